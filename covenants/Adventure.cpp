@@ -43,8 +43,8 @@ void restart(Timer& timer, float seconds) { timer.start(seconds); }
 bool questConcerns(QuestType type, const Entity* entity)
 {
     ServerContext* g = server();
-    for (int slot = 0; g && slot < g->requests.getQuestSlotCount(); ++slot) {
-        const Quest* quest = g->requests.getQuest(slot);
+    for (int slot = 0; g && slot < g->questBoard.getQuestSlotCount(); ++slot) {
+        const Quest* quest = g->questBoard.getQuest(slot);
         if (quest && quest->getType() == type && !quest->isComplete() && !quest->failed &&
             (quest->mainActor.get() == entity || quest->secondActor.get() == entity))
             return true;
@@ -70,9 +70,9 @@ AdventureChoice Covenant::getAdventureChoice()
     AdventureChoice choice = AdventureChoice::Adventure;
     if (raidTarget != -1 || isBeingRaided(-1) || isAlarmed()) {
         choice = AdventureChoice::Stay;
-    } else if (g && g->requests.hasOpenQuestOfType(QuestType::TownAttack)) {
+    } else if (g && g->questBoard.hasOpenQuestOfType(QuestType::TownAttack)) {
         choice = AdventureChoice::DefendTownAttack;
-    } else if (g && g->requests.hasOpenQuestOfType(QuestType::Siege)) {
+    } else if (g && g->questBoard.hasOpenQuestOfType(QuestType::Siege)) {
         choice = AdventureChoice::DefendSiege;
     } else {
         const Sentient* leader = getLeader();
@@ -161,7 +161,7 @@ void Covenant::startTownAdventure()
             record->setLevel(0);
     gatherParty();
     ServerContext* g = server();
-    Actor* npc = g ? g->requests.getRandomTownNpc() : nullptr;
+    Actor* npc = g ? g->town.randomNpc() : nullptr;
     if (npc && !questConcerns(QuestType::Petrify, npc) && !questConcerns(QuestType::Kidnapping, npc)) {
         a.hasGoal = true;
         a.goalPosition = npc->getPosition();
@@ -267,7 +267,7 @@ void Covenant::runSimulatedBattles()
     if (!g)
         return;
     CovenantAdventure& a = adventure;
-    if (g->requests.hasOpenQuestOfType(QuestType::TownAttack)) {
+    if (g->questBoard.hasOpenQuestOfType(QuestType::TownAttack)) {
         recallParty(false);
         return;
     }

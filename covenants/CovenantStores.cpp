@@ -144,8 +144,8 @@ void Covenant::sellItem(ItemBase* item)
 Actor* Covenant::findGuardVendor() const
 {
     ServerContext* g = ServerContext::running();
-    for (int slot = 0; g && slot < g->requests.getTownNpcCount(); ++slot) {
-        Actor* npc = g->requests.getTownNpc(slot);
+    for (int slot = 0; g && slot < g->town.slotCount(); ++slot) {
+        Actor* npc = g->town.npc(slot);
         if (npc && !npc->isDead() && npc->getNpcType() == NpcType::VendorGuard)
             return npc;
     }

@@ -111,8 +111,8 @@ void FactionSystem::spreadNpcReputation(Actor* target, Actor* about, float amoun
     if (!target || !about || amount == 0.0f || !server)
         return;
     const float neutral = getDefaultNpcReputation();
-    for (int slot = 0; slot < server->requests.getTownNpcCount(); ++slot) {
-        Actor* npc = server->requests.getTownNpc(slot);
+    for (int slot = 0; slot < server->town.slotCount(); ++slot) {
+        Actor* npc = server->town.npc(slot);
         if (!npc || npc == about || npc == target)
             continue;
         if (maxDistance > 0.0f && npc->distanceTo(target, false) > maxDistance)
@@ -127,8 +127,8 @@ void FactionSystem::changeTownReputation(Actor* target, float amount)
     ServerContext* server = ServerContext::running();
     if (!target || amount == 0.0f || !server)
         return;
-    for (int slot = 0; slot < server->requests.getTownNpcCount(); ++slot)
-        changeNpcReputation(server->requests.getTownNpc(slot), target, amount);
+    for (int slot = 0; slot < server->town.slotCount(); ++slot)
+        changeNpcReputation(server->town.npc(slot), target, amount);
 }
 
 // ---------------------------------------------------------------- marriages
@@ -185,8 +185,8 @@ void FactionSystem::markNpcGone(Actor* npc, int status)
     ServerContext* server = ServerContext::running();
     if (!npc || !server)
         return;
-    for (int slot = 0; slot < server->requests.getTownNpcCount(); ++slot)
-        if (NpcRelationship* record = findNpcRelationship(server->requests.getTownNpc(slot), npc, false))
+    for (int slot = 0; slot < server->town.slotCount(); ++slot)
+        if (NpcRelationship* record = findNpcRelationship(server->town.npc(slot), npc, false))
             record->status = status;
 }
 

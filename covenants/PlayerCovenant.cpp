@@ -452,7 +452,7 @@ void PlayerCovenant::startSharedAdventure(Covenant* other)
         g->messages.sendMessage(player, "$$CantAdventureTogetherDuringRaids$$", 2, false);
         return;
     }
-    if (g->requests.hasOpenQuestOfType(QuestType::TownAttack) || g->requests.hasOpenQuestOfType(QuestType::Siege)) {
+    if (g->questBoard.hasOpenQuestOfType(QuestType::TownAttack) || g->questBoard.hasOpenQuestOfType(QuestType::Siege)) {
         g->messages.sendMessage(player, "$$CantAdventureTogetherDuringTownAttacks$$", 2, false);
         return;
     }

@@ -179,7 +179,7 @@ void Hazard::onDeath(Entity* source)
     if (!onDeathSpawnEffect.empty())
         server->spawnTemporaryEntity(onDeathSpawnEffect, carrier->getPosition(), deathEffectSeconds);
     if (onDeathEarthquake > 0.0f)
-        server->requests.startEarthquake(carrier->getPosition(), onDeathEarthquake);
+        server->earthquakes.start(carrier->getPosition(), onDeathEarthquake);
 }
 
 void Hazard::onDelete()

@@ -124,19 +124,19 @@ float SpawnContext::getModifiedNumber(ModifiedNumberType type, float value) cons
 float SpawnContext::getQuestRarityMult(int level, const MonsterType* type) const
 {
     ServerContext* server = ServerContext::running();
-    return server->requests.getQuestRarityMult(level, type);
+    return server->questBoard.getQuestRarityMult(level, type);
 }
 
 bool SpawnContext::isMonsterTypeInQuest(const MonsterType* type) const
 {
     const ServerContext* server = ServerContext::running();
-    return type == nullptr || server->requests.isQuestMonsterType(type);
+    return type == nullptr || server->questBoard.isQuestMonsterType(type);
 }
 
 void SpawnContext::handleSpawnedMonster(SpawnedMonster* monster, MonsterType* requested)
 {
     ServerContext* server = ServerContext::running();
-    server->requests.handleSpawnedMonster(SpawnedMonster::actorOf(monster), requested);
+    server->questBoard.handleSpawnedMonster(SpawnedMonster::actorOf(monster), requested);
 }
 
 int SpawnContext::getMinLevelDifficulty() const

@@ -146,7 +146,7 @@ bool SpawnContext::createQuest(const String& entryName, int level)
     ServerContext* server = ServerContext::running();
     Database* database = Database::instance();
     DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
-    return entry && server->requests.createQuest(entry, nullptr, level, false, false) != nullptr;
+    return entry && server->questBoard.createQuest(entry, nullptr, level, false, false) != nullptr;
 }
 
 Position SpawnContext::getRandomOpenPosition(int level) const

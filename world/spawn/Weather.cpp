@@ -454,7 +454,7 @@ void Weather::read(PackedData& stream, int version)
 void Weather::applyWind(const Position& place, float distance, float power) const
 {
     if (ServerContext* server = ServerContext::running())
-        server->requests.extinguishTorches(place, distance, power);
+        server->passages.extinguishTorches(place, distance, power);
 }
 
 // ---------------------------------------------------------------- strikes

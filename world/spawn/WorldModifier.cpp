@@ -318,9 +318,9 @@ void WorldModifier::apply()
 {
     ServerContext* server = ServerContext::running();
     for (int i = 0; i < questTypes.count() && i < questExtraChances.count(); ++i)
-        server->requests.addQuestExtraChance(questTypes[size_t(i)], questExtraChances[size_t(i)], false);
+        server->questBoard.addQuestExtraChance(questTypes[size_t(i)], questExtraChances[size_t(i)], false);
     for (int i = 0; i < eventTypes.count() && i < eventExtraChances.count(); ++i)
-        server->requests.addQuestExtraChance(eventTypes[size_t(i)], eventExtraChances[size_t(i)], true);
+        server->questBoard.addQuestExtraChance(eventTypes[size_t(i)], eventExtraChances[size_t(i)], true);
     if (SpawnSystem* spawn = SpawnSystem::instance()) {
         Database* database = Database::instance();
         for (int i = 0; i < enhancementTypes.count(); ++i) {
@@ -343,9 +343,9 @@ void WorldModifier::remove()
 {
     ServerContext* server = ServerContext::running();
     for (int i = 0; i < questTypes.count() && i < questExtraChances.count(); ++i)
-        server->requests.removeQuestExtraChance(questTypes[size_t(i)], questExtraChances[size_t(i)], false);
+        server->questBoard.removeQuestExtraChance(questTypes[size_t(i)], questExtraChances[size_t(i)], false);
     for (int i = 0; i < eventTypes.count() && i < eventExtraChances.count(); ++i)
-        server->requests.removeQuestExtraChance(eventTypes[size_t(i)], eventExtraChances[size_t(i)], true);
+        server->questBoard.removeQuestExtraChance(eventTypes[size_t(i)], eventExtraChances[size_t(i)], true);
     changeMonsterChances(false);
     changeObjectChances(false);
     if (changesPrice(foodPriceMult))
