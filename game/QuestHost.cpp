@@ -8,15 +8,7 @@ int QuestHost::getTownLevel() const
     return owner.getTownLevel();
 }
 
-int QuestHost::getTownNpcCount() const
-{
-    return owner.getTownNpcCount();
-}
 
-Actor* QuestHost::getTownNpc(int slot) const
-{
-    return owner.getTownNpc(slot);
-}
 
 void QuestHost::vacateTownNpcSlot(int slot)
 {
@@ -29,15 +21,7 @@ const Array<String>& QuestHost::getNpcTypes() const
     return owner.npcTypes;
 }
 
-bool QuestHost::canFillNpcSlot(int slot) const
-{
-    return owner.canFillNpcSlot(slot);
-}
 
-int QuestHost::findVacantNpcSlot(NpcType type) const
-{
-    return owner.findVacantNpcSlot(type);
-}
 
 Actor* QuestHost::createTownNpc(int slot, MonsterType* monsterType)
 {
@@ -49,20 +33,12 @@ Actor* QuestHost::spawnTownNpc(NpcType type, int slot, MonsterType* monsterType)
     return owner.spawnTownNpc(type, slot, monsterType);
 }
 
-Actor* QuestHost::getRandomAvailableNpc(NpcType type) const
-{
-    return owner.getRandomAvailableNpc(type);
-}
 
 Position QuestHost::randomTownEdgePosition() const
 {
     return owner.randomTownEdgePosition();
 }
 
-int QuestHost::getFoodPrice(int level) const
-{
-    return owner.getFoodPrice(level);
-}
 
 void QuestHost::donateItem(Item* item, bool silent)
 {
@@ -80,10 +56,6 @@ void QuestHost::queueNpcEventChats(bool ordinary, const String& key, const Strin
     owner.queueNpcEventChats(ordinary, key, argument, filter, subject);
 }
 
-void QuestHost::reportCrime(DatabaseEntry* crimeEntry, Actor* criminal, Actor* victim)
-{
-    owner.reportCrime(crimeEntry, criminal, victim);
-}
 
 void QuestHost::announceDeath(Actor* victim, Entity* killer, bool silent)
 {

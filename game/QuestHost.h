@@ -26,27 +26,20 @@ public:
     QuestHost(const QuestHost&) = delete;
     QuestHost& operator=(const QuestHost&) = delete;
 
-    // The town: its level, its roster of people by slot and their types.
+    // The town: its level and what fills or empties its roster (the people
+    // themselves are the town service's, TownLife).
     int getTownLevel() const;
-    int getTownNpcCount() const;
-    Actor* getTownNpc(int slot) const;
     // The slot's person is gone from the roster; the slot stays.
     void vacateTownNpcSlot(int slot);
     // The roster's type name of each slot.
     const Array<String>& getNpcTypes() const;
-    bool canFillNpcSlot(int slot) const;
-    int findVacantNpcSlot(NpcType type) const;
     Actor* createTownNpc(int slot, MonsterType* monsterType);
     Actor* spawnTownNpc(NpcType type, int slot, MonsterType* monsterType);
-    // A living town person of the type no quest holds; null when none.
-    Actor* getRandomAvailableNpc(NpcType type) const;
     // A random open point in a band along one edge of the town level.
     Position randomTownEdgePosition() const;
-    int getFoodPrice(int level) const;
     void donateItem(Item* item, bool silent);
     static String randomNpcArmorName();
     void queueNpcEventChats(bool ordinary, const String& key, const String& argument, NpcType filter, Entity* subject);
-    void reportCrime(DatabaseEntry* crimeEntry, Actor* criminal, Actor* victim);
     // The news of a town person's death; silent tells only the quests.
     void announceDeath(Actor* victim, Entity* killer, bool silent);
 

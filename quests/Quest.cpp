@@ -106,20 +106,20 @@ QuestGame* Quest::getGame() const { return &serverQuestGame(); }
 int Quest::getNpcCount() const
 {
     const ServerContext* context = ServerContext::running();
-    return context->questHost.getTownNpcCount();
+    return context->town.slotCount();
 }
 
 String Quest::getNpcName(int index) const
 {
     const ServerContext* context = ServerContext::running();
-    Actor* npc = context->questHost.getTownNpc(index);
+    Actor* npc = context->town.npc(index);
     return npc ? npc->getName() : String();
 }
 
 NpcType Quest::getNpcType(int index) const
 {
     const ServerContext* context = ServerContext::running();
-    const Actor* npc = context->questHost.getTownNpc(index);
+    const Actor* npc = context->town.npc(index);
     return npc ? npc->getNpcType() : NpcType::None;
 }
 
@@ -179,8 +179,8 @@ void Quest::start(bool restoring, QuestBase* parent, Entity* subject, Entity* se
             Actor* npc = nullptr;
             if (parentQuest && parentQuest->getMainActor()) {
                 const Actor* parentActor = parentQuest->getMainActor();
-                for (int i = 0; i < context->questHost.getTownNpcCount() && !npc; ++i) {
-                    Actor* candidate = context->questHost.getTownNpc(i);
+                for (int i = 0; i < context->town.slotCount() && !npc; ++i) {
+                    Actor* candidate = context->town.npc(i);
                     if (candidate && candidate->getNpcType() == NpcType::Normal &&
                         candidate->getNameSeed() == parentActor->getNameSeed() &&
                         candidate->isMale() == parentActor->isMale())
@@ -188,7 +188,7 @@ void Quest::start(bool restoring, QuestBase* parent, Entity* subject, Entity* se
                 }
             }
             if (!npc)
-                npc = context->questHost.getRandomAvailableNpc(NpcType::Normal);
+                npc = context->town.randomAvailable(NpcType::Normal);
             if (!npc) {
                 cancelled = true;
                 return;
@@ -689,7 +689,7 @@ void Quest::relinkVictims()
         if (victim.memberIndex == -1)
             found = local;
         else if (victim.covenantIndex == -1)
-            found = context->questHost.getTownNpc(victim.memberIndex);
+            found = context->town.npc(victim.memberIndex);
         else if (const Covenant* covenant = context->covenants.get(victim.covenantIndex))
             found = covenant->getRecruitEntity(victim.memberIndex);
         victim.victim = found;

@@ -71,14 +71,14 @@ bool Quest::canStart()
             if (e->position.level == 0)
                 return false;
     if (def.NeedNpcType != NpcType::None) {
-        const Actor* npc = context->questHost.getRandomAvailableNpc(def.NeedNpcType);
+        const Actor* npc = context->town.randomAvailable(def.NeedNpcType);
         if (!npc || !npc->isAlive())
             return false;
     }
     if (def.ReturnNpcType != NpcType::None && def.ReturnNpcType != NpcType::OneShot) {
         bool found = false;
-        for (int i = 0; i < context->questHost.getTownNpcCount() && !found; ++i) {
-            const Actor* npc = context->questHost.getTownNpc(i);
+        for (int i = 0; i < context->town.slotCount() && !found; ++i) {
+            const Actor* npc = context->town.npc(i);
             found = npc && npc->getNpcType() == def.ReturnNpcType && context->town.isAvailable(npc);
         }
         for (int i = 0; i < context->questHost.getNpcTypes().count() && !found; ++i)
@@ -93,7 +93,7 @@ bool Quest::canStart()
     if (def.NpcReward != NpcType::None) {
         bool vacant = false;
         for (int i = 0; i < context->questHost.getNpcTypes().count() && !vacant; ++i) {
-            const Actor* npc = context->questHost.getTownNpc(i);
+            const Actor* npc = context->town.npc(i);
             vacant = slotHoldsType(context->questHost, i, def.NpcReward) && (!npc || !npc->isAlive());
         }
         if (!vacant)
@@ -139,7 +139,7 @@ bool pickTownSubject(Quest& quest, bool needsEffect)
     if (needsEffect && !effect)
         return false;
     for (int attempt = 0; attempt < 10; ++attempt) {
-        Actor* npc = context->questHost.getTownNpc(quest.subjectIndex);
+        Actor* npc = context->town.npc(quest.subjectIndex);
         quest.mainActor = npc;
         const bool fits = npc && npc->getNpcType() != NpcType::Apothecary && npc->getNpcType() != NpcType::Avatar &&
                           context->town.isAvailable(npc) &&
@@ -279,8 +279,8 @@ bool Quest::isReturnNpcAlive() const
     const ServerContext* context = ServerContext::running();
     if (!definition)
         return false;
-    for (int i = 0; i < context->questHost.getTownNpcCount(); ++i)
-        if (const Actor* npc = context->questHost.getTownNpc(i); npc && npc->getNpcType() == definition->ReturnNpcType)
+    for (int i = 0; i < context->town.slotCount(); ++i)
+        if (const Actor* npc = context->town.npc(i); npc && npc->getNpcType() == definition->ReturnNpcType)
             return npc->isAlive();
     return false;
 }

@@ -339,10 +339,10 @@ bool Quest::tryRescueEvents()
             escorted->onKilled(nullptr, nullptr, false, nullptr);
         }
     if (happens(def.NpcGatherSuccessChance) && isReturnNpcAlive())
-        if (gatherSucceeded(context->questHost.getRandomAvailableNpc(NpcType::Normal)))
+        if (gatherSucceeded(context->town.randomAvailable(NpcType::Normal)))
             return true;
     if (happens(def.NpcGatherFailureChance))
-        gatherFailed(context->questHost.getRandomAvailableNpc(NpcType::Normal));
+        gatherFailed(context->town.randomAvailable(NpcType::Normal));
     if (happens(def.NpcGatherRescueChance) && success == 0)
         if (Quest* child = context->questBoard.createQuestOfType(QuestType::RescueNpc, this, -1)) {
             if (getType() == QuestType::LevelQuestItem) {

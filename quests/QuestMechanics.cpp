@@ -68,7 +68,7 @@ Entity* memberOf(const QuestGoal& goal)
 void Quest::stealItems()
 {
     Actor* thief = getMainActor();
-    Vendor* vendor = Vendor::cast(ServerContext::running()->questHost.getTownNpc(subjectIndex));
+    Vendor* vendor = Vendor::cast(ServerContext::running()->town.npc(subjectIndex));
     if (!thief || !vendor || !definition)
         return;
     const int wanted = Random::getIntRange(definition->MinItemsStolen, definition->MaxItemsStolen, 0);
@@ -236,7 +236,7 @@ void Quest::tryGather(Actor* npc, float successWeight, float failureWeight, floa
     if (getType() == QuestType::Debt)
         if (Actor* debtor = getMainActor()) {
             const int debt = std::max(0, -debtor->getStat(CharacterStat::Money));
-            const int price = def.SolveConditionFood ? context->questHost.getFoodPrice(debtor->getLevel()) : 0;
+            const int price = def.SolveConditionFood ? context->town.foodPrice(debtor->getLevel()) : 0;
             int amount = std::min(debt, price);
             if (debt > 0 && price <= 0)
                 amount = debt;
@@ -385,7 +385,7 @@ void Quest::recruitTurnsRenegade()
         context->questBoard.endQuest(recruitQuest->id);
         return;
     }
-    Actor* npc = context->questHost.getRandomAvailableNpc(NpcType::Normal);
+    Actor* npc = context->town.randomAvailable(NpcType::Normal);
     if (npc && context->questBoard.createQuestAboutNamed("QuestRenegade", npc))
         news(LocSystem::buildKey("QuestEventRecruitRenegade", "%s %s", getNpcNameText(0).c_str(),
                                  nameOf(npc).c_str()));

@@ -126,7 +126,7 @@ void Quest::addNewNpc(Actor* model)
     if (!model)
         return;
     ServerContext* context = ServerContext::running();
-    const int slot = context->questHost.findVacantNpcSlot(NpcType::Normal);
+    const int slot = context->town.findVacantSlot(NpcType::Normal);
     if (slot < 0)
         return;
     const GameRules* rules = GameRules::instance();

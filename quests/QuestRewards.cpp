@@ -91,7 +91,7 @@ void Quest::giveRewards(Entity* entity)
                         2, true);
             }
     if (def.NpcReward != NpcType::None) {
-        const int slot = context->questHost.findVacantNpcSlot(def.NpcReward);
+        const int slot = context->town.findVacantSlot(def.NpcReward);
         if (Actor* npc = slot >= 0 ? context->questHost.createTownNpc(slot, nullptr) : nullptr) {
             const World* world = World::instance();
             context->messages.broadcastMessage(LocSystem::buildKey("QuestNewNpcAnnouncement", "%s %s",
@@ -156,7 +156,7 @@ void Quest::giveRewards(Entity* entity)
             npc->changeMoney(moneyReward);
         }
     if (getType() == QuestType::Evidence && def.Crime)
-        context->questHost.reportCrime(def.Crime, Actor::cast(secondActor.get()), getMainActor());
+        context->town.reportCrime(def.Crime, Actor::cast(secondActor.get()), getMainActor());
 }
 
 void Quest::placeTownDefense(Player* player)

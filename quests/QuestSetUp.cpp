@@ -256,7 +256,7 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
         break;
     case QuestType::DeadlyPoison: {
         MonsterType* target = randomLevelType(level);
-        Actor* npc = context->questHost.getTownNpc(subjectIndex);
+        Actor* npc = context->town.npc(subjectIndex);
         if (!npc || !context->town.isAvailable(npc) || npc->getNpcType() == NpcType::Avatar || !target ||
             !target->hasQuestItemName())
             return cancel();
@@ -281,7 +281,7 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
         break;
     }
     case QuestType::Kidnapping: {
-        Actor* npc = context->questHost.getTownNpc(subjectIndex);
+        Actor* npc = context->town.npc(subjectIndex);
         if (!npc || npc->getNpcType() == NpcType::Steward || npc->getNpcType() == NpcType::Avatar ||
             !context->town.isAvailable(npc))
             return cancel();
@@ -370,7 +370,7 @@ void Quest::setUp(QuestBase* parent, Entity* subject, Entity* second)
         break;
     case QuestType::Thief: {
         bool robbable = false;
-        for (int i = 0; i < context->questHost.getTownNpcCount() && !robbable; ++i)
+        for (int i = 0; i < context->town.slotCount() && !robbable; ++i)
             robbable = isRobbableVendor(i);
         if (!robbable)
             return cancel();

@@ -411,8 +411,8 @@ QuestVictim Quest::pickVictim(Entity* only) const
         candidates.push_back(candidate);
     };
     const ServerContext* context = ServerContext::running();
-    for (int i = 0; i < context->questHost.getTownNpcCount(); ++i)
-        if (Actor* npc = context->questHost.getTownNpc(i); npc && !(npc->flags & EntityFlags::TakeNoDamage))
+    for (int i = 0; i < context->town.slotCount(); ++i)
+        if (Actor* npc = context->town.npc(i); npc && !(npc->flags & EntityFlags::TakeNoDamage))
             consider(npc, -1, i);
     for (int c = 0; c < context->covenants.count(); ++c)
         if (const Covenant* covenant = context->covenants.get(c))
@@ -440,6 +440,6 @@ void Quest::addVictim(const QuestVictim& victim)
 bool Quest::isRobbableVendor(int slot) const
 {
     const ServerContext* context = ServerContext::running();
-    Vendor* vendor = Vendor::cast(context->questHost.getTownNpc(slot));
+    Vendor* vendor = Vendor::cast(context->town.npc(slot));
     return vendor && context->town.isAvailable(vendor) && vendor->hasRandomStock();
 }

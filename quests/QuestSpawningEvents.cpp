@@ -171,7 +171,7 @@ void Quest::spawnEscort(bool restoring)
 bool Quest::spawnAfflictedNpc(bool restoring)
 {
     ServerContext* context = ServerContext::running();
-    Actor* npc = context->questHost.getTownNpc(subjectIndex);
+    Actor* npc = context->town.npc(subjectIndex);
     mainActor = npc;
     if (!npc) {
         // A poisoned person who is gone cannot be cured: the quest is lost, not dropped.
@@ -369,7 +369,7 @@ bool Quest::moveThief(bool giveUp)
         return false;
     ServerContext* context = ServerContext::running();
     Array<int> robbable;
-    for (int slot = 0; slot < context->questHost.getTownNpcCount(); ++slot)
+    for (int slot = 0; slot < context->town.slotCount(); ++slot)
         if (isRobbableVendor(slot))
             robbable.push_back(slot);
     if (robbable.empty()) {
@@ -383,7 +383,7 @@ bool Quest::moveThief(bool giveUp)
     subjectIndex = robbable[size_t(Random::getInt(robbable.count(), 0))];
     if (const World* world = World::instance(); world && world->hasNpcPosition(subjectIndex))
         thief->warpTo(world->getNpcPosition(subjectIndex));
-    if (const Actor* vendor = context->questHost.getTownNpc(subjectIndex))
+    if (const Actor* vendor = context->town.npc(subjectIndex))
         thief->turnTowardsEntity(vendor, false);
     actorsAway = false;
     return false;

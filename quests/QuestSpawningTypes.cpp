@@ -308,8 +308,8 @@ void Quest::spawnRenegade(bool restoring, QuestBase* parent, Entity* subject)
     // The renegade wears the person it was; the person leaves the town.
     if (const Actor* person = Actor::cast(victim))
         takeIdentity(*renegade, *person);
-    for (int slot = 0; slot < context->questHost.getTownNpcCount(); ++slot)
-        if (context->questHost.getTownNpc(slot) == victim)
+    for (int slot = 0; slot < context->town.slotCount(); ++slot)
+        if (context->town.npc(slot) == victim)
             context->questHost.vacateTownNpcSlot(slot);
     context->quests.actorRemoved(victim, int(QuestFailReason::NpcRenegade), this);
     context->removeEntity(victim, false);
@@ -320,7 +320,7 @@ void Quest::spawnKidnapping(bool restoring)
     const QuestDefinition& def = *definition;
     ServerContext* context = ServerContext::running();
     const World* world = World::instance();
-    Actor* npc = context->questHost.getTownNpc(subjectIndex);
+    Actor* npc = context->town.npc(subjectIndex);
     if (!npc || !world)
         return;
     mainActor = npc;
@@ -377,7 +377,7 @@ bool Quest::placeRecruit()
     if (!recruit || !world)
         return false;
     int slot = -1;
-    for (int i = 0; i < context->questHost.getTownNpcCount() && slot == -1; ++i)
+    for (int i = 0; i < context->town.slotCount() && slot == -1; ++i)
         if (i < context->questHost.getNpcTypes().count() &&
             npcTypeNames().nameToNum(context->questHost.getNpcTypes()[size_t(i)], true) == NpcType::Recruit)
             slot = i;
@@ -620,8 +620,8 @@ void Quest::spawnNewNpc()
     ServerContext* context = ServerContext::running();
     Array<int> empty;
     for (int slot = 0; slot < context->questHost.getNpcTypes().count(); ++slot) {
-        const Actor* npc = context->questHost.getTownNpc(slot);
-        if ((!npc || !npc->isAlive()) && context->questHost.canFillNpcSlot(slot))
+        const Actor* npc = context->town.npc(slot);
+        if ((!npc || !npc->isAlive()) && context->town.canFillSlot(slot))
             empty.push_back(slot);
     }
     if (empty.empty())
@@ -733,7 +733,7 @@ void Quest::spawnPersonalGift(QuestBase* parent, Entity* subject)
         if (Quest* parentQuest = dynamic_cast<Quest*>(parent))
             npc = parentQuest->getMainActor();
     if (!npc)
-        npc = context->questHost.getRandomAvailableNpc(NpcType::Normal);
+        npc = context->town.randomAvailable(NpcType::Normal);
     if (!npc || !Chest::createPersonalGift(npc, world->townCenterPosition, true))
         return;
     // Giving is its own reward, and the town pays the giver back something for its level.
