@@ -46,7 +46,9 @@ protected:
 };
 
 // Bounded to fit the time a run of the end-to-end tests is given: the walk
-// out takes up to a minute on a busy machine, and a kill about ten seconds.
+// out takes up to a minute on a busy machine and more on two busy cores, where
+// the wild's ground opens only once its level has loaded in the background;
+// a kill takes about ten seconds.
 TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheKillLeavesLoot)
 {
     std::atomic<bool> done{false};
@@ -54,7 +56,7 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
     int kills = 0;
     double health0 = 0.0, healthAfterFirst = -1.0;
     std::thread player([&] {
-        const auto deadline = Clock::now() + std::chrono::seconds(100);
+        const auto deadline = Clock::now() + std::chrono::seconds(190);
         waitForLog("Profiling Frame Data", 45.0);
         Picture picture;
         while (Clock::now() < deadline && !menuShown) {
@@ -247,7 +249,7 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
     quellmoor_test::ProgramTermination termination;
     termination.afterMs = 0;
     termination.ready = [&] { return done.load(); };
-    termination.maxSeconds = 115;
+    termination.maxSeconds = 220;
     const quellmoor_test::ProgramRun run = runInWindow({}, termination);
     player.join();
     EXPECT_EQ(run.status, 0) << run.errors;
