@@ -291,10 +291,15 @@ void UISkillSlot::clicked(int button, bool down, int x, int y)
 
 bool UISkillSlot::useContent(bool repeat)
 {
-    (void)repeat;
     PlayerClient* p = player();
     if (skillTree == -1 || skillIndex == -1 || !p)
         return false;
+    // A held key asks again only once the last use is answered and the skill
+    // is ready: asking every frame would only bring back the server's refusal.
+    if (repeat)
+        if (const SkillClient* replica = p->getSkillReplica(skillTree, skillIndex);
+            replica && (replica->isUsePending() || replica->getReuseRemaining() > 0.0f))
+            return true;
     EntityClient* target = nullptr;
     if (const ClientFrontEnd* client = ClientFrontEnd::instance()) {
         int mx = 0, my = 0;

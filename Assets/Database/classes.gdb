@@ -30,13 +30,14 @@ ClassBase
     MagicCrushingBlowPerDex 0.02
     HealthPerVit 5
     StaminaPerVit 2
-    HealthRegenPerVit 0.04
+    // Health regeneration is counted in hundredths of a point a second.
+    HealthRegenPerVit 0.8
     PowerPerInt 2
     PowerRegenPerInt 0.04
     CriticalPerInt 0.05
     PerceptionPerInt 0.5
     PowerPerSpr 1
-    HealthRegenPerSpr 0.08
+    HealthRegenPerSpr 1.6
     PowerRegenPerSpr 0.08
     ResistancePerSpr 0.5
 
@@ -192,7 +193,9 @@ ClassSeer
     DecreasingPowerColor DarkSlateBlue
     PowerPerInt 3
     PowerRegenPerInt 0.06
-    PowerRegen 2
+    // The base regeneration is the class's own: no flat amount on top, so
+    // a drained bar takes some fifteen seconds to fill again.
+    PowerRegen 0
     BasePowerRegen 2
     CombatPowerRegenMultiplier 0.6
 

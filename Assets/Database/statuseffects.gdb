@@ -26,6 +26,8 @@ StatusEffectBasicRegen
     GroupName BasicRegen
     EffectType OnlyOneKeepOld
     BasicRegen 1
+    // Once a second: the classes' regeneration numbers are per second.
+    TickTime 1
     Forever 1
     Public 0
     Hide 1

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "client/PlayerClient.h"
 #include "client/SkillClient.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "foundation/SafePtr.h"
+#include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
@@ -105,3 +109,57 @@ TEST_F(SkillBarInWindow, ASkillPointSpentPutsTheSkillOnTheBarAndItsHotKeyUsesIt)
 }
 
 }  // namespace
+
+// A Seer saved in the wild by the program, with the marsh bolt on the bar's
+// second place: right after Resume the first press of 2 over a creature, held
+// for a fifth of a second as a person presses it, casts the bolt (its power
+// is paid and both reuse timers run), and a cast puts no
+// icon into the row of status effects.
+TEST_F(SkillBarInWindow, AfterResumeTheFirstPressCastsTheBoltOnTheBar)
+{
+    const std::filesystem::path user = dataHome_ / "Quellmoor/User";
+    std::filesystem::create_directories(user);
+    std::filesystem::copy(std::filesystem::path(quellmoor_test::fixturesDir()) / "saves/seer/chars", user / "chars",
+                          std::filesystem::copy_options::recursive);
+    start();
+    run("setUserVar resumeGameChar Player");
+    frames(5);
+    ASSERT_TRUE(framesUntil([] { return menuShown("Main"); }, 300));
+    click(Vector2(320.0f, 261.0f));  // "Resume"
+    ASSERT_TRUE(framesUntil(inGame, 900)) << "the saved game did not resume";
+    frames(10);
+    Player* player = serverPlayer();
+    int kind = 0, tree = -1, slot = -1, unused = -1;
+    clientPlayer()->getUseSlotInfo(1, kind, tree, slot, unused);
+    ASSERT_EQ(kind, 1) << "the bar's second place holds no skill";
+    Skill* bolt = player->getSkillAt(tree, slot);
+    ASSERT_TRUE(bolt && bolt->getDefinition() == GameRules::instance()->findSkill("SkillSeerMarshBolt"));
+    const SkillClient* boltReplica = clientPlayer()->getSkillReplica(tree, slot);
+    ASSERT_NE(boltReplica, nullptr);
+    const size_t icons = clientPlayer()->getStatusEffects().size();
+
+    Actor* whelp = monsterNear("MonsterFenHoundWhelp", player->position, Vector2(4.0f, 0.0f));
+    ASSERT_NE(whelp, nullptr);
+    const int number = whelp->entityNumber;
+    for (int tries = 0;
+         tries < 10 && replica(number) && ClientFrontEnd::instance()->getHoverEntity() != replica(number); ++tries) {
+        moveTo(onScreen(replica(number)->getPosition()));
+        frames(3);
+    }
+    ASSERT_EQ(ClientFrontEnd::instance()->getHoverEntity(), replica(number)) << "the creature is not under the pointer";
+    const int power = player->getStat(CharacterStat::Power);
+    key(SDL_SCANCODE_2, true);
+    const auto held = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (std::chrono::steady_clock::now() < held)
+        frame();
+    key(SDL_SCANCODE_2, false);
+    frame();
+    EXPECT_TRUE(framesUntil([&] { return bolt->getReuseRemaining() > 0.0f; }, 60)) << "the server cast no bolt";
+    EXPECT_TRUE(framesUntil([&] { return boltReplica->getReuseRemaining() > 0.0f; }, 30))
+        << "the bar shows no reuse time";
+    EXPECT_LT(player->getStat(CharacterStat::Power), power) << "the bolt took no power";
+    frames(10);
+    EXPECT_EQ(clientPlayer()->getStatusEffects().size(), icons) << "a cast added a status icon";
+    const TextMessage* shown = GraphicsSystem::instance()->findTextEvent(int(TextEventKind::Boxed));
+    EXPECT_TRUE(!shown || shown->text.find(String("CantUseYet")) < 0) << "the held key was refused";
+}

@@ -531,8 +531,8 @@ protected:
                 },
                 inRounds);
         }
-        EXPECT_EQ(bytes, 37025);
-        EXPECT_EQ(hash, 14325264103980812650ull);
+        EXPECT_EQ(bytes, 37209);
+        EXPECT_EQ(hash, 5532592559660632747ull);
         EXPECT_EQ(server->getSharedEncodingMismatchCount(), 0);
         EXPECT_EQ(server->getSendListMismatchCount(), 0);
     }
