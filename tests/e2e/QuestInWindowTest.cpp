@@ -110,6 +110,26 @@ protected:
                            100);
     }
 
+    // What lies on the line across the town's edge, cell by cell: the level,
+    // whether the ground or the space a player needs is blocked, and who stands near.
+    static std::string acrossTheEdge(const TownEdge& exit)
+    {
+        std::ostringstream line;
+        const float room = clientPlayer()->radius;
+        for (float distance = -1.5f; distance < 6.0f; distance += 1.0f) {
+            const Position at = Position(0, exit.edge) + exit.outward * distance;
+            line << "\n  " << distance << ": level " << at.level << " (" << at.x << ", " << at.y << ")"
+                 << (World::instance()->isPositionBlocked(at) ? " ground blocked" : "")
+                 << (World::instance()->isAreaBlocked(at, room) ? " no room" : "");
+            Array<Entity*> near;
+            Game::instance()->getEntitiesInRadius(at, 0.75f, true, near);
+            for (const Entity* entity : near)
+                line << " [" << entity->entityNumber << " "
+                     << (entity->getEntry() ? entity->getEntry()->getName().c_str() : "?") << "]";
+        }
+        return line.str();
+    }
+
     // Open ground a few steps past the town's edge (direction 1) or inside it
     // (-1), on the level it falls on, nearest first.
     static std::vector<Position> openGroundPast(const TownEdge& exit, float direction)
@@ -302,7 +322,8 @@ TEST_F(QuestInWindow, AQuestIsTakenFromTheWarmasterWonInTheWildByTheMouseAndRewa
         << "the player did not leave the town: at level " << player->position.level << ", "
         << player->position.getDistanceTo(Position(0, exit.edge)) << " from the edge; the wild "
         << (World::instance()->isLevelLoaded(exit.wild) ? "loaded" : "not loaded") << "; NpcMenu "
-        << menuShown("NpcMenu") << "; client at level " << clientPlayer()->getPosition().level;
+        << menuShown("NpcMenu") << "; client at level " << clientPlayer()->getPosition().level
+        << "; across the edge:" << acrossTheEdge(exit);
 
     // A few steps on, clear of the edge, so the fights stay in the wild.
     Position further;
@@ -323,6 +344,8 @@ TEST_F(QuestInWindow, AQuestIsTakenFromTheWarmasterWonInTheWildByTheMouseAndRewa
         ASSERT_NE(creature, nullptr);
         const int counted = quest->count;
         ASSERT_TRUE(strikeDown(creature->entityNumber, story)) << story.str();
+        // The creature's death is taken up on its next think, a tick after its health ran out.
+        framesUntil([&] { return quest->count != counted; }, 60);
         story << "fight " << fight + 1 << ": count " << quest->count << " of " << quest->targetCount << "\n";
         ASSERT_EQ(quest->count, counted + 1) << "the kill did not count\n" << story.str();
         if (quest->isComplete())
