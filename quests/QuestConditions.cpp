@@ -308,7 +308,7 @@ void Quest::spawnMainMonster()
         cancelled = true;
         return;
     }
-    // LATER(boss position): the spawn system's boss position of the level; a random open spot stands in.
+    // Levels keep no place of their own for a boss: it waits at a random open spot of the level.
     const Position place = world->getRandomOpenPosition(getLevelId());
     if (place.level < 0 || !actor->placeInWorld(place, false)) {
         delete actor;

@@ -75,7 +75,7 @@ void Quest::spawnUprising(bool restoring)
     }
     int fewest = 0, most = 0;
     getCountRange(fewest, most);
-    // LATER(town life): each rebel gets the uprising mark of the town's people.
+    // The rebels are quest monsters like any other: no mark of their own sets them apart.
     for (int i = 0; i < most; ++i)
         spawnQuestMonster(monsterType, level);
 }

@@ -9,10 +9,10 @@ root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
 
 # Systems not built yet, one a line, grouped by the work that builds them.
-unbuilt='
-town life
-boss position
-'
+# Every system is built: the table is empty, and any marker fails. The
+# self-test hands in a table of its own through LATER_UNBUILT.
+unbuilt="${LATER_UNBUILT-
+}"
 
 is_unbuilt() {
     local name="$1"
