@@ -157,8 +157,8 @@ void ClientFrontEnd::onKeyPress(int key, bool down, bool repeat)
     // The binding runs for every key that gets this far and does not stop the chain.
     if (VirtualKeySystem* keys = VirtualKeySystem::instance())
         keys->executeKeyCommand(key, down, repeat);
-    if (PlayerClient* player = getPlayer())
-        player->handleKey(key, down, repeat);
+    if (PlayerClient* local = getPlayer())
+        local->handleKey(key, down, repeat);
 }
 
 void ClientFrontEnd::onButtonPress(int button, bool down, int x, int y)
@@ -181,8 +181,8 @@ void ClientFrontEnd::onButtonPress(int button, bool down, int x, int y)
         return;
     if (askInputTaker(takers.isFullScreenMenuShown, false))
         return;
-    if (PlayerClient* player = getPlayer())
-        player->handleMouseButton(button, down, x, y);
+    if (PlayerClient* local = getPlayer())
+        local->handleMouseButton(button, down, x, y);
 }
 
 void ClientFrontEnd::onMouseWheel(bool up)
@@ -196,23 +196,23 @@ void ClientFrontEnd::onMouseWheel(bool up)
         // Without the interface its variable is read here.
         action = vars->getString("ui_mouseWheelAction").toInt();
     }
-    PlayerClient* player = getPlayer();
+    PlayerClient* local = getPlayer();
     switch (MouseWheelAction(action)) {
     case MouseWheelAction::Zoom:
         if (GraphicsSystem* graphics = GraphicsSystem::instance())
             up ? graphics->decreaseZoom() : graphics->increaseZoom();
         break;
     case MouseWheelAction::CycleEnemies:
-        if (player)
-            up ? player->selectNextTarget(true, 0.0f, false) : player->selectPrevTarget(true, 0.0f, false);
+        if (local)
+            up ? local->selectNextTarget(true, 0.0f, false) : local->selectPrevTarget(true, 0.0f, false);
         break;
     case MouseWheelAction::RotateUserSlots:
         if (CommandSystem* commands = CommandSystem::instance())
             commands->executeCommand(up ? "rotateUserSlots 20 22" : "rotateUserSlots 22 20", CommandOrigin::Program);
         break;
     case MouseWheelAction::CycleEnemiesInSight:
-        if (player)
-            up ? player->selectNextTarget(false, 500.0f, true) : player->selectPrevTarget(false, 500.0f, true);
+        if (local)
+            up ? local->selectNextTarget(false, 500.0f, true) : local->selectPrevTarget(false, 500.0f, true);
         break;
     }
 }

@@ -818,11 +818,11 @@ bool EntityClient::isCrappyItem() const
         return false;
     const int playerLevel = player->stats.getStat(int(CharacterStat::Level));
     const int halfLevel = int(std::floor(double(playerLevel) * 0.5));
-    const int level = const_cast<EntityClient*>(this)->getInt("ItemLevel");
-    if (type == ItemType::Drink && (level >= halfLevel || level >= playerLevel - 10))
+    const int itemLevel = const_cast<EntityClient*>(this)->getInt("ItemLevel");
+    if (type == ItemType::Drink && (itemLevel >= halfLevel || itemLevel >= playerLevel - 10))
         return false;
-    const double money = double(player->stats.getStat(int(CharacterStat::Money)));
-    if (!(double(itemValue) < money * 0.05))
+    const double purse = double(player->stats.getStat(int(CharacterStat::Money)));
+    if (!(double(itemValue) < purse * 0.05))
         return false;
     const int location = int(GameRules::getEquipLocationForItemType(type));
     const int worn = location >= 0 && location < equipedLocationCount ? getWornValueAt(*player, location) : -1;
@@ -830,7 +830,7 @@ bool EntityClient::isCrappyItem() const
         return false;  // nothing worn there: anything beats it
     if (itemValue >= worn / 2 || double(itemValue) >= double(worn) * 0.25)
         return false;
-    return level >= halfLevel;
+    return itemLevel >= halfLevel;
 }
 
 bool EntityClient::shouldDrawOverlay(bool items, bool monsters) const
@@ -1061,11 +1061,11 @@ bool EntityClient::isShownOnMap(bool worldMap) const
         if (effect->getBool("HideFromMiniMap"))
             return false;
     const World* world = World::instance();
-    const Level* level = world ? world->getLevel(position.level) : nullptr;
-    if (!level)
+    const Level* shown = world ? world->getLevel(position.level) : nullptr;
+    if (!shown)
         return false;
     const GameClient* game = GameClient::instance();
-    if (!level->isAutoMap() && !(game && game->isPositionVisible(position)))
+    if (!shown->isAutoMap() && !(game && game->isPositionVisible(position)))
         return false;
     if (!worldMap)
         return true;

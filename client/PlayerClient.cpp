@@ -283,9 +283,9 @@ void PlayerClient::readClientState(PackedData& stream)
                 global->addCurrentPlayerStat(i, value);
         }
     }
-    const int kills = funStats.getStat(0);
-    const int deaths = funStats.getStat(1);
-    const int killsPerDeath = deaths >= 1 ? kills / deaths : kills;
+    const int killCount = funStats.getStat(0);
+    const int deathCount = funStats.getStat(1);
+    const int killsPerDeath = deathCount >= 1 ? killCount / deathCount : killCount;
     funStats.setStat(2, killsPerDeath);
     if (GlobalStats* global = GlobalStats::instance())
         global->addCurrentPlayerStat(2, killsPerDeath);
@@ -329,8 +329,8 @@ void PlayerClient::readClientState(PackedData& stream)
         requestHelpTopic("TutorialFinishedHints");
     musicIndex = stream.readInt();
     musicTime = stream.readFloat();
-    if (GameClient* game = GameClient::instance(); game && !stream.hasReadError())
-        game->playLevelMusic(musicIndex, musicTime);
+    if (GameClient* client = GameClient::instance(); client && !stream.hasReadError())
+        client->playLevelMusic(musicIndex, musicTime);
     petStance = stream.readBool();
     if (stream.hasReadError())
         return;

@@ -130,10 +130,7 @@ public:
     virtual Stats* getStats() { return nullptr; }
     virtual int getStat(CharacterStat stat) { (void)stat; return 0; }
     virtual bool canAnimate() const { return true; }
-    virtual void handleAnimationMarkers(int animationIndex, AnimationMarkerKind kind, int markerFrame)
-    {
-        (void)animationIndex, (void)kind, (void)markerFrame;
-    }
+    virtual void handleAnimationMarkers(int /*animationIndex*/, AnimationMarkerKind /*kind*/, int /*frame*/) {}
     virtual float getAlpha() const { return alpha; }
     virtual bool canAttack(const EntityBase* target) const { (void)target; return true; }
     virtual bool canBeAttacked() const { return true; }

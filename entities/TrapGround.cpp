@@ -85,8 +85,8 @@ void TrapGround::load(DatabaseEntry* entry)
     static const Array<KeyRow<G>> rows = [] {
         Array<KeyRow<G>> r;
         auto add = [&r](KeyRow<G> row) { r.push_back(row); };
-        add({"ThinkTime", +[](G& trap, const DatabaseEntry& e, const String& k) {
-                 trap.thinkTimer.setRange(e.getFloat(k), 0.1f);
+        add({"ThinkTime", +[](G& ground, const DatabaseEntry& e, const String& k) {
+                 ground.thinkTimer.setRange(e.getFloat(k), 0.1f);
              }});
         add({"MaxTouchTime", &G::maxTouchTime});
         add({"TriggerDistance", &G::triggerDistance});

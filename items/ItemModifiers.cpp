@@ -207,8 +207,8 @@ bool ItemBase::canApplyMagicModifier(DatabaseEntry* entry, bool forced) const
                 continue;
             const ModifierRecord other = readModifier(*modifier.entry);
             for (const Array<String>* types : {&other.enemyTypes, &other.friendTypes})
-                for (const String& name : *types)
-                    if (offeredTypes.find(name) >= 0)
+                for (const String& kind : *types)
+                    if (offeredTypes.find(kind) >= 0)
                         return false;
         }
     }

@@ -375,16 +375,16 @@ void MasterServerClient::resolveServerAddress()
     NetworkSystem::makeAddressFromText(masterServerAddress, text, port);
 }
 
-void MasterServerClient::send(const NetworkSocket& from, PackedData& message)
+void MasterServerClient::send(const NetworkSocket& from, PackedData& packet)
 {
     if (NetworkSystem* net = network())
-        net->sendPacket(from, masterServerAddress, message);
+        net->sendPacket(from, masterServerAddress, packet);
 }
 
-void MasterServerClient::sendFromOwnSocket(PackedData& message)
+void MasterServerClient::sendFromOwnSocket(PackedData& packet)
 {
     if (socketOpened)
-        send(socket, message);
+        send(socket, packet);
 }
 
 void MasterServerClient::login(bool resend, bool quietLogin)

@@ -171,8 +171,8 @@ public:
     static String cleanName(const String& text);
 
 private:
-    void send(const NetworkSocket& from, PackedData& message);
-    void sendFromOwnSocket(PackedData& message);
+    void send(const NetworkSocket& from, PackedData& packet);
+    void sendFromOwnSocket(PackedData& packet);
     bool openSocket();
     void resolveServerAddress();
     void handleLoginReply(PackedData& packet);

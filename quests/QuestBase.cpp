@@ -197,8 +197,8 @@ void QuestBase::applyDungeonRule()
         needsRefresh = true;
         return;
     }
-    const int id = getLevelId();
-    if (id != -1 && game->isDungeonLevel(id))
+    const int levelId = getLevelId();
+    if (levelId != -1 && game->isDungeonLevel(levelId))
         targetCount = int32_t(std::ceil(float(targetCount) * mult));
 }
 
@@ -476,7 +476,7 @@ int QuestBase::getSecondLevelId(bool force)
     return secondLevelId;
 }
 
-bool QuestBase::isOnLevel(int id)
+bool QuestBase::isOnLevel(int levelId)
 {
     if (!isValid() || failed || isComplete() || getType() == QuestType::Traps ||
         getType() == QuestType::WanderingVendor)
@@ -484,7 +484,7 @@ bool QuestBase::isOnLevel(int id)
     const int first = getLevelId();
     if (first == -1)
         return false;
-    return first == id || secondLevelId == id;
+    return first == levelId || secondLevelId == levelId;
 }
 
 MonsterType* QuestBase::getGoalMonsterType(int index) const
@@ -558,17 +558,17 @@ bool QuestBase::isQuestItemEntry(const DatabaseEntry* entry) const
     return false;
 }
 
-bool QuestBase::wantsItemOfMonsterType(const MonsterType* type) const
+bool QuestBase::wantsItemOfMonsterType(const MonsterType* kind) const
 {
     return count < targetCount &&
            isAnyOf(getType(), {QuestType::MonsterQuestItem, QuestType::DeadlyPoison, QuestType::Petrify,
                                QuestType::Plague, QuestType::Illness}) &&
-           monsterType && monsterType == type;
+           monsterType && monsterType == kind;
 }
 
-float QuestBase::getMonsterRarityMultiplier(int id, const MonsterType* type)
+float QuestBase::getMonsterRarityMultiplier(int levelId, const MonsterType* kind)
 {
-    if (definition && getLevelId() == id && monsterType == type)
+    if (definition && getLevelId() == levelId && monsterType == kind)
         return definition->MonsterRarityMultiplier;
     return 1.0f;
 }

@@ -124,7 +124,7 @@ public:
     int getDefaultLevelIndex() const { return 0; }
     bool isWaitOver(float seconds, const Time& now) const;
     bool isQuestItemEntry(const DatabaseEntry* entry) const;
-    bool wantsItemOfMonsterType(const MonsterType* type) const;
+    bool wantsItemOfMonsterType(const MonsterType* kind) const;
     float getMonsterRarityMultiplier(int levelId, const MonsterType* type);
     const String& getTextTemplate() const;
     const String& getTitleTemplate() const;

@@ -137,9 +137,9 @@ void Quest::giveRewards(Entity* entity)
     player->addXp(level, 2, xp);
     context->questHost.shareExperience(player, level, 2, xp);
     // The player's pets gain the same, and their gain floats above them.
-    if (Sentient* owner = Sentient::cast(player)) {
+    if (Sentient* master = Sentient::cast(player)) {
         Array<Sentient*> followers;
-        owner->collectFollowers(followers);
+        master->collectFollowers(followers);
         for (Sentient* pet : followers) {
             if (!pet || !pet->isPet())
                 continue;

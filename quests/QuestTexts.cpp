@@ -190,17 +190,17 @@ String QuestBase::getNpcNameText(int index)
 
 String QuestBase::getLevelText(bool plain, bool second)
 {
-    const int id = second ? secondLevelId : getLevelId();
+    const int levelId = second ? secondLevelId : getLevelId();
     const QuestGame* game = getGame();
     String text = color(levelColor);
-    if (game && id != -1) {
-        if (!plain && game->isDungeonLevel(id)) {
-            const int surface = game->getSurfaceLevelAbove(id);
+    if (game && levelId != -1) {
+        if (!plain && game->isDungeonLevel(levelId)) {
+            const int surface = game->getSurfaceLevelAbove(levelId);
             if (surface != -1)
-                text += LocSystem::buildKey("LevelUnderLevel", "%s %s", game->getLevelName(id).c_str(),
+                text += LocSystem::buildKey("LevelUnderLevel", "%s %s", game->getLevelName(levelId).c_str(),
                                             game->getLevelName(surface).c_str());
         } else {
-            text += game->getLevelName(id);
+            text += game->getLevelName(levelId);
         }
     }
     return text + color(normalColor);

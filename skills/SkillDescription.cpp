@@ -149,7 +149,6 @@ void appendSkillDescription(const SkillDefinition& s, const Stats& stats, const 
             line(text, LocSystem::buildKey("StaminaNeededX", "%d", s.getStamina(L)));
         appendTarget(s, text);
         if (s.MinRange > 0.0f || s.MaxRange > 0.0f) {
-            const GameRules* rules = GameRules::instance();
             const float unitsPerFoot = rules && rules->UnitsPerFoot > 0.0f ? rules->UnitsPerFoot : defaultUnitsPerFoot;
             text += LocSystem::buildKey("RangeInFeet", "%.0f %.0f", double(s.MinRange / unitsPerFoot),
                                         double(s.MaxRange / unitsPerFoot));

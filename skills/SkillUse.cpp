@@ -162,11 +162,11 @@ int Skill::perform(Sentient* user, Entity* target, SkillUseStage stage, bool for
         String animation;
         float delay = 0.0f;
         bool timerBar = false;
-        AnimationPriority priority = AnimationPriority::SpecialAttack;
+        AnimationPriority pose = AnimationPriority::SpecialAttack;
         if (mode == useModeCast) {
             delay = getCastTime(user);
             animation = d.CastingAnimation;
-            priority = AnimationPriority::SpecialAttackStart;
+            pose = AnimationPriority::SpecialAttackStart;
             timerBar = delay >= rules->MinTimerBarTime;
         } else if (!d.Animation.empty() || d.BasicAttack) {
             animation = getAnimationName(user);
@@ -176,7 +176,7 @@ int Skill::perform(Sentient* user, Entity* target, SkillUseStage stage, bool for
         if (!user->startSkillUse(this, delay, target, timerBar, mode))
             return performAlreadyWaiting;
         if (!animation.empty())
-            user->playAnimation(animation, priority,
+            user->playAnimation(animation, pose,
                                 mode == useModeCast ? AnimationPlayMode::Loop : AnimationPlayMode::PlayOnce,
                                 mode == useModeMarker, false);
         return performScheduled;
