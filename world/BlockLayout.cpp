@@ -50,10 +50,12 @@ void BlockLayout::build(const AreaResource* resource, const BlockLayoutSettings&
         reach_.setAll(false);
         return;
     }
-    if (settings_.generator == RandomLevelGenerator::Cave || settings_.generator == RandomLevelGenerator::Dungeon)
+    if (settings_.generator == RandomLevelGenerator::Cave || settings_.generator == RandomLevelGenerator::Dungeon) {
         generateBlockLayout();
-    else
+        connectOpenings();
+    } else {
         fillBlockLayout();
+    }
 }
 
 void BlockLayout::buildFromOverride(const AreaResource* resource, const BlockLayoutSettings& settings)
@@ -338,6 +340,7 @@ bool BlockLayout::generateOnce(int attempt, int& levelFailures)
 
 void BlockLayout::flood(int startColumn)
 {
+    floodStart_ = startColumn;
     reach_.setAll(false);
     std::deque<int> queue;
     int count = 0;
@@ -353,6 +356,30 @@ void BlockLayout::flood(int startColumn)
         queue.pop_front();
     }
     floodCount_ = count;
+}
+
+int BlockLayout::neighbourOf(int cell, BlockEdge side) const
+{
+    const int perRow = settings_.blocksPerRow;
+    if (perRow <= 0)
+        return -1;
+    int column = cell % perRow;
+    int row = cell / perRow;
+    switch (side) {
+    case BlockEdge::Top:
+        ++row;
+        break;
+    case BlockEdge::Left:
+        --column;
+        break;
+    case BlockEdge::Right:
+        ++column;
+        break;
+    case BlockEdge::Bottom:
+        --row;
+        break;
+    }
+    return inGrid(column, row) ? row * perRow + column : -1;
 }
 
 bool BlockLayout::addNeighbourCell(int cell, BlockEdge side, bool flood, std::deque<int>& queue) const
@@ -386,4 +413,220 @@ bool BlockLayout::addNeighbourCell(int cell, BlockEdge side, bool flood, std::de
     }
     queue.push_back(neighbour);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Openings
+
+void BlockLayout::collectOpenings(Array<Opening>& openings) const
+{
+    openings.clear();
+    const int usedColumns = std::min(getUsedBlockColumns(), settings_.blocksPerRow);
+    const int usedRows = std::min(getUsedBlockRows(), settings_.blocksPerColumn);
+    // An Open side meets a level laid out from another seed: both land in the
+    // middle of the side, on the level's own edge rather than a wall.
+    const int levelEdge = resource_->getSpecialEdge(SpecialEdge::LevelEdgeClosed);
+    for (int s = 0; s < blockEdgeCount; ++s) {
+        const BlockEdge side = BlockEdge(s);
+        const bool across = side == BlockEdge::Top || side == BlockEdge::Bottom;
+        int position = 0;
+        int required = requireNothing;
+        if (settings_.sideEdgeTypes[s] == LevelEdgeType::Bottleneck) {
+            position = settings_.bottleneckPositions[s];
+            required = requireBottleneck;
+        } else if (settings_.sideEdgeTypes[s] == LevelEdgeType::Open) {
+            position = (across ? settings_.blocksPerRow : settings_.blocksPerColumn) / 2;
+            required = levelEdge != -1 ? levelEdge : requireClosed;
+        } else {
+            continue;
+        }
+        int column = position;
+        int row = position;
+        switch (side) {
+        case BlockEdge::Top:
+            row = usedRows - 1;
+            break;
+        case BlockEdge::Bottom:
+            row = 0;
+            break;
+        case BlockEdge::Left:
+            column = 0;
+            break;
+        case BlockEdge::Right:
+            column = usedColumns - 1;
+            break;
+        }
+        if (column < 0 || row < 0 || column >= usedColumns || row >= usedRows || !isBlockInUse(column, row))
+            continue;
+        openings.push_back(Opening{row * settings_.blocksPerRow + column, side, required});
+    }
+}
+
+bool BlockLayout::isOpeningSound(const Opening& opening) const
+{
+    const int block = grid_[size_t(opening.cell)];
+    return block != -1 && reach_.test(opening.cell) &&
+           resource_->connectionMatches(opening.required, resource_->getBlockConnection(block, opening.side));
+}
+
+void BlockLayout::connectOpenings()
+{
+    Array<Opening> openings;
+    collectOpenings(openings);
+    Array<int> path;
+    for (const Opening& opening : openings) {
+        if (isOpeningSound(opening))
+            continue;
+        if (!findPathToReached(opening.cell, path) || !carvePath(path, openings)) {
+            logError("No way from the level's edge %d into the level\n", int(opening.side));
+            continue;
+        }
+        // Later openings find their way through what this one carved.
+        flood(floodStart_);
+    }
+}
+
+bool BlockLayout::findPathToReached(int from, Array<int>& path) const
+{
+    // Breadth first over the used cells, so the path is a shortest one and
+    // the same on every machine.
+    path.clear();
+    Array<int> towardsFrom(grid_.size(), -2);
+    std::deque<int> queue;
+    towardsFrom[size_t(from)] = -1;
+    queue.push_back(from);
+    int joint = -1;
+    while (!queue.empty() && joint == -1) {
+        const int cell = queue.front();
+        queue.pop_front();
+        if (reach_.test(cell) && grid_[size_t(cell)] != -1) {
+            joint = cell;
+            break;
+        }
+        for (int side = 0; side < blockEdgeCount; ++side) {
+            const int next = neighbourOf(cell, BlockEdge(side));
+            if (next == -1 || towardsFrom[size_t(next)] != -2 ||
+                !isBlockInUse(next % settings_.blocksPerRow, next / settings_.blocksPerRow))
+                continue;
+            towardsFrom[size_t(next)] = cell;
+            queue.push_back(next);
+        }
+    }
+    if (joint == -1)
+        return false;
+    // From the joint, which stays joined to the level, out to the opening.
+    for (int cell = joint; cell != -1; cell = towardsFrom[size_t(cell)])
+        path.push_back(cell);
+    return true;
+}
+
+bool BlockLayout::carvePath(const Array<int>& path, const Array<Opening>& openings)
+{
+    const Array<int> keptGrid = grid_;
+    const Array<int> keptUses = useCounts_;
+    const uint32_t keptGeneration = usedUpGeneration_;
+    for (int i = 1; i < path.count(); ++i)
+        grid_[size_t(path[size_t(i)])] = -1;
+    auto sideTowards = [this](int cell, int other) {
+        for (int side = 0; side < blockEdgeCount; ++side)
+            if (neighbourOf(cell, BlockEdge(side)) == other)
+                return side;
+        return 0;
+    };
+    int required[blockEdgeCount];
+    for (int i = 0; i < path.count(); ++i) {
+        const int cell = path[size_t(i)];
+        int passable = 0;
+        if (i > 0)
+            passable |= 1 << sideTowards(cell, path[size_t(i - 1)]);
+        if (i + 1 < path.count())
+            passable |= 1 << sideTowards(cell, path[size_t(i + 1)]);
+        // The joint keeps every way it had into the level.
+        const int old = grid_[size_t(cell)];
+        if (old != -1)
+            for (int side = 0; side < blockEdgeCount; ++side)
+                if (resource_->isSideOpen(old, BlockEdge(side)) &&
+                    !resource_->isClosedEdge(resource_->getBlockConnection(old, BlockEdge(side))))
+                    passable |= 1 << side;
+        getRequiredEdges(cell % settings_.blocksPerRow, cell / settings_.blocksPerRow, required);
+        // A carved way may pass through another opening: it keeps its edge.
+        for (const Opening& opening : openings)
+            if (opening.cell == cell)
+                required[int(opening.side)] = opening.required;
+        const int block = choosePassableBlock(required, passable);
+        if (block == -1) {
+            grid_ = keptGrid;
+            useCounts_ = keptUses;
+            usedUpGeneration_ = keptGeneration;
+            return false;
+        }
+        grid_[size_t(cell)] = block;
+    }
+    return true;
+}
+
+int BlockLayout::choosePassableBlock(const int required[blockEdgeCount], int passableSides)
+{
+    if (useCounts_.count() != resource_->getBlockCount())
+        useCounts_.resize(size_t(resource_->getBlockCount()), 0);
+    // Sides facing rock stay closed where a block allows it, so the carved
+    // way does not end in passages that lead nowhere.
+    const int closed = resource_->getSpecialEdge(SpecialEdge::Closed);
+    if (closed != -1) {
+        int walled[blockEdgeCount];
+        bool anyWalled = false;
+        for (int side = 0; side < blockEdgeCount; ++side) {
+            walled[side] = required[side];
+            if (required[side] == requireNothing && !(passableSides & (1 << side))) {
+                walled[side] = closed;
+                anyWalled = true;
+            }
+        }
+        if (anyWalled) {
+            const int block = drawFittingBlock(walled, passableSides);
+            if (block != -1)
+                return block;
+        }
+    }
+    return drawFittingBlock(required, passableSides);
+}
+
+int BlockLayout::drawFittingBlock(const int required[blockEdgeCount], int passableSides)
+{
+    auto fits = [&](int index) {
+        const AreaBlock* block = resource_->getBlock(index);
+        if (block->maxUse > 0 && useCounts_[size_t(index)] >= block->maxUse)
+            return false;
+        for (int side = 0; side < blockEdgeCount; ++side) {
+            if (!resource_->connectionMatches(required[side], block->edges[side]))
+                return false;
+            if ((passableSides & (1 << side)) &&
+                (resource_->isClosedEdge(block->edges[side]) || !resource_->isSideOpen(index, BlockEdge(side))))
+                return false;
+        }
+        return true;
+    };
+    float total = 0.0f;
+    bool any = false;
+    for (int i = 0; i < resource_->getBlockCount(); ++i)
+        if (fits(i)) {
+            total += resource_->getBlock(i)->weight;
+            any = true;
+        }
+    if (!any)
+        return -1;
+    const float r = Random::getFloat(total, layoutStream);
+    float sum = 0.0f;
+    for (int i = 0; i < resource_->getBlockCount(); ++i) {
+        if (!fits(i))
+            continue;
+        sum += resource_->getBlock(i)->weight;
+        if (sum >= r) {
+            const int maxUse = resource_->getBlock(i)->maxUse;
+            if (++useCounts_[size_t(i)] >= maxUse && maxUse > 0)
+                ++usedUpGeneration_;
+            return i;
+        }
+    }
+    return -1;
 }

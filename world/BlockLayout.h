@@ -87,6 +87,28 @@ private:
     bool generateOnce(int attempt, int& levelFailuresOut);
     void flood(int startColumn);
     bool addNeighbourCell(int cell, BlockEdge side, bool flood, std::deque<int>& queue) const;
+
+    // A queue-grown layout covers only the cells its growth reached, so a
+    // side the level declares passable may face rock. An opening is the
+    // border cell that must hold ground joined to the rest of the level, with
+    // the edge its side asks for; one that is not gets a path carved to the
+    // nearest reached cell.
+    struct Opening {
+        int cell = -1;
+        BlockEdge side = BlockEdge::Top;
+        int required = requireNothing;
+    };
+    void collectOpenings(Array<Opening>& openings) const;
+    void connectOpenings();
+    bool isOpeningSound(const Opening& opening) const;
+    bool findPathToReached(int from, Array<int>& path) const;
+    bool carvePath(const Array<int>& path, const Array<Opening>& openings);
+    // A block fitting the requirements that can be walked through on every
+    // side of the mask; -1 when none fits.
+    int choosePassableBlock(const int required[blockEdgeCount], int passableSides);
+    int drawFittingBlock(const int required[blockEdgeCount], int passableSides);
+    // The cell beyond a side; -1 outside the grid.
+    int neighbourOf(int cell, BlockEdge side) const;
     void clearBlockLayout();
     bool inGrid(int column, int row) const;
 
@@ -114,6 +136,7 @@ private:
     BitArray reach_;
     Array<int> useCounts_;
     int floodCount_ = 0;
+    int floodStart_ = 0;
     std::map<std::array<int, blockEdgeCount>, Candidates> candidates_;
     // Grows each time a block reaches its use limit: the lists drop it when next used.
     uint32_t usedUpGeneration_ = 0;

@@ -365,3 +365,123 @@ TEST(BlockLayout, KeptChoicesDrawWhatAScanOfEveryBlockDraws)
 }
 
 }  // namespace
+
+namespace {
+
+// Blocks of every combination of closed, level edge and bottleneck sides,
+// plus, weighted 0 and so never drawn while a closed block fits, the same
+// with passages: a queue-grown layout stops at its start cell, and only a
+// carved way can reach the rest.
+std::string deadEndArea(bool withPassages)
+{
+    const std::vector<const char*> walls = {"closed", "levelEdgeClosed", "levelBottleneck"};
+    const std::vector<const char*> all = {"closed", "levelEdgeClosed", "levelBottleneck", "passage"};
+    std::vector<BlockText> blocks;
+    for (bool passages : {false, true}) {
+        if (passages && !withPassages)
+            break;
+        const std::vector<const char*>& names = passages ? all : walls;
+        for (const char* top : names)
+            for (const char* left : names)
+                for (const char* right : names)
+                    for (const char* bottom : names) {
+                        bool hasPassage = false;
+                        for (const char* side : {top, left, right, bottom})
+                            hasPassage = hasPassage || std::string(side) == "passage";
+                        if (hasPassage == passages)
+                            blocks.emplace_back(top, left, right, bottom, passages ? "p 0 15" : "c 1 15");
+                    }
+    }
+    return areaText(blocks, 1, 1);
+}
+
+TEST(BlockLayout, AQueueGrownLevelIsCarvedOpenToEveryOpening)
+{
+    AreaResource area(1, 1);
+    ASSERT_TRUE(parseArea(area, deadEndArea(true)));
+    // A bottleneck at its position; an Open side in the middle of the side,
+    // where the level beyond lands too, on the level's edge rather than a wall.
+    struct Opening {
+        BlockEdge side;
+        int position;
+        LevelEdgeType type = LevelEdgeType::Bottleneck;
+    };
+    // The start cell is in row 0, columns 1 to 3: none of these is reached by growth.
+    const std::vector<std::vector<Opening>> cases = {
+        {{BlockEdge::Bottom, 0}},
+        {{BlockEdge::Top, 3}},
+        {{BlockEdge::Left, 2}},
+        {{BlockEdge::Right, 2}},
+        {{BlockEdge::Bottom, 0}, {BlockEdge::Top, 1}, {BlockEdge::Right, 1}},
+        {{BlockEdge::Top, 2, LevelEdgeType::Open}},
+        {{BlockEdge::Left, 1, LevelEdgeType::Open}, {BlockEdge::Bottom, 0}},
+    };
+    const int columns = 4, rows = 3;
+    for (const auto& openings : cases) {
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            BlockLayoutSettings settings = settingsFor(RandomLevelGenerator::Cave, columns, rows, seed);
+            settings.minBlocks = 1;
+            settings.maxBlockFailures = 0;
+            settings.maxLevelFailures = 0;
+            for (const Opening& opening : openings) {
+                settings.sideEdgeTypes[int(opening.side)] = opening.type;
+                if (opening.type == LevelEdgeType::Bottleneck)
+                    settings.bottleneckPositions[int(opening.side)] = opening.position;
+            }
+            CapturedLog log;
+            BlockLayout layout;
+            layout.build(&area, settings);
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " first side " << int(openings[0].side));
+            EXPECT_TRUE(log.errors().empty());
+            for (const Opening& opening : openings) {
+                const bool across = opening.side == BlockEdge::Top || opening.side == BlockEdge::Bottom;
+                const int column = across ? opening.position : opening.side == BlockEdge::Left ? 0 : columns - 1;
+                const int row = !across ? opening.position : opening.side == BlockEdge::Bottom ? 0 : rows - 1;
+                EXPECT_TRUE(layout.isBlockReachable(column, row)) << column << ", " << row;
+                EXPECT_EQ(layout.getPlacedEdge(column, row, opening.side),
+                          edgeIndex(opening.type == LevelEdgeType::Open ? "levelEdgeClosed" : "levelBottleneck"));
+            }
+            // The carved blocks fit their neighbours, and every reached cell holds one.
+            for (int row = 0; row < rows; ++row)
+                for (int column = 0; column < columns; ++column) {
+                    if (layout.isBlockReachable(column, row)) {
+                        EXPECT_NE(layout.getBlock(column, row), -1) << column << ", " << row;
+                    }
+                    if (column + 1 < columns && layout.getBlock(column, row) != -1 &&
+                        layout.getBlock(column + 1, row) != -1) {
+                        EXPECT_EQ(layout.getPlacedEdge(column, row, BlockEdge::Right),
+                                  layout.getPlacedEdge(column + 1, row, BlockEdge::Left));
+                    }
+                    if (row + 1 < rows && layout.getBlock(column, row) != -1 &&
+                        layout.getBlock(column, row + 1) != -1) {
+                        EXPECT_EQ(layout.getPlacedEdge(column, row, BlockEdge::Top),
+                                  layout.getPlacedEdge(column, row + 1, BlockEdge::Bottom));
+                    }
+                }
+        }
+    }
+}
+
+TEST(BlockLayout, AnOpeningNoBlockCanReachIsLoggedAndTheLayoutKept)
+{
+    AreaResource area(1, 1);
+    ASSERT_TRUE(parseArea(area, deadEndArea(false)));
+    BlockLayoutSettings settings = settingsFor(RandomLevelGenerator::Cave, 4, 3, 2);
+    settings.minBlocks = 1;
+    settings.maxBlockFailures = 0;
+    settings.maxLevelFailures = 0;
+    settings.sideEdgeTypes[int(BlockEdge::Top)] = LevelEdgeType::Bottleneck;
+    settings.bottleneckPositions[int(BlockEdge::Top)] = 2;
+    CapturedLog log;
+    BlockLayout layout;
+    layout.build(&area, settings);
+    ASSERT_EQ(log.errors().count(), 1);
+    EXPECT_EQ(log.errors()[0], String("No way from the level's edge 0 into the level\n"));
+    EXPECT_EQ(layout.getReachBits().countSet(), 1);
+    int placed = 0;
+    for (int block : layout.getGrid())
+        placed += block != -1 ? 1 : 0;
+    EXPECT_EQ(placed, 1);
+}
+
+}  // namespace
