@@ -263,6 +263,8 @@ private:
         const Entity* entity = nullptr;
         uint32_t round = 0;
         bool steady = false;
+        // An actor's record is not for the viewer who has it selected.
+        bool selectable = false;
         // What the record's state part was written from.
         Entity::StateSnapshot snapshot;
         // The kind's data the record holds. It is recorded every round into
@@ -337,6 +339,12 @@ private:
     void writeGameStateFor(ClientData* client, Player* player, PackedData& stream);
     // The encodings holding an object, let go at the end of the round.
     Array<CommonRecord::Encoding*> heldEncodings;
+    // Emptied kept objects no client holds, owned: the storage of later writes.
+    Array<PackedDataObject*> spareObjects;
+    static constexpr int maxSpareObjects = 512;
+    // Hands an object no one holds any more to the stream, or to the spares
+    // while the stream has one.
+    void spareObject(PackedData& stream, PackedDataObject* object);
     // The stamp of the update being built (see ClientData::noteUpdateStamp):
     // one for every client of a round, a new one for an update outside a
     // round and for a second update of one client in a round.

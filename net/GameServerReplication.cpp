@@ -232,7 +232,19 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* vie
 {
     steady = false;
     const int number = entity->entityNumber;
-    if (!roundOpen || number < 0 || number >= Game::maxEntities || !writesCommonState(entity, viewer))
+    if (!roundOpen || number < 0 || number >= Game::maxEntities)
+        return nullptr;
+    // Recorded already this round: the kind's part of writesCommonState held
+    // then and holds for the rest of the round, so only the viewer's part is asked.
+    if (number < commonRecords.count()) {
+        const CommonRecord& made = commonRecords[size_t(number)];
+        if (made.round == updateRound && made.entity == entity && entity != viewer &&
+            (!made.selectable || !viewer || viewer->getSelectedEntity() != entity)) {
+            steady = made.steady;
+            return made.stream->getObject();
+        }
+    }
+    if (!writesCommonState(entity, viewer))
         return nullptr;
     if (commonRecords.count() < Game::maxEntities)
         commonRecords.resize(Game::maxEntities);
@@ -293,6 +305,7 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* vie
 #endif
     // A record found unchanged is the last round's when the entity was recorded then.
     record.steady = unchanged && follows;
+    record.selectable = entity->kind() == NetworkObjectType::Actor;
     record.entity = entity;
     record.round = updateRound;
     steady = record.steady;
@@ -575,7 +588,7 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
             }
             shared->sent->addHolder();
             if (PackedDataObject* replaced = client->replaceBaseline(type, number, shared->sent))
-                stream.attachObject(replaced);
+                spareObject(stream, replaced);
             check.written = shared->sent;
             check.recordVersion = commonRecordOf(number)->version;
             check.newestStamp = shared->sentNewest;
@@ -743,8 +756,27 @@ void GameServer::keepEncoding(CommonRecord::Encoding& encoding, uint64_t keptVer
 void GameServer::keepSentObject(ClientData* client, PackedData& stream, NetworkObjectType type, int index)
 {
     // The object it replaces records the next one: a kept object of the same
-    // kind has about the storage the next record needs.
-    stream.attachObject(client->replaceBaseline(type, index, stream.detachObject()));
+    // kind has about the storage the next record needs. One still held by
+    // other clients stays theirs, and a spare takes its place.
+    PackedDataObject* next = client->replaceBaseline(type, index, stream.detachObject());
+    if (!next && !spareObjects.empty()) {
+        next = spareObjects.back();
+        spareObjects.pop_back();
+    }
+    stream.attachObject(next);
+}
+
+void GameServer::spareObject(PackedData& stream, PackedDataObject* object)
+{
+    // Each object a client lets go of for a shared one is the storage of a
+    // later write (of the first client of the next round, whose kept objects
+    // are shared): kept rather than freed, up to a bound.
+    if (stream.getObject() && spareObjects.count() < maxSpareObjects) {
+        object->reset();
+        spareObjects.push_back(object);
+    } else {
+        stream.attachObject(object);
+    }
 }
 
 void GameServer::writeSounds(ClientData* client, PackedData& stream)
