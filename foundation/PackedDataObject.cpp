@@ -463,7 +463,9 @@ void PackedDataObject::computeChanges()
         PackedDataParm& parm = parms[i];
         const PackedDataParm& base = bases[i];
         bool changed;
-        if (parm.type == PackedDataParmType::OptionalChild || parm.type == PackedDataParmType::ChildWithId)
+        if (parm.type == PackedDataParmType::OptionalChild && base.type == parm.type && !parm.present && !base.present)
+            changed = false;  // an empty slot where the baseline has one
+        else if (parm.type == PackedDataParmType::OptionalChild || parm.type == PackedDataParmType::ChildWithId)
             changed = parmChangedAgainst(parm, base);
         else
             changed = parm.type != base.type || valueChangedAgainst(parm, *b, base);
@@ -831,16 +833,20 @@ void PackedDataObject::write()
     const int n = parmCount();
     int64_t bits = 0;
     int changes = 0;
+    int first = n;
+    int end = 0;
     for (int i = 0; i < n; ++i)
         if (changeSet_.test(i)) {
             bits += mostParmBits(parms_[size_t(i)]);
             ++changes;
+            first = std::min(first, i);
+            end = i + 1;
         }
     writeChanges(changes);
-    int i = 0;
-    while (changes > 0 && i < n) {
+    int i = first;
+    while (i < end) {
         PackedDataWriter run(*stream_, bits);
-        for (; i < n; ++i) {
+        for (; i < end; ++i) {
             if (!changeSet_.test(i))
                 continue;
             const PackedDataParm& parm = parms_[size_t(i)];
@@ -849,7 +855,7 @@ void PackedDataObject::write()
                 (parm.type == PackedDataParmType::OptionalChild && parm.present))
                 break;
         }
-        if (i < n) {
+        if (i < end) {
             run.finish();
             children_[size_t(parms_[size_t(i)].index)]->write();
             ++i;

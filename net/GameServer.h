@@ -265,6 +265,7 @@ private:
         bool steady = false;
         // An actor's record is not for the viewer who has it selected.
         bool selectable = false;
+        NetworkObjectType type = NetworkObjectType::Entity;
         // What the record's state part was written from.
         Entity::StateSnapshot snapshot;
         // The kind's data the record holds. It is recorded every round into
@@ -302,6 +303,8 @@ private:
     static constexpr uint64_t defaultBaselineVersion = 1;
     uint64_t lastRecordVersion = defaultBaselineVersion;
     CommonRecord* commonRecordOf(int entityNumber);
+    // The entity's record when it was made this round and serves this viewer; null otherwise.
+    const CommonRecord* findRecordOfRound(const Entity* entity, const Player* viewer) const;
     // This round's encoding of the record against kept objects of the
     // version (shared), else a free place to keep one (fresh), else neither.
     void findEncoding(CommonRecord& record, uint64_t keptVersion, int32_t stamp, CommonRecord::Encoding*& shared,

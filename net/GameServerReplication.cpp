@@ -228,21 +228,30 @@ void GameServer::recordEntity(PackedData& stream, Entity* entity, Player* viewer
     stream.endObjectWrite(false);
 }
 
+const GameServer::CommonRecord* GameServer::findRecordOfRound(const Entity* entity, const Player* viewer) const
+{
+    // Recorded already this round: the kind's part of writesCommonState held
+    // then and holds for the rest of the round, so only the viewer's part is asked.
+    const int number = entity->entityNumber;
+    if (!roundOpen || number < 0 || number >= commonRecords.count())
+        return nullptr;
+    const CommonRecord& made = commonRecords[size_t(number)];
+    if (made.round != updateRound || made.entity != entity || entity == viewer)
+        return nullptr;
+    if (made.selectable && viewer && viewer->getSelectedEntity() == entity)
+        return nullptr;
+    return &made;
+}
+
 const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* viewer, bool& steady)
 {
     steady = false;
     const int number = entity->entityNumber;
     if (!roundOpen || number < 0 || number >= Game::maxEntities)
         return nullptr;
-    // Recorded already this round: the kind's part of writesCommonState held
-    // then and holds for the rest of the round, so only the viewer's part is asked.
-    if (number < commonRecords.count()) {
-        const CommonRecord& made = commonRecords[size_t(number)];
-        if (made.round == updateRound && made.entity == entity && entity != viewer &&
-            (!made.selectable || !viewer || viewer->getSelectedEntity() != entity)) {
-            steady = made.steady;
-            return made.stream->getObject();
-        }
+    if (const CommonRecord* made = findRecordOfRound(entity, viewer)) {
+        steady = made->steady;
+        return made->stream->getObject();
     }
     if (!writesCommonState(entity, viewer))
         return nullptr;
@@ -305,7 +314,8 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* vie
 #endif
     // A record found unchanged is the last round's when the entity was recorded then.
     record.steady = unchanged && follows;
-    record.selectable = entity->kind() == NetworkObjectType::Actor;
+    record.type = entity->kind();
+    record.selectable = record.type == NetworkObjectType::Actor;
     record.entity = entity;
     record.round = updateRound;
     steady = record.steady;
@@ -510,6 +520,21 @@ void GameServer::writePlayerList(ClientData* client, PackedData& stream)
 
 void GameServer::writeEntity(ClientData* client, Player* player, PackedData& stream, Entity* entity)
 {
+    // Most entities in view are steady and unchanged for the client: the
+    // round's record of the entity tells so before anything else is asked.
+    if (client->pendingRemovals.empty() && stream.isBitPacked()) {
+        const CommonRecord* made = findRecordOfRound(entity, player);
+        if (made && made->steady) {
+            const int number = entity->entityNumber;
+            const PackedDataObject* kept = client->findOwnBaseline(made->type, number);
+            ClientData::SharedCheck& check = client->sharedCheckFor(number);
+            if (kept && check.kept == kept && check.round + 1 == updateRound &&
+                stream.getAcknowledgedPacketNumber() >= check.acknowledged) {
+                check.round = updateRound;
+                return;
+            }
+        }
+    }
     const NetworkObjectType type = entity->kind();
     const int number = entity->entityNumber;
     const bool packed = stream.isBitPacked();
