@@ -1014,6 +1014,14 @@ void PackedData::writeAbsentSubObjects(int count)
 {
     if (inObject() && innermostObject()->addAbsentChildren(count))
         return;
+    // Out of object mode each absent child is one clear bit: written as a run.
+    if (!inObject() && bitPacked_) {
+        while (count > 0 && isWriteAtEnd()) {
+            const int take = count < 32 ? count : 32;
+            writeBits(0u, take);
+            count -= take;
+        }
+    }
     for (int i = 0; i < count; ++i) {
         beginOptionalSubObject(false);
         endOptionalSubObjectWrite();
