@@ -230,7 +230,7 @@ void GameServer::recordEntity(PackedData& stream, Entity* entity, Player* viewer
 
 // Asked for every entity of every update: kept inline.
 [[gnu::always_inline]] inline const GameServer::CommonRecord* GameServer::findRecordOfRound(const Entity* entity,
-                                                                                           const Player* viewer) const
+                                                                                            const Player* viewer) const
 {
     // Recorded already this round: the kind's part of writesCommonState held
     // then and holds for the rest of the round, so only the viewer's part is asked.

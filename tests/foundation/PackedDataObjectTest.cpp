@@ -878,9 +878,9 @@ TEST_F(PackedDataObjectTest, AbsentRunsWriteWhatSingleAbsentChildrenWrite)
         Where where;
         int count;
     };
-    const Case cases[] = {{Where::Object, 0},       {Where::Object, 1},       {Where::Object, 40},
-                          {Where::PresentChild, 7}, {Where::AbsentChild, 3},  {Where::Plain, 5},
-                          {Where::Packed, 1},       {Where::Packed, 32},      {Where::Packed, 70},
+    const Case cases[] = {{Where::Object, 0},       {Where::Object, 1},      {Where::Object, 40},
+                          {Where::PresentChild, 7}, {Where::AbsentChild, 3}, {Where::Plain, 5},
+                          {Where::Packed, 1},       {Where::Packed, 32},     {Where::Packed, 70},
                           {Where::PackedInside, 40}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.where) * 100 + c.count);
