@@ -245,6 +245,7 @@ BENCHMARK(BM_ServerUpdateBuild)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillis
 BENCHMARK(BM_ServerUpdateBuild)
     ->Name("BM_ServerUpdateBuildCounted")
     ->Arg(1)
+    ->Arg(4)
     ->Arg(8)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);

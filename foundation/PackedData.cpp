@@ -88,6 +88,28 @@ bool PackedData::appendBits(const PackedData& source, int firstBit, int count)
         return false;
     const uint8_t* data = source.bytes_.data();
     int bit = firstBit;
+    if constexpr (std::endian::native == std::endian::little) {
+        // At the end of this stream a piece of up to 56 bits goes in as one
+        // write, as its parts would one after another; read as one word where
+        // the source's storage holds eight bytes from its first.
+        const size_t stored = source.bytes_.size();
+        while (count > 0 && isWriteAtEnd()) {
+            const int take = count < 56 ? count : 56;
+            const size_t first = size_t(bit >> 3);
+            const int shift = bit & 7;
+            uint64_t word = 0;
+            if (first + 8 <= stored) {
+                std::memcpy(&word, data + first, 8);
+            } else {
+                const int bytes = (shift + take + 7) >> 3;
+                for (int b = 0; b < bytes; ++b)
+                    word |= uint64_t(data[first + size_t(b)]) << (8 * b);
+            }
+            putBits((word >> shift) & ((uint64_t(1) << take) - 1), take);
+            bit += take;
+            count -= take;
+        }
+    }
     while (count > 0) {
         const int take = count < 32 ? count : 32;
         const int first = bit >> 3;
@@ -1014,6 +1036,14 @@ void PackedData::writeAbsentSubObjects(int count)
 {
     if (inObject() && innermostObject()->addAbsentChildren(count))
         return;
+    // Out of object mode each absent child is one clear bit: written as a run.
+    if (!inObject() && bitPacked_) {
+        while (count > 0 && isWriteAtEnd()) {
+            const int take = count < 32 ? count : 32;
+            writeBits(0u, take);
+            count -= take;
+        }
+    }
     for (int i = 0; i < count; ++i) {
         beginOptionalSubObject(false);
         endOptionalSubObjectWrite();

@@ -451,27 +451,50 @@ void PackedDataObject::computeChanges()
 {
     if (changeSet_.size() > 0)
         return;
-    changeSet_.resize(parmCount(), false);
-    for (int i = 0; i < parmCount(); ++i) {
-        PackedDataParm& parm = parms_[size_t(i)];
-        if (baseline_ && i >= baseline_->parmCount()) {
+    const int n = parmCount();
+    changeSet_.resize(n, false);
+    PackedDataParm* parms = parms_.data();
+    const PackedDataObject* b = baseline_;
+    // Positions the baseline also has are compared with it; the plain values
+    // inline, as an object holds hundreds of them (a player's empty slots).
+    const int based = b ? std::min(n, b->parmCount()) : 0;
+    const PackedDataParm* bases = b ? b->parms_.data() : nullptr;
+    for (int i = 0; i < based; ++i) {
+        PackedDataParm& parm = parms[i];
+        const PackedDataParm& base = bases[i];
+        bool changed;
+        if (parm.type == PackedDataParmType::OptionalChild && base.type == parm.type && !parm.present && !base.present)
+            changed = false;  // an empty slot where the baseline has one
+        else if (parm.type == PackedDataParmType::OptionalChild || parm.type == PackedDataParmType::ChildWithId)
+            changed = parmChangedAgainst(parm, base);
+        else
+            changed = parm.type != base.type || valueChangedAgainst(parm, *b, base);
+        if (parm.resend) {
+            if (changed) {
+                parm.stamp = packetNumber_;
+            } else {
+                // Sent again until the peer acknowledges the message that carried the change.
+                parm.stamp = base.stamp;
+                changed = parm.stamp > acknowledgedPacketNumber_;
+            }
+        }
+        if (changed)
+            changeSet_.set(i);
+    }
+    for (int i = based; i < n; ++i) {
+        PackedDataParm& parm = parms[i];
+        // Beyond the baseline's end every position is new.
+        if (b) {
             changeSet_.set(i);
             parm.stamp = packetNumber_;
             continue;
         }
-        const PackedDataParm* base = baseline_ ? &baseline_->parms_[size_t(i)] : nullptr;
-        bool changed = base ? parmChangedAgainst(parm, *base) : parmChangedFromEmpty(parm);
-        if (parm.resend) {
-            if (changed) {
+        const bool changed = parmChangedFromEmpty(parm);
+        if (changed) {
+            if (parm.resend)
                 parm.stamp = packetNumber_;
-            } else if (base) {
-                // Sent again until the peer acknowledges the message that carried the change.
-                parm.stamp = base->stamp;
-                if (parm.stamp > acknowledgedPacketNumber_)
-                    changed = true;
-            }
+            changeSet_.set(i);
         }
-        changeSet_.set(i, changed);
     }
 }
 
@@ -805,18 +828,25 @@ void PackedDataObject::write()
     computeChanges();
     bool bypass = stream_->isBypassObject();
     stream_->setBypassObject(true);
-    writeChanges();
     // The changed values go out through one cursor, made once for all their
     // bits; a child is written by its own object between two runs.
     const int n = parmCount();
     int64_t bits = 0;
+    int changes = 0;
+    int first = n;
+    int end = 0;
     for (int i = 0; i < n; ++i)
-        if (changeSet_.test(i))
+        if (changeSet_.test(i)) {
             bits += mostParmBits(parms_[size_t(i)]);
-    int i = 0;
-    while (i < n) {
+            ++changes;
+            first = std::min(first, i);
+            end = i + 1;
+        }
+    writeChanges(changes);
+    int i = first;
+    while (i < end) {
         PackedDataWriter run(*stream_, bits);
-        for (; i < n; ++i) {
+        for (; i < end; ++i) {
             if (!changeSet_.test(i))
                 continue;
             const PackedDataParm& parm = parms_[size_t(i)];
@@ -825,7 +855,7 @@ void PackedDataObject::write()
                 (parm.type == PackedDataParmType::OptionalChild && parm.present))
                 break;
         }
-        if (i < n) {
+        if (i < end) {
             run.finish();
             children_[size_t(parms_[size_t(i)].index)]->write();
             ++i;
@@ -834,10 +864,15 @@ void PackedDataObject::write()
     stream_->setBypassObject(bypass);
 }
 
-void PackedDataObject::writeChanges()
+void PackedDataObject::writeChanges(int changes)
 {
     const int n = parmCount();
     PackedDataWriter run(*stream_, 64 + 3 * int64_t(n));
+    // Nothing changed: either form is the one bit that says so.
+    if (changes == 0) {
+        run.writeBool(false);
+        return;
+    }
     // The halvings ask whether a range holds a change at every step: counted
     // once, each answer is a subtraction.
     const ChangeCounts counts(changeSet_, n);

@@ -192,7 +192,8 @@ private:
     // The same number of parameters and children, and value lists equal as values.
     bool hasSameValuesAs(const PackedDataObject& b) const;
     bool parmChangedFromEmpty(const PackedDataParm& parm) const;
-    void writeChanges();
+    // changes: how many positions of the change set are set.
+    void writeChanges(int changes);
     // How many positions before each one changed, so that whether a range
     // holds a change is one subtraction. Held on the stack for the usual
     // object.

@@ -14,6 +14,7 @@
 #include "entities/PlayerJoinData.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
+#include "foundation/PackedDataObject.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "net/MasterServerClient.h"
@@ -96,6 +97,9 @@ GameServer::GameServer()
 GameServer::~GameServer()
 {
     releaseEncodings();
+    for (PackedDataObject* spare : spareObjects)
+        delete spare;
+    spareObjects.clear();
     disconnect();
     if (NetworkSystem* net = network())
         net->closeSocket(socket, false);

@@ -263,6 +263,9 @@ private:
         const Entity* entity = nullptr;
         uint32_t round = 0;
         bool steady = false;
+        // An actor's record is not for the viewer who has it selected.
+        bool selectable = false;
+        NetworkObjectType type = NetworkObjectType::Entity;
         // What the record's state part was written from.
         Entity::StateSnapshot snapshot;
         // The kind's data the record holds. It is recorded every round into
@@ -300,6 +303,8 @@ private:
     static constexpr uint64_t defaultBaselineVersion = 1;
     uint64_t lastRecordVersion = defaultBaselineVersion;
     CommonRecord* commonRecordOf(int entityNumber);
+    // The entity's record when it was made this round and serves this viewer; null otherwise.
+    const CommonRecord* findRecordOfRound(const Entity* entity, const Player* viewer) const;
     // This round's encoding of the record against kept objects of the
     // version (shared), else a free place to keep one (fresh), else neither.
     void findEncoding(CommonRecord& record, uint64_t keptVersion, int32_t stamp, CommonRecord::Encoding*& shared,
@@ -337,6 +342,12 @@ private:
     void writeGameStateFor(ClientData* client, Player* player, PackedData& stream);
     // The encodings holding an object, let go at the end of the round.
     Array<CommonRecord::Encoding*> heldEncodings;
+    // Emptied kept objects no client holds, owned: the storage of later writes.
+    Array<PackedDataObject*> spareObjects;
+    static constexpr int maxSpareObjects = 512;
+    // Hands an object no one holds any more to the stream, or to the spares
+    // while the stream has one.
+    void spareObject(PackedData& stream, PackedDataObject* object);
     // The stamp of the update being built (see ClientData::noteUpdateStamp):
     // one for every client of a round, a new one for an update outside a
     // round and for a second update of one client in a round.

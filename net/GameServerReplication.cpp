@@ -228,11 +228,34 @@ void GameServer::recordEntity(PackedData& stream, Entity* entity, Player* viewer
     stream.endObjectWrite(false);
 }
 
+// Asked for every entity of every update: kept inline.
+[[gnu::always_inline]] inline const GameServer::CommonRecord* GameServer::findRecordOfRound(const Entity* entity,
+                                                                                            const Player* viewer) const
+{
+    // Recorded already this round: the kind's part of writesCommonState held
+    // then and holds for the rest of the round, so only the viewer's part is asked.
+    const int number = entity->entityNumber;
+    if (!roundOpen || number < 0 || number >= commonRecords.count())
+        return nullptr;
+    const CommonRecord& made = commonRecords[size_t(number)];
+    if (made.round != updateRound || made.entity != entity || entity == viewer)
+        return nullptr;
+    if (made.selectable && viewer && viewer->getSelectedEntity() == entity)
+        return nullptr;
+    return &made;
+}
+
 const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* viewer, bool& steady)
 {
     steady = false;
     const int number = entity->entityNumber;
-    if (!roundOpen || number < 0 || number >= Game::maxEntities || !writesCommonState(entity, viewer))
+    if (!roundOpen || number < 0 || number >= Game::maxEntities)
+        return nullptr;
+    if (const CommonRecord* made = findRecordOfRound(entity, viewer)) {
+        steady = made->steady;
+        return made->stream->getObject();
+    }
+    if (!writesCommonState(entity, viewer))
         return nullptr;
     if (commonRecords.count() < Game::maxEntities)
         commonRecords.resize(Game::maxEntities);
@@ -293,6 +316,8 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* vie
 #endif
     // A record found unchanged is the last round's when the entity was recorded then.
     record.steady = unchanged && follows;
+    record.type = entity->kind();
+    record.selectable = record.type == NetworkObjectType::Actor;
     record.entity = entity;
     record.round = updateRound;
     steady = record.steady;
@@ -497,6 +522,21 @@ void GameServer::writePlayerList(ClientData* client, PackedData& stream)
 
 void GameServer::writeEntity(ClientData* client, Player* player, PackedData& stream, Entity* entity)
 {
+    // Most entities in view are steady and unchanged for the client: the
+    // round's record of the entity tells so before anything else is asked.
+    if (client->pendingRemovals.empty() && stream.isBitPacked()) {
+        const CommonRecord* made = findRecordOfRound(entity, player);
+        if (made && made->steady) {
+            const int number = entity->entityNumber;
+            const PackedDataObject* kept = client->findOwnBaseline(made->type, number);
+            ClientData::SharedCheck& check = client->sharedCheckFor(number);
+            if (kept && check.kept == kept && check.round + 1 == updateRound &&
+                stream.getAcknowledgedPacketNumber() >= check.acknowledged) {
+                check.round = updateRound;
+                return;
+            }
+        }
+    }
     const NetworkObjectType type = entity->kind();
     const int number = entity->entityNumber;
     const bool packed = stream.isBitPacked();
@@ -575,7 +615,7 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
             }
             shared->sent->addHolder();
             if (PackedDataObject* replaced = client->replaceBaseline(type, number, shared->sent))
-                stream.attachObject(replaced);
+                spareObject(stream, replaced);
             check.written = shared->sent;
             check.recordVersion = commonRecordOf(number)->version;
             check.newestStamp = shared->sentNewest;
@@ -743,8 +783,27 @@ void GameServer::keepEncoding(CommonRecord::Encoding& encoding, uint64_t keptVer
 void GameServer::keepSentObject(ClientData* client, PackedData& stream, NetworkObjectType type, int index)
 {
     // The object it replaces records the next one: a kept object of the same
-    // kind has about the storage the next record needs.
-    stream.attachObject(client->replaceBaseline(type, index, stream.detachObject()));
+    // kind has about the storage the next record needs. One still held by
+    // other clients stays theirs, and a spare takes its place.
+    PackedDataObject* next = client->replaceBaseline(type, index, stream.detachObject());
+    if (!next && !spareObjects.empty()) {
+        next = spareObjects.back();
+        spareObjects.pop_back();
+    }
+    stream.attachObject(next);
+}
+
+void GameServer::spareObject(PackedData& stream, PackedDataObject* object)
+{
+    // Each object a client lets go of for a shared one is the storage of a
+    // later write (of the first client of the next round, whose kept objects
+    // are shared): kept rather than freed, up to a bound.
+    if (stream.getObject() && spareObjects.count() < maxSpareObjects) {
+        object->reset();
+        spareObjects.push_back(object);
+    } else {
+        stream.attachObject(object);
+    }
 }
 
 void GameServer::writeSounds(ClientData* client, PackedData& stream)

@@ -870,13 +870,18 @@ TEST_F(PackedDataObjectTest, AbsentRunsWriteWhatSingleAbsentChildrenWrite)
     // written one by one, in each place a writer may stand: the object, a
     // present child, an absent child (whose contents are dropped) and a plain
     // stream. A value after the run shows which object the stream is in.
-    enum class Where { Object, PresentChild, AbsentChild, Plain };
+    // Out of object mode a bit-packed run goes as clear bits, from an odd
+    // bit, across words, and back at the start of a written stream (a write
+    // inside the stream).
+    enum class Where { Object, PresentChild, AbsentChild, Plain, Packed, PackedInside };
     struct Case {
         Where where;
         int count;
     };
     const Case cases[] = {{Where::Object, 0},       {Where::Object, 1},      {Where::Object, 40},
-                          {Where::PresentChild, 7}, {Where::AbsentChild, 3}, {Where::Plain, 5}};
+                          {Where::PresentChild, 7}, {Where::AbsentChild, 3}, {Where::Plain, 5},
+                          {Where::Packed, 1},       {Where::Packed, 32},     {Where::Packed, 70},
+                          {Where::PackedInside, 40}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.where) * 100 + c.count);
         int after = 1;
@@ -899,6 +904,25 @@ TEST_F(PackedDataObjectTest, AbsentRunsWriteWhatSingleAbsentChildrenWrite)
                 d.writeInt(after * 2);
             };
         };
+        if (c.where == Where::Packed || c.where == Where::PackedInside) {
+            PackedData one, other;
+            for (PackedData* d : {&one, &other}) {
+                d->setBitPacked(true);
+                // Set bits where the run goes: a write inside the stream ORs in.
+                if (c.where == Where::PackedInside) {
+                    for (int i = 0; i < 4; ++i)
+                        d->writeInt(-1);
+                    d->rewind();
+                }
+                d->writeBool(true);
+            }
+            writer(true)(one);
+            writer(false)(other);
+            ASSERT_EQ(one.getBitsWritten(), other.getBitsWritten());
+            ASSERT_EQ(one.size(), other.size());
+            EXPECT_EQ(std::memcmp(one.getData(), other.getData(), size_t(one.size())), 0);
+            continue;
+        }
         if (c.where == Where::Plain) {
             PackedData one, other;
             writer(true)(one);
