@@ -819,9 +819,10 @@ TEST_P(ClientNewWorldTest, ANewWorldLeavesNoOldReplica)
     Actor* hound = placeMonsterBesidePlayer("MonsterFenHound", Vector2(3.0f, 0.0f));
     ASSERT_NE(hound, nullptr);
     const int houndNumber = hound->entityNumber;
-    for (int i = 0; i < 4; ++i)
-        frame(seconds);
+    // The hound's record may wait a few updates for its turn in what the client is sent.
     GameClient* game = GameClient::instance();
+    for (int i = 0; i < 20 && !game->getEntity(houndNumber); ++i)
+        frame(seconds);
     ASSERT_NE(game->getEntity(houndNumber), nullptr);
 
     server->newWorld(1, 1, 0, 0, 1);
