@@ -81,7 +81,6 @@ enum class TradeRoute : int;
 class Player;
 struct TradeItem;
 struct TradeOffer;
-enum class QuestType : int;
 class Entity;
 class Item;
 class ItemBase;

@@ -1,16 +1,10 @@
 #include "game/Game.h"
 #include "world/spawn/WorldModifier.h"
 
-#include "covenants/FactionSystem.h"
-#include "entities/Actor.h"
 #include "entities/Entity.h"
-#include "entities/Player.h"
-#include "foundation/ColorSystem.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LocSystem.h"
 #include "rules/GameRules.h"
-#include "rules/MonsterArchetype.h"
-#include "rules/MonsterType.h"
 
 void Game::announceWorldModifiers()
 {
