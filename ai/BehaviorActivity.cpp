@@ -13,7 +13,6 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "items/Item.h"
 #include "quests/Quest.h"
@@ -44,7 +43,7 @@ Quest* createQuestAbout(const String& entryName, Entity* subject, Entity* second
 {
     Database* database = Database::instance();
     DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
-    return entry ? Game::instance()->createQuestAbout(entry, subject, second) : nullptr;
+    return entry ? ServerContext::running()->questBoard.createQuestAbout(entry, subject, second) : nullptr;
 }
 
 }  // namespace

@@ -110,11 +110,12 @@ void BM_FindEntities(benchmark::State& state)
     found.reserve(Game::maxEntities);
     int64_t total = 0;
     // The first search sizes the scratch lists; later ones reuse them and allocate nothing.
-    game->findEntities(asker, 500.0f, EntitySearchFlags::SearchAll, asker->position, false, found);
+    game->getSpatial().findEntities(asker, 500.0f, EntitySearchFlags::SearchAll, asker->position, false, found);
     for (auto _ : state) {
-        game->findEntities(asker, 500.0f, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf |
-                                              EntitySearchFlags::SkipDead,
-                           asker->position, false, found);
+        game->getSpatial().findEntities(asker, 500.0f,
+                                        EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf |
+                                            EntitySearchFlags::SkipDead,
+                                        asker->position, false, found);
         total += found.count();
     }
     state.counters["found"] = double(total) / double(state.iterations());

@@ -44,14 +44,14 @@ public:
         game->initialQuestsPending = false;
         DatabaseEntry* hunt = Database::instance()->getEntry("QuestBenchHunt");
         for (int i = 0; i < n; ++i)
-            game->createQuest(hunt, nullptr, 1, true, false);
+            game->questBoard.createQuest(hunt, nullptr, 1, true, false);
     }
 
     int countQuests() const
     {
         int n = 0;
-        for (int i = 0; i < game->getQuestSlotCount(); ++i)
-            n += game->getQuest(i) ? 1 : 0;
+        for (int i = 0; i < game->questBoard.getQuestSlotCount(); ++i)
+            n += game->questBoard.getQuest(i) ? 1 : 0;
         return n;
     }
 };
@@ -71,9 +71,10 @@ void BM_QuestKillWith20Quests(benchmark::State& state)
     // Never respawned, so the kills queue nothing: only the quests hear them.
     victim->noRespawn = true;
     for (auto _ : state)
-        world.game->onActorKilled(victim, players[0]);
+        world.game->kills.onActorKilled(victim, players[0]);
     state.counters["openQuests"] = double(world.countQuests());
-    state.counters["killsCountedEach"] = double(world.game->getQuest(0) ? world.game->getQuest(0)->count : 0);
+    state.counters["killsCountedEach"] = double(
+        world.game->questBoard.getQuest(0) ? world.game->questBoard.getQuest(0)->count : 0);
 }
 BENCHMARK(BM_QuestKillWith20Quests)->Unit(benchmark::kNanosecond);
 

@@ -313,7 +313,7 @@ void Covenant::destroy(Entity* destroyer, bool killMembers, bool announce)
     (void)destroyer;
     ServerContext* g = server();
     if (announce && g)
-        g->requests.townDestroyed(this, getDestroyingCovenant());
+        g->victory.townDestroyed(this, getDestroyingCovenant());
     setDestroyed(true);
     for (int p = 0; p < covenantPowerCount; ++p)
         setPower(CovenantPower(p), 0);

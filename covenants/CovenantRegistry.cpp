@@ -140,5 +140,5 @@ void CovenantRegistry::townDestroyed(Covenant* destroyed, Covenant* destroyer)
     if (destroyer)
         destroyer->influence.addCompetition(destroyed->influence,
                                             destroyer->getStatMult(CovenantMultiplierType::Influence));
-    // The news, the reward chest and the town's talk of it: Game::townDestroyed.
+    // The news, the reward chest and the town's talk of it: Victory::townDestroyed.
 }

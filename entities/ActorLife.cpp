@@ -118,7 +118,7 @@ void faceWhileResting(Actor& actor)
     }
     if (actor.isNpc() && position.level == 0 && kind == ActorBehavior::Idle) {
         // The townsfolk look where a quest stirs the town, else at its heart.
-        const Position& focus = game->getNearestTownQuestPosition();
+        const Position& focus = server->questBoard.getNearestTownQuestPosition();
         if (focus.level == 0)
             actor.turnTowards(focus, false);
         else if (const WorldAccess* world = &server->world())
@@ -434,13 +434,13 @@ void Actor::beginDying()
     clearEnemies();
     setLeader(nullptr);
     stopMoving(true);
-    Game* game = Game::instance();
+    ServerContext* server = ServerContext::running();
     const bool questPerson = archetype && (archetype->CanBeRescued || archetype->CanReceiveDelivery ||
                                            archetype->CanBeEscorted || isQuestMonster());
     if (!questPerson && npc && !getCovenant())
-        game->announceDeath(this, killer.get(), false);
-    // The Game's kill notice tells the quests about this death.
-    game->onActorKilled(this, killer.get());
+        server->kills.announceDeath(this, killer.get(), false);
+    // The kill notice tells the quests about this death.
+    server->kills.onActorKilled(this, killer.get());
     if (monsterType && !monsterType->TriggerOnDeath.empty())
         Trigger::fireNamed(this, nullptr, monsterType->TriggerOnDeath);
     lootDropped = true;
@@ -520,7 +520,6 @@ void Actor::riseAgain()
     flags &= ~EntityFlags::Hidden;
     health = maxHealth;
     playAnimation("idle", AnimationPriority::Idle, AnimationPlayMode::PlayOnce, true, false);
-    Game* game = Game::instance();
     ServerContext* server = ServerContext::running();
     Position spot;
     if (!(getCovenant() && riseWithCovenant(this)) &&
@@ -534,7 +533,7 @@ void Actor::riseAgain()
         const GameRules* rules = GameRules::instance();
         if (killer.get() && rules->UndeadSpreadUprisingChance > 0.0f &&
             rules->UndeadSpreadUprisingChance > Random::getFloat(1.0f))
-            game->createQuestAboutNamed("QuestUprisingUndead", killer.get());
+            server->questBoard.createQuestAboutNamed("QuestUprisingUndead", killer.get());
     }
     clearEnemies();
 }
@@ -544,7 +543,6 @@ void Actor::riseAgain()
 void Actor::updateHunger(float seconds)
 {
     const GameRules* rules = GameRules::instance();
-    Game* game = Game::instance();
     ServerContext* server = ServerContext::running();
     if (!npc || position.level != 0 || !archetype || !archetype->CanBeHurt)
         return;
@@ -569,7 +567,7 @@ void Actor::updateHunger(float seconds)
         return;
     }
     if (!isVendor)
-        game->createQuestAboutNamed("QuestStarving", this);
+        server->questBoard.createQuestAboutNamed("QuestStarving", this);
 }
 
 // ---------------------------------------------------------------- donations and town fights
@@ -668,9 +666,9 @@ void Actor::dropLoot(bool allowWorldLoot)
 void Actor::onSuccessfulKillEvent(Event* event)
 {
     // The kill may make the killer a stronger monster of its kind.
-    if (Game* game = Game::instance(); game && event) {
+    if (ServerContext* server = ServerContext::running(); server && event) {
         (void)event->readSafeClass();  // the credited killer
-        game->onMonsterKill(this, static_cast<Entity*>(event->readSafeClass()));
+        server->kills.onMonsterKill(this, static_cast<Entity*>(event->readSafeClass()));
     }
     const GameRules* rules = GameRules::instance();
     if (position.level == 0)

@@ -13,7 +13,6 @@
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "game/GameSystems.h"
 #include "rules/GameRules.h"
@@ -419,8 +418,7 @@ void CombatSystem::applyStatusEffectByName(const String& name, Entity* target, E
 
 void CombatSystem::applyDamage(Entity* target, const Hit& hit, int direction, bool meleeKill, const Skill* skill)
 {
-    Game* game = Game::instance();
-    if (game->adventureLost || !target || target->isDead())
+    if (ServerContext::running()->victory.adventureLost || !target || target->isDead())
         return;
     Entity* attacker = hit.source;
     const int amount = hit.amount;
@@ -525,15 +523,12 @@ void CombatSystem::awardKill(Sentient* killer, Sentient* victim)
         const float amount = d * member->getXpSplit() * member->getLeaderLevelMultiplier();
         member->addXp(level, 0, amount);
         // Each gain reaches the other players too when the rules share it.
-        Game* game = Game::instance();
-        if (game)
-            game->shareExperience(member->getLeader(true), level, 0, amount);
+        server->kills.shareExperience(member->getLeader(true), level, 0, amount);
         const int s = victim->getScoreForKill();
         if (s > 0) {
             const int score = int(std::floor(float(s) * killer->getCombatChance(DynamicStat::ScoreKillMult, nullptr, nullptr) + 0.5f));
             member->stats.changeStat(int(CharacterStat::Score), score);
-            if (game)
-                game->shareScore(member, score);
+            server->kills.shareScore(member, score);
             if (Entity* client = member->getClientPlayer())
                 server->messages.sendToPlayer(client, formatString("dmg %d %s+%d$$ScorePrint$$", member->entityNumber,
                                                         makeTextCode('f', 6).c_str(), score));

@@ -30,8 +30,8 @@
 //     the victim hears Sentient::onKilled (SentientActions.cpp, with the
 //     Actor and Player versions in ActorLife.cpp and PlayerLife.cpp).
 //  6. The later thinks walk the DeathState (Sentient.h): an actor
-//     (ActorLife.cpp) begins dying (loot, Game::onActorKilled in
-//     game/GameKills.cpp), lies a corpse, fades and is removed, unless it
+//     (ActorLife.cpp) begins dying (loot, Kills::onActorKilled in
+//     game/Kills.cpp), lies a corpse, fades and is removed, unless it
 //     rises again; a player (PlayerCharacter.cpp) stays a corpse until it is
 //     resurrected (PlayerLife.cpp).
 

@@ -14,7 +14,6 @@
 #include "foundation/EventSystem.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "items/InventoryBase.h"
 #include "quests/QuestPlayerActions.h"
@@ -504,8 +503,7 @@ void Player::think(float seconds)
     if (rules->AutoAttack && actionMode == ActionMode::AutoAttacking &&
         !hasStateFlag(int(EntityState::Stealthed)) && !isRunningTimedAction())
         autoAttack();
-    Game* game = Game::instance();
-    game->updatePlayerQuests(this, seconds);
+    ServerContext::running()->questBoard.updatePlayerQuests(this, seconds);
     updateNearDeathBonuses();
     music.update(seconds);
     updateStamina(seconds);

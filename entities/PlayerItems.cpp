@@ -280,7 +280,7 @@ bool Player::moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot)
     // The warmaster hands a ranged weapon on to the town as a donation.
     if (handedSlot == int(EquipedLocation::Ranged) && actionMode == ActionMode::Equipment)
         if (Game* game = Game::instance(); game && game->getTownNpcOfType(NpcType::Warmaster) == selectedEntity.get())
-            game->redonateWarmasterRanged();
+            ServerContext::running()->lottery.redonateWarmasterRanged();
     return true;
 }
 

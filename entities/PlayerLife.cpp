@@ -270,13 +270,11 @@ void Player::onKilled(Entity* creditedKiller, Entity* killerEntity, bool meleeKi
     ServerContext* server = ServerContext::running();
     if (k && k->getEntry())
         server->messages.sendToPlayer(this, formatString("death %d", k->getEntryId()));
-    if (Game* game = Game::instance())
-        game->announcePlayerDeath(this, k);
+    server->kills.announcePlayerDeath(this, k);
     server->quests.playerDied(this);
     // The only hope of the town fell with this character.
     if (getPlayerFlag(PlayerFlag::OnlyHope))
-        if (Game* game = Game::instance())
-            game->onlyHopeLost(this);
+        server->victory.onlyHopeLost(this);
     // A hardcore character is gone for good: later worlds remember it.
     if (PersistentPlayerList* fallen = PersistentPlayerList::instance())
         fallen->addFallenPlayer(this, k);
@@ -391,9 +389,9 @@ void Player::onGameEnded(bool won)
     Array<String> unlocks;
     world->getWinUnlocks(unlocks);
     for (const String& unlock : unlocks)
-        game->addUnlock(unlock);
-    for (int i = 0; i < game->getNumUnlocks(); ++i)
-        server->messages.sendToPlayer(this, formatString("unlock %s", game->getUnlock(i).c_str()));
+        server->victory.addUnlock(unlock);
+    for (int i = 0; i < server->victory.getNumUnlocks(); ++i)
+        server->messages.sendToPlayer(this, formatString("unlock %s", server->victory.getUnlock(i).c_str()));
     auto scaleScore = [this](float mult) {
         if (mult != 1.0f)
             stats.setStat(int(CharacterStat::Score),

@@ -52,5 +52,5 @@ void Player::restartTutorial()
     clearHeldTutorialQuests(quests);
     game->endTutorial(true);
     setPlayerFlag(PlayerFlag::TutorialFinished, false);
-    game->createQuestOfType(QuestType::TutorialEquipWeapon, nullptr, -1);
+    ServerContext::running()->questBoard.createQuestOfType(QuestType::TutorialEquipWeapon, nullptr, -1);
 }

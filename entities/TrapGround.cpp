@@ -7,7 +7,6 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "rules/KeyTable.h"
 #include "world/spawn/SpawnSystem.h"
@@ -244,13 +243,12 @@ void Trigger::fire(Entity* activator)
     playAnimation("triggered", AnimationPriority::Movement, AnimationPlayMode::PlayOnce, true, false);
     triggered = true;
     fireNamed(activator, this, triggerName);
-    Game* game = Game::instance();
     ServerContext* server = ServerContext::running();
     if (superSecret)
         server->passages.onSuperSecretFound(activator);
     // Unlocks are the world's, earned by a player's hand.
     if (!unlockName.empty() && Player::cast(activator))
-        game->addUnlock(unlockName);
+        server->victory.addUnlock(unlockName);
     if ((unlockGateMinOffset > 0 || unlockGateMaxOffset > 0))
         openGateAhead(activator);
     if (fadeTime > 0.0f)

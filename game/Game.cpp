@@ -105,7 +105,6 @@ Game::Game()
     newEventTimer.setRegistered();
     deleteOldQuestsTimer.setRegistered();
     purgeTimer.setRegistered();
-    winConfirmTimer.setRegistered();
     loadGameSystem();
     weather.load();
     reset();
@@ -122,8 +121,8 @@ Game::~Game()
 void Game::reset()
 {
     clock.frameTime = 0.0f;
-    adventureBegun = adventureOver = townSavedGiven = alliedVictoryOffered = false;
-    adventureWon = adventureLost = winPending = winConfirmed = false;
+    adventureBegun = false;
+    victory.reset();
     worldCreated = false;
     numCovenantPositions = covenantPositions.count();
     townLevel = -1;
@@ -139,7 +138,7 @@ void Game::reset()
     clearEvents();
     levelData.clear();
     players.clear();
-    deleteQuests();
+    questBoard.deleteQuests();
     deleteCovenants();
     // Every world starts from the database's factions; a loaded one lays its own over them.
     if (FactionSystem* factions = FactionSystem::instance())
@@ -155,12 +154,6 @@ void Game::reset()
     initialQuestsPending = false;
     FoodPriceMult = DrinkPriceMult = ItemPriceMult = 1.0f;
     lastActorHid = false;
-    unlocks.clear();
-    hardestQuestScore = -1;
-    hardestQuestTitle.clear();
-    toughestKillScore = -1;
-    toughestKillName.clear();
-    questsSolved = questsFailed = questsFailedFlagged = townNpcsLost = 0;
     crimeQueue.clear();
     npcFighters.clear();
     uniquePlayers.clear();
@@ -206,7 +199,7 @@ int Game::addEntity(Entity* entity, bool loading, bool allowPurge)
         addPlayer(entity);
     entity->entityNumber = chosen;
     entity->addedToGame(loading);
-    gridAdd(entity);
+    spatial.gridAdd(entity);
     return chosen;
 }
 
@@ -222,7 +215,7 @@ void Game::releaseEntitySlot(Entity* entity)
     int number = entity->entityNumber;
     table.vacate(entity, clock.time);
     cancelEventsOf(entity);
-    gridRemove(entity);
+    spatial.gridRemove(entity);
     messages.removeFromClients(number);
 }
 

@@ -8,7 +8,9 @@
 // (WorldTuning.h), the notices to the quests (QuestNotices.h) and the
 // questions about the players present (PresentPlayers.h), the town's people
 // (TownLife.h), gates and secrets (Passages.h), earthquakes (Earthquakes.h)
-// and the archetypes' behaviour stacks (BehaviorStacks.h). The server's folders reach them
+// and the archetypes' behaviour stacks (BehaviorStacks.h); what a death
+// changes (Kills.h), how the adventure ends (Victory.h) and the town's
+// lottery (Lottery.h). The server's folders reach them
 // through the ServerContext (ServerContext.h); the operations named on Game
 // stay here, forwarding in one line where a service does the work.
 //
@@ -21,8 +23,8 @@
 // GameWorldCreation.cpp (a new world, its town and the adventure start),
 // GameWorldFile.cpp (the world file), GameQuests.cpp (what the quests ask of
 // the town and the covenants; the quests themselves are QuestBoard.h's),
-// GameKills.cpp (what an actor's death changes in the world)
-// and GameJoin.cpp (a joined player's welcome).
+// GameAmbience.cpp (the creatures that fly past a player) and GameJoin.cpp
+// (a joined player's welcome).
 //
 // The systems the world waits for are quiet stand-ins (game/WaitingSystems.h)
 // that the Game holds and calls where those systems go.
@@ -47,6 +49,8 @@
 #include "game/EventQueue.h"
 #include "game/GameClock.h"
 #include "game/GameLinks.h"
+#include "game/Kills.h"
+#include "game/Lottery.h"
 #include "game/Passages.h"
 #include "game/PresentPlayers.h"
 #include "game/QuadTree.h"
@@ -57,6 +61,7 @@
 #include "game/ServerMessages.h"
 #include "game/SpatialIndex.h"
 #include "game/TownLife.h"
+#include "game/Victory.h"
 #include "game/WaitingSystems.h"
 #include "game/WorldFileName.h"
 #include "game/WorldRequests.h"
@@ -76,7 +81,6 @@ enum class TradeRoute : int;
 class Player;
 struct TradeItem;
 struct TradeOffer;
-enum class QuestType : int;
 class Entity;
 class Item;
 class ItemBase;
@@ -152,10 +156,6 @@ public:
     int countEntities() const { return table.count(); }
     void purgeEntities(bool force);
     Entity* spawnTemporaryEntity(const String& modelName, const Position& place, float lifetime);
-    void gridAdd(Entity* entity) { spatial.gridAdd(entity); }
-    void gridRemove(Entity* entity) { spatial.gridRemove(entity); }
-    void gridMove(Entity* entity, const Position& from, const Position& to) { spatial.gridMove(entity, from, to); }
-    float getLargestEntityRadius() const { return spatial.getLargestEntityRadius(); }
 
     // Delayed events (game/EventQueue.h).
     EventQueue& eventQueue() { return events; }
@@ -194,48 +194,14 @@ public:
     // An item that starts a quest: refused with "ItemQuestStartBad" (false).
     bool startItemQuest(Entity* user, Item* item);
     bool isActorAwake(const Entity* entity) const;
-    // An actor's death (GameKills.cpp): the players' reputation, the town's
-    // losses and the respawn at its home.
-    void onActorKilled(Actor* actor, Entity* killer);
-    void changePlayersReputation(int points, int level, Entity* source);
 
-    // How an adventure ends (GameVictory.cpp): the tests the tick asks, the
-    // win and the loss, the confirmation step, the town saved and the record
-    // of the adventure that the victory text quotes.
-    bool checkWinConditions(bool ignorePending) const;
-    bool checkAlliedVictory() const;
-    bool checkLossConditions() const;
-    bool isGameLost() const;
-    bool isWinConfirmed() const;
-    // The adventure is over and stands still for a lone local player.
-    bool isHaltedAtEnd() const;
-    void loseGame();
-    void onlyHopeLost(Entity* player);
-    void winGame(bool full);
-    void confirmWin();
-    void handleConfirmWin(Entity* player);
-    void handleAlliedVictoryAccept();
-    void townSaved();
-    void recordKill(Actor* actor);
-    bool countsForLevelClear(const Entity* entity) const;
-    bool isLevelClearedNow(int levelIndex) const;
-    // A reward chest of the entry and level at a free spot near the place,
-    // searched within the rings (-1: a block's width); null when none stands.
-    Entity* placeRewardChest(const String& entryName, int level, const Position& near, int rings = -1);
-    // A covenant's town has fallen: its news, and the destroyer's influence and reward chest.
-    void townDestroyed(Covenant* destroyed, Covenant* destroyer);
-    // Every computer-run covenant among the first numAiCovenants is destroyed, without news.
-    void eliminateAiCovenants();
-
-    // The town's purse and wardrobe, and what a killing monster becomes
-    // (GameLottery.cpp): the lottery, donations, kill upgrades and the
-    // creatures that fly past a player.
-    void addToLottery(Item* item, bool silent);
-    void drawLottery();
-    void donateItem(Item* item, bool silent);
-    void redonateWarmasterRanged();
-    static String randomNpcArmorName();
-    void onMonsterKill(Entity* killer, Entity* victim);
+    // What a death changes in the world, its news and the rewards the
+    // players share (game/Kills.h); how the adventure ends, its record and
+    // unlocks (game/Victory.h); the town's lottery and donations
+    // (game/Lottery.h). The creatures that fly past a player: GameAmbience.cpp.
+    Kills kills{*this, players, messages, questBoard};
+    Victory victory{*this, players, messages, covenants, questBoard};
+    Lottery lottery{*this, messages};
     void spawnAmbientCreature();
     // Town people's lives (game/TownLife.h): the roster slots as marriages
     // and divorces move people, fights, activity weights, crimes and departures.
@@ -349,60 +315,10 @@ public:
     bool modifiersListNpcType(NpcType type) const;
     const Array<WorldModifier*>& getWorldModifiers() const { return worldModifiers; }
 
-    // Spatial queries (game/SpatialIndex.h); placing a loaded level's entities in GameSpatial.cpp.
+    // Spatial queries (game/SpatialIndex.h, asked of the index itself); placing
+    // a loaded level's entities in GameSpatial.cpp.
     SpatialIndex& getSpatial() { return spatial; }
-    void getEntitiesInRadius(const Position& centre, float radius, bool edgeMode, Array<Entity*>& out)
-    {
-        spatial.getEntitiesInRadius(centre, radius, edgeMode, out);
-    }
-    void findEntities(Entity* asker, float radius, uint32_t flags, const Position& centre, bool edgeMode,
-                      Array<Entity*>& out)
-    {
-        spatial.findEntities(asker, radius, flags, centre, edgeMode, out);
-    }
-    void findEntitiesAround(Entity* asker, float radius, uint32_t flags, bool edgeMode, Array<Entity*>& out)
-    {
-        spatial.findEntitiesAround(asker, radius, flags, edgeMode, out);
-    }
-    Entity* findNearestEntity(Entity* asker, const Position& centre, float radius, uint32_t flags)
-    {
-        return spatial.findNearestEntity(asker, centre, radius, flags);
-    }
-    Entity* findNearestEntityAround(Entity* asker, float radius, uint32_t flags)
-    {
-        return spatial.findNearestEntityAround(asker, radius, flags);
-    }
-    Entity* findNearestBreakableObject(const Position& centre, float radius, bool solidOnly)
-    {
-        return spatial.findNearestBreakableObject(centre, radius, solidOnly);
-    }
-    bool isGateNear(const Position& centre, float radius) { return spatial.isGateNear(centre, radius); }
-    bool isPositionFree(const Position& place, Entity* entity, int32_t mask, bool skipWorld)
-    {
-        return spatial.isPositionFree(place, entity, mask, skipWorld);
-    }
-    bool isItemSpotFree(const Position& place) { return spatial.isItemSpotFree(place); }
-    bool findFreePosition(const Position& start, int largestRing, Position& out, Entity* entity, bool itemMode,
-                          bool anyLevel, bool fallBack, int32_t mask)
-    {
-        return spatial.findFreePosition(start, largestRing, out, entity, itemMode, anyLevel, fallBack, mask);
-    }
-    bool traceGridLine(const Position& from, const Position& to, int32_t mask, const Entity* ignore1,
-                       const Entity* ignore2, Entity** blocker)
-    {
-        return spatial.traceGridLine(from, to, mask, ignore1, ignore2, blocker);
-    }
-    void sendEventInRadius(Entity* centre, Event* event, float radius, uint32_t flags)
-    {
-        spatial.sendEventInRadius(centre, event, radius, flags);
-    }
-    void emitHeardSound(Entity* centre, Entity* source, float radius) { spatial.emitHeardSound(centre, source, radius); }
-    void makeNoise(Entity* object, Entity* actor, float loudness) { spatial.makeNoise(object, actor, loudness); }
-    void getLevelEntityNumbers(int levelIndex, Array<int>& out) const { spatial.getLevelEntityNumbers(levelIndex, out); }
-    Entity* getLevelGate(int levelIndex) const { return spatial.getLevelGate(levelIndex); }
-    Position getLevelEntryPosition(int levelIndex) const { return spatial.getLevelEntryPosition(levelIndex); }
     void placeEntitiesOnLevel(int levelIndex);
-    void stopUsersOf(Entity* object) { spatial.stopUsersOf(object); }
 
     // Gates, secrets and torches (game/Passages.h); earthquakes (game/Earthquakes.h).
     Entity* getMainGate() const { return passages.mainGate(); }
@@ -429,8 +345,6 @@ public:
         passages.onSecretFound(finder, levelIndex, secret, illusion, silent);
     }
     void onSuperSecretFound(Entity* finder) { passages.onSuperSecretFound(finder); }
-    // Attitude of a towards b, 0 hate .. 4 love.
-    int getAttitude(const Entity* a, const Entity* b) const { return spatial.getAttitude(a, b); }
 
     // World queries.
     const Time& getGameTime() const { return clock.time; }
@@ -510,9 +424,6 @@ public:
     void setLevelCleared(int levelIndex);
     void markBlockFixedSpawn(int levelIndex, int block);
     void markBlockSpawned(GameLevelData& record, int block);
-    const String& getUnlock(int index) const;
-    int getNumUnlocks() const { return unlocks.count(); }
-    void addUnlock(const String& name) { if (!name.empty() && unlocks.find(name) == -1) unlocks.push_back(name); }
     // True when no living actor is left but traps, secret monsters and NPCs.
     bool noLivingMonstersLeft() const;
     bool adventureHasBegun() const { return adventureBegun; }
@@ -573,11 +484,6 @@ public:
     String getEntityDisplayName(const Entity* entity) const { return ServerMessages::displayName(entity); }
     void announceWorldModifiers();
     void announcePlayerLeft(Entity* player);
-    // The news of a town person's or a wanderer's death and the town's remarks on
-    // it; silent tells only the quests.
-    void announceDeath(Actor* victim, Entity* killer, bool silent);
-    // The news of a player's death, naming the killer when it was a creature.
-    void announcePlayerDeath(Entity* player, Entity* killer);
     static String quoteText(const String& text) { return ServerMessages::quoteText(text); }
 
     // Replication baselines and the game-state object (GameBaselines.cpp).
@@ -606,113 +512,19 @@ public:
     // A bonus chest read back is its level's secret chest again.
     void restoreSecretChest(Entity* entity);
 
-    // The world's quests and their scheduler (game/QuestBoard.h); what the
-    // quests ask of the town and the covenants in GameQuests.cpp.
+    // The world's quests and their scheduler (game/QuestBoard.h, asked of the
+    // board itself); what the quests ask of the town and the covenants in
+    // GameQuests.cpp.
     QuestBoard& getQuestBoard() { return questBoard; }
-    Quest* createQuest(DatabaseEntry* entry, Quest* parent, int level, bool levelFromWorld, bool hidden)
-    {
-        return questBoard.createQuest(entry, parent, level, levelFromWorld, hidden);
-    }
-    Quest* createQuestAbout(DatabaseEntry* entry, Entity* subject, Entity* second)
-    {
-        return questBoard.createQuestAbout(entry, subject, second);
-    }
-    Quest* createQuestAboutNamed(const String& entryName, Entity* subject)
-    {
-        return questBoard.createQuestAboutNamed(entryName, subject);
-    }
-    void addQuest(Quest* quest, Quest* parent) { questBoard.addQuest(quest, parent); }
-    Quest* getQuest(int slot) const { return questBoard.getQuest(slot); }
-    int getQuestSlotCount() const { return questBoard.getQuestSlotCount(); }
-    void removeQuest(int slot) { questBoard.removeQuest(slot); }
-    void removeQuestIfUnheld(int slot) { questBoard.removeQuestIfUnheld(slot); }
-    bool isQuestHeld(int slot) const { return questBoard.isQuestHeld(slot); }
-    bool isQuestCompletedByPlayer(int slot) const { return questBoard.isQuestCompletedByPlayer(slot); }
-    void completeQuest(int slot) { questBoard.completeQuest(slot); }
-    void solveQuest(Entity* player, int slot) { questBoard.solveQuest(player, slot); }
-    void notifyQuestFailed(int slot) { questBoard.notifyQuestFailed(slot); }
-    void endQuest(int slot) { questBoard.endQuest(slot); }
-    void deleteQuests() { questBoard.deleteQuests(); }
-    void updateQuestScheduler(float dt) { questBoard.updateQuestScheduler(dt); }
-    void createInitialQuests() { questBoard.createInitialQuests(); }
-    void deleteOldQuests() { questBoard.deleteOldQuests(); }
-    int countActiveQuests() const { return questBoard.countActiveQuests(); }
-    int getMinInitialQuests(int level) const { return questBoard.getMinInitialQuests(level); }
-    int getMaxInitialQuests(int level) const { return questBoard.getMaxInitialQuests(level); }
-    void createQuestsFromUserVars() { questBoard.createQuestsFromUserVars(); }
-    int computeQuestLevel(int level, bool levelFromWorld) const
-    {
-        return questBoard.computeQuestLevel(level, levelFromWorld);
-    }
-    bool anyQuestOnLevel(int levelIndex) const { return questBoard.anyQuestOnLevel(levelIndex); }
-    bool isDuplicateQuest(const Quest* quest) const { return questBoard.isDuplicateQuest(quest); }
-    Quest* findQuestForEntity(const Entity* entity, QuestType type) const
-    {
-        return questBoard.findQuestForEntity(entity, type);
-    }
-    bool isQuestMonsterType(const MonsterType* type) const { return questBoard.isQuestMonsterType(type); }
-    void collectMonsterTypes(int rarities, int lowest, int highest, Array<MonsterType*>& out) const
-    {
-        questBoard.collectMonsterTypes(rarities, lowest, highest, out);
-    }
     bool isNpcAvailable(const Entity* npc) const { return town.isAvailable(npc); }
     Actor* getRandomAvailableNpc(NpcType type) const { return town.randomAvailable(type); }
-    void countKillForQuests(Entity* killer, Actor* killed) { questBoard.countKillForQuests(killer, killed); }
-    void refreshPlayerQuests(int slot) { questBoard.refreshPlayerQuests(slot); }
-    // What the world tells the quests (game/QuestNotices.h).
-    void notifyQuestsTrapDisarmed(Entity* trap) { quests.trapDisarmed(trap); }
-    void notifyQuestsTriggerFired(Entity* player, Entity* trigger, const String& triggerName)
-    {
-        quests.triggerFired(player, trigger, triggerName);
-    }
-    void notifyQuestsInfestation(Entity* projectile, Entity* target) { quests.infestation(projectile, target); }
-    void notifyQuestsChestOpened(Entity* player, Entity* chest) { quests.chestOpened(player, chest); }
-    bool canQuestChestOpen(const Entity* chest) const { return quests.canChestOpen(chest); }
-    void notifyQuestsDebt(Entity* npc, Entity* player) { quests.debt(npc, player); }
-    void notifyQuestsSummoned(Actor* creature, Entity* summoner) { quests.summoned(creature, summoner); }
-    void notifyQuestsLevelActivated(int levelIndex) { quests.levelActivated(levelIndex); }
-    void notifyQuestsMeeting(Entity* actor, Entity* attacker) { quests.meeting(actor, attacker); }
-    void notifyQuestsPlayerDied(Entity* player) { quests.playerDied(player); }
-    void notifyQuestsActorRemoved(Entity* entity, int reason, const Quest* asking)
-    {
-        quests.actorRemoved(entity, reason, asking);
-    }
-    bool hasOpenQuestOfType(QuestType type) const { return questBoard.hasOpenQuestOfType(type); }
-    Quest* findQuestOfType(QuestType type) const { return questBoard.findQuestOfType(type); }
-    bool hasTownRewardDuplicate(const Quest* quest) const { return questBoard.hasTownRewardDuplicate(quest); }
-    // Rewards shared among the players (GameKills.cpp).
-    void giveMoneyToPlayers(int amount);
-    void shareScore(Entity* from, int amount);
-    void shareExperience(Entity* from, int sourceLevel, int kind, float amount);
     // Every other present player gets a copy of the item where a picked-up key goes;
     // a copy that does not fit is deleted.
     void giveItemToOtherPlayers(Entity* from, const ItemBase* item);
-    void getQuestsTargeting(Actor* actor, Entity* viewer, Array<int>& out) const
-    {
-        quests.targeting(actor, viewer, out);
-    }
-    bool giveQuestToPlayer(Entity* player, Quest* quest) { return questBoard.giveQuestToPlayer(player, quest); }
-    void updatePlayerQuests(Entity* player, float dt) { questBoard.updatePlayerQuests(player, dt); }
     // A monster of the type at a random spot of the level's block; a block of
     // -1 is first chosen among the level's unspawned blocks and written back.
     Actor* spawnMonsterInBlock(MonsterType* type, int levelIndex, int& block, int monsterLevel, MonsterRarity lowest,
                                MonsterRarity highest);
-    void offerTownPosition(const Position& place) { questBoard.offerTownPosition(place); }
-    const Position& getNearestTownQuestPosition() const { return questBoard.getNearestTownQuestPosition(); }
-    Quest* createEvent() { return questBoard.createEvent(); }
-    Quest* createQuestOfType(QuestType type, Quest* parent, int level)
-    {
-        return questBoard.createQuestOfType(type, parent, level);
-    }
-    Quest* createQuestAboutOfType(QuestType type, Entity* subject, Entity* second)
-    {
-        return questBoard.createQuestAboutOfType(type, subject, second);
-    }
-    Quest* findQuestOfDefinition(const DatabaseEntry* entry) const { return questBoard.findQuestOfDefinition(entry); }
-    void createNpcArrivalQuest(NpcType type, const char* entryName)
-    {
-        questBoard.createNpcArrivalQuest(type, entryName);
-    }
     int countLivingTownNpcs() const;
     // Some town NPC slot of the type can hold an NPC, occupied or not.
     bool isNpcTypeSlotUsable(NpcType type) const;
@@ -726,26 +538,8 @@ public:
     // The amount moved into or out of the covenant's transferred influence.
     int raiseCovenantInfluence(Covenant* covenant, float minPercent, float maxPercent);
     int lowerCovenantInfluence(Covenant* covenant, float minPercent, float maxPercent);
-    float getQuestRarityMult(int levelIndex, const MonsterType* type) const
-    {
-        return questBoard.getQuestRarityMult(levelIndex, type);
-    }
-    void handleSpawnedMonster(Actor* actor, const MonsterType* requested)
-    {
-        questBoard.handleSpawnedMonster(actor, requested);
-    }
-    void addQuestExtraChance(const String& entryName, float chance, bool forEvents)
-    {
-        questBoard.addQuestExtraChance(entryName, chance, forEvents);
-    }
-    void removeQuestExtraChance(const String& entryName, float chance, bool forEvents)
-    {
-        questBoard.removeQuestExtraChance(entryName, chance, forEvents);
-    }
     // A world modifier a quest brings: applied at once; taking it off undoes it.
     void addQuestWorldModifier(const String& name);
-    void writeQuests(PackedData& stream) const { questBoard.writeQuests(stream); }
-    bool readQuests(int version, PackedData& stream) { return questBoard.readQuests(version, stream); }
 
     // The world's quests, and what the world tells them (over the board's
     // slots); the systems the world waits for, and the town talk the tick and
@@ -799,29 +593,12 @@ public:
     int32_t numAiCovenants = 0;
     int32_t townLevel = -1;
     Timer taxTimer;
-    Timer winConfirmTimer;
     int32_t lastRaidTarget = -1;
     bool adventureBegun = false;
-    bool adventureOver = false;
-    bool townSavedGiven = false;
-    bool alliedVictoryOffered = false;
-    bool adventureWon = false;
-    bool adventureLost = false;
-    bool winPending = false;
-    bool winConfirmed = false;
     bool initialQuestsPending = false;
     bool lastActorHid = false;
-    Array<String> unlocks;
     Array<int> loadedLevels;
     BitArray secretChestPlaced;
-    int32_t hardestQuestScore = -1;
-    String hardestQuestTitle;
-    int32_t toughestKillScore = -1;
-    String toughestKillName;
-    int32_t questsSolved = 0;
-    int32_t questsFailed = 0;
-    int32_t questsFailedFlagged = 0;
-    int32_t townNpcsLost = 0;
     Array<DatabaseEntry*> questExtraEntries;
     Array<float> questExtraWeights;
     float questExtraTotal = 0.0f;
@@ -864,9 +641,9 @@ private:
     QuestHost questHost{*this};
     Diplomacy diplomacy{*this, covenants, clock, messages, players};
     WorldRequests requests{*this};
-    ServerContext context{*this,   table,    events,      clock,     messages,  covenants,  spatial,
-                          tuning,  quests,   present,     weather,   town,      passages,   earthquakes,
-                          behaviors, townChats, questBoard, questHost, diplomacy, requests};
+    ServerContext context{*this,      table,     events,    clock,    messages, covenants,   spatial,   tuning,
+                          quests,     present,   weather,   town,     passages, earthquakes, behaviors, townChats,
+                          questBoard, questHost, diplomacy, requests, kills,    victory,     lottery};
     SpatialIndex spatial{table, levelData, context};
     TownLife town{{townNpcs, npcTypes, npcNeedsHouse, worldModifiers, questBoard.slots(), npcFighters, messages, quests, *this}};
     Passages passages{context};

@@ -153,8 +153,8 @@ void Game::writeGameState(Sentient* viewer, PackedData& stream)
     stream.writeInt(clock.time.minutes, 32, true);
     stream.writeFloat(clock.time.seconds);
     stream.writeInt(covenantDifficulty, 32, true);
-    stream.writeBool(adventureWon, true);
-    stream.writeBool(adventureLost, true);
+    stream.writeBool(victory.adventureWon, true);
+    stream.writeBool(victory.adventureLost, true);
     stream.writeInt(covenants.count(), 32);
     for (Covenant* covenant : covenants.all())
         covenant->writeState(stream);
@@ -195,8 +195,8 @@ void Game::writeGameState(Sentient* viewer, PackedData& stream)
         stream.writeInt(id, 32);
     stream.endSubObjectWrite();
 
-    stream.writeBool(alliedVictoryOffered, true);
-    stream.writeBool(winPending, true);
+    stream.writeBool(victory.alliedVictoryOffered, true);
+    stream.writeBool(victory.winPending, true);
     stream.writeFloat(getModifiedNumber(ModifiedNumberType::WorldLighting, 1.0f), true);
     stream.writeFloat(getModifiedNumber(ModifiedNumberType::EntityLighting, 1.0f), true);
 }

@@ -524,7 +524,7 @@ void onEntityInfo(const Array<String>& args, ClientData* client, Player* player)
 
 void onConfirmWin(const Array<String>&, ClientData*, Player* player)
 {
-    Game::instance()->handleConfirmWin(player);
+    Game::instance()->victory.handleConfirmWin(player);
 }
 
 // The offer concerns the first player's covenant and ends the game for
@@ -532,17 +532,17 @@ void onConfirmWin(const Array<String>&, ClientData*, Player* player)
 void onAlliedVictoryAccept(const Array<String>&, ClientData* client, Player* player)
 {
     if (isHostSender(client, player))
-        Game::instance()->handleAlliedVictoryAccept();
+        Game::instance()->victory.handleAlliedVictoryAccept();
 }
 
 void onAlliedVictoryReject(const Array<String>&, ClientData* client, Player* player)
 {
     Game* game = Game::instance();
     Covenant* own = player ? player->getCovenant() : nullptr;
-    if (!isHostSender(client, player) || !game->alliedVictoryOffered || !own)
+    if (!isHostSender(client, player) || !game->victory.alliedVictoryOffered || !own)
         return;
     // Refused: every other live covenant goes to war with the player's.
-    game->alliedVictoryOffered = false;
+    game->victory.alliedVictoryOffered = false;
     for (Covenant* other : game->getCovenants().all())
         if (other && !other->destroyed && other != own) {
             game->setTreaty(other->index, own->index, CovenantTreaty::War, false);

@@ -94,10 +94,10 @@ void Game::onPlayerJoined(Entity* entity)
     levelTownNpcsTo(player->getStat(CharacterStat::Level));
     for (Quest* quest : questBoard.slots())
         if (quest && quest->definition && quest->definition->AutoGiveToPlayer)
-            giveQuestToPlayer(player, quest);
+            questBoard.giveQuestToPlayer(player, quest);
     // Quest items still waiting for a holder are placed now.
     for (int i = 0; i < questBoard.slots().count(); ++i)
-        if (Quest* quest = getQuest(i))
+        if (Quest* quest = questBoard.getQuest(i))
             quest->onPlayerJoined(player);
     if (Player* other = firstOtherPlayer(*this, player)) {
         if (rules->ShouldShareScore)
@@ -137,7 +137,7 @@ void Game::giveBeginningQuest(Entity* entity)
             return;
         const int bit = entry->getInt("QuestSolvedBit", 0);
         if (bit != -1 && !player->getPlayerFlag(bit + base)) {
-            createQuestOfType(questTypeNames().nameToNum(name, true), nullptr, -1);
+            questBoard.createQuestOfType(questTypeNames().nameToNum(name, true), nullptr, -1);
             return;
         }
         name = entry->getString("NextQuest");

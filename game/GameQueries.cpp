@@ -74,12 +74,6 @@ void Game::markBlockSpawned(GameLevelData& record, int block)
     record.lastVisited = clock.time;
 }
 
-const String& Game::getUnlock(int index) const
-{
-    static const String none;
-    return index >= 0 && index < unlocks.count() ? unlocks[size_t(index)] : none;
-}
-
 bool Game::noLivingMonstersLeft() const
 {
     for (int i = 0; i < maxEntities; ++i) {

@@ -16,18 +16,18 @@ void Game::placeEntitiesOnLevel(int levelIndex)
         return;
     int rings = int(float(rules->LevelTileWidth) * std::round(rules->TileSize / rules->GridSize));
     auto replace = [&](Entity* entity, int largestRing) {
-        if (isPositionFree(entity->position, entity, Entity::maskTeleport, false))
+        if (spatial.isPositionFree(entity->position, entity, Entity::maskTeleport, false))
             return;
         Position out;
-        if (findFreePosition(entity->position, largestRing, out, entity, false, false, false,
-                             Entity::maskTeleport))
+        if (spatial.findFreePosition(entity->position, largestRing, out, entity, false, false, false,
+                                     Entity::maskTeleport))
             entity->warpTo(out);
     };
     for (Entity* player : players)
         if (player && player->position.level == levelIndex)
             replace(player, rings);
     Array<int> numbers;
-    getLevelEntityNumbers(levelIndex, numbers);
+    spatial.getLevelEntityNumbers(levelIndex, numbers);
     for (int number : numbers) {
         Entity* entity = getEntity(number);
         if (entity && entity->relocatable && entity->position.level == levelIndex)

@@ -52,10 +52,10 @@ void Game::endTutorial(bool skipped)
     tutor = nullptr;
     if (!skipped)
         return;
-    for (int slot = 0; slot < getQuestSlotCount(); ++slot)
-        if (const Quest* quest = getQuest(slot);
+    for (int slot = 0; slot < questBoard.getQuestSlotCount(); ++slot)
+        if (const Quest* quest = questBoard.getQuest(slot);
             quest && quest->definition && quest->definition->ReturnNpcType == NpcType::Tutor)
-            removeQuest(slot);
+            questBoard.removeQuest(slot);
 }
 
 void Game::spawnBlocksAround(const Position& place)
@@ -127,15 +127,15 @@ bool Game::startItemQuest(Entity* user, Item* item)
     Quest* quest = nullptr;
     if (entry && item->startQuestOnDrop) {
         // The quest began when the item was dropped: the finder takes it up.
-        quest = findQuestOfDefinition(entry);
+        quest = questBoard.findQuestOfDefinition(entry);
         if (quest)
             quest->hidden = false;
     } else if (entry) {
         // The item's count holds the level of the quest it starts.
-        quest = createQuest(entry, nullptr, item->count, false, false);
+        quest = questBoard.createQuest(entry, nullptr, item->count, false, false);
     }
     if (quest)
-        giveQuestToPlayer(player, quest);
+        questBoard.giveQuestToPlayer(player, quest);
     else
         sendMessage(player, "$$ItemQuestStartBad$$", 2, true);
     return true;

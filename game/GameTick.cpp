@@ -20,7 +20,7 @@ void Game::update(float dt)
     newEventTimer.update(dt);
     deleteOldQuestsTimer.update(dt);
     purgeTimer.update(dt);
-    winConfirmTimer.update(dt);
+    victory.winConfirmTimer.update(dt);
 
     runEvents(dt);
 
@@ -48,7 +48,7 @@ void Game::update(float dt)
     }
 
     covenantSystem.think(dt);
-    updateQuestScheduler(dt);
+    questBoard.updateQuestScheduler(dt);
     townChats.updateDynamicChats(dt);
     weather.update(dt);
     townChats.rainChats(dt);
@@ -62,26 +62,7 @@ void Game::update(float dt)
 
     clock.time.addSeconds(dt);
 
-    if (!adventureOver && !alliedVictoryOffered && !winPending) {
-        bool won = checkWinConditions(false) ||
-                   (checkAlliedVictory() && covenantSystem.strongest() == covenantSystem.ofPlayer(0) &&
-                    covenantSystem.strongest() != nullptr);
-        if (won) {
-            if (!rules->ConfirmWin || winConfirmed) {
-                winGame(true);
-            } else {
-                winPending = true;
-                townSaved();
-            }
-        }
-    }
-    if (isWinConfirmed())
-        confirmWin();
-    if (!alliedVictoryOffered && !adventureOver && checkAlliedVictory() &&
-        covenantSystem.strongest() != covenantSystem.ofPlayer(0))
-        alliedVictoryOffered = true;
-    if (worldCreated && checkLossConditions() && !adventureOver)
-        loseGame();
+    victory.checkEnd();
 
     if (clock.advanceHour(dt, rules->RealToWorldTimeFactor))
         day = GameClock::nextDay(day);
@@ -125,7 +106,7 @@ void Game::updateRespawns(GameLevelData& record, float dt)
         Position place = spawn.position;
         record.pendingRespawns.erase(record.pendingRespawns.begin() + long(i));
         bool respawned = false;
-        if (anyQuestOnLevel(place.level) && isRespawnClearOfPlayers(place))
+        if (questBoard.anyQuestOnLevel(place.level) && isRespawnClearOfPlayers(place))
             respawned = spawnLevelMonster(place) != nullptr;
         if (!respawned)
             again.push_back(place);

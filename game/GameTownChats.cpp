@@ -241,7 +241,7 @@ void Game::banishNpc(Actor* npc, bool vote)
     broadcastMessage(
         LocSystem::buildKey("NpcBanished", "%s %s", getEntityDisplayName(npc).c_str(), townName.c_str()), 3, true);
     npc->changeHappiness(rules->BanishHappinessChange);
-    if (float(npc->getHappiness()) < rules->RenegadeHappiness && createQuestAboutNamed("QuestRenegade", npc))
+    if (float(npc->getHappiness()) < rules->RenegadeHappiness && questBoard.createQuestAboutNamed("QuestRenegade", npc))
         return;
     npcLeavesTown(npc, true);
 }

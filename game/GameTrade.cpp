@@ -301,7 +301,7 @@ void Game::executeCovenantTrade(Array<TradeItem> items, Covenant* first, Covenan
                                               !other->destroyed && other != first && other != second)
             other->dealBetweenOthers(deal, first, second);
     for (int i = 0; i < questBoard.slots().count(); ++i)
-        if (Quest* quest = getQuest(i))
+        if (Quest* quest = questBoard.getQuest(i))
             quest->onCovenantTrade(first);
     for (const TradeItem& item : deal.items) {
         Covenant* giver = item.side == 0 ? first : second;

@@ -442,7 +442,7 @@ Actor* Game::spawnTownNpc(NpcType type, int slot, MonsterType* monsterType)
         return nullptr;
     Position home = layout ? layout->getNpcPosition(slot) : Position(townLevel, Vector2());
     Position place = home;
-    findFreePosition(home, 4, place, npc, false, false, true, Entity::maskTeleport);
+    spatial.findFreePosition(home, 4, place, npc, false, false, true, Entity::maskTeleport);
     npc->setPosition(place);
     npc->setGridPosition(place);
     if (layout && layout->faceNpcsTowardsTownCenter && hasCoordinate(layout->townCenterPosition))
@@ -482,7 +482,8 @@ void Game::marryHouseMates()
             continue;
         int level = -1, block = -1;
         World::getBlockIndex(npc->position, level, block);
-        findEntitiesAround(npc, reach, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, false, around);
+        spatial.findEntitiesAround(npc, reach, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, false,
+                                   around);
         for (Entity* other : around) {
             Actor* mate = Actor::cast(other);
             if (!mate || !mate->isNpc() || mate->isMale() == npc->isMale())
@@ -539,7 +540,7 @@ void Game::placeSecretChest(int levelIndex)
     request.facing = 5;
     GameRules* rules = GameRules::instance();
     const int rings = std::max(1, int(std::round(float(rules->BlockTileWidth) * rules->TileSize / rules->GridSize)));
-    findFreePosition(open, rings, request.position, nullptr, false, false, true, Entity::maskTeleport);
+    spatial.findFreePosition(open, rings, request.position, nullptr, false, false, true, Entity::maskTeleport);
     auto* chest = Chest::cast(spawn->createObjectOfType(ObjectType::Chest, request));
     if (!chest)
         return;

@@ -523,14 +523,14 @@ bool Game::writeWorld(PackedData& out)
     out.writeDouble(clock.timeOfDay);
     out.writeInt(day);
     out.writeBool(adventureBegun);
-    out.writeBool(adventureOver);
-    out.writeBool(townSavedGiven);
-    out.writeBool(adventureWon);
-    out.writeBool(adventureLost);
+    out.writeBool(victory.adventureOver);
+    out.writeBool(victory.townSavedGiven);
+    out.writeBool(victory.adventureWon);
+    out.writeBool(victory.adventureLost);
     writeFactionBlock(out);
     weather.write(out);
-    out.writeCount(uint32_t(unlocks.count()));
-    for (const String& unlock : unlocks)
+    out.writeCount(uint32_t(victory.unlocks.count()));
+    for (const String& unlock : victory.unlocks)
         out.writeString(unlock);
     WorldModifier::writeList(worldModifiers, out);
 
@@ -548,20 +548,20 @@ bool Game::writeWorld(PackedData& out)
     for (const SafePtr<Entity>& npc : townNpcs)
         out.writeInt(npc.get() ? npc.get()->entityNumber : -1);
     writeRelationshipBlock(out);
-    writeQuests(out);
+    questBoard.writeQuests(out);
     out.writeUInt(uint32_t(uniquePlayers.count()));
     for (const UniquePlayer& player : uniquePlayers) {
         out.writeUInt(player.id);
         out.writeBool(player.active);
     }
-    out.writeInt(hardestQuestScore);
-    out.writeString(hardestQuestTitle);
-    out.writeInt(toughestKillScore);
-    out.writeString(toughestKillName);
-    out.writeInt(questsSolved);
-    out.writeInt(questsFailed);
-    out.writeInt(questsFailedFlagged);
-    out.writeInt(townNpcsLost);
+    out.writeInt(victory.hardestQuestScore);
+    out.writeString(victory.hardestQuestTitle);
+    out.writeInt(victory.toughestKillScore);
+    out.writeString(victory.toughestKillName);
+    out.writeInt(victory.questsSolved);
+    out.writeInt(victory.questsFailed);
+    out.writeInt(victory.questsFailedFlagged);
+    out.writeInt(victory.townNpcsLost);
     return true;
 }
 
@@ -698,11 +698,11 @@ bool Game::readWorld(PackedData& in, const String& fileName)
     if (!std::isfinite(hour) || hour < 0.0 || hour > 24.0 || day < 0 || day >= daysPerYear)
         return fail();
     adventureBegun = in.readBool();
-    adventureOver = in.readBool();
-    townSavedGiven = version >= firstVersionWithTownSaved ? in.readBool() : false;
+    victory.adventureOver = in.readBool();
+    victory.townSavedGiven = version >= firstVersionWithTownSaved ? in.readBool() : false;
     if (version >= firstVersionWithWinLoss) {
-        adventureWon = in.readBool();
-        adventureLost = in.readBool();
+        victory.adventureWon = in.readBool();
+        victory.adventureLost = in.readBool();
     }
     readFactionBlock(in);
     weather.read(in, version);
@@ -710,21 +710,21 @@ bool Game::readWorld(PackedData& in, const String& fileName)
     const int unlockCount = in.readInt();
     if (!countFits(in, unlockCount, 1))
         return fail();
-    unlocks.clear();
+    victory.unlocks.clear();
     int unlockBytes = 0;
     int droppedUnlocks = 0;
     for (int i = 0; i < unlockCount && !in.hasReadError(); ++i) {
         String unlock = in.readString();
-        if (unlocks.count() >= maxUnlocks || unlockBytes + int(unlock.size()) > maxUnlockBytes) {
+        if (victory.unlocks.count() >= maxUnlocks || unlockBytes + int(unlock.size()) > maxUnlockBytes) {
             ++droppedUnlocks;
             continue;
         }
         unlockBytes += int(unlock.size());
-        unlocks.push_back(std::move(unlock));
+        victory.unlocks.push_back(std::move(unlock));
     }
     if (droppedUnlocks > 0)
         logWarning("World file %s: %d unlocks beyond the first %d dropped\n", fileName.c_str(), droppedUnlocks,
-                   unlocks.count());
+                   victory.unlocks.count());
 
     const int modifierCount = in.readInt();
     if (!countFits(in, modifierCount, 1))
@@ -814,7 +814,7 @@ bool Game::readWorld(PackedData& in, const String& fileName)
     placeStashes();
 
     readRelationshipBlock(in, version);
-    if (!readQuests(version, in))
+    if (!questBoard.readQuests(version, in))
         return fail();
 
     if (version >= firstVersionWithUniquePlayers) {
@@ -830,14 +830,14 @@ bool Game::readWorld(PackedData& in, const String& fileName)
         }
     }
     if (version >= firstVersionWithAdventureRecord) {
-        hardestQuestScore = in.readInt();
-        hardestQuestTitle = in.readString();
-        toughestKillScore = in.readInt();
-        toughestKillName = in.readString();
-        questsSolved = in.readInt();
-        questsFailed = in.readInt();
-        questsFailedFlagged = in.readInt();
-        townNpcsLost = in.readInt();
+        victory.hardestQuestScore = in.readInt();
+        victory.hardestQuestTitle = in.readString();
+        victory.toughestKillScore = in.readInt();
+        victory.toughestKillName = in.readString();
+        victory.questsSolved = in.readInt();
+        victory.questsFailed = in.readInt();
+        victory.questsFailedFlagged = in.readInt();
+        victory.townNpcsLost = in.readInt();
     }
     if (in.hasReadError())
         return fail();

@@ -48,7 +48,7 @@ void Game::onLevelLoaded(int level)
     loadedLevels.push_backUnique(level);
     placeEntitiesOnLevel(level);
     // Waiting quest items and guards are placed, a meeting's two parties brought together.
-    notifyQuestsLevelActivated(level);
+    quests.levelActivated(level);
     placeSecretChest(level);
     specialLevelChats(level);
 }

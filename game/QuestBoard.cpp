@@ -228,7 +228,7 @@ void QuestBoard::solveQuest(Entity* player, int slot)
     Quest* quest = getQuest(slot);
     if (!quest)
         return;
-    ++owner.questsSolved;
+    ++owner.victory.questsSolved;
     int score = quest->level;
     if (quest->definition && quest->definition->Epic)
         score += 2;
@@ -238,9 +238,9 @@ void QuestBoard::solveQuest(Entity* player, int slot)
         score += 2;
     else if (quest->getType() == QuestType::UniqueMonsterSpotted)
         score += 1;
-    if (score >= owner.hardestQuestScore) {
-        owner.hardestQuestScore = score;
-        owner.hardestQuestTitle = quest->getTextTemplate();
+    if (score >= owner.victory.hardestQuestScore) {
+        owner.victory.hardestQuestScore = score;
+        owner.victory.hardestQuestTitle = quest->getTextTemplate();
     }
     // The solver is rewarded before the quest lets go of its people.
     quest->giveRewards(player);
@@ -261,9 +261,9 @@ void QuestBoard::notifyQuestFailed(int slot)
 {
     const Quest* quest = getQuest(slot);
     if (quest && quest->obsolete)
-        ++owner.questsFailedFlagged;
+        ++owner.victory.questsFailedFlagged;
     else
-        ++owner.questsFailed;
+        ++owner.victory.questsFailed;
     if (!quest)
         return;
     for (Entity* entity : players)
@@ -361,7 +361,7 @@ void QuestBoard::updateQuestScheduler(float dt)
             if (m > 0.0f && m > Random::getFloat(1.0f, 0))
                 createEvent();
         }
-        owner.drawLottery();
+        owner.lottery.drawLottery();
     }
     deleteOldQuests();
     // A timer of one fixed length starts again without a draw.
@@ -429,9 +429,9 @@ void QuestBoard::createInitialQuests()
         createQuestOfType(QuestType::TutorialEquipWeapon, nullptr, -1);
     createQuestsFromUserVars();
     // A world that would count as won from its start gets unique monsters to hunt.
-    if (GameRules::instance()->WinConditionAllWorldQuestsSolved && owner.checkWinConditions(true))
+    if (GameRules::instance()->WinConditionAllWorldQuestsSolved && owner.victory.checkWinConditions(true))
         if (DatabaseEntry* spotted = Database::instance()->getEntry("QuestUniqueMonsterSpotted"))
-            for (int i = 0; i < 100 && owner.checkWinConditions(true); ++i)
+            for (int i = 0; i < 100 && owner.victory.checkWinConditions(true); ++i)
                 createQuest(spotted, nullptr, drawLevel(), true, false);
     owner.initialQuestsPending = false;
     creatingInitialQuests = false;
@@ -726,7 +726,7 @@ bool QuestBoard::hasTownRewardDuplicate(const Quest* quest) const
     if (!entry)
         return false;
     Array<int> numbers;
-    owner.getLevelEntityNumbers(owner.townLevel, numbers);
+    owner.getSpatial().getLevelEntityNumbers(owner.townLevel, numbers);
     for (const int number : numbers)
         if (const Entity* e = owner.getEntity(number); e && e->getEntry() == entry)
             return true;

@@ -8,8 +8,6 @@ int QuestHost::getTownLevel() const
     return owner.getTownLevel();
 }
 
-
-
 void QuestHost::vacateTownNpcSlot(int slot)
 {
     if (slot >= 0 && slot < owner.townNpcs.count())
@@ -21,8 +19,6 @@ const Array<String>& QuestHost::getNpcTypes() const
     return owner.npcTypes;
 }
 
-
-
 Actor* QuestHost::createTownNpc(int slot, MonsterType* monsterType)
 {
     return owner.createTownNpc(slot, monsterType);
@@ -33,33 +29,15 @@ Actor* QuestHost::spawnTownNpc(NpcType type, int slot, MonsterType* monsterType)
     return owner.spawnTownNpc(type, slot, monsterType);
 }
 
-
 Position QuestHost::randomTownEdgePosition() const
 {
     return owner.randomTownEdgePosition();
-}
-
-
-void QuestHost::donateItem(Item* item, bool silent)
-{
-    owner.donateItem(item, silent);
-}
-
-String QuestHost::randomNpcArmorName()
-{
-    return Game::randomNpcArmorName();
 }
 
 void QuestHost::queueNpcEventChats(bool ordinary, const String& key, const String& argument, NpcType filter,
                                    Entity* subject)
 {
     owner.queueNpcEventChats(ordinary, key, argument, filter, subject);
-}
-
-
-void QuestHost::announceDeath(Actor* victim, Entity* killer, bool silent)
-{
-    owner.announceDeath(victim, killer, silent);
 }
 
 Covenant* QuestHost::getRandomCovenant() const
@@ -92,26 +70,6 @@ void QuestHost::clearActorCovenantQuests()
     owner.clearActorCovenantQuests();
 }
 
-void QuestHost::changePlayersReputation(int points, int level, Entity* source)
-{
-    owner.changePlayersReputation(points, level, source);
-}
-
-void QuestHost::giveMoneyToPlayers(int amount)
-{
-    owner.giveMoneyToPlayers(amount);
-}
-
-void QuestHost::shareScore(Entity* from, int amount)
-{
-    owner.shareScore(from, amount);
-}
-
-void QuestHost::shareExperience(Entity* from, int sourceLevel, int kind, float amount)
-{
-    owner.shareExperience(from, sourceLevel, kind, amount);
-}
-
 void QuestHost::markUniquePlayer(Entity* player)
 {
     owner.markUniquePlayer(player);
@@ -120,16 +78,6 @@ void QuestHost::markUniquePlayer(Entity* player)
 Entity* QuestHost::getSaveLocalPlayer() const
 {
     return owner.getSaveLocalPlayer();
-}
-
-void QuestHost::addUnlock(const String& name)
-{
-    owner.addUnlock(name);
-}
-
-bool QuestHost::checkWinConditions(bool ignorePending) const
-{
-    return owner.checkWinConditions(ignorePending);
 }
 
 Actor* QuestHost::spawnMonsterInBlock(MonsterType* type, int levelIndex, int& block, int monsterLevel,

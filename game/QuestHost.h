@@ -1,8 +1,8 @@
 #pragma once
 // What the server's quests ask of the world beyond the quest board and the
 // shared services: the town's people and their roster, the covenants'
-// standing, the adventure's rewards and tallies, spawning in a block and the
-// active world modifiers. The Game does the work; the quests reach it here,
+// standing, the players' records, spawning in a block and the active world
+// modifiers. The Game does the work; the quests reach it here,
 // through the ServerContext, rather than through the game object.
 
 #include "foundation/Containers.h"
@@ -15,7 +15,6 @@ class Covenant;
 class DatabaseEntry;
 class Entity;
 class Game;
-class Item;
 class MonsterType;
 class Quest;
 class WorldModifier;
@@ -37,11 +36,7 @@ public:
     Actor* spawnTownNpc(NpcType type, int slot, MonsterType* monsterType);
     // A random open point in a band along one edge of the town level.
     Position randomTownEdgePosition() const;
-    void donateItem(Item* item, bool silent);
-    static String randomNpcArmorName();
     void queueNpcEventChats(bool ordinary, const String& key, const String& argument, NpcType filter, Entity* subject);
-    // The news of a town person's death; silent tells only the quests.
-    void announceDeath(Actor* victim, Entity* killer, bool silent);
 
     // The covenants' standing.
     // A random covenant that is not destroyed; null when none.
@@ -53,15 +48,10 @@ public:
     void copyQuestToActorCovenants(const Quest* quest);
     void clearActorCovenantQuests();
 
-    // The players' rewards and the adventure's records.
-    void changePlayersReputation(int points, int level, Entity* source);
-    void giveMoneyToPlayers(int amount);
-    void shareScore(Entity* from, int amount);
-    void shareExperience(Entity* from, int sourceLevel, int kind, float amount);
+    // The players' records (their rewards, the news of deaths, the win and
+    // the unlocks are the kills', the victory's and the lottery's services).
     void markUniquePlayer(Entity* player);
     Entity* getSaveLocalPlayer() const;
-    void addUnlock(const String& name);
-    bool checkWinConditions(bool ignorePending) const;
 
     // Spawning and the world's modifiers.
     // A monster of the type at a random spot of the level's block; a block of

@@ -13,6 +13,8 @@
 #include "game/EventQueue.h"
 #include "game/GameClock.h"
 #include "game/GameLinks.h"
+#include "game/Kills.h"
+#include "game/Lottery.h"
 #include "game/Passages.h"
 #include "game/PresentPlayers.h"
 #include "game/QuestBoard.h"
@@ -21,6 +23,7 @@
 #include "game/ServerMessages.h"
 #include "game/SpatialIndex.h"
 #include "game/TownLife.h"
+#include "game/Victory.h"
 #include "game/WaitingSystems.h"
 #include "game/WorldRequests.h"
 #include "game/WorldTuning.h"
@@ -35,8 +38,8 @@ struct ServerContext {
                   ServerMessages& messages, CovenantRegistry& covenants, SpatialIndex& spatial, WorldTuning& tuning,
                   QuestNotices& quests, const PresentPlayers& players, Weather& weather, TownLife& town,
                   Passages& passages, Earthquakes& earthquakes, const BehaviorStacks& behaviors,
-                  TownChatsStandIn& townChats, QuestBoard& questBoard, QuestHost& questHost,
-                  Diplomacy& diplomacy, WorldRequests& requests)
+                  TownChatsStandIn& townChats, QuestBoard& questBoard, QuestHost& questHost, Diplomacy& diplomacy,
+                  WorldRequests& requests, Kills& kills, Victory& victory, Lottery& lottery)
         : entities(entities),
           events(events),
           clock(clock),
@@ -56,6 +59,9 @@ struct ServerContext {
           questHost(questHost),
           diplomacy(diplomacy),
           requests(requests),
+          kills(kills),
+          victory(victory),
+          lottery(lottery),
           owner(owner)
     {
     }
@@ -93,6 +99,12 @@ struct ServerContext {
     // work (the quests, the town's people, passages and earthquakes).
     Diplomacy& diplomacy;
     WorldRequests& requests;
+
+    // What a death changes and the rewards the players share; how the
+    // adventure ends, its record and unlocks; the town's lottery and donations.
+    Kills& kills;
+    Victory& victory;
+    Lottery& lottery;
 
     // An entity joins the world: a numbered slot, the grids, the players'
     // list; -1 when the table is full (a purge first when allowed).

@@ -52,11 +52,6 @@ const Array<Vector2>& WorldRequests::pedestalOffsets() const
     return owner.pedestalOffsets;
 }
 
-void WorldRequests::townDestroyed(Covenant* destroyed, Covenant* destroyer)
-{
-    owner.townDestroyed(destroyed, destroyer);
-}
-
 bool WorldRequests::canCovenantsAfford(const Array<TradeItem>& items, Covenant* first, Covenant* second)
 {
     return owner.canCovenantsAfford(items, first, second);

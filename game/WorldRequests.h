@@ -25,13 +25,12 @@ public:
     int getTownLevel() const;
     void considerBanishment(Entity* npc, bool decideNow);
 
-    // The covenants in the world: the adventure, their places, raids, a fallen town, trades.
+    // The covenants in the world: the adventure, their places, raids, trades.
     bool adventureHasBegun() const;
     int getLevelRecordCount() const;
     Position takeCovenantPosition();
     int maxRaidGroupSize() const;
     const Array<Vector2>& pedestalOffsets() const;
-    void townDestroyed(Covenant* destroyed, Covenant* destroyer);
     bool canCovenantsAfford(const Array<TradeItem>& items, Covenant* first, Covenant* second);
     void executeCovenantTrade(Array<TradeItem> items, Covenant* first, Covenant* second);
 

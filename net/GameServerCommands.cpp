@@ -128,7 +128,7 @@ bool GameServer::isPaused()
         return false;
     if ((pausedVar.isValid(false) && pausedVar.getBool()) || (pausedAutoVar.isValid(false) && pausedAutoVar.getBool()))
         return true;
-    return game->isHaltedAtEnd();
+    return game->victory.isHaltedAtEnd();
 }
 
 void GameServer::newWorld(int startLevel, int difficulty, int worldDifficulty, int numCovenants, int monsterStartLevel)

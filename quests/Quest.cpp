@@ -513,7 +513,7 @@ void Quest::fail(bool obsoleteFlag, bool noFollowUps)
     const int amount = int(
         std::ceil(context->tuning.getModifiedNumber(ModifiedNumberType::QuestFailedReputationChange, change)));
     if (!def.Optional)
-        context->questHost.changePlayersReputation(amount, level, nullptr);
+        context->kills.changePlayersReputation(amount, level, nullptr);
     if (!obsoleteFlag && def.ReputationChangeFail != 0) {
         int ignored = -1;
         const String title = getTitle(false, ignored, false, false);

@@ -40,7 +40,7 @@ bool Quest::canStart()
     const QuestDefinition& def = *definition;
     ServerContext* context = ServerContext::running();
     const World* world = World::instance();
-    if (!def.EventOnly && !def.Optional && context->questHost.checkWinConditions(false))
+    if (!def.EventOnly && !def.Optional && context->victory.checkWinConditions(false))
         return false;
     if (level < getLowestAllowedLevel())
         return false;

@@ -324,7 +324,7 @@ void Quest::onProtectedKilled(Entity* victim, Entity* killer)
         break;
     case QuestType::Kidnapping:
         say("QuestKilledKidnapping", context->messages.displayName(mainActor.get()));
-        context->questHost.announceDeath(Actor::cast(victim), killer, true);
+        context->kills.announceDeath(Actor::cast(victim), killer, true);
         if (def.GoalMonsterQuestion)
             if (const MonsterType* kidnapperType = getGoalMonsterType(0))
                 if (Entity* kidnapper = context->entities.findOfEntry(kidnapperType->getEntry()))

@@ -103,7 +103,7 @@ void Quest::rescue(Entity* npcEntity, Entity* player, bool skipSafetyTest)
     context->questBoard.completeQuest(id);
     if (def.UnlockClass && npc->getArchetype())
         if (const CharacterClass* npcClass = GameRules::instance()->getClass(npc->getArchetype()->classIndex))
-            context->questHost.addUnlock(npcClass->getEntryName());
+            context->victory.addUnlock(npcClass->getEntryName());
     if (getType() == QuestType::Kidnapping) {
         if (const World* world = World::instance(); world && world->hasNpcPosition(subjectIndex))
             npc->warpTo(world->getNpcPosition(subjectIndex));

@@ -45,12 +45,12 @@ void Quest::giveRewards(Entity* entity)
     const GameRules* rules = GameRules::instance();
     const QuestDefinition& def = *definition;
     if (moneyReward != 0)
-        context->questHost.giveMoneyToPlayers(moneyReward);
+        context->kills.giveMoneyToPlayers(moneyReward);
     if (const int score = getScore(); score > 0) {
         player->stats.changeStat(int(CharacterStat::Score), score);
-        context->questHost.shareScore(player, score);
+        context->kills.shareScore(player, score);
     }
-    context->questHost.changePlayersReputation(def.ReputationChangeSuccess, level, player);
+    context->kills.changePlayersReputation(def.ReputationChangeSuccess, level, player);
     if (def.SellItem) {
         if (Vendor* vendor = Vendor::cast(player->getSelectedEntity()); vendor && secondEntry) {
             vendor->addQuestItem(secondEntry);
@@ -125,9 +125,9 @@ void Quest::giveRewards(Entity* entity)
         Database* database = Database::instance();
         for (int i = 0; i < def.OutfitTown && spawner && database; ++i) {
             const ItemRarity rarity = spawner->rollItemRarity(0, ItemRarity::Common, ItemRarity::VeryRare);
-            DatabaseEntry* base = database->getEntry(QuestHost::randomNpcArmorName());
+            DatabaseEntry* base = database->getEntry(Lottery::randomNpcArmorName());
             if (Item* item = base ? spawner->createItemOfBaseType(itemLevel, base, rarity) : nullptr)
-                context->questHost.donateItem(item, true);
+                context->lottery.donateItem(item, true);
         }
         context->messages.broadcastMessage(LocSystem::buildKey("TownOutfitted", "%d", def.OutfitTown), 3, true);
     }
@@ -135,7 +135,7 @@ void Quest::giveRewards(Entity* entity)
     const float percent = rules->getLevelDifferencePercent(1, 1);
     const float xp = percent > 0.0f ? float(xpReward) / percent : float(xpReward);
     player->addXp(level, 2, xp);
-    context->questHost.shareExperience(player, level, 2, xp);
+    context->kills.shareExperience(player, level, 2, xp);
     // The player's pets gain the same, and their gain floats above them.
     if (Sentient* master = Sentient::cast(player)) {
         Array<Sentient*> followers;

@@ -141,7 +141,8 @@ TEST_F(BehaviorUseObjectTest, OnlyTheFirstKindIsSoughtAndATieGoesToTheFirstFound
     tie.maxRange = 4.0f;
     tie.useObjectEntry = Database::instance()->getEntry("ObjectBaseTorch");
     Array<Entity*> around;
-    game->findEntitiesAround(user, 4.0f, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, false, around);
+    game->getSpatial().findEntitiesAround(user, 4.0f, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, false,
+                                          around);
     Entity* first = nullptr;
     for (Entity* e : around)
         if (e == west || e == east) {

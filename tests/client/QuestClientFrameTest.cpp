@@ -67,8 +67,8 @@ protected:
         Game* game = Game::instance();
         game->initialQuestsPending = false;
         GameRules::instance()->WinConditionAllPlayerQuestsSolved = true;
-        for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
-            game->removeQuest(slot);
+        for (int slot = 0; slot < game->questBoard.getQuestSlotCount(); ++slot)
+            game->questBoard.removeQuest(slot);
     }
 
     void TearDown() override { stopSession(); }
@@ -82,7 +82,7 @@ protected:
         quest->initialise(false);
         quest->setMonsterType(GameRules::instance()->findMonsterType("MonsterMireShambler"));
         quest->computeGoals();
-        game->addQuest(quest, nullptr);
+        game->questBoard.addQuest(quest, nullptr);
         return quest;
     }
 
@@ -175,7 +175,7 @@ TEST_F(QuestClientFrameTest, ProgressOnAHeldQuestIsShownEachTimeItChanges)
     EXPECT_EQ(takeAnnouncement(), "") << "nothing while nothing changes";
 
     quest->count = 1;
-    Game::instance()->refreshPlayerQuests(id);
+    Game::instance()->questBoard.refreshPlayerQuests(id);
     frames(4);
     QuestClient* replica = GameClient::instance()->getQuest(id);
     ASSERT_NE(replica, nullptr);

@@ -44,8 +44,8 @@ protected:
         game->initialQuestsPending = false;
         // A won world starts no quest; this one is never won by its quests.
         GameRules::instance()->WinConditionAllPlayerQuestsSolved = true;
-        for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
-            game->removeQuest(slot);
+        for (int slot = 0; slot < game->questBoard.getQuestSlotCount(); ++slot)
+            game->questBoard.removeQuest(slot);
     }
 
     // The starter kill quest set up by hand about the shamblers and put in the game's list.
@@ -57,7 +57,7 @@ protected:
         quest->initialise(false);
         quest->setMonsterType(GameRules::instance()->findMonsterType("MonsterMireShambler"));
         quest->computeGoals();
-        game->addQuest(quest, nullptr);
+        game->questBoard.addQuest(quest, nullptr);
         return quest;
     }
 
@@ -135,7 +135,7 @@ TEST_F(QuestReplicaTest, AQuestReachesTheClientWithTheServersTitleAndIsOfferedUn
     EXPECT_FALSE(warmaster->hasQuestForPlayer());
 
     // Removed on the server, the slot empties on the client.
-    Game::instance()->removeQuest(id);
+    Game::instance()->questBoard.removeQuest(id);
     frames(4);
     EXPECT_EQ(game->getQuest(id), nullptr);
 }

@@ -285,7 +285,7 @@ TEST_F(CovenantTest, TheDestroyerEarnsCompetitionByItsOwnInfluenceMultiplier)
     TestCovenant* raiders = addCovenant();
     town->influence.add(CovenantInfluenceComponent::Adventure, 40);
     raiders->multipliers[size_t(CovenantMultiplierType::Influence)] = 1.5f;
-    game->townDestroyed(town, raiders);
+    game->victory.townDestroyed(town, raiders);
     EXPECT_EQ(raiders->influence.getPart(CovenantInfluenceComponent::Competition), 60);
 }
 

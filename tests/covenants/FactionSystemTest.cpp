@@ -68,26 +68,26 @@ TEST_F(FactionSystemTest, AttitudesFollowReputationWarAndCovenants)
     Actor* shambler = spawnActor("MonsterMireShambler", 1, 12.0f, 10.0f);
     Actor* townsman = npc(14.0f);
     ASSERT_TRUE(hound && shambler && townsman);
-    EXPECT_EQ(game->getAttitude(hound, townsman), 0) << "reputation 10";
-    EXPECT_EQ(game->getAttitude(hound, shambler), 2);
-    EXPECT_EQ(game->getAttitude(nullptr, hound), 2);
+    EXPECT_EQ(game->getSpatial().getAttitude(hound, townsman), 0) << "reputation 10";
+    EXPECT_EQ(game->getSpatial().getAttitude(hound, shambler), 2);
+    EXPECT_EQ(game->getSpatial().getAttitude(nullptr, hound), 2);
 
     const int wilds = hound->getFactionId();
     const int drowned = shambler->getFactionId();
     factions->declareWar(wilds, drowned);
     EXPECT_TRUE(factions->areAtWar(drowned, wilds));
     EXPECT_FLOAT_EQ(factions->getFactionReputation(wilds, drowned), 50.0f);
-    EXPECT_EQ(game->getAttitude(hound, shambler), 0);
-    EXPECT_EQ(game->getAttitude(shambler, hound), 0);
+    EXPECT_EQ(game->getSpatial().getAttitude(hound, shambler), 0);
+    EXPECT_EQ(game->getSpatial().getAttitude(shambler, hound), 0);
     factions->makePeace(wilds, drowned);
-    EXPECT_EQ(game->getAttitude(hound, shambler), 2);
+    EXPECT_EQ(game->getSpatial().getAttitude(hound, shambler), 2);
 
     auto* covenant = new MemberCovenant;
     game->addCovenant(covenant);
     hound->covenantId = covenant->index;
     shambler->covenantId = covenant->index;
-    EXPECT_EQ(game->getAttitude(hound, shambler), 4) << "one covenant";
-    EXPECT_EQ(game->getAttitude(hound, townsman), 3) << "a member likes the town";
+    EXPECT_EQ(game->getSpatial().getAttitude(hound, shambler), 4) << "one covenant";
+    EXPECT_EQ(game->getSpatial().getAttitude(hound, townsman), 3) << "a member likes the town";
 }
 
 TEST_F(FactionSystemTest, KillsMoveReputationsWithoutClamping)

@@ -82,7 +82,7 @@ protected:
     static int monstersOn(int level)
     {
         Array<int> numbers;
-        Game::instance()->getLevelEntityNumbers(level, numbers);
+        Game::instance()->getSpatial().getLevelEntityNumbers(level, numbers);
         int count = 0;
         for (int number : numbers) {
             const Actor* actor = Actor::cast(Game::instance()->getEntity(number));
@@ -196,7 +196,7 @@ TEST_F(GateAndDeath, ADeadPlayerComesBackInTownWithTheMenusButton)
     ASSERT_TRUE(findOpenGround(player->position, Vector2(6.0f, 0.0f), away));
     click(onScreen(away));
     framesUntil([&] { return player->position.getDistanceTo(away) < 1.0f; }, 150);
-    const Position entry = Game::instance()->getLevelEntryPosition(0);
+    const Position entry = Game::instance()->getSpatial().getLevelEntryPosition(0);
     ASSERT_GT(player->position.getDistanceTo(entry), 2.0f) << "the player did not walk away from the entry";
     EXPECT_FALSE(menuShown("PlayerDead"));
 

@@ -15,7 +15,7 @@ protected:
     {
         start();
         ASSERT_TRUE(newGame()) << "no game after New game";
-        Game::instance()->loseGame();
+        Game::instance()->victory.loseGame();
         ASSERT_TRUE(framesUntil([] { return menuShown("LoseGame"); }, 60)) << "no LoseGame menu over the lost game";
         UIWidget* epitaph = UISystem::instance()->findWidgetInMenu("LoseGame", "Epitaph");
         ASSERT_NE(epitaph, nullptr);

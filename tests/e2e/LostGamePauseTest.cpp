@@ -31,14 +31,14 @@ TEST_F(LostGamePause, TheServerHaltsWhenALoneAdventureIsOver)
     ASSERT_NE(server, nullptr);
 
     // Over before it began (no level beyond the town was entered): no halt.
-    game->adventureOver = true;
+    game->victory.adventureOver = true;
     EXPECT_FALSE(server->isPaused()) << "a game over before its adventure began halts the server";
-    game->adventureOver = false;
+    game->victory.adventureOver = false;
 
     game->adventureBegun = true;
     frames(5);
     ASSERT_FALSE(server->isPaused());
-    game->winGame(true);
+    game->victory.winGame(true);
     EXPECT_TRUE(server->isPaused()) << "the server goes on after the lone player's adventure ended";
     const Time halted = settledTime();
     EXPECT_FALSE(ClientFrontEnd::instance()->isPaused()) << "a won game should not hold the client";
@@ -55,7 +55,7 @@ TEST_F(LostGamePause, TheClientHoldsTheGameWhileTheLossIsShown)
     ClientFrontEnd* client = ClientFrontEnd::instance();
     ASSERT_FALSE(game->adventureHasBegun()) << "the new game should still stand in town";
 
-    game->loseGame();
+    game->victory.loseGame();
     EXPECT_FALSE(server->isPaused()) << "the server's own end halt needs a begun adventure";
     ASSERT_TRUE(framesUntil([] { return GameClient::instance()->isLostMenuShown(); }, 60))
         << "the client never took the loss";
@@ -74,11 +74,11 @@ TEST_F(LostGamePause, ANewWorldFromTheLossStartsAndRuns)
     const Player* character = serverPlayer();
     const uint32_t oldSeed = World::instance()->getSeed();
 
-    game->loseGame();
+    game->victory.loseGame();
     ASSERT_TRUE(framesUntil([] { return GameClient::instance()->isLostMenuShown(); }, 60))
         << "the client never took the loss";
     clickWidget("LoseGame", "NewWorld");
-    ASSERT_TRUE(framesUntil([game] { return !game->adventureLost && !game->adventureOver; }, 600))
+    ASSERT_TRUE(framesUntil([game] { return !game->victory.adventureLost && !game->victory.adventureOver; }, 600))
         << "the server never built the new world asked for from the loss";
     ASSERT_TRUE(framesUntil(inGame, 900)) << "the player is not in the new world";
     frames(10);

@@ -122,7 +122,7 @@ protected:
                  << (World::instance()->isPositionBlocked(at) ? " ground blocked" : "")
                  << (World::instance()->isAreaBlocked(at, room) ? " no room" : "");
             Array<Entity*> near;
-            Game::instance()->getEntitiesInRadius(at, 0.75f, true, near);
+            Game::instance()->getSpatial().getEntitiesInRadius(at, 0.75f, true, near);
             for (const Entity* entity : near)
                 line << " [" << entity->entityNumber << " "
                      << (entity->getEntry() ? entity->getEntry()->getName().c_str() : "?") << "]";
@@ -152,7 +152,7 @@ protected:
     static void clearCreaturesNear(const Position& place)
     {
         Array<int> numbers;
-        Game::instance()->getLevelEntityNumbers(place.level, numbers);
+        Game::instance()->getSpatial().getLevelEntityNumbers(place.level, numbers);
         for (int number : numbers) {
             Actor* actor = Actor::cast(Game::instance()->getEntity(number));
             if (actor && actor->getMonsterType() && !actor->isNpc() && actor->position.getDistanceTo(place) < 40.0f)
@@ -240,8 +240,8 @@ TEST_F(QuestInWindow, AQuestIsTakenFromTheWarmasterWonInTheWildByTheMouseAndRewa
         << "the server did not take the player's place";
 
     // The warmaster's kill quest, the only one, made now rather than waited for.
-    for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
-        game->removeQuest(slot);
+    for (int slot = 0; slot < game->questBoard.getQuestSlotCount(); ++slot)
+        game->questBoard.removeQuest(slot);
     // The first seed that asks for the fewest creatures, so the fights stay short.
     DatabaseEntry* killMonsters = Database::instance()->getEntry("QuestKillMonsters");
     ASSERT_NE(killMonsters, nullptr);
@@ -258,7 +258,7 @@ TEST_F(QuestInWindow, AQuestIsTakenFromTheWarmasterWonInTheWildByTheMouseAndRewa
             delete made;
     }
     ASSERT_NE(quest, nullptr) << "no seed asks for the fewest";
-    game->addQuest(quest, nullptr);
+    game->questBoard.addQuest(quest, nullptr);
     const int id = quest->id;
     const MonsterType* goal = quest->getGoalMonsterType(0);
     ASSERT_NE(goal, nullptr);
@@ -398,7 +398,8 @@ TEST_F(QuestInWindow, AQuestIsTakenFromTheWarmasterWonInTheWildByTheMouseAndRewa
     const int xp = player->getStat(CharacterStat::Xp);
     const int level = player->getStat(CharacterStat::Level);
     clickWidget("SolveQuest", "HandIn");
-    ASSERT_TRUE(framesUntil([&] { return game->getQuest(id) != quest; }, 100)) << "the quest was not handed in";
+    ASSERT_TRUE(framesUntil([&] { return game->questBoard.getQuest(id) != quest; }, 100))
+        << "the quest was not handed in";
     EXPECT_FALSE(menuShown("SolveQuest")) << "the thanks close once the quest is handed in";
 
     // The reward: gold and experience on the server, the solve told in the

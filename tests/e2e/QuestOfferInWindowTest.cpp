@@ -46,14 +46,14 @@ TEST_F(QuestOfferInWindow, TheWarmastersQuestIsAcceptedFollowedInTheJournalAndHa
     Player* player = serverPlayer();
     ASSERT_EQ(heldQuests(player), 0);
     // The warmaster's quest, made now rather than waited for, and the only one.
-    for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
-        game->removeQuest(slot);
+    for (int slot = 0; slot < game->questBoard.getQuestSlotCount(); ++slot)
+        game->questBoard.removeQuest(slot);
     auto* quest = new Quest;
     quest->set(1, 4321u, Database::instance()->getEntry("QuestKillMonsters"), game->getGameTime(), 0);
     quest->initialise(false);
     quest->setMonsterType(GameRules::instance()->findMonsterType("MonsterMireShambler"));
     quest->computeGoals();
-    game->addQuest(quest, nullptr);
+    game->questBoard.addQuest(quest, nullptr);
 
     Actor* warmaster = game->getTownNpcOfType(NpcType::Warmaster);
     ASSERT_NE(warmaster, nullptr);
@@ -118,7 +118,7 @@ TEST_F(QuestOfferInWindow, TheWarmastersQuestIsAcceptedFollowedInTheJournalAndHa
     EXPECT_NE(description.find(title.c_str()), -1) << description.c_str();
     // One shambler down: the journal shows what is left.
     quest->count = 1;
-    game->refreshPlayerQuests(quest->id);
+    game->questBoard.refreshPlayerQuests(quest->id);
     frames(5);
     QuestClient* taken = GameClient::instance()->getQuest(local->getQuestSlotId(slot));
     ASSERT_NE(taken, nullptr);
@@ -130,7 +130,7 @@ TEST_F(QuestOfferInWindow, TheWarmastersQuestIsAcceptedFollowedInTheJournalAndHa
     // Done in the wild (the world is told so here), handed in to the warmaster
     // with the "Hand in" button of what he says then.
     tap(SDL_SCANCODE_J);
-    game->completeQuest(quest->id);
+    game->questBoard.completeQuest(quest->id);
     ASSERT_TRUE(framesUntil(
         [&] {
             warmaster->stopMoving(true);

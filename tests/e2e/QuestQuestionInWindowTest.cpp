@@ -49,8 +49,8 @@ TEST_F(QuestQuestionInWindow, TheWarmasterAsksTheQuestionOfAQuestAboutHimAndTheC
     ASSERT_TRUE(newGame()) << "no game after New game";
     Game* game = Game::instance();
     Player* player = serverPlayer();
-    for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
-        game->removeQuest(slot);
+    for (int slot = 0; slot < game->questBoard.getQuestSlotCount(); ++slot)
+        game->questBoard.removeQuest(slot);
     // The starter kill quest, asked of its giver with two answers.
     auto* quest = new Quest;
     quest->set(1, 4321u, Database::instance()->getEntry("QuestKillMonsters"), game->getGameTime(), 0);
@@ -60,7 +60,7 @@ TEST_F(QuestQuestionInWindow, TheWarmasterAsksTheQuestionOfAQuestAboutHimAndTheC
     quest->initialise(false);
     quest->setMonsterType(GameRules::instance()->findMonsterType("MonsterMireShambler"));
     quest->computeGoals();
-    game->addQuest(quest, nullptr);
+    game->questBoard.addQuest(quest, nullptr);
     quest->questionAsked = true;
 
     Actor* warmaster = game->getTownNpcOfType(NpcType::Warmaster);

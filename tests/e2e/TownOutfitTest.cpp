@@ -54,7 +54,7 @@ TEST_F(TownOutfit, ClothOutfitPiecesDressTheTownAndEnoughReachTheTownsfolk)
         ASSERT_NE(item, nullptr) << name << " cannot be made";
         const int place = int(item->getEquipLocation());
         const bool leather = std::string(name).find("Leather") != std::string::npos;
-        game->donateItem(item, false);
+        game->lottery.donateItem(item, false);
         const Actor* dressed = wearer(item, place);
         ASSERT_NE(dressed, nullptr) << name << " dressed nobody";
         if (leather)
@@ -68,7 +68,7 @@ TEST_F(TownOutfit, ClothOutfitPiecesDressTheTownAndEnoughReachTheTownsfolk)
         Item* item = piece("BootsCloth1");
         ASSERT_NE(item, nullptr);
         const int place = int(item->getEquipLocation());
-        game->donateItem(item, true);
+        game->lottery.donateItem(item, true);
         Actor* dressed = wearer(item, place);
         if (dressed && dressed->getNpcType() == NpcType::Normal)
             townsperson = dressed;

@@ -27,7 +27,7 @@ protected:
 
     static Quest* questOf(const char* entryName)
     {
-        return Game::instance()->findQuestOfDefinition(Database::instance()->getEntry(entryName));
+        return Game::instance()->questBoard.findQuestOfDefinition(Database::instance()->getEntry(entryName));
     }
 
     // The tutor brought beside the player and held there until its replica
@@ -119,7 +119,7 @@ TEST_F(TutorInWindow, ANewPlayerMeetsTheTutorAndHandingInTheLastTutorialQuestEnd
     ASSERT_TRUE(framesUntil([] { return questOf("QuestTutorialTalkToQuestGivers") != nullptr; }, 20))
         << "no next tutorial quest";
     ASSERT_TRUE(acceptFromTutor(tutor, 1));
-    game->completeQuest(questOf("QuestTutorialTalkToQuestGivers")->id);
+    game->questBoard.completeQuest(questOf("QuestTutorialTalkToQuestGivers")->id);
     const int number = tutor->entityNumber;
     ASSERT_TRUE(handInToTutor(tutor, 0));
     EXPECT_TRUE(player->isTutorialFinished());

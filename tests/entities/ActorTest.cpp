@@ -314,7 +314,7 @@ TEST_F(ActorTest, AnIdleTownspersonLooksAtTheTownQuestSpot)
     ASSERT_NE(player, nullptr);
     player->setPosition(Position(0, Vector2(40, 46)));
     player->setGridPosition(player->position);
-    game->offerTownPosition(Position(0, Vector2(60, 40)));  // due east
+    game->questBoard.offerTownPosition(Position(0, Vector2(60, 40)));  // due east
     bool looked = false;
     for (int i = 0; i < 40 && !looked; ++i) {
         npc->setFacing(int(GridDirection::West));

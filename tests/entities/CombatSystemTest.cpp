@@ -170,7 +170,7 @@ TEST_F(CombatSystemTest, DamageLineGoesToPlayersNearTheTarget)
     EXPECT_EQ(outbox.linesFor(attacker)[0], formatString("dmg %d 8", target->entityNumber));
     EXPECT_TRUE(outbox.linesFor(farAway).empty());
 
-    game->adventureLost = true;
+    game->victory.adventureLost = true;
     const int before = target->health;
     combat->attackWithDamage(attacker, target, 8, DamageType::Physical, false, false);
     EXPECT_EQ(target->health, before) << "a lost world takes no damage";

@@ -122,7 +122,7 @@ TEST_F(EntityTest, MoveToSlidesAndKeepsTheGridUpToDate)
     tick(15);
     EXPECT_FLOAT_EQ(entity->position.x, 20.0f);
     Array<Entity*> found;
-    game->getEntitiesInRadius(Position(1, Vector2(20, 10)), 0.5f, false, found);
+    game->getSpatial().getEntitiesInRadius(Position(1, Vector2(20, 10)), 0.5f, false, found);
     EXPECT_EQ(found, Array<Entity*>{entity});
     entity->moveTo(Position(1, Vector2(3, 3)), 0.0f);
     EXPECT_FLOAT_EQ(entity->position.x, 3.0f);

@@ -148,10 +148,10 @@ TEST_F(GateTest, LevelGateIsTheFirstGateOfKindZero)
 {
     Gate* passage = gate(GateKind::GateDown, 2, 30, 30);
     ASSERT_NE(passage, nullptr);
-    EXPECT_EQ(game->getLevelGate(2), nullptr) << "a gate down is not the level's gate";
+    EXPECT_EQ(game->getSpatial().getLevelGate(2), nullptr) << "a gate down is not the level's gate";
     Gate* own = gate(GateKind::LevelGate, 2, 60, 60);
-    EXPECT_EQ(game->getLevelGate(2), own);
-    EXPECT_EQ(game->getLevelEntryPosition(2).getDistanceTo(own->position), 0.0f);
+    EXPECT_EQ(game->getSpatial().getLevelGate(2), own);
+    EXPECT_EQ(game->getSpatial().getLevelEntryPosition(2).getDistanceTo(own->position), 0.0f);
 }
 
 TEST_F(GateTest, WorldDataKeepsOnlyTheGatesThatAreNotPlacedAgain)

@@ -572,8 +572,8 @@ TEST_F(PlayerItemsTest, TheEndOfAGameCountsItAndScalesTheScore)
     Player* player = joinPlayer("ClassWarden", 10, 10);
     Actor* hound = spawnActor("MonsterFenHound", 2, 30, 10);
     ASSERT_TRUE(player && hound);
-    game->addUnlock("ClassThornguard");
-    game->addUnlock("ClassThornguard");
+    game->victory.addUnlock("ClassThornguard");
+    game->victory.addUnlock("ClassThornguard");
     player->stats.setStat(int(CharacterStat::Score), 1001);
     outbox.sent.clear();
     player->onGameEnded(true);

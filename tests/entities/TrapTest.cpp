@@ -423,12 +423,12 @@ TEST_F(TrapTest, TriggerGivesItsSecretUnlockAndGateToAPlayerOnly)
     ASSERT_TRUE(lever && other && puller && hound);
 
     other->finishUse(hound);
-    EXPECT_EQ(game->getNumUnlocks(), 0) << "unlocks are earned by players";
+    EXPECT_EQ(game->victory.getNumUnlocks(), 0) << "unlocks are earned by players";
 
     lever->finishUse(puller);
     EXPECT_TRUE(anyLineStarts(linesTo(puller), "msg 2 \"$$SuperSecretFound$$\""));
-    ASSERT_EQ(game->getNumUnlocks(), 1);
-    EXPECT_EQ(game->getUnlock(0), String("Fenlight"));
+    ASSERT_EQ(game->victory.getNumUnlocks(), 1);
+    EXPECT_EQ(game->victory.getUnlock(0), String("Fenlight"));
     EXPECT_TRUE(puller->hasActivatedGate(2)) << "the gate offset stops at the last level";
     game->setWorld(&world);
 }

@@ -189,8 +189,8 @@ TEST_F(GameBaselinesTest, TheGameStateCarriesTheWorldAsAClientReadsIt)
     game->setGameTime(Time(3, 4, 5, 6.5f));
     game->setTimeOfDay(22.5);
     game->day = 300;
-    game->adventureLost = true;
-    game->winPending = true;
+    game->victory.adventureLost = true;
+    game->victory.winPending = true;
     game->ItemPriceMult = 1.5f;
     Array<ModifiedNumber> darker;
     darker.resize(size_t(modifiedNumberTypeCount));

@@ -56,8 +56,8 @@ TEST_F(GameQueriesTest, PlayerSlotsAreReusedInOrder)
 
 TEST_F(GameQueriesTest, IndicesOutsideTheListsAnswerNone)
 {
-    EXPECT_EQ(game->getUnlock(-1), "");
-    EXPECT_EQ(game->getUnlock(0), "");
+    EXPECT_EQ(game->victory.getUnlock(-1), "");
+    EXPECT_EQ(game->victory.getUnlock(0), "");
     EXPECT_EQ(game->getCovenant(0), nullptr);
     EXPECT_EQ(game->getCovenant(-1), nullptr);
     EXPECT_FALSE(game->isLevelCleared(-1));

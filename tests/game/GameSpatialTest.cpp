@@ -81,15 +81,15 @@ TEST_F(GameSpatialTest, FilterWords)
     };
     Array<Entity*> found;
     for (const Case& c : cases) {
-        game->findEntities(asker, 20.0f, c.flags, asker->position, false, found);
+        game->getSpatial().findEntities(asker, 20.0f, c.flags, asker->position, false, found);
         EXPECT_EQ(namesOf(found), String(c.names)) << std::hex << "flags 0x" << c.flags;
     }
     // Without an asker the asker tests drop or fail everything they need it for.
-    game->findEntities(nullptr, 20.0f, SearchAll | SkipUnattackable, asker->position, false, found);
+    game->getSpatial().findEntities(nullptr, 20.0f, SearchAll | SkipUnattackable, asker->position, false, found);
     EXPECT_TRUE(found.empty());
-    game->findEntities(nullptr, 20.0f, SearchNotHostile, asker->position, false, found);
+    game->getSpatial().findEntities(nullptr, 20.0f, SearchNotHostile, asker->position, false, found);
     EXPECT_EQ(found.count(), 8);
-    game->findEntities(nullptr, 20.0f, SearchEnemies | SearchAllies, asker->position, false, found);
+    game->getSpatial().findEntities(nullptr, 20.0f, SearchEnemies | SearchAllies, asker->position, false, found);
     EXPECT_TRUE(found.empty());
 }
 
@@ -101,9 +101,9 @@ TEST_F(GameSpatialTest, EdgeModeReachesEntitiesWhoseEdgeIsInside)
     small->radius = 1.0f;
     Array<Entity*> found;
     Position centre(1, Vector2(10, 10));
-    game->getEntitiesInRadius(centre, 10.0f, false, found);
+    game->getSpatial().getEntitiesInRadius(centre, 10.0f, false, found);
     EXPECT_TRUE(found.empty());
-    game->getEntitiesInRadius(centre, 10.0f, true, found);
+    game->getSpatial().getEntitiesInRadius(centre, 10.0f, true, found);
     EXPECT_EQ(found.count(), 1);
     EXPECT_EQ(found[0], big) << "40 away with radius 45; the small one is 34 away with radius 1";
 }
@@ -122,10 +122,10 @@ TEST_F(GameSpatialTest, EdgeModeReachesAnEntityHoweverLargeItsRadius)
         ASSERT_TRUE(spawn(2, 44.5f + float(i % 4), 9.0f + float(i / 4)));
     Array<Entity*> found;
     const Position centre(1, Vector2(10, 10));
-    game->getEntitiesInRadius(centre, 25.0f, true, found);
+    game->getSpatial().getEntitiesInRadius(centre, 25.0f, true, found);
     ASSERT_EQ(found.count(), 1);
     EXPECT_EQ(found[0], huge);
-    game->getEntitiesInRadius(centre, 15.0f, true, found);
+    game->getSpatial().getEntitiesInRadius(centre, 15.0f, true, found);
     EXPECT_TRUE(found.empty());
 }
 
@@ -134,10 +134,10 @@ TEST_F(GameSpatialTest, SearchesReachIntoNeighbourLevels)
     // Level 1's east neighbour is level 2; levels are 64 wide.
     SimEntity* across = spawn(2, 2, 30);
     Array<Entity*> found;
-    game->getEntitiesInRadius(Position(1, Vector2(62, 30)), 5.0f, false, found);
+    game->getSpatial().getEntitiesInRadius(Position(1, Vector2(62, 30)), 5.0f, false, found);
     ASSERT_EQ(found.count(), 1);
     EXPECT_EQ(found[0], across);
-    game->getEntitiesInRadius(Position(7, Vector2(1, 1)), 5.0f, false, found);
+    game->getSpatial().getEntitiesInRadius(Position(7, Vector2(1, 1)), 5.0f, false, found);
     EXPECT_TRUE(found.empty()) << "a level the world does not have";
 }
 
@@ -161,7 +161,7 @@ TEST_F(GameSpatialTest, SearchesNearAndAwayFromLevelEdgesFindWhatMeasuringEveryE
         const Position centre(1, Vector2(c.x, c.y));
         for (bool edgeMode : {false, true}) {
             Array<Entity*> found;
-            game->getEntitiesInRadius(centre, c.radius, edgeMode, found);
+            game->getSpatial().getEntitiesInRadius(centre, c.radius, edgeMode, found);
             Array<Entity*> measured;
             for (Entity* entity : all)
                 if ((entity->position - centre).length() - (edgeMode ? entity->radius : 0.0f) <= c.radius)
@@ -181,7 +181,8 @@ TEST_F(GameSpatialTest, RingSearchOrderAndRingZero)
     Position start(1, Vector2(40, 40));
     Position out;
     // Ring 0 is the start cell itself, snapped.
-    ASSERT_TRUE(game->findFreePosition(Position(1, Vector2(40.3f, 39.8f)), 0, out, mover, false, false, false, 0));
+    ASSERT_TRUE(
+        game->getSpatial().findFreePosition(Position(1, Vector2(40.3f, 39.8f)), 0, out, mover, false, false, false, 0));
     EXPECT_FLOAT_EQ(out.x, 40.0f);
     EXPECT_FLOAT_EQ(out.y, 40.0f);
 
@@ -190,13 +191,13 @@ TEST_F(GameSpatialTest, RingSearchOrderAndRingZero)
     world.block(1, 40, 40);
     const float expected[][2] = {{39, 41}, {40, 41}, {41, 41}, {39, 40}, {41, 40}, {39, 39}, {40, 39}, {41, 39}};
     for (const auto& place : expected) {
-        ASSERT_TRUE(game->findFreePosition(start, 1, out, mover, false, false, false, 0));
+        ASSERT_TRUE(game->getSpatial().findFreePosition(start, 1, out, mover, false, false, false, 0));
         EXPECT_FLOAT_EQ(out.x, place[0]);
         EXPECT_FLOAT_EQ(out.y, place[1]);
         world.block(1, int(place[0]), int(place[1]));
     }
-    EXPECT_FALSE(game->findFreePosition(start, 1, out, mover, false, false, false, 0));
-    ASSERT_TRUE(game->findFreePosition(start, 1, out, mover, false, false, true, 0));
+    EXPECT_FALSE(game->getSpatial().findFreePosition(start, 1, out, mover, false, false, false, 0));
+    ASSERT_TRUE(game->getSpatial().findFreePosition(start, 1, out, mover, false, false, true, 0));
     EXPECT_FLOAT_EQ(out.x, 40.0f) << "fall back to the snapped start";
 }
 
@@ -208,32 +209,32 @@ TEST_F(GameSpatialTest, SolidEntitiesInTheMaskTakeAPlace)
     rock->radius = 0.4f;
     rock->solid = true;
     Position place(1, Vector2(30, 30));
-    EXPECT_FALSE(game->isPositionFree(place, mover, Entity::maskNormal, false));
+    EXPECT_FALSE(game->getSpatial().isPositionFree(place, mover, Entity::maskNormal, false));
     rock->solidType = int32_t(SolidType::Liquid);  // bit 3 is not in mask 53
-    EXPECT_TRUE(game->isPositionFree(place, mover, Entity::maskNormal, false));
-    EXPECT_FALSE(game->isPositionFree(place, mover, Entity::maskLiquid, false));
+    EXPECT_TRUE(game->getSpatial().isPositionFree(place, mover, Entity::maskNormal, false));
+    EXPECT_FALSE(game->getSpatial().isPositionFree(place, mover, Entity::maskLiquid, false));
     rock->solid = false;
-    EXPECT_TRUE(game->isPositionFree(place, mover, Entity::maskLiquid, false));
-    EXPECT_FALSE(game->isPositionFree(place, nullptr, Entity::maskNormal, false));
+    EXPECT_TRUE(game->getSpatial().isPositionFree(place, mover, Entity::maskLiquid, false));
+    EXPECT_FALSE(game->getSpatial().isPositionFree(place, nullptr, Entity::maskNormal, false));
 }
 
 TEST_F(GameSpatialTest, SightTraces)
 {
     Position from(1, Vector2(10, 10));
     Position to(1, Vector2(20, 10));
-    EXPECT_FALSE(game->traceGridLine(from, to, Entity::maskSight, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(game->getSpatial().traceGridLine(from, to, Entity::maskSight, nullptr, nullptr, nullptr));
     world.block(1, 15, 10);
-    EXPECT_TRUE(game->traceGridLine(from, to, Entity::maskSight, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(game->getSpatial().traceGridLine(from, to, Entity::maskSight, nullptr, nullptr, nullptr));
     // The from cell is never tested; a line to itself tests no cell.
     world.block(1, 10, 10);
-    EXPECT_FALSE(game->traceGridLine(from, from, Entity::maskSight, nullptr, nullptr, nullptr));
-    EXPECT_FALSE(game->traceGridLine(from, Position(1, Vector2(11, 10)), 1, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(game->getSpatial().traceGridLine(from, from, Entity::maskSight, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(game->getSpatial().traceGridLine(from, Position(1, Vector2(11, 10)), 1, nullptr, nullptr, nullptr));
     // Shorter than a cell: only the cell of the end point.
     world.block(1, 41, 40);
-    EXPECT_TRUE(game->traceGridLine(Position(1, Vector2(40.1f, 40)), Position(1, Vector2(40.6f, 40)), 1,
-                                    nullptr, nullptr, nullptr));
-    EXPECT_FALSE(game->traceGridLine(Position(1, Vector2(40.6f, 40)), Position(1, Vector2(40.2f, 40)), 1,
-                                     nullptr, nullptr, nullptr));
+    EXPECT_TRUE(game->getSpatial().traceGridLine(Position(1, Vector2(40.1f, 40)), Position(1, Vector2(40.6f, 40)), 1,
+                                                 nullptr, nullptr, nullptr));
+    EXPECT_FALSE(game->getSpatial().traceGridLine(Position(1, Vector2(40.6f, 40)), Position(1, Vector2(40.2f, 40)), 1,
+                                                  nullptr, nullptr, nullptr));
 }
 
 // Sight lines between hostile places: each tests at most the cells across
@@ -266,7 +267,8 @@ TEST_F(GameSpatialTest, SightLinesStayBoundedWhateverTheirEnds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         counting.queries = 0;
-        EXPECT_EQ(game->traceGridLine(c.from, c.to, Entity::maskSight, nullptr, nullptr, nullptr), c.blocked);
+        EXPECT_EQ(game->getSpatial().traceGridLine(c.from, c.to, Entity::maskSight, nullptr, nullptr, nullptr),
+                  c.blocked);
         EXPECT_LE(counting.queries, 128);
     }
     game->setWorld(&world);
@@ -285,7 +287,8 @@ TEST_F(GameSpatialTest, EntitiesBlockSightWhenSolidNormalAndSightBlocking)
     wall->alwaysBlocksSight = true;
     EXPECT_FALSE(looker->hasLineOfSightTo(target));
     Entity* blocker = nullptr;
-    EXPECT_TRUE(game->traceGridLine(looker->gridPosition, target->gridPosition, 1, looker, target, &blocker));
+    EXPECT_TRUE(
+        game->getSpatial().traceGridLine(looker->gridPosition, target->gridPosition, 1, looker, target, &blocker));
     EXPECT_EQ(blocker, wall);
     wall->solidType = int32_t(SolidType::Transparent);
     EXPECT_TRUE(looker->hasLineOfSightTo(target));
@@ -301,20 +304,21 @@ TEST_F(GameSpatialTest, NearestSearchesAndItemSpots)
     spawn(1, 17, 20);  // as near, found later
     SimEntity* far = spawn(1, 30, 20);
     using namespace EntitySearchFlags;
-    EXPECT_EQ(game->findNearestEntityAround(asker, 15.0f, SearchAll | SkipSelf), first);
-    EXPECT_EQ(game->findNearestEntityAround(nullptr, 15.0f, SearchAll), nullptr);
-    EXPECT_EQ(game->findNearestEntity(asker, Position(1, Vector2(29, 20)), 15.0f, SearchAll), far);
+    EXPECT_EQ(game->getSpatial().findNearestEntityAround(asker, 15.0f, SearchAll | SkipSelf), first);
+    EXPECT_EQ(game->getSpatial().findNearestEntityAround(nullptr, 15.0f, SearchAll), nullptr);
+    EXPECT_EQ(game->getSpatial().findNearestEntity(asker, Position(1, Vector2(29, 20)), 15.0f, SearchAll), far);
 
     Position spot(1, Vector2(40.2f, 40.1f));
-    EXPECT_TRUE(game->isItemSpotFree(spot));
+    EXPECT_TRUE(game->getSpatial().isItemSpotFree(spot));
     spawn(1, 40, 40, int(NetworkObjectType::ItemGround));
-    EXPECT_FALSE(game->isItemSpotFree(spot));
+    EXPECT_FALSE(game->getSpatial().isItemSpotFree(spot));
     spawn(1, 44, 40, int(NetworkObjectType::Chest));
-    EXPECT_FALSE(game->isItemSpotFree(Position(1, Vector2(44, 40))));
+    EXPECT_FALSE(game->getSpatial().isItemSpotFree(Position(1, Vector2(44, 40))));
     world.block(1, 48, 40);
-    EXPECT_FALSE(game->isItemSpotFree(Position(1, Vector2(48, 40))));
+    EXPECT_FALSE(game->getSpatial().isItemSpotFree(Position(1, Vector2(48, 40))));
     spawn(1, 52, 40);
-    EXPECT_TRUE(game->isItemSpotFree(Position(1, Vector2(52, 40)))) << "a plain entity leaves room for an item";
+    EXPECT_TRUE(game->getSpatial().isItemSpotFree(Position(1, Vector2(52, 40))))
+        << "a plain entity leaves room for an item";
 }
 
 TEST_F(GameSpatialTest, EnteringALevelMovesPlayersOutOfWalls)
@@ -333,7 +337,7 @@ TEST_F(GameSpatialTest, EnteringALevelMovesPlayersOutOfWalls)
     EXPECT_TRUE(world.isBlocked(held->position)) << "HoldPosition keeps its place";
     // The grid follows the moves.
     Array<Entity*> found;
-    game->getEntitiesInRadius(player->position, 0.1f, false, found);
+    game->getSpatial().getEntitiesInRadius(player->position, 0.1f, false, found);
     EXPECT_EQ(found, Array<Entity*>{player});
 }
 
@@ -343,7 +347,8 @@ TEST_F(GameSpatialTest, EventInRadiusIsReleasedAlsoWhenNobodyIsFound)
     int pooled = EventSystem::instance()->getPoolCount();
     Event* event = Entity::makeEvent(Entity::fadeRemoveEvent);
     EXPECT_EQ(EventSystem::instance()->getPoolCount(), pooled - 1);
-    game->sendEventInRadius(centre, event, 5.0f, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf);
+    game->getSpatial().sendEventInRadius(centre, event, 5.0f,
+                                         EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf);
     EXPECT_EQ(EventSystem::instance()->getPoolCount(), pooled);
 }
 
@@ -353,8 +358,8 @@ TEST_F(GameSpatialTest, EventInRadiusReachesEachFoundEntity)
     SimEntity* near = spawn(1, 12, 10);
     SimEntity* far = spawn(1, 40, 10);
     // "fadeRemove" starts a one-second fade-out on whoever gets it.
-    game->sendEventInRadius(centre, Entity::makeEvent(Entity::fadeRemoveEvent), 5.0f,
-                            EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf);
+    game->getSpatial().sendEventInRadius(centre, Entity::makeEvent(Entity::fadeRemoveEvent), 5.0f,
+                                         EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf);
     EXPECT_TRUE(near->isBeingRemoved());
     EXPECT_FALSE(far->isBeingRemoved());
     EXPECT_FALSE(centre->isBeingRemoved());

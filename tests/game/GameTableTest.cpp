@@ -191,7 +191,7 @@ TEST_F(GameTableTest, RemovalThroughTheQueueHappensAtTheNextTick)
     tick(1);
     EXPECT_EQ(game->getEntity(number), nullptr);
     Array<int> onLevel;
-    game->getLevelEntityNumbers(1, onLevel);
+    game->getSpatial().getLevelEntityNumbers(1, onLevel);
     EXPECT_TRUE(onLevel.empty());
 }
 

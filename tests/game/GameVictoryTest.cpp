@@ -109,9 +109,9 @@ protected:
     {
         int solved = 0;
         for (int round = 0; round < 20; ++round)
-            for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
-                if (game->getQuest(slot)) {
-                    game->solveQuest(player, slot);
+            for (int slot = 0; slot < game->questBoard.getQuestSlotCount(); ++slot)
+                if (game->questBoard.getQuest(slot)) {
+                    game->questBoard.solveQuest(player, slot);
                     ++solved;
                 }
         return solved;
@@ -164,9 +164,9 @@ TEST_F(WonWorldTest, AWorldIsWonWhenEveryQuestIsSolvedAndTellsEveryPlayer)
     // The first tick makes the world's first quests; while they are open the world is not won.
     tick();
     ASSERT_FALSE(game->initialQuestsPending);
-    EXPECT_FALSE(game->checkWinConditions(false));
+    EXPECT_FALSE(game->victory.checkWinConditions(false));
     tick();
-    ASSERT_FALSE(game->adventureOver);
+    ASSERT_FALSE(game->victory.adventureOver);
 
     rules->WonGameText = {"Won in %s (%s, %s): %d solved, %d failed, %d given up, %d lost"};
     // With covenants in use a player without one misses its chest and news, never the end of the game.
@@ -175,13 +175,13 @@ TEST_F(WonWorldTest, AWorldIsWonWhenEveryQuestIsSolvedAndTellsEveryPlayer)
     ASSERT_GT(solved, 0) << "the starter world starts with quests";
     outbox.sent.clear();
     tick();
-    EXPECT_TRUE(game->adventureOver);
-    EXPECT_TRUE(game->adventureWon);
-    EXPECT_FALSE(game->adventureLost);
-    EXPECT_EQ(game->questsSolved, solved);
+    EXPECT_TRUE(game->victory.adventureOver);
+    EXPECT_TRUE(game->victory.adventureWon);
+    EXPECT_FALSE(game->victory.adventureLost);
+    EXPECT_EQ(game->victory.questsSolved, solved);
     const String text = formatString("Won in %s (%s, %s): %d solved, 0 failed, 0 given up, 0 lost",
-                                     game->getWorld()->getLevelName(0).c_str(), game->hardestQuestTitle.c_str(),
-                                     game->toughestKillName.c_str(), solved);
+                                     game->getWorld()->getLevelName(0).c_str(), game->victory.hardestQuestTitle.c_str(),
+                                     game->victory.toughestKillName.c_str(), solved);
     EXPECT_EQ(outbox.countStartingWith("wonGameText"), 1);
     const Array<String> told = outbox.linesFor(player);
     EXPECT_NE(told.find(formatString("wonGameText \"%s\"", Game::quoteText(text).c_str())), -1)
@@ -199,20 +199,20 @@ TEST_F(WonWorldTest, PendingFirstQuestsAndHeldUnfinishedQuestsKeepAWorldOpen)
 {
     // Nothing is won while the first quests wait to be made, unless asked to look past them.
     game->initialQuestsPending = true;
-    EXPECT_FALSE(game->checkWinConditions(false));
-    EXPECT_TRUE(game->checkWinConditions(true)) << "no quest exists yet";
+    EXPECT_FALSE(game->victory.checkWinConditions(false));
+    EXPECT_TRUE(game->victory.checkWinConditions(true)) << "no quest exists yet";
 
     // With only the player's quests counting, a player holding none has not won.
     tick();
     rules->WinConditionAllWorldQuestsSolved = false;
     rules->WinConditionAllPlayerQuestsSolved = true;
-    EXPECT_FALSE(game->checkWinConditions(false));
+    EXPECT_FALSE(game->victory.checkWinConditions(false));
     Quest* quest = nullptr;
-    for (int slot = 0; slot < game->getQuestSlotCount() && !quest; ++slot)
-        quest = game->getQuest(slot);
+    for (int slot = 0; slot < game->questBoard.getQuestSlotCount() && !quest; ++slot)
+        quest = game->questBoard.getQuest(slot);
     ASSERT_NE(quest, nullptr);
-    ASSERT_TRUE(game->giveQuestToPlayer(player, quest));
-    EXPECT_EQ(game->checkWinConditions(false), quest->isComplete());
+    ASSERT_TRUE(game->questBoard.giveQuestToPlayer(player, quest));
+    EXPECT_EQ(game->victory.checkWinConditions(false), quest->isComplete());
 }
 
 class ConfirmedWinTest : public WorldEndTest {
@@ -231,11 +231,11 @@ TEST_F(ConfirmedWinTest, AWinWaitsForEveryPlayerOrTheTimer)
     solveEveryQuest();
     outbox.sent.clear();
     tick();
-    ASSERT_TRUE(game->winPending);
-    EXPECT_FALSE(game->adventureOver) << "the win waits to be confirmed";
+    ASSERT_TRUE(game->victory.winPending);
+    EXPECT_FALSE(game->victory.adventureOver) << "the win waits to be confirmed";
     // Meanwhile the town is saved, once: its reward chest is news.
-    EXPECT_TRUE(game->townSavedGiven);
-    game->townSaved();
+    EXPECT_TRUE(game->victory.townSavedGiven);
+    game->victory.townSaved();
     tick();
     int chestNews = 0;
     for (const String& line : outbox.linesFor(player))
@@ -243,20 +243,20 @@ TEST_F(ConfirmedWinTest, AWinWaitsForEveryPlayerOrTheTimer)
     EXPECT_EQ(chestNews, 1);
 
     outbox.sent.clear();
-    game->handleConfirmWin(player);
-    EXPECT_FALSE(game->adventureOver) << "one of two players confirmed";
+    game->victory.handleConfirmWin(player);
+    EXPECT_FALSE(game->victory.adventureOver) << "one of two players confirmed";
     EXPECT_EQ(outbox.countContaining("$$WinConfirmTimerStarted~<Tamsin@@2@@>~$$"), 1);
     tick(10);
-    EXPECT_FALSE(game->adventureOver);
+    EXPECT_FALSE(game->victory.adventureOver);
 
     // The timer runs out: the win stands for both.
     tick(35);
-    EXPECT_TRUE(game->adventureWon);
-    EXPECT_FALSE(game->winPending);
+    EXPECT_TRUE(game->victory.adventureWon);
+    EXPECT_FALSE(game->victory.winPending);
     EXPECT_EQ(second->getFunStat(CharacterFunStat::GamesWon), 1);
 
     // Confirming after the end changes nothing.
-    game->handleConfirmWin(second);
+    game->victory.handleConfirmWin(second);
     EXPECT_EQ(second->getFunStat(CharacterFunStat::GamesWon), 1);
 }
 
@@ -272,7 +272,7 @@ TEST_F(LostTownTest, ATownWhoseMainPeopleAreDeadIsLost)
 {
     fillMainPosts();
     tick();
-    ASSERT_FALSE(game->checkLossConditions());
+    ASSERT_FALSE(game->victory.checkLossConditions());
     Actor* warmaster = game->getTownNpcOfType(NpcType::Warmaster);
     Actor* apothecary = game->getTownNpcOfType(NpcType::Apothecary);
     Actor* steward = game->getTownNpcOfType(NpcType::Steward);
@@ -282,20 +282,20 @@ TEST_F(LostTownTest, ATownWhoseMainPeopleAreDeadIsLost)
     warmaster->health = 0;
     apothecary->health = 0;
     tick();
-    EXPECT_FALSE(game->adventureOver);
+    EXPECT_FALSE(game->victory.adventureOver);
 
     steward->health = 0;
     tick();
-    EXPECT_TRUE(game->adventureOver);
-    EXPECT_TRUE(game->adventureLost);
-    EXPECT_FALSE(game->adventureWon);
-    EXPECT_TRUE(game->isGameLost());
+    EXPECT_TRUE(game->victory.adventureOver);
+    EXPECT_TRUE(game->victory.adventureLost);
+    EXPECT_FALSE(game->victory.adventureWon);
+    EXPECT_TRUE(game->victory.isGameLost());
     EXPECT_EQ(player->getFunStat(CharacterFunStat::GamesLost), 1);
 
     // A lost game is never won afterwards, even with every quest solved.
     solveEveryQuest();
     tick(2);
-    EXPECT_FALSE(game->adventureWon);
+    EXPECT_FALSE(game->victory.adventureWon);
     EXPECT_EQ(player->getFunStat(CharacterFunStat::GamesLost), 1);
 }
 
@@ -303,12 +303,12 @@ TEST_F(LostTownTest, TheOnlyHopeFallingTakesTheMainPeopleWithIt)
 {
     fillMainPosts();
     tick();
-    ASSERT_FALSE(game->adventureLost);
-    game->onlyHopeLost(player);
+    ASSERT_FALSE(game->victory.adventureLost);
+    game->victory.onlyHopeLost(player);
     for (NpcType type : {NpcType::Warmaster, NpcType::Apothecary, NpcType::Steward})
         EXPECT_FALSE(game->getTownNpcOfType(type)->isAlive());
     tick();
-    EXPECT_TRUE(game->adventureLost);
+    EXPECT_TRUE(game->victory.adventureLost);
 }
 
 TEST_F(WorldEndTest, TheToughestKillIsKeptUntilOneAsToughOrTougherComes)
@@ -324,11 +324,11 @@ TEST_F(WorldEndTest, TheToughestKillIsKeptUntilOneAsToughOrTougherComes)
     const Case cases[] = {{score + 1, false}, {score, true}, {score - 1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.recorded - score);
-        game->toughestKillScore = c.recorded;
-        game->toughestKillName = "Older";
-        game->recordKill(hound);
-        EXPECT_EQ(game->toughestKillName, c.replaced ? hound->getMonsterType()->Name : String("Older"));
-        EXPECT_EQ(game->toughestKillScore, c.replaced ? score : c.recorded);
+        game->victory.toughestKillScore = c.recorded;
+        game->victory.toughestKillName = "Older";
+        game->victory.recordKill(hound);
+        EXPECT_EQ(game->victory.toughestKillName, c.replaced ? hound->getMonsterType()->Name : String("Older"));
+        EXPECT_EQ(game->victory.toughestKillScore, c.replaced ? score : c.recorded);
     }
 
     // A town person's death is never a kill to boast of; it is a loss only
@@ -338,23 +338,24 @@ TEST_F(WorldEndTest, TheToughestKillIsKeptUntilOneAsToughOrTougherComes)
     outOfWorld.push_back(townsfolk);
     ASSERT_TRUE(townsfolk->isNpc());
     ASSERT_EQ(townsfolk->getReputationChangeForKill(), 0);
-    game->toughestKillScore = -1;
-    game->recordKill(townsfolk);
-    EXPECT_EQ(game->townNpcsLost, 0);
-    EXPECT_EQ(game->toughestKillName, hound->getMonsterType()->Name);
+    game->victory.toughestKillScore = -1;
+    game->victory.recordKill(townsfolk);
+    EXPECT_EQ(game->victory.townNpcsLost, 0);
+    EXPECT_EQ(game->victory.toughestKillName, hound->getMonsterType()->Name);
 }
 
 TEST_F(WorldEndTest, ALevelIsClearedOnlyWithNoMonsterLeftAndNoQuestOpenOnIt)
 {
     tick();
-    EXPECT_FALSE(game->isLevelClearedNow(0)) << "the town is never cleared";
-    EXPECT_FALSE(game->isLevelClearedNow(-1));
-    EXPECT_FALSE(game->isLevelClearedNow(game->getLevelRecordCount()));
+    EXPECT_FALSE(game->victory.isLevelClearedNow(0)) << "the town is never cleared";
+    EXPECT_FALSE(game->victory.isLevelClearedNow(-1));
+    EXPECT_FALSE(game->victory.isLevelClearedNow(game->getLevelRecordCount()));
 
     // A level an open quest takes place on, every block spawned and no monster left.
     int slot = -1, level = -1;
-    for (int i = 0; i < game->getQuestSlotCount() && level <= 0; ++i)
-        if (Quest* quest = game->getQuest(i); quest && quest->getLevelId() > 0 && quest->isOnLevel(quest->getLevelId()))
+    for (int i = 0; i < game->questBoard.getQuestSlotCount() && level <= 0; ++i)
+        if (Quest* quest = game->questBoard.getQuest(i);
+            quest && quest->getLevelId() > 0 && quest->isOnLevel(quest->getLevelId()))
             slot = i, level = quest->getLevelId();
     ASSERT_GT(level, 0) << "some first quest takes place out of town";
     GameLevelData* record = game->getLevelData(level);
@@ -363,16 +364,16 @@ TEST_F(WorldEndTest, ALevelIsClearedOnlyWithNoMonsterLeftAndNoQuestOpenOnIt)
     for (int block = 0; block < record->spawnedBlocks.size(); ++block)
         game->markBlockSpawned(*record, block);
     for (int i = 0; i < Game::maxEntities; ++i)
-        if (Entity* e = game->getEntity(i); e && e->position.level == level && game->countsForLevelClear(e))
+        if (Entity* e = game->getEntity(i); e && e->position.level == level && game->victory.countsForLevelClear(e))
             game->removeEntity(e, true);
-    EXPECT_FALSE(game->isLevelClearedNow(level)) << "the quest is still open there";
+    EXPECT_FALSE(game->victory.isLevelClearedNow(level)) << "the quest is still open there";
 
     // Every quest there goes, the one found first and any other on the same level.
-    game->removeQuest(slot);
-    for (int i = 0; i < game->getQuestSlotCount(); ++i)
-        if (Quest* quest = game->getQuest(i); quest && quest->isOnLevel(level))
-            game->removeQuest(i);
-    EXPECT_TRUE(game->isLevelClearedNow(level));
+    game->questBoard.removeQuest(slot);
+    for (int i = 0; i < game->questBoard.getQuestSlotCount(); ++i)
+        if (Quest* quest = game->questBoard.getQuest(i); quest && quest->isOnLevel(level))
+            game->questBoard.removeQuest(i);
+    EXPECT_TRUE(game->victory.isLevelClearedNow(level));
     // A monster walks in from town.
     Actor* hound = Actor::create(rules->findMonsterType("MonsterFenHound"), 3, false);
     ASSERT_NE(hound, nullptr);
@@ -382,9 +383,9 @@ TEST_F(WorldEndTest, ALevelIsClearedOnlyWithNoMonsterLeftAndNoQuestOpenOnIt)
     }
     hound->warpTo(World::instance()->getRandomOpenPosition(level));
     ASSERT_EQ(hound->position.level, level);
-    EXPECT_FALSE(game->isLevelClearedNow(level)) << "a monster is left";
+    EXPECT_FALSE(game->victory.isLevelClearedNow(level)) << "a monster is left";
     hound->health = 0;
-    EXPECT_TRUE(game->isLevelClearedNow(level));
+    EXPECT_TRUE(game->victory.isLevelClearedNow(level));
 }
 
 // ---------------------------------------------------------------- the town's purse
@@ -453,7 +454,7 @@ TEST_F(TownPurseTest, TheLotteryPaysThePotToALivingTownPersonOtherThanTheAvatar)
             }
         avatar->health = c.othersDead ? avatar->maxHealth : 0;
         outbox.sent.clear();
-        game->drawLottery();
+        game->lottery.drawLottery();
         EXPECT_EQ(avatar->getStat(CharacterStat::Money), c.paid ? 0 : c.pot);
         EXPECT_EQ(townMoneyBut(avatar), c.paid ? c.pot : 0);
         EXPECT_EQ(outbox.countContaining("$$LotteryWinner~<"), c.paid ? 1 : 0);
@@ -469,7 +470,7 @@ TEST_F(TownPurseTest, AnItemForTheLotteryFillsThePotByItsSellPrice)
     const int price = sword->getSellPrice();
     ASSERT_GT(price, 0);
     outbox.sent.clear();
-    game->donateItem(sword, false);  // a sword dresses nobody
+    game->lottery.donateItem(sword, false);  // a sword dresses nobody
     EXPECT_EQ(avatar->getStat(CharacterStat::Money), price);
     EXPECT_EQ(outbox.countContaining("$$LotteryIncreased~<"), 1);
 
@@ -477,7 +478,7 @@ TEST_F(TownPurseTest, AnItemForTheLotteryFillsThePotByItsSellPrice)
     outbox.sent.clear();
     Item* second = makeItem("Sword1-Crude", 80);
     const int secondPrice = second->getSellPrice();
-    game->addToLottery(second, true);
+    game->lottery.addToLottery(second, true);
     EXPECT_EQ(avatar->getStat(CharacterStat::Money), price + secondPrice);
     EXPECT_EQ(outbox.countContaining("$$LotteryIncreased~<"), 0);
 }
@@ -497,7 +498,7 @@ TEST_F(TownPurseTest, ADonatedPieceDressesTheBestFirstAndPassesTheOldOnesDown)
     Item* refused = makeItem("Breastplate1-Iron", 50);
     const int refusedPrice = refused->getSellPrice();
     outbox.sent.clear();
-    game->donateItem(refused, false);
+    game->lottery.donateItem(refused, false);
     EXPECT_EQ(avatar->getStat(CharacterStat::Money), refusedPrice);
     EXPECT_EQ(outbox.countContaining("$$ItemDonatedTo~<"), 0);
     EXPECT_EQ(outbox.countContaining("$$LotteryIncreased~<"), 1);
@@ -516,7 +517,7 @@ TEST_F(TownPurseTest, ADonatedPieceDressesTheBestFirstAndPassesTheOldOnesDown)
 
     outbox.sent.clear();
     Item* gift = makeItem("Jerkin1-Leather", 50);
-    game->donateItem(gift, false);
+    game->lottery.donateItem(gift, false);
     EXPECT_EQ(warmaster->getInventory()->getItem(equipment, chest), gift);
     EXPECT_EQ(steward->getInventory()->getItem(equipment, chest), worn30);
     EXPECT_EQ(apothecary->getInventory()->getItem(equipment, chest), worn20);
@@ -530,7 +531,7 @@ TEST_F(TownPurseTest, ADonatedPieceDressesTheBestFirstAndPassesTheOldOnesDown)
         if (Actor* npc = game->getTownNpc(slot);
             npc && npc->isAlive() && npc->getInventory() && !npc->getInventory()->getItem(equipment, chest))
             npc->getInventory()->setItem(equipment, chest, makeItem("Jerkin1-Leather", 40));
-    game->donateItem(plain, true);
+    game->lottery.donateItem(plain, true);
     EXPECT_EQ(avatar->getStat(CharacterStat::Money), std::max(price, 0));
     EXPECT_EQ(warmaster->getInventory()->getItem(equipment, chest), gift);
 }
@@ -546,7 +547,7 @@ TEST_F(TownPurseTest, AMonsterThatKillsMayRiseAsAStrongerOneOfItsKind)
     ASSERT_TRUE(killer->placeInWorld(wild, false));
     ASSERT_EQ(killer->getRarity(), MonsterRarity::Normal);
     outbox.sent.clear();
-    game->onMonsterKill(killer, player);
+    game->kills.onMonsterKill(killer, player);
     EXPECT_TRUE(killer->hasQueuedEvent(Entity::deleteEvent)) << "the old killer leaves through the queue";
     Actor* upgraded = nullptr;
     for (int i = 0; i < Game::maxEntities; ++i)
@@ -561,7 +562,7 @@ TEST_F(TownPurseTest, AMonsterThatKillsMayRiseAsAStrongerOneOfItsKind)
     // Without the victim's chance nothing grows.
     rules->MonsterKillPlayerUpgradeChance = 0.0f;
     outbox.sent.clear();
-    game->onMonsterKill(upgraded, player);
+    game->kills.onMonsterKill(upgraded, player);
     EXPECT_EQ(outbox.countContaining("MonsterUpgrade~<"), 0);
     EXPECT_FALSE(upgraded->hasQueuedEvent(Entity::deleteEvent));
 }
@@ -608,13 +609,13 @@ TEST_F(WonCovenantWorldTest, OnlyTheComputerRunTownsStandBetweenThePlayersAndThe
     const Array<Covenant*> towns = computerTowns();
     ASSERT_GE(towns.count(), 2);
     PlayersTown* own = givePlayerATown();
-    EXPECT_FALSE(game->checkWinConditions(true));
+    EXPECT_FALSE(game->victory.checkWinConditions(true));
     towns[0]->destroy(nullptr, false, false);
-    EXPECT_FALSE(game->checkWinConditions(true)) << "one computer-run town still stands";
+    EXPECT_FALSE(game->victory.checkWinConditions(true)) << "one computer-run town still stands";
     for (Covenant* town : towns)
         town->destroy(nullptr, false, false);
     EXPECT_FALSE(own->destroyed);
-    EXPECT_TRUE(game->checkWinConditions(true)) << "the player's own town is counted as an enemy";
+    EXPECT_TRUE(game->victory.checkWinConditions(true)) << "the player's own town is counted as an enemy";
 }
 
 TEST_F(WonCovenantWorldTest, TheWinTakesEveryComputerRunTownQuietlyAndRewardsThePlayer)
@@ -623,13 +624,13 @@ TEST_F(WonCovenantWorldTest, TheWinTakesEveryComputerRunTownQuietlyAndRewardsThe
     const Array<Covenant*> towns = computerTowns();
     ASSERT_GE(towns.count(), 2);
     outbox.sent.clear();
-    game->winGame(true);
+    game->victory.winGame(true);
     for (Covenant* town : towns)
         EXPECT_TRUE(town->destroyed) << town->index;
     EXPECT_FALSE(own->destroyed);
     EXPECT_EQ(outbox.countContaining("$$YouHaveConqueredThisWorld$$"), 1);
     EXPECT_EQ(outbox.countContaining("XDestroyedByMonsters"), 0) << "a conquest is no fall to monsters";
-    EXPECT_TRUE(game->adventureWon);
+    EXPECT_TRUE(game->victory.adventureWon);
 }
 
 // ---------------------------------------------------------------- ambient creatures
@@ -716,13 +717,13 @@ TEST_F(WorldEndTest, FirstQuestCountsFollowTheLevelLimits)
     const Case cases[] = {{1, 2, 3}, {5, 2, 3}, {6, 4, 6}, {40, 6, 9}, {41, 1, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
-        EXPECT_EQ(game->getMinInitialQuests(c.level), c.min);
-        EXPECT_EQ(game->getMaxInitialQuests(c.level), c.max);
+        EXPECT_EQ(game->questBoard.getMinInitialQuests(c.level), c.min);
+        EXPECT_EQ(game->questBoard.getMaxInitialQuests(c.level), c.max);
     }
     // Lists of unequal length: the single values stand.
     game->maxInitialQuestsByLevel = {3, 6};
-    EXPECT_EQ(game->getMinInitialQuests(6), 4);
-    EXPECT_EQ(game->getMaxInitialQuests(6), 2);
+    EXPECT_EQ(game->questBoard.getMinInitialQuests(6), 4);
+    EXPECT_EQ(game->questBoard.getMaxInitialQuests(6), 2);
 }
 
 TEST_F(WorldEndTest, TheLotteryIsDrawnOnlyWhenTheEventTimerRunsOut)

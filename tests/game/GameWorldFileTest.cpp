@@ -176,15 +176,15 @@ TEST_F(WorldFileTest, ALoadedWorldIsTheSavedOneAndSavesToTheSameBytes)
     game->setTimeOfDay(13.25);
     game->day = 77;
     game->adventureBegun = true;
-    game->adventureWon = true;
-    game->unlocks.push_back("UnlockFen");
+    game->victory.adventureWon = true;
+    game->victory.unlocks.push_back("UnlockFen");
     game->uniquePlayers.push_back({77u, true});
     game->uniquePlayers.push_back({12u, false});
     game->townNpcs.resize(2);
     game->townNpcs[0] = trader;
-    game->toughestKillName = "Fen Hound";
-    game->toughestKillScore = 40;
-    game->questsSolved = 3;
+    game->victory.toughestKillName = "Fen Hound";
+    game->victory.toughestKillScore = 40;
+    game->victory.questsSolved = 3;
     const std::string entitiesBefore = describeEntities();
     const int traderNumber = trader->entityNumber;
 
@@ -209,14 +209,14 @@ TEST_F(WorldFileTest, ALoadedWorldIsTheSavedOneAndSavesToTheSameBytes)
     EXPECT_TRUE(game->getGameTime() == Time(2, 3, 4, 5.5f));
     EXPECT_EQ(game->getTimeOfDay(), 13.25);
     EXPECT_EQ(game->day, 77);
-    EXPECT_TRUE(game->adventureBegun && game->adventureWon);
-    EXPECT_FALSE(game->adventureLost || game->adventureOver);
-    EXPECT_EQ(game->unlocks, Array<String>{"UnlockFen"});
+    EXPECT_TRUE(game->adventureBegun && game->victory.adventureWon);
+    EXPECT_FALSE(game->victory.adventureLost || game->victory.adventureOver);
+    EXPECT_EQ(game->victory.unlocks, Array<String>{"UnlockFen"});
     ASSERT_EQ(game->uniquePlayers.count(), 2);
     EXPECT_EQ(game->uniquePlayers[1].id, 12u);
     EXPECT_FALSE(game->uniquePlayers[1].active);
-    EXPECT_EQ(game->toughestKillName, "Fen Hound");
-    EXPECT_EQ(game->questsSolved, 3);
+    EXPECT_EQ(game->victory.toughestKillName, "Fen Hound");
+    EXPECT_EQ(game->victory.questsSolved, 3);
     EXPECT_TRUE(describeEntities() == entitiesBefore) << describeEntities() << "\nwas\n" << entitiesBefore;
     EXPECT_NE(entitiesBefore.find("item Sword1-Crude"), std::string::npos);
     ASSERT_EQ(game->townNpcs.count(), 2);
@@ -518,8 +518,8 @@ TEST_F(WorldFileVersionTest, OlderFilesReadTheFieldsOfTheirVersion)
         writeOldFile(file, c.version, withEntity);
         ASSERT_TRUE(read(file));
         EXPECT_EQ(game->day, c.day);
-        EXPECT_EQ(game->townSavedGiven, c.townSaved);
-        EXPECT_EQ(game->adventureLost, c.lost);
+        EXPECT_EQ(game->victory.townSavedGiven, c.townSaved);
+        EXPECT_EQ(game->victory.adventureLost, c.lost);
         EXPECT_TRUE(game->adventureBegun);
         GameLevelData* level = game->getLevelData(2);
         ASSERT_NE(level, nullptr);
@@ -528,7 +528,7 @@ TEST_F(WorldFileVersionTest, OlderFilesReadTheFieldsOfTheirVersion)
         EXPECT_EQ(level->cleared, c.cleared);
         EXPECT_EQ(level->fixedSpawnBlocks.test(1), c.fixedSpawn);
         EXPECT_EQ(game->uniquePlayers.count(), c.uniquePlayers);
-        EXPECT_EQ(game->questsSolved, c.questsSolved);
+        EXPECT_EQ(game->victory.questsSolved, c.questsSolved);
         EXPECT_EQ(game->townNpcs.count(), 1);
         EXPECT_EQ(game->townNpcs[0].get(), nullptr) << "an empty slot finds no entity";
         if (!withEntity)
@@ -647,7 +647,7 @@ TEST_F(WorldFileVersionTest, LevelRecordsBeyondTheWorldAndOddBlockSetsAreReadSaf
         // A longer set's extra values are dropped; a shorter one leaves the rest cleared.
         EXPECT_EQ(level->spawnedBlocks.test(blocks + change - 1), change < 0);
         EXPECT_FALSE(level->spawnedBlocks.test(blocks - 1));
-        EXPECT_EQ(game->questsSolved, 1) << "the fields after the records are read in place";
+        EXPECT_EQ(game->victory.questsSolved, 1) << "the fields after the records are read in place";
     }
 }
 
@@ -730,17 +730,15 @@ TEST_F(WorldFileVersionTest, CountsAreHeldToWhatTheWorldHolds)
         std::function<void(WorldFileVersionTest&)> shape;
         std::function<void(Game&)> check;
     } cases[] = {
-        {"town NPC slots far past the roster",
-         [](WorldFileVersionTest& t) { t.npcSlots.assign(200000, 7); },
+        {"town NPC slots far past the roster", [](WorldFileVersionTest& t) { t.npcSlots.assign(200000, 7); },
          [roster](Game& g) { EXPECT_EQ(g.townNpcs.count(), std::min(roster, 200000)); }},
         {"thousands of unlocks", [](WorldFileVersionTest& t) { t.unlockNames.assign(5000, "UnlockSomething"); },
          [](Game& g) {
-             EXPECT_GT(g.unlocks.count(), 0);
-             EXPECT_LE(g.unlocks.count(), 1024);
+             EXPECT_GT(g.victory.unlocks.count(), 0);
+             EXPECT_LE(g.victory.unlocks.count(), 1024);
          }},
-        {"a few huge unlocks",
-         [](WorldFileVersionTest& t) { t.unlockNames.assign(40, std::string(20000, 'u')); },
-         [](Game& g) { EXPECT_LE(g.unlocks.count() * 20000, 64 * 1024); }},
+        {"a few huge unlocks", [](WorldFileVersionTest& t) { t.unlockNames.assign(40, std::string(20000, 'u')); },
+         [](Game& g) { EXPECT_LE(g.victory.unlocks.count() * 20000, 64 * 1024); }},
         {"kept blocks past the level's", [](WorldFileVersionTest& t) { t.keptBlocks = INT32_MAX; },
          [blocks](Game& g) { EXPECT_EQ(g.getLevelData(2)->keptBlockCount, blocks); }},
         {"negative kept blocks", [](WorldFileVersionTest& t) { t.keptBlocks = -7; },
@@ -756,7 +754,7 @@ TEST_F(WorldFileVersionTest, CountsAreHeldToWhatTheWorldHolds)
         CapturedLog log;
         ASSERT_TRUE(read(file));
         c.check(*game);
-        EXPECT_EQ(game->questsSolved, 1) << "the fields after the lists are read in place";
+        EXPECT_EQ(game->victory.questsSolved, 1) << "the fields after the lists are read in place";
     }
 }
 
@@ -1056,7 +1054,7 @@ TEST_F(WorldFileVersionTest, AnEntityThatCannotBeMadeIsDroppedAndTheRestLoads)
         ASSERT_TRUE(read(file));
         EXPECT_EQ(groundItems(*game).size(), c.items);
         EXPECT_TRUE(warned(log, "cannot be made and is dropped"));
-        EXPECT_EQ(game->questsSolved, 1) << "the fields after the entities are read in place";
+        EXPECT_EQ(game->victory.questsSolved, 1) << "the fields after the entities are read in place";
         EXPECT_EQ(game->townNpcs.count(), std::min(1, game->npcTypes.count()));
     }
 }

@@ -112,15 +112,15 @@ TEST_F(PassageNoticesTest, APlayersDeathIsNewsNamingItsKillerByKind)
     const String where = game->getWorld()->getLevelName(1);
     const String houndName = hound->getMonsterType()->Name;
 
-    game->announcePlayerDeath(victim, hound);
+    game->kills.announcePlayerDeath(victim, hound);
     EXPECT_EQ(linesWith(listener, LocSystem::buildKey("PlayerXWaskilledByAY", "%s %s %s", who.c_str(),
                                                       houndName.c_str(), where.c_str())),
               1);
-    game->announcePlayerDeath(victim, nullptr);
+    game->kills.announcePlayerDeath(victim, nullptr);
     EXPECT_EQ(linesWith(listener, LocSystem::buildKey("PlayerXHasDied", "%s %s", who.c_str(), where.c_str())), 1);
 
     hound->setRarity(MonsterRarity::Unique);
-    game->announcePlayerDeath(victim, hound);
+    game->kills.announcePlayerDeath(victim, hound);
     EXPECT_EQ(linesWith(listener,
                         LocSystem::buildKey("PlayerXWasKilledByY", "%s %s%s%s %s", who.c_str(),
                                             rules->getMonsterRarityColor(MonsterRarity::Unique).c_str(),

@@ -52,16 +52,16 @@ TEST_F(QuestBoardTest, TheContextsBoardIsTheGamesListAndReusesFreedSlots)
     Quest* second = make();
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(game->getQuest(first->id), first);
-    EXPECT_EQ(game->getQuest(second->id), second);
+    EXPECT_EQ(game->questBoard.getQuest(first->id), first);
+    EXPECT_EQ(game->questBoard.getQuest(second->id), second);
 
     const int freed = first->id;
-    game->removeQuest(freed);
+    game->questBoard.removeQuest(freed);
     EXPECT_EQ(server->questBoard.getQuest(freed), nullptr);
     Quest* third = make();
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->id, freed) << "the first free slot is taken again";
-    EXPECT_EQ(game->getQuestSlotCount(), server->questBoard.getQuestSlotCount());
+    EXPECT_EQ(game->questBoard.getQuestSlotCount(), server->questBoard.getQuestSlotCount());
 }
 
 TEST_F(QuestBoardTest, TheWorldFileBlockKeepsEmptySlotsAndRefusesADamagedCount)
@@ -73,7 +73,7 @@ TEST_F(QuestBoardTest, TheWorldFileBlockKeepsEmptySlotsAndRefusesADamagedCount)
     const int emptied = first->id;
     const int kept = second->id;
     const int slots = server->questBoard.getQuestSlotCount();
-    game->removeQuest(emptied);
+    game->questBoard.removeQuest(emptied);
 
     PackedData stream;
     server->questBoard.writeQuests(stream);

@@ -82,6 +82,33 @@ TEST_F(ServerContextTest, ThePassagesAreTheGamesAndAResetClearsThem)
     EXPECT_FALSE(server->passages.isSecretChestFound(2)) << "a new world starts with no chest found";
 }
 
+TEST_F(ServerContextTest, TheAdventuresEndIsTheGamesAndANewWorldForgetsIt)
+{
+    ServerContext* server = ServerContext::running();
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(&server->kills, &game->kills);
+    EXPECT_EQ(&server->lottery, &game->lottery);
+    Victory& victory = server->victory;
+    ASSERT_EQ(&victory, &game->victory);
+
+    victory.addUnlock("UnlockFen");
+    victory.addUnlock("UnlockFen");
+    victory.addUnlock("");
+    EXPECT_EQ(victory.getNumUnlocks(), 1) << "a repeat or an empty name adds nothing";
+    EXPECT_EQ(victory.getUnlock(1), "");
+    victory.adventureWon = victory.adventureOver = victory.winPending = true;
+    victory.toughestKillScore = 40;
+    victory.toughestKillName = "Fen Hound";
+    victory.questsSolved = 3;
+
+    game->reset();
+    EXPECT_EQ(victory.getNumUnlocks(), 0);
+    EXPECT_FALSE(victory.adventureWon || victory.adventureOver || victory.winPending);
+    EXPECT_EQ(victory.toughestKillScore, -1);
+    EXPECT_EQ(victory.toughestKillName, "");
+    EXPECT_EQ(victory.questsSolved, 0);
+}
+
 // A meal at level 1 costs the mean first drop, 10, times the food cost multiplier 2.
 class ServerContextPricesTest : public GameFixture {
 protected:

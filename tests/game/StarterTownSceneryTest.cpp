@@ -47,9 +47,9 @@ protected:
 
     static bool sightBlocked(int fromX, int fromY, int toX, int toY)
     {
-        return Game::instance()->traceGridLine(Position(0, Vector2(float(fromX), float(fromY))),
-                                               Position(0, Vector2(float(toX), float(toY))), Entity::maskSight,
-                                               nullptr, nullptr, nullptr);
+        return Game::instance()->getSpatial().traceGridLine(Position(0, Vector2(float(fromX), float(fromY))),
+                                                            Position(0, Vector2(float(toX), float(toY))),
+                                                            Entity::maskSight, nullptr, nullptr, nullptr);
     }
 };
 

@@ -263,7 +263,7 @@ TEST_F(TownLifeFactionsTest, ATownKillerLosesTheRegardOfThoseWhoCaredForTheVicti
     for (Actor* npc : {mourner, stranger, rival})
         setOpinion(npc, killer, 50.0f);
 
-    game->announceDeath(victim, killer, false);
+    game->kills.announceDeath(victim, killer, false);
     const float change = rules->FightKillOthersReputationChange;
     ASSERT_LT(change, 0.0f);
     EXPECT_FLOAT_EQ(factions->getNpcReputation(mourner, killer), 50.0f + change * 0.5f * rules->NegativeReputationMult);

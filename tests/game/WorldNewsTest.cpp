@@ -85,7 +85,7 @@ TEST_F(WorldNewsTest, APlayersCovenantFindsTheChestOfTheTownItDestroyedNearThatT
 {
     towns[1]->leader = spawnActor("MonsterFenHound", 6, 40, 40);
     ASSERT_NE(towns[1]->leader, nullptr);
-    game->townDestroyed(towns[1], towns[0]);
+    game->victory.townDestroyed(towns[1], towns[0]);
 
     EXPECT_EQ(news("XDestroysYGainsZInfluence", 3), 1);
     const Array<Chest*> chests = rewardChests();
@@ -101,14 +101,14 @@ TEST_F(WorldNewsTest, AComputerRunDestroyerCarriesTheChestOffAndATownWithoutLead
     Actor* hero = spawnActor("MonsterFenHound", 3, 60, 60);
     towns[2]->leader = hero;
     towns[1]->leader = spawnActor("MonsterFenHound", 6, 40, 40);
-    game->townDestroyed(towns[1], towns[2]);
+    game->victory.townDestroyed(towns[1], towns[2]);
     EXPECT_EQ(news("XDestroysYGainsZInfluence", 3), 1);
     EXPECT_TRUE(rewardChests().empty()) << "the chest stands when a computer-run town took it";
     EXPECT_EQ(news("RewardChestAvailableInHouse"), 0);
 
     // A fallen town without a leader yields no chest to anyone.
     towns[3]->leader = nullptr;
-    game->townDestroyed(towns[3], towns[0]);
+    game->victory.townDestroyed(towns[3], towns[0]);
     EXPECT_EQ(news("XDestroysYGainsZInfluence", 3), 2);
     EXPECT_TRUE(rewardChests().empty());
     EXPECT_EQ(news("RewardChestAvailableInHouse"), 0);
@@ -191,7 +191,7 @@ TEST_F(WorldNewsTest, TheTownSpotNearestTheTownCentreIsKeptUntilTheNextScheduler
     ASSERT_NE(game->getWorld()->getDefaultTownPosition().level, 0);
     const Position centre(0, Vector2(0.0f, 0.0f));
     auto at = [&](int level, float dx) { return Position(level, Vector2(centre.x + dx, centre.y)); };
-    EXPECT_EQ(game->getNearestTownQuestPosition().level, -1);
+    EXPECT_EQ(game->questBoard.getNearestTownQuestPosition().level, -1);
     const struct {
         Position offered;
         float keptDx;
@@ -204,8 +204,8 @@ TEST_F(WorldNewsTest, TheTownSpotNearestTheTownCentreIsKeptUntilTheNextScheduler
         {at(2, 0.0f), 3.0f},    // another level, however near
     };
     for (const auto& step : steps) {
-        game->offerTownPosition(step.offered);
-        const Position& kept = game->getNearestTownQuestPosition();
+        game->questBoard.offerTownPosition(step.offered);
+        const Position& kept = game->questBoard.getNearestTownQuestPosition();
         if (step.keptDx < 0.0f) {
             EXPECT_EQ(kept.level, -1);
             continue;
@@ -214,7 +214,7 @@ TEST_F(WorldNewsTest, TheTownSpotNearestTheTownCentreIsKeptUntilTheNextScheduler
         EXPECT_FLOAT_EQ(kept.x, centre.x + step.keptDx);
     }
     tick();
-    EXPECT_EQ(game->getNearestTownQuestPosition().level, -1) << "the scheduler starts every run afresh";
+    EXPECT_EQ(game->questBoard.getNearestTownQuestPosition().level, -1) << "the scheduler starts every run afresh";
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ protected:
         Game* game = Game::instance();
         game->initialQuestsPending = false;
         GameRules::instance()->WinConditionAllPlayerQuestsSolved = true;
-        for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
-            game->removeQuest(slot);
+        for (int slot = 0; slot < game->questBoard.getQuestSlotCount(); ++slot)
+            game->questBoard.removeQuest(slot);
         // Only the warmaster stays in town: the other people walking about
         // would take clicks meant for the ground.
         warmaster = game->getTownNpcOfType(NpcType::Warmaster);
@@ -337,7 +337,7 @@ TEST_F(QuestByFightingTest, AKillQuestIsTakenFoughtInTheWildAndHandedInForItsRew
     quest->initialise(false);
     quest->setMonsterType(GameRules::instance()->findMonsterType("MonsterMireShambler"));
     quest->computeGoals();
-    game->addQuest(quest, nullptr);
+    game->questBoard.addQuest(quest, nullptr);
     const int id = quest->id;
     MonsterType* goal = quest->getGoalMonsterType(0);
     ASSERT_NE(goal, nullptr) << "the quest names no monster to kill";
@@ -380,7 +380,7 @@ TEST_F(QuestByFightingTest, AKillQuestIsTakenFoughtInTheWildAndHandedInForItsRew
         Actor* monster = monsterNearPlayer(goal, exit.outward * 4.0f);
         ASSERT_NE(monster, nullptr) << "no room for the quest's monster";
         ASSERT_TRUE(fight(monster)) << "the monster outlived the player's attacks";
-        ASSERT_EQ(Game::instance()->getQuest(id), quest);
+        ASSERT_EQ(Game::instance()->questBoard.getQuest(id), quest);
         EXPECT_EQ(quest->count, kill + 1) << "each kill counts once";
     }
     ASSERT_TRUE(quest->isComplete());
@@ -408,7 +408,7 @@ TEST_F(QuestByFightingTest, AKillQuestIsTakenFoughtInTheWildAndHandedInForItsRew
     // The hand-in menu's button; what the monsters dropped is already in the purse.
     const int moneyBefore = self->getStat(CharacterStat::Money);
     run("serverCommand solveQuest");
-    ASSERT_TRUE(framesUntil([&] { return game->getQuest(id) != quest; }, 40)) << "the quest was not solved";
+    ASSERT_TRUE(framesUntil([&] { return game->questBoard.getQuest(id) != quest; }, 40)) << "the quest was not solved";
 
     EXPECT_EQ(self->getStat(CharacterStat::Money), moneyBefore + reward);
     EXPECT_TRUE(self->getStat(CharacterStat::Xp) > xp || self->getStat(CharacterStat::Level) > experienceLevel);

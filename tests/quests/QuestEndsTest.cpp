@@ -261,7 +261,7 @@ protected:
     {
         Quest* quest = bare(name);
         quest->setMonsterType(type("MonsterMireShambler"));
-        game->addQuest(quest, nullptr);
+        game->questBoard.addQuest(quest, nullptr);
         return quest;
     }
 
@@ -277,8 +277,8 @@ protected:
     int countOfType(QuestType kind) const
     {
         int n = 0;
-        for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
-            if (const Quest* quest = game->getQuest(slot); quest && quest->getType() == kind)
+        for (int slot = 0; slot < game->questBoard.getQuestSlotCount(); ++slot)
+            if (const Quest* quest = game->questBoard.getQuest(slot); quest && quest->getType() == kind)
                 ++n;
         return n;
     }
@@ -286,8 +286,8 @@ protected:
     int countQuests() const
     {
         int n = 0;
-        for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
-            n += game->getQuest(slot) != nullptr;
+        for (int slot = 0; slot < game->questBoard.getQuestSlotCount(); ++slot)
+            n += game->questBoard.getQuest(slot) != nullptr;
         return n;
     }
 
@@ -299,7 +299,7 @@ TEST_F(QuestEndsTest, AKillQuestIsTakenKilledForRewardedAndFollowedUp)
     Player* player = hero;
     Quest* quest = create("QuestEndHunt");
     ASSERT_NE(quest, nullptr);
-    ASSERT_TRUE(game->giveQuestToPlayer(player, quest));
+    ASSERT_TRUE(game->questBoard.giveQuestToPlayer(player, quest));
     const int slot = quest->id;
     const int money = quest->moneyReward;
     const int xp = quest->xpReward;
@@ -308,7 +308,7 @@ TEST_F(QuestEndsTest, AKillQuestIsTakenKilledForRewardedAndFollowedUp)
     for (int kill = 0; kill < 2; ++kill) {
         Actor* target = shambler();
         ASSERT_NE(target, nullptr);
-        game->onActorKilled(target, player);
+        game->kills.onActorKilled(target, player);
     }
     ASSERT_TRUE(quest->isComplete());
     EXPECT_TRUE(player->quests[0].isValid());
@@ -317,7 +317,7 @@ TEST_F(QuestEndsTest, AKillQuestIsTakenKilledForRewardedAndFollowedUp)
     const int xpBefore = player->getStat(CharacterStat::Xp);
     const int levelBefore = player->getStat(CharacterStat::Level);
     const int scoreBefore = player->getStat(CharacterStat::Score);
-    game->solveQuest(player, slot);
+    game->questBoard.solveQuest(player, slot);
 
     EXPECT_EQ(player->getStat(CharacterStat::Money), moneyBefore + money);
     EXPECT_EQ(player->getStat(CharacterStat::Score), scoreBefore + 4 + 2) << "the base and one per goal count";
@@ -326,7 +326,7 @@ TEST_F(QuestEndsTest, AKillQuestIsTakenKilledForRewardedAndFollowedUp)
     EXPECT_TRUE(player->getPlayerFlag(7)) << "the solved bit";
     EXPECT_FALSE(player->quests[0].isValid()) << "the copy is handed in";
     EXPECT_EQ(countLines("QuestSolved"), 1);
-    EXPECT_NE(game->findQuestOfDefinition(entry("QuestEndFollowUp")), nullptr) << "the next quest follows";
+    EXPECT_NE(game->questBoard.findQuestOfDefinition(entry("QuestEndFollowUp")), nullptr) << "the next quest follows";
 
     // Solved once, the bit keeps the item from being given again.
     Quest* again = listed("QuestEndHunt");
@@ -386,7 +386,7 @@ TEST_F(QuestEndsTest, AnotherCovenantsKillEndsTheQuestAndTheOwnOrNoneReachesTheG
     for (const Case& c : cases) {
         SCOPED_TRACE(n++);
         Quest* quest = listed("QuestEndBoss");
-        ASSERT_TRUE(game->giveQuestToPlayer(player, quest));
+        ASSERT_TRUE(game->questBoard.giveQuestToPlayer(player, quest));
         Actor* boss = shambler();
         Actor* killer = shambler();
         ASSERT_NE(boss, nullptr);
@@ -401,7 +401,7 @@ TEST_F(QuestEndsTest, AnotherCovenantsKillEndsTheQuestAndTheOwnOrNoneReachesTheG
         EXPECT_EQ(countLines("QuestCovKillMonster"), credits + (c.credited ? 1 : 0));
         if (c.credited) {
             EXPECT_EQ(quest->failReason, int(QuestFailReason::CovenantSolved));
-            EXPECT_EQ(game->getQuest(quest->id), quest) << "held, so it stays for its holder";
+            EXPECT_EQ(game->questBoard.getQuest(quest->id), quest) << "held, so it stays for its holder";
             EXPECT_EQ(player->quests[0].failReason, int(QuestFailReason::CovenantSolved));
         }
         for (QuestRecord& record : player->quests)
@@ -453,7 +453,7 @@ TEST_F(QuestEndsTest, ARescuedPersonsDeathFailsTheRescueAndARevengeEndsByItsTarg
 {
     Player* player = hero;
     Quest* rescue = listed("QuestEndRescue");
-    ASSERT_TRUE(game->giveQuestToPlayer(player, rescue));
+    ASSERT_TRUE(game->questBoard.giveQuestToPlayer(player, rescue));
     Actor* person = placeMonster("MonsterFenHound", 1, wildLevel());
     rescue->mainActor = person;
     rescue->onEntityKilled(placeMonster("MonsterFenHound", 1, wildLevel()), nullptr);
@@ -468,7 +468,7 @@ TEST_F(QuestEndsTest, ARescuedPersonsDeathFailsTheRescueAndARevengeEndsByItsTarg
     won->onEntityKilled(shambler(), nullptr);
     EXPECT_TRUE(won->isComplete());
     Quest* lost = listed("QuestEndRevenge");
-    ASSERT_TRUE(game->giveQuestToPlayer(player, lost));
+    ASSERT_TRUE(game->questBoard.giveQuestToPlayer(player, lost));
     Actor* friendly = placeMonster("MonsterFenHound", 1, wildLevel());
     lost->mainActor = friendly;
     lost->onEntityKilled(friendly, nullptr);
@@ -489,11 +489,11 @@ TEST_F(QuestEndsTest, APersonKilledByAMonsterLeavesAGhostsRevengeAndForAWomanAnA
     };
     for (const Case& c : {Case{"MonsterTownswoman", true}, Case{"MonsterTownsman", false}}) {
         SCOPED_TRACE(c.person);
-        for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
-            if (const Quest* quest = game->getQuest(slot))
-                game->removeQuest(quest->id);
+        for (int slot = 0; slot < game->questBoard.getQuestSlotCount(); ++slot)
+            if (const Quest* quest = game->questBoard.getQuest(slot))
+                game->questBoard.removeQuest(quest->id);
         Quest* rescue = listed("QuestEndRescue");
-        ASSERT_TRUE(game->giveQuestToPlayer(hero, rescue));
+        ASSERT_TRUE(game->questBoard.giveQuestToPlayer(hero, rescue));
         Actor* person = placeMonster(c.person, 1, wildLevel());
         Actor* killer = shambler();
         ASSERT_TRUE(person && killer);
@@ -504,8 +504,8 @@ TEST_F(QuestEndsTest, APersonKilledByAMonsterLeavesAGhostsRevengeAndForAWomanAnA
 
         EXPECT_TRUE(rescue->failed);
         EXPECT_EQ(rescue->failReason, int(QuestFailReason::NpcDied));
-        const Quest* ghost = game->findQuestOfType(QuestType::GhostRevenge);
-        const Quest* revenge = game->findQuestOfType(QuestType::Revenge);
+        const Quest* ghost = game->questBoard.findQuestOfType(QuestType::GhostRevenge);
+        const Quest* revenge = game->questBoard.findQuestOfType(QuestType::Revenge);
         ASSERT_NE(ghost, nullptr);
         // The ghost hunts the named version of the killer's kind.
         EXPECT_EQ(ghost->monsterType, type("MonsterGorrowTheSunken"));
@@ -525,7 +525,7 @@ TEST_F(QuestEndsTest, RewardsSplitGoldGiveOneKindOfItemAndFollowUpsByTheirLists)
     rules->ShouldSplitGold = true;
     const int firstBefore = first->getStat(CharacterStat::Money);
     const int secondBefore = second->getStat(CharacterStat::Money);
-    game->giveMoneyToPlayers(5);
+    game->kills.giveMoneyToPlayers(5);
     EXPECT_EQ(first->getStat(CharacterStat::Money), firstBefore + 3);
     EXPECT_EQ(second->getStat(CharacterStat::Money), secondBefore + 3);
     rules->ShouldSplitGold = split;
@@ -584,8 +584,8 @@ TEST_F(QuestEndsTest, TownspeopleGatheringForAQuestNeedRescuingAtMostOnce)
         SCOPED_TRACE(event);
         gather->runTimedEvents(duration);
         int rescues = 0;
-        for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
-            if (const Quest* quest = game->getQuest(slot); quest && quest->getType() == QuestType::RescueNpc)
+        for (int slot = 0; slot < game->questBoard.getQuestSlotCount(); ++slot)
+            if (const Quest* quest = game->questBoard.getQuest(slot); quest && quest->getType() == QuestType::RescueNpc)
                 ++rescues;
         EXPECT_EQ(rescues, 1);
         EXPECT_EQ(gather->success, -1);
@@ -595,7 +595,7 @@ TEST_F(QuestEndsTest, TownspeopleGatheringForAQuestNeedRescuingAtMostOnce)
 TEST_F(QuestEndsTest, EventsThatNeedTheirActorOrAFreeBossSlotWaitForThem)
 {
     Quest* death = listed("QuestEndNpcDeath");
-    ASSERT_TRUE(game->giveQuestToPlayer(hero, death));
+    ASSERT_TRUE(game->questBoard.giveQuestToPlayer(hero, death));
     death->runTimedEvents(0.05f);
     death->runTimedEvents(100.0f);
     EXPECT_FALSE(death->failed) << "no one to die";
@@ -630,7 +630,7 @@ TEST_F(QuestEndsTest, TheWorldFileKeepsAQuestHalfDone)
     Quest* quest = create("QuestEndHunt");
     ASSERT_NE(quest, nullptr);
     const int slot = quest->id;
-    game->onActorKilled(shambler(), player);
+    game->kills.onActorKilled(shambler(), player);
     ASSERT_EQ(quest->count, 1);
     PackedData file;
     file.setBitPacked(false);
@@ -638,7 +638,7 @@ TEST_F(QuestEndsTest, TheWorldFileKeepsAQuestHalfDone)
     file.rewind();
     game->reset();
     ASSERT_TRUE(game->readWorld(file, "half"));
-    Quest* back = game->getQuest(slot);
+    Quest* back = game->questBoard.getQuest(slot);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->count, 1);
     EXPECT_FALSE(back->isComplete());
@@ -649,7 +649,7 @@ TEST_F(QuestEndsTest, TheWorldFileKeepsAQuestHalfDone)
     ASSERT_NE(again, nullptr);
     Actor* last = Actor::create(type("MonsterMireShambler"), 1, false);
     ASSERT_NE(last, nullptr);
-    game->countKillForQuests(again, last);
+    game->questBoard.countKillForQuests(again, last);
     delete last;
     EXPECT_TRUE(back->isComplete()) << "one more kill finishes it";
 }

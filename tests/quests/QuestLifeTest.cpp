@@ -226,7 +226,7 @@ TEST_F(QuestLifeTest, CreationDropsEventsAndRefusedQuestsAndReusesFreedSlots)
     EXPECT_EQ(create("QuestTestEvent"), nullptr) << "an event-only definition never stays a quest";
     EXPECT_EQ(create("QuestTestElite"), nullptr) << "every try refused on a Normal world";
     EXPECT_EQ(create("QuestTestHound"), nullptr) << "a target that cannot be a quest goal cancels";
-    EXPECT_EQ(game->getQuestSlotCount(), 0);
+    EXPECT_EQ(game->questBoard.getQuestSlotCount(), 0);
 
     Quest* first = create("QuestTestHunt");
     Quest* second = create("QuestTestHunt");
@@ -236,12 +236,12 @@ TEST_F(QuestLifeTest, CreationDropsEventsAndRefusedQuestsAndReusesFreedSlots)
     EXPECT_EQ(second->id, 1);
     EXPECT_EQ(first->monsterType, GameRules::instance()->findMonsterType("MonsterMireShambler"));
     EXPECT_EQ(first->targetCount, 2);
-    game->removeQuest(0);
-    EXPECT_EQ(game->getQuest(0), nullptr);
+    game->questBoard.removeQuest(0);
+    EXPECT_EQ(game->questBoard.getQuest(0), nullptr);
     Quest* third = create("QuestTestHunt");
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->id, 0) << "the freed slot is taken again";
-    EXPECT_EQ(game->getQuestSlotCount(), 2);
+    EXPECT_EQ(game->questBoard.getQuestSlotCount(), 2);
 }
 
 TEST_F(QuestLifeTest, AChildRaisesItsParentsSuccessEvenWhenItFails)
@@ -253,7 +253,8 @@ TEST_F(QuestLifeTest, AChildRaisesItsParentsSuccessEvenWhenItFails)
     EXPECT_TRUE(child->hasParent);
     EXPECT_EQ(parent->success, 5);
     child->end(false);
-    EXPECT_EQ(game->getQuest(child == game->getQuest(1) ? 1 : 0), parent) << "the failed child is gone";
+    EXPECT_EQ(game->questBoard.getQuest(child == game->questBoard.getQuest(1) ? 1 : 0), parent)
+        << "the failed child is gone";
     EXPECT_EQ(parent->success, 5);
 }
 
@@ -265,8 +266,8 @@ TEST_F(QuestLifeTest, SetUpRulesThatCannotBeMetCancelQuietly)
     // A subject that is no actor gives no unique target.
     Entity* notAnActor = game->getMainGate();
     ASSERT_NE(notAnActor, nullptr);
-    EXPECT_EQ(game->createQuestAbout(entry("QuestTestSpotted"), notAnActor, nullptr), nullptr);
-    EXPECT_EQ(game->getQuestSlotCount(), 0);
+    EXPECT_EQ(game->questBoard.createQuestAbout(entry("QuestTestSpotted"), notAnActor, nullptr), nullptr);
+    EXPECT_EQ(game->questBoard.getQuestSlotCount(), 0);
     EXPECT_EQ(game->countEntities(), before);
     EXPECT_EQ(countLines("msg"), 0) << "no message tells of a cancelled quest";
 }
@@ -290,13 +291,14 @@ TEST_F(QuestLifeTest, FailureCostsStandingByTheObsoleteAndOptionalRules)
     for (const auto& c : cases) {
         player->stats.setStat(int(CharacterStat::ReputationPoints), 1000);
         outbox.sent.clear();
-        Quest* quest = game->createQuest(entry(c.name), nullptr, level, false, false);
+        Quest* quest = game->questBoard.createQuest(entry(c.name), nullptr, level, false, false);
         ASSERT_NE(quest, nullptr) << c.name;
         quest->level = level;
         quest->end(c.obsolete);
         EXPECT_EQ(player->getStat(CharacterStat::ReputationPoints), 1000 + c.change) << c.name << c.obsolete;
         EXPECT_EQ(countLines("QuestXFailed"), c.message ? 1 : 0) << c.name << c.obsolete;
-        EXPECT_EQ(game->getQuestSlotCount() > 0 ? game->getQuest(0) : nullptr, nullptr) << "an unheld quest is dropped";
+        EXPECT_EQ(game->questBoard.getQuestSlotCount() > 0 ? game->questBoard.getQuest(0) : nullptr, nullptr)
+            << "an unheld quest is dropped";
     }
 }
 
@@ -308,7 +310,7 @@ TEST_F(QuestLifeTest, AnOverdueQuestGivesUpAndStaysOnlyWhileHeld)
     Quest* held = create("QuestTestHunt");
     ASSERT_NE(loose, nullptr);
     ASSERT_NE(held, nullptr);
-    ASSERT_TRUE(game->giveQuestToPlayer(player, held));
+    ASSERT_TRUE(game->questBoard.giveQuestToPlayer(player, held));
     game->update(0.05f);
     EXPECT_FALSE(held->failed) << "not before its deadline";
 
@@ -316,14 +318,14 @@ TEST_F(QuestLifeTest, AnOverdueQuestGivesUpAndStaysOnlyWhileHeld)
     late.addSeconds(61.0f);
     game->setGameTime(late);
     game->update(0.05f);
-    EXPECT_EQ(game->getQuest(0), nullptr) << "the unheld quest is dropped";
-    ASSERT_EQ(game->getQuest(1), held) << "the held one stays, failed, until its holder drops it";
+    EXPECT_EQ(game->questBoard.getQuest(0), nullptr) << "the unheld quest is dropped";
+    ASSERT_EQ(game->questBoard.getQuest(1), held) << "the held one stays, failed, until its holder drops it";
     EXPECT_TRUE(held->failed);
     EXPECT_EQ(held->failReason, int(QuestFailReason::NpcGaveUp));
     EXPECT_EQ(countLines("QuestTestLate"), 2);
     EXPECT_TRUE(player->quests[0].failed) << "the holder's copy learns the failure";
     EXPECT_EQ(player->quests[0].failReason, int(QuestFailReason::NpcGaveUp));
-    EXPECT_EQ(game->questsFailed, 2);
+    EXPECT_EQ(game->victory.questsFailed, 2);
 }
 
 TEST_F(QuestLifeTest, APlayersKillsCompleteTheQuestAndItsCopy)
@@ -333,13 +335,13 @@ TEST_F(QuestLifeTest, APlayersKillsCompleteTheQuestAndItsCopy)
     ASSERT_NE(player, nullptr);
     Quest* quest = create("QuestTestHunt");
     ASSERT_NE(quest, nullptr);
-    ASSERT_TRUE(game->giveQuestToPlayer(player, quest));
+    ASSERT_TRUE(game->questBoard.giveQuestToPlayer(player, quest));
     MonsterType* shambler = GameRules::instance()->findMonsterType("MonsterMireShambler");
     MonsterType* hound = GameRules::instance()->findMonsterType("MonsterFenHound");
     auto kill = [&](MonsterType* type, Entity* killer) {
         Actor* actor = Actor::create(type, 1, false);
         ASSERT_TRUE(actor->placeInWorld(World::instance()->getRandomOpenPosition(wild), false));
-        game->onActorKilled(actor, killer);
+        game->kills.onActorKilled(actor, killer);
     };
     kill(hound, player);
     kill(shambler, nullptr);
@@ -405,7 +407,7 @@ TEST_F(QuestLifeTest, PickersDrawOnlyWhenTheyMust)
     // The candidates: the unique and legend types no open quest targets.
     Array<MonsterType*> all;
     const World* world = World::instance();
-    game->collectMonsterTypes(7, world->getMinLevelDifficulty(), world->getMaxLevelDifficulty(), all);
+    game->questBoard.collectMonsterTypes(7, world->getMinLevelDifficulty(), world->getMaxLevelDifficulty(), all);
     ASSERT_GE(all.count(), 2);
     for (int i = 0; i < 30; ++i) {
         quest->monsterType = nullptr;
@@ -417,7 +419,7 @@ TEST_F(QuestLifeTest, PickersDrawOnlyWhenTheyMust)
     for (int i = 1; i < all.count(); ++i) {
         Quest* holder = bare("QuestTestHunt");
         holder->setMonsterType(all[size_t(i)]);
-        game->addQuest(holder, nullptr);
+        game->questBoard.addQuest(holder, nullptr);
     }
     quest->monsterType = nullptr;
     const uint32_t beforeOne = Random::getState(Random::table(), 0);
@@ -610,7 +612,7 @@ TEST_F(QuestLifeTest, WorldRecordsWriteWhatIsLeftAndReadBackTheSame)
 TEST_F(QuestLifeTest, ARecruitQuestKeepsItsRecruitAndPlacesItInTownAgain)
 {
     Quest* quest = bare("QuestTestRecruit");
-    game->addQuest(quest, nullptr);
+    game->questBoard.addQuest(quest, nullptr);
     Actor* recruit = placeMonster("MonsterMireShambler", 2, wildLevel());
     ASSERT_NE(recruit, nullptr);
     recruit->setNameSeed(77u);
@@ -678,10 +680,10 @@ TEST_F(QuestLifeTest, TheStarterTownOffersARecruitQuest)
     EXPECT_TRUE(recruit->archetype && recruit->archetype->GivesQuests) << "the recruit cannot offer its quest";
 
     Array<int> offered;
-    game->getQuestsTargeting(recruit, player, offered);
+    game->quests.targeting(recruit, player, offered);
     ASSERT_EQ(offered.count(), 1) << "the recruit offers no quest";
-    EXPECT_EQ(game->getQuest(offered[0]), quest);
-    EXPECT_TRUE(game->giveQuestToPlayer(player, quest)) << "the player cannot take the recruit's quest";
+    EXPECT_EQ(game->questBoard.getQuest(offered[0]), quest);
+    EXPECT_TRUE(game->questBoard.giveQuestToPlayer(player, quest)) << "the player cannot take the recruit's quest";
 }
 
 TEST_F(QuestLifeTest, TheWorldFileKeepsItsQuestsToTheByte)
@@ -690,18 +692,18 @@ TEST_F(QuestLifeTest, TheWorldFileKeepsItsQuestsToTheByte)
     ASSERT_NE(quest, nullptr);
     quest->count = 1;
     ASSERT_NE(create("QuestTestHunt"), nullptr);
-    game->removeQuest(0);  // an empty slot before a used one
+    game->questBoard.removeQuest(0);  // an empty slot before a used one
     PackedData first;
     first.setBitPacked(false);
     ASSERT_TRUE(game->writeWorld(first));
     first.rewind();
     game->reset();
     ASSERT_TRUE(game->readWorld(first, "quests"));
-    ASSERT_EQ(game->getQuestSlotCount(), 2);
-    EXPECT_EQ(game->getQuest(0), nullptr);
-    ASSERT_NE(game->getQuest(1), nullptr);
-    EXPECT_EQ(game->getQuest(1)->id, 1);
-    EXPECT_EQ(game->getQuest(1)->getEntry(), entry("QuestTestHunt"));
+    ASSERT_EQ(game->questBoard.getQuestSlotCount(), 2);
+    EXPECT_EQ(game->questBoard.getQuest(0), nullptr);
+    ASSERT_NE(game->questBoard.getQuest(1), nullptr);
+    EXPECT_EQ(game->questBoard.getQuest(1)->id, 1);
+    EXPECT_EQ(game->questBoard.getQuest(1)->getEntry(), entry("QuestTestHunt"));
     PackedData second;
     second.setBitPacked(false);
     ASSERT_TRUE(game->writeWorld(second));
@@ -720,8 +722,8 @@ TEST_F(QuestLifeTest, AnHourOfAHeadlessWorldRunsItsQuestsAndSavesThem)
     World::instance()->finishLevelLoads();
     game->update(1.0f);
     int made = 0;
-    for (int i = 0; i < game->getQuestSlotCount(); ++i)
-        made += game->getQuest(i) ? 1 : 0;
+    for (int i = 0; i < game->questBoard.getQuestSlotCount(); ++i)
+        made += game->questBoard.getQuest(i) ? 1 : 0;
     EXPECT_GE(made, 1) << "the world made its initial quests";
 
     Quest* easy = create("QuestTestAuto");
@@ -729,8 +731,8 @@ TEST_F(QuestLifeTest, AnHourOfAHeadlessWorldRunsItsQuestsAndSavesThem)
     ASSERT_NE(easy, nullptr);
     ASSERT_NE(hard, nullptr);
     const int easySlot = easy->id, hardSlot = hard->id;
-    EXPECT_TRUE(game->isQuestHeld(easySlot)) << "given to the player as it was made";
-    EXPECT_TRUE(game->isQuestHeld(hardSlot));
+    EXPECT_TRUE(game->questBoard.isQuestHeld(easySlot)) << "given to the player as it was made";
+    EXPECT_TRUE(game->questBoard.isQuestHeld(hardSlot));
 
     MonsterType* shambler = GameRules::instance()->findMonsterType("MonsterMireShambler");
     int kills = 0;
@@ -751,10 +753,10 @@ TEST_F(QuestLifeTest, AnHourOfAHeadlessWorldRunsItsQuestsAndSavesThem)
         game->update(1.0f);
     }
     ASSERT_GE(kills, 2);
-    ASSERT_EQ(game->getQuest(easySlot), easy);
+    ASSERT_EQ(game->questBoard.getQuest(easySlot), easy);
     EXPECT_TRUE(easy->isComplete()) << "completed by the player's kills";
     EXPECT_FALSE(easy->failed);
-    ASSERT_EQ(game->getQuest(hardSlot), hard) << "held, so it stays after failing";
+    ASSERT_EQ(game->questBoard.getQuest(hardSlot), hard) << "held, so it stays after failing";
     EXPECT_TRUE(hard->failed) << "its deadline passed";
     EXPECT_EQ(hard->failReason, int(QuestFailReason::NpcGaveUp));
     EXPECT_GE(countLines("QuestTestLate"), 1);
@@ -773,10 +775,10 @@ TEST_F(QuestLifeTest, AnHourOfAHeadlessWorldRunsItsQuestsAndSavesThem)
     first.rewind();
     game->reset();
     ASSERT_TRUE(game->readWorld(first, "hour"));
-    ASSERT_NE(game->getQuest(easySlot), nullptr);
-    EXPECT_TRUE(game->getQuest(easySlot)->isComplete());
-    ASSERT_NE(game->getQuest(hardSlot), nullptr);
-    EXPECT_TRUE(game->getQuest(hardSlot)->failed);
+    ASSERT_NE(game->questBoard.getQuest(easySlot), nullptr);
+    EXPECT_TRUE(game->questBoard.getQuest(easySlot)->isComplete());
+    ASSERT_NE(game->questBoard.getQuest(hardSlot), nullptr);
+    EXPECT_TRUE(game->questBoard.getQuest(hardSlot)->failed);
     PackedData second;
     ASSERT_TRUE(game->writeWorld(second));
     ASSERT_EQ(first.size(), second.size());
@@ -791,11 +793,11 @@ TEST_F(QuestLifeTest, AQuestThatNeedsVictimsEndsOnceLinkedWithNoneAliveEvenWithN
     // Read back from a save with no victim left: nothing ends before they are linked.
     quest->victimsNeedRelink = true;
     quest->update(0.05f, nullptr);
-    ASSERT_EQ(game->getQuest(slot), quest);
+    ASSERT_EQ(game->questBoard.getQuest(slot), quest);
     EXPECT_FALSE(quest->failed);
     quest->victimsNeedRelink = false;
     quest->update(0.05f, nullptr);
-    EXPECT_EQ(game->getQuest(slot), nullptr) << "no victim lives, so the quest is over";
+    EXPECT_EQ(game->questBoard.getQuest(slot), nullptr) << "no victim lives, so the quest is over";
 }
 
 TEST_F(QuestLifeTest, AHoldersCopyTakesTheGoalsItsGroupGainedWithTheirCounts)
@@ -807,14 +809,14 @@ TEST_F(QuestLifeTest, AHoldersCopyTakesTheGoalsItsGroupGainedWithTheirCounts)
     quest->goals.resize(1);
     quest->goals[0].monsterType = type("MonsterMireShambler");
     quest->goals[0].targetCount = 1;
-    ASSERT_TRUE(game->giveQuestToPlayer(player, quest));
+    ASSERT_TRUE(game->questBoard.giveQuestToPlayer(player, quest));
     QuestGoal gained;
     gained.monsterType = type("MonsterFenHound");
     gained.targetCount = 1;
     gained.count = 1;
     quest->goals.push_back(gained);
     quest->goals[0].count = 1;
-    game->refreshPlayerQuests(quest->id);
+    game->questBoard.refreshPlayerQuests(quest->id);
     const QuestRecord* held = nullptr;
     for (const QuestRecord& record : player->quests)
         if (record.isValid() && record.id == quest->id)

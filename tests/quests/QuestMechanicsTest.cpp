@@ -119,7 +119,7 @@ protected:
     Quest* listed(const char* name)
     {
         Quest* quest = bare(name);
-        game->addQuest(quest, nullptr);
+        game->questBoard.addQuest(quest, nullptr);
         return quest;
     }
 
@@ -213,7 +213,7 @@ TEST_F(QuestMechanicsTest, AQuestAddedToTheWorldIsAnnounced)
 {
     ASSERT_NE(joinInWild(), nullptr);
     Quest* quest = bare("QuestMechBase");
-    game->addQuest(quest, nullptr);
+    game->questBoard.addQuest(quest, nullptr);
     EXPECT_EQ(countOf("TestAnnounce"), 1);
 }
 
@@ -283,7 +283,7 @@ TEST_F(QuestMechanicsTest, ATownspersonPaysTheSmallerOfDebtAndFoodPriceOnlyWhenI
     quest->tryGather(npc, 1.0f, 1.0f, 1.0f);
     EXPECT_EQ(npc->getStat(CharacterStat::Money), price);
     EXPECT_EQ(debtor->getStat(CharacterStat::Money), -(price + 10));
-    EXPECT_EQ(game->getQuest(quest->id), quest);
+    EXPECT_EQ(game->questBoard.getQuest(quest->id), quest);
 
     // One more and the townsperson pays the price, the smaller amount, and the quest ends solved by it.
     setMoney(npc, price + 1);
@@ -292,7 +292,7 @@ TEST_F(QuestMechanicsTest, ATownspersonPaysTheSmallerOfDebtAndFoodPriceOnlyWhenI
     quest->tryGather(npc, 1.0f, 1.0f, 1.0f);
     EXPECT_EQ(npc->getStat(CharacterStat::Money), 1 + reward);
     EXPECT_EQ(debtor->getStat(CharacterStat::Money), -10);
-    EXPECT_EQ(game->getQuest(slot), nullptr) << "ended and, unheld, dropped";
+    EXPECT_EQ(game->questBoard.getQuest(slot), nullptr) << "ended and, unheld, dropped";
 }
 
 TEST_F(QuestMechanicsTest, AGroupAtItsLimitTakesNoOneAndASingleUnkilledMemberDoesNotSplit)
@@ -310,7 +310,7 @@ TEST_F(QuestMechanicsTest, AGroupAtItsLimitTakesNoOneAndASingleUnkilledMemberDoe
     group->goals[2].count = 1;
     const int slot = group->id;
     EXPECT_FALSE(group->splitGroup());
-    EXPECT_EQ(game->getQuest(slot), group);
+    EXPECT_EQ(game->questBoard.getQuest(slot), group);
     EXPECT_FALSE(group->failed);
     EXPECT_EQ(countOf("QuestEventGroupSplit"), 0);
 }

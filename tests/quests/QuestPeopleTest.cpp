@@ -109,7 +109,7 @@ protected:
     Quest* listed(const char* name)
     {
         Quest* quest = bare(name);
-        game->addQuest(quest, nullptr);
+        game->questBoard.addQuest(quest, nullptr);
         return quest;
     }
 
@@ -263,7 +263,7 @@ TEST_F(QuestPeopleTest, ADeathLosesOnlyTheBetsTheDeadPlayerHolds)
     hero->onKilled(nullptr, nullptr, false, nullptr);
 
     // Still held, so the lost bet stays in the list, failed.
-    ASSERT_EQ(game->getQuest(bet->id), bet);
+    ASSERT_EQ(game->questBoard.getQuest(bet->id), bet);
     EXPECT_TRUE(bet->failed);
     EXPECT_FALSE(bet->obsolete);
     EXPECT_EQ(bet->failReason, int(QuestFailReason::PlayerKilled));
@@ -336,7 +336,7 @@ TEST_F(QuestPeopleTest, AFinishedQuestGoesBackOnlyToItsReturnNpc)
         // The next case's quest takes the slot: no copy may outlive this one.
         for (QuestRecord& record : other->quests)
             record.clear();
-        game->removeQuest(quest->id);
+        game->questBoard.removeQuest(quest->id);
     }
 }
 
@@ -368,10 +368,10 @@ TEST_F(QuestPeopleTest, TheGameRefusesAQuestThatDuplicatesAnOpenOne)
         Quest* candidate = bare(c.newName);
         candidate->levelId = c.newLevelId;
 
-        EXPECT_EQ(game->isDuplicateQuest(candidate), c.duplicate);
+        EXPECT_EQ(game->questBoard.isDuplicateQuest(candidate), c.duplicate);
 
         delete candidate;
-        game->removeQuest(open->id);
+        game->questBoard.removeQuest(open->id);
     }
 }
 

@@ -110,7 +110,7 @@ protected:
     {
         Quest* quest = bare(name);
         quest->setMonsterType(type("MonsterMireShambler"));
-        game->addQuest(quest, nullptr);
+        game->questBoard.addQuest(quest, nullptr);
         return quest;
     }
 
@@ -122,8 +122,8 @@ protected:
     int questCount() const
     {
         int n = 0;
-        for (int slot = 0; slot < game->getQuestSlotCount(); ++slot)
-            n += game->getQuest(slot) ? 1 : 0;
+        for (int slot = 0; slot < game->questBoard.getQuestSlotCount(); ++slot)
+            n += game->questBoard.getQuest(slot) ? 1 : 0;
         return n;
     }
 
@@ -216,7 +216,7 @@ TEST_F(QuestPlayerActionsTest, ForgedRequestsChangeNothing)
     hero->setPlayerFlag(9, true);  // the hero could skip the other's quest if it held it
     setGold(hero, 50);
     const int quests = questCount();
-    const int slots = game->getQuestSlotCount();
+    const int slots = game->questBoard.getQuestSlotCount();
     const int emptySlot = slots + 5;
 
     const std::string lines[] = {
@@ -236,8 +236,8 @@ TEST_F(QuestPlayerActionsTest, ForgedRequestsChangeNothing)
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);
         EXPECT_TRUE(fromClient(hero, line));
-        EXPECT_EQ(game->getQuest(theirs->id), theirs);
-        EXPECT_EQ(game->getQuest(clientSolved->id), clientSolved);
+        EXPECT_EQ(game->questBoard.getQuest(theirs->id), theirs);
+        EXPECT_EQ(game->questBoard.getQuest(clientSolved->id), clientSolved);
         EXPECT_FALSE(clientSolved->isComplete());
         EXPECT_FALSE(mine->isComplete());
         EXPECT_EQ(heldCount(hero), 1);
@@ -282,7 +282,7 @@ TEST_F(QuestPlayerActionsTest, ACopyThatNoLongerMatchesTheQuestAtItsIndexSpeaksF
             quest->failed = true;
         if (c.finished) {
             quest->count = quest->targetCount;
-            game->completeQuest(id);
+            game->questBoard.completeQuest(id);
         }
         hero->selectedEntity = warmaster();
         const int money = gold(hero);
@@ -293,14 +293,14 @@ TEST_F(QuestPlayerActionsTest, ACopyThatNoLongerMatchesTheQuestAtItsIndexSpeaksF
 
         ASSERT_TRUE(fromClient(hero, line));
 
-        EXPECT_EQ(game->getQuest(id), quest);
+        EXPECT_EQ(game->questBoard.getQuest(id), quest);
         EXPECT_EQ(questCount(), quests) << "no quest ended, none followed";
         EXPECT_EQ(quest->isComplete(), c.finished);
         EXPECT_EQ(gold(hero), money);
         EXPECT_EQ(hero->funStats.getStat(int(CharacterFunStat::QuestsSolved)), solved);
         EXPECT_EQ(countLines("QuestSkipped"), 0);
         EXPECT_EQ(!hero->quests[slot].isValid(), c.copyGone);
-        game->removeQuest(id);
+        game->questBoard.removeQuest(id);
     }
 }
 
@@ -342,7 +342,7 @@ TEST_F(QuestPlayerActionsTest, DecliningDropsTheCopyAndTheGameQuestOnlyWhenItIsO
         ASSERT_TRUE(fromClient(hero, "declineQuest " + std::to_string(slot)));
 
         EXPECT_EQ(!hero->quests[slot].isValid(), c.copyGone);
-        EXPECT_EQ(game->getQuest(id) == nullptr, c.questGone);
+        EXPECT_EQ(game->questBoard.getQuest(id) == nullptr, c.questGone);
         if (c.alsoHeldByOther && !c.questGone)
             EXPECT_NE(QuestPlayerActions::findHeldSlot(other, id), -1);
     }
@@ -355,16 +355,16 @@ TEST_F(QuestPlayerActionsTest, SkippingEmptiesTheSlotAndDeletesOnlyAQuestSolvedB
     ASSERT_NE(QuestPlayerActions::acceptQuest(hero, unsolvedId), nullptr);
     ASSERT_TRUE(fromClient(hero, "skipQuest " + std::to_string(unsolvedId)));
     EXPECT_EQ(heldCount(hero), 0) << "the copy goes even when the skip is refused";
-    EXPECT_EQ(game->getQuest(unsolvedId), unsolved);
+    EXPECT_EQ(game->questBoard.getQuest(unsolvedId), unsolved);
     EXPECT_EQ(countLines("QuestSkipped"), 0);
 
     ASSERT_NE(QuestPlayerActions::acceptQuest(hero, unsolvedId), nullptr);
     hero->setPlayerFlag(9, true);
     ASSERT_TRUE(fromClient(hero, "skipQuest " + std::to_string(unsolvedId)));
     EXPECT_EQ(heldCount(hero), 0);
-    EXPECT_EQ(game->getQuest(unsolvedId) == unsolved, false) << "deleted";
+    EXPECT_EQ(game->questBoard.getQuest(unsolvedId) == unsolved, false) << "deleted";
     EXPECT_EQ(countLines("QuestSkipped"), 1);
-    EXPECT_NE(game->findQuestOfDefinition(entry("QuestActFollowUp")), nullptr) << "the next quest follows";
+    EXPECT_NE(game->questBoard.findQuestOfDefinition(entry("QuestActFollowUp")), nullptr) << "the next quest follows";
 }
 
 TEST_F(QuestPlayerActionsTest, AClientSolvableQuestIsCompletedAndSolvedFromTheClient)
@@ -375,7 +375,7 @@ TEST_F(QuestPlayerActionsTest, AClientSolvableQuestIsCompletedAndSolvedFromTheCl
     const int money = gold(hero);
     const int reward = quest->moneyReward;
     ASSERT_TRUE(fromClient(hero, "completeQuest " + std::to_string(id)));
-    EXPECT_EQ(game->getQuest(id), nullptr) << "solved at once";
+    EXPECT_EQ(game->questBoard.getQuest(id), nullptr) << "solved at once";
     EXPECT_EQ(heldCount(hero), 0);
     EXPECT_EQ(gold(hero), money + reward);
 }
@@ -390,21 +390,21 @@ TEST_F(QuestPlayerActionsTest, AFinishedQuestIsHandedInToItsReturnNpc)
 
     hero->selectedEntity = npc;
     ASSERT_TRUE(fromClient(hero, "solveQuest"));
-    EXPECT_EQ(game->getQuest(id), quest) << "not finished yet";
+    EXPECT_EQ(game->questBoard.getQuest(id), quest) << "not finished yet";
 
     quest->count = quest->targetCount;
-    game->completeQuest(id);
+    game->questBoard.completeQuest(id);
     ASSERT_TRUE(quest->isComplete());
     hero->selectedEntity = nullptr;
     ASSERT_TRUE(fromClient(hero, "solveQuest"));
-    EXPECT_EQ(game->getQuest(id), quest) << "nobody to hand it to";
+    EXPECT_EQ(game->questBoard.getQuest(id), quest) << "nobody to hand it to";
 
     const int money = gold(hero);
     const int reward = quest->moneyReward;
     const int solved = hero->funStats.getStat(int(CharacterFunStat::QuestsSolved));
     hero->selectedEntity = npc;
     ASSERT_TRUE(fromClient(hero, "solveQuest"));
-    EXPECT_EQ(game->getQuest(id), nullptr);
+    EXPECT_EQ(game->questBoard.getQuest(id), nullptr);
     EXPECT_EQ(heldCount(hero), 0);
     EXPECT_EQ(gold(hero), money + reward);
     EXPECT_EQ(hero->funStats.getStat(int(CharacterFunStat::QuestsSolved)), solved + 1);
@@ -430,12 +430,12 @@ TEST_F(QuestPlayerActionsTest, ARecruitQuestIsHandedInByTakingItsRecruitIntoTheC
     EXPECT_EQ(town->recruitQuest.id, id);
     ASSERT_NE(QuestPlayerActions::acceptQuest(hero, id), nullptr);
     quest->count = quest->targetCount;
-    game->completeQuest(id);
+    game->questBoard.completeQuest(id);
     ASSERT_TRUE(quest->isComplete());
     hero->selectedEntity = npc;
 
     ASSERT_TRUE(fromClient(hero, "solveQuest"));
-    EXPECT_EQ(game->getQuest(id), quest) << "no covenant to take the recruit";
+    EXPECT_EQ(game->questBoard.getQuest(id), quest) << "no covenant to take the recruit";
     EXPECT_EQ(heldCount(hero), 1);
 
     auto* own = new PlayerCovenant;
@@ -444,7 +444,7 @@ TEST_F(QuestPlayerActionsTest, ARecruitQuestIsHandedInByTakingItsRecruitIntoTheC
     hero->setCovenant(own);
     ASSERT_EQ(hero->getPlayerCovenant(), own);
     ASSERT_TRUE(fromClient(hero, "solveQuest"));
-    EXPECT_EQ(game->getQuest(id), nullptr);
+    EXPECT_EQ(game->questBoard.getQuest(id), nullptr);
     EXPECT_NE(own->findRecruitRecord(recruit), nullptr) << "the recruit joined";
     EXPECT_TRUE(recruit->shouldSave()) << "saved as the covenant's other members are";
     EXPECT_EQ(countLines("QuestSolvedRecruit"), 1);
@@ -474,21 +474,22 @@ TEST_F(QuestPlayerActionsTest, AnAnswerCountsOnlyWithinTheQuestsAnswersAndToItsN
         const int id = quest->id;
         quest->questionAsked = true;
         quest->answerIndex = 0;
-        const int followUps = game->findQuestOfDefinition(entry("QuestActFollowUp")) ? 1 : 0;
+        const int followUps = game->questBoard.findQuestOfDefinition(entry("QuestActFollowUp")) ? 1 : 0;
         hero->selectedEntity = c.toTheNpc ? static_cast<Entity*>(npc) : static_cast<Entity*>(hero);
 
         ASSERT_TRUE(fromClient(hero, "questAnswer " + std::to_string(c.answer)));
 
         if (!c.taken) {
-            ASSERT_EQ(game->getQuest(id), quest);
+            ASSERT_EQ(game->questBoard.getQuest(id), quest);
             EXPECT_TRUE(quest->questionAsked) << "still pending";
             EXPECT_EQ(quest->answerIndex, 0);
-            game->removeQuest(id);
+            game->questBoard.removeQuest(id);
             continue;
         }
-        EXPECT_EQ(game->getQuest(id), nullptr) << "a monster quest nobody holds ends with its answer";
+        EXPECT_EQ(game->questBoard.getQuest(id), nullptr) << "a monster quest nobody holds ends with its answer";
         EXPECT_EQ(followUps, 0);
-        EXPECT_NE(game->findQuestOfDefinition(entry("QuestActFollowUp")), nullptr) << "the answer's follow-up";
+        EXPECT_NE(game->questBoard.findQuestOfDefinition(entry("QuestActFollowUp")), nullptr)
+            << "the answer's follow-up";
     }
 }
 
@@ -533,7 +534,7 @@ TEST_F(QuestPlayerActionsTest, ARansomIsPaidFromThePurseOrTheKidnapperTurnsOnThe
         EXPECT_EQ(kidnapper->isQuestMonster(), c.paid);
         EXPECT_EQ(kidnapper->peaceful, c.paid);
         EXPECT_EQ(kidnapper->getHate(hostage) > 0.0f, !c.paid) << "it turns on the hostage";
-        game->removeQuest(quest->id);
+        game->questBoard.removeQuest(quest->id);
         game->removeEntity(kidnapper, true);
         game->removeEntity(hostage, true);
     }

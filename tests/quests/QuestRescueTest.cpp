@@ -158,7 +158,7 @@ protected:
     Quest* listed(const char* name)
     {
         Quest* quest = bare(name);
-        game->addQuest(quest, nullptr);
+        game->questBoard.addQuest(quest, nullptr);
         return quest;
     }
 
@@ -251,8 +251,8 @@ TEST_F(QuestRescueTest, ARescueWaitsUntilNoMobileEnemyWatchesUnlessTheTestIsSkip
         other->mainActor = person;
         other->rescue(stranger, hero, true);
         EXPECT_FALSE(other->isComplete());
-        game->removeQuest(other->id);
-        game->removeQuest(quest->id);
+        game->questBoard.removeQuest(other->id);
+        game->questBoard.removeQuest(quest->id);
         game->removeEntity(stranger, true);
         if (beast)
             game->removeEntity(beast, true);
@@ -331,14 +331,14 @@ TEST_F(QuestRescueTest, AMeetingNobodyAttendsSendsEachPartyItsOwnWayAndEnds)
 
     // Until a player has met the parties nothing happens.
     meeting->update(0.05f, nullptr);
-    ASSERT_EQ(game->getQuest(slot), meeting);
+    ASSERT_EQ(game->questBoard.getQuest(slot), meeting);
 
     // A player beside the second party keeps the meeting going.
     Player* hero = join(second->position);
     ASSERT_NE(hero, nullptr);
     meeting->playerMet = true;
     meeting->update(0.05f, nullptr);
-    ASSERT_EQ(game->getQuest(slot), meeting);
+    ASSERT_EQ(game->questBoard.getQuest(slot), meeting);
 
     hero->warpTo(World::instance()->getRandomOpenPosition(game->getTownLevel()));
     const Position firstPlace = first->position;
@@ -347,7 +347,7 @@ TEST_F(QuestRescueTest, AMeetingNobodyAttendsSendsEachPartyItsOwnWayAndEnds)
 
     // (The quests about the parties are the content's: these common
     // monsters are no uniques, so their set-up turns them down.)
-    EXPECT_EQ(game->getQuest(slot), nullptr) << "failed and, unheld, dropped";
+    EXPECT_EQ(game->questBoard.getQuest(slot), nullptr) << "failed and, unheld, dropped";
     EXPECT_NE(first->position.getDistanceTo(firstPlace), 0.0f);
     EXPECT_NE(second->position.getDistanceTo(secondPlace), 0.0f);
     EXPECT_TRUE(first->isAlive());
@@ -446,20 +446,20 @@ TEST_F(QuestRescueTest, TutorialsWatchTheirHoldersHandAndTalk)
     hero->actionMode = ActionMode::Vendor;
     hero->selectedEntity = game->getTownNpcOfType(NpcType::VendorBasic);
     ASSERT_NE(hero->selectedEntity.get(), nullptr);
-    game->updatePlayerQuests(hero, 0.05f);
+    game->questBoard.updatePlayerQuests(hero, 0.05f);
     EXPECT_EQ(vendors->goals[0].count, 1);
     for (int goal = 1; goal < 5; ++goal)
         EXPECT_EQ(vendors->goals[size_t(goal)].count, 0) << goal;
     // Talking to the same vendor in another way counts for nothing.
     hero->actionMode = 0;
     vendors->goals[0].count = 0;
-    game->updatePlayerQuests(hero, 0.05f);
+    game->questBoard.updatePlayerQuests(hero, 0.05f);
     EXPECT_EQ(vendors->goals[0].count, 0);
 
     // A weapon in the main hand finishes the weapon tutorial.
     EXPECT_FALSE(weapon->isComplete());
     inventory->setItem(equipment, hand, Item::createFromEntry(Database::instance()->getEntry("Sword1-Crude")));
-    game->updatePlayerQuests(hero, 0.05f);
+    game->questBoard.updatePlayerQuests(hero, 0.05f);
     EXPECT_TRUE(weapon->isComplete());
 }
 
@@ -477,8 +477,8 @@ TEST_F(QuestRescueTest, ALeavingPlayerGivesUpItsQuestsAndAFailedOneGoesWithIt)
 
     game->removeEntity(hero, true);
 
-    EXPECT_EQ(game->getQuest(openSlot), open) << "an open quest stays for others";
-    EXPECT_EQ(game->getQuest(failedSlot), nullptr) << "a failed one nobody holds goes";
+    EXPECT_EQ(game->questBoard.getQuest(openSlot), open) << "an open quest stays for others";
+    EXPECT_EQ(game->questBoard.getQuest(failedSlot), nullptr) << "a failed one nobody holds goes";
 }
 
 TEST_F(QuestRescueTest, AWonGameSolvesTheFinishedQuestsItsPlayersHoldWhenTheRulesSaySo)
@@ -492,7 +492,7 @@ TEST_F(QuestRescueTest, AWonGameSolvesTheFinishedQuestsItsPlayersHoldWhenTheRule
         Quest* open = listed("QuestSaveBase");
         ASSERT_NE(QuestPlayerActions::acceptQuest(hero, finished->id), nullptr);
         ASSERT_NE(QuestPlayerActions::acceptQuest(hero, open->id), nullptr);
-        game->completeQuest(finished->id);
+        game->questBoard.completeQuest(finished->id);
         const int finishedSlot = finished->id;
         const int openSlot = open->id;
 
@@ -502,9 +502,9 @@ TEST_F(QuestRescueTest, AWonGameSolvesTheFinishedQuestsItsPlayersHoldWhenTheRule
         EXPECT_NE(QuestPlayerActions::findHeldSlot(hero, openSlot), -1);
         for (QuestRecord& record : hero->quests)
             record.clear();
-        game->removeQuest(openSlot);
-        if (game->getQuest(finishedSlot))
-            game->removeQuest(finishedSlot);
+        game->questBoard.removeQuest(openSlot);
+        if (game->questBoard.getQuest(finishedSlot))
+            game->questBoard.removeQuest(finishedSlot);
     }
 }
 
@@ -579,7 +579,7 @@ TEST_F(QuestRescueTest, FoodFeedsTheQuestsHungryPersonOnlyAndAHeldEscortFollowsT
         EXPECT_EQ(escorted->position.level == wild, c.follows);
         for (QuestRecord& record : hero->quests)
             record.clear();
-        game->removeQuest(escort->id);
+        game->questBoard.removeQuest(escort->id);
     }
 }
 
@@ -644,8 +644,8 @@ TEST_F(QuestRescueTest, EveryKillOfAQuestsUniqueMonsterIsCountedByItsQuest)
     quest->mainActor = unique;
     const int before = quest->success;
 
-    game->onMonsterKill(unique, victim);
-    game->onMonsterKill(common, victim);
+    game->kills.onMonsterKill(unique, victim);
+    game->kills.onMonsterKill(common, victim);
 
     EXPECT_EQ(quest->success, before + 1) << "only the quest's own unique counts";
 }
@@ -672,7 +672,7 @@ TEST_F(QuestRescueTest, ItemsWaitingForAHolderArePlacedWhenOneJoinsAndWhenATaker
         }
         EXPECT_FALSE(quest->questItemsPending);
         EXPECT_EQ(quest->countSpawnedAlive(true), 2);
-        game->removeQuest(quest->id);
+        game->questBoard.removeQuest(quest->id);
         game->removeEntity(hero, true);
     }
 }

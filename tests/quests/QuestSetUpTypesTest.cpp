@@ -700,10 +700,10 @@ TEST_F(QuestSetUpTypesTest, AWarEndsWhenItsFactionsMakePeace)
     ASSERT_NE(war, nullptr);
     const int slot = war->id;
     war->update(0.1f, nullptr);
-    EXPECT_EQ(game->getQuest(slot), war) << "still at war";
+    EXPECT_EQ(game->questBoard.getQuest(slot), war) << "still at war";
     factions->makePeace(faction("MonsterFenHound"), faction("MonsterMireShambler"));
     war->update(0.1f, nullptr);
-    EXPECT_EQ(game->getQuest(slot), nullptr) << "the war is over, so is its quest";
+    EXPECT_EQ(game->questBoard.getQuest(slot), nullptr) << "the war is over, so is its quest";
 }
 
 TEST_F(QuestSetUpTypesTest, RelatedKindsByFactionAreThoseNotDislikedByTheFirst)
@@ -758,7 +758,7 @@ TEST_F(QuestSetUpTypesTest, ACompletedQuestTakesItsWorldModifierOffTheWorld)
     };
     ASSERT_EQ(active(), 1);
     EXPECT_NE(game->getModifiedNumber(ModifiedNumberType::RespawnTime, 10.0f), base);
-    game->completeQuest(quest->id);
+    game->questBoard.completeQuest(quest->id);
     EXPECT_EQ(active(), 0);
     EXPECT_EQ(game->getModifiedNumber(ModifiedNumberType::RespawnTime, 10.0f), base);
 }

@@ -489,7 +489,7 @@ TEST_F(QuestSpawningEventsTest, ATownAttackStaysOpenWhileItsAttackersLive)
         if (Entity* attacker = slot.get())
             game->removeEntity(attacker, true);
     quest->update(0.05f, nullptr);
-    ASSERT_EQ(game->getQuest(id), quest);
+    ASSERT_EQ(game->questBoard.getQuest(id), quest);
     EXPECT_TRUE(quest->isComplete()) << "the town is saved";
 }
 
@@ -524,7 +524,7 @@ TEST_F(QuestSpawningEventsTest, ASavedQuestWhoseDefinitionIsGoneIsSkippedAndTheW
     // victims, and the plain one.
     for (const char* kind : {"QuestEventTownAttack", "QuestEventPlague", "QuestEventHunt"}) {
         SCOPED_TRACE(kind);
-        game->deleteQuests();
+        game->questBoard.deleteQuests();
         Quest* gone = nullptr;
         if (std::string(kind) == "QuestEventPlague") {
             gone = bare(kind);
@@ -536,7 +536,7 @@ TEST_F(QuestSpawningEventsTest, ASavedQuestWhoseDefinitionIsGoneIsSkippedAndTheW
                     gone->victims.push_back(victim);
                 }
             ASSERT_FALSE(gone->victims.empty());
-            game->addQuest(gone, nullptr);
+            game->questBoard.addQuest(gone, nullptr);
         } else {
             gone = create(kind);
         }
@@ -546,9 +546,9 @@ TEST_F(QuestSpawningEventsTest, ASavedQuestWhoseDefinitionIsGoneIsSkippedAndTheW
         ASSERT_NE(kept, nullptr);
         const int keptSlot = kept->id;
         const int goneSlot = gone->id;
-        game->questsSolved = 12345;
-        game->questsFailed = 678;
-        game->toughestKillName = "Mire Shambler";
+        game->victory.questsSolved = 12345;
+        game->victory.questsFailed = 678;
+        game->victory.toughestKillName = "Mire Shambler";
         PackedData saved;
         ASSERT_TRUE(game->writeWorld(saved));
 
@@ -564,22 +564,22 @@ TEST_F(QuestSpawningEventsTest, ASavedQuestWhoseDefinitionIsGoneIsSkippedAndTheW
         edited.writeBytes(bytes.data(), int(bytes.size()));
         edited.rewind();
 
-        game->questsSolved = 0;
-        game->questsFailed = 0;
-        game->toughestKillName = "";
+        game->victory.questsSolved = 0;
+        game->victory.questsFailed = 0;
+        game->victory.toughestKillName = "";
         CapturedLog log;
         ASSERT_TRUE(game->readWorld(edited, "test.wld"));
         int skipped = 0;
         for (const String& line : log.warnings())
             skipped += line.find("no longer known") >= 0 ? 1 : 0;
         EXPECT_EQ(skipped, 1) << "the skip is told once";
-        EXPECT_EQ(game->getQuest(goneSlot), nullptr) << "its slot is left empty";
-        Quest* read = game->getQuest(keptSlot);
+        EXPECT_EQ(game->questBoard.getQuest(goneSlot), nullptr) << "its slot is left empty";
+        Quest* read = game->questBoard.getQuest(keptSlot);
         ASSERT_NE(read, nullptr) << "the next record is read from its own start";
         EXPECT_EQ(read->getEntry(), entry("QuestEventBase"));
-        EXPECT_EQ(game->questsSolved, 12345) << "what follows the quests reads on";
-        EXPECT_EQ(game->questsFailed, 678);
-        EXPECT_EQ(game->toughestKillName, String("Mire Shambler"));
+        EXPECT_EQ(game->victory.questsSolved, 12345) << "what follows the quests reads on";
+        EXPECT_EQ(game->victory.questsFailed, 678);
+        EXPECT_EQ(game->victory.toughestKillName, String("Mire Shambler"));
     }
 }
 

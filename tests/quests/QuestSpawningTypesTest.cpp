@@ -387,7 +387,7 @@ TEST_F(QuestSpawningTypesTest, ARenegadeTakesTheTownPersonsPlaceAndName)
     const uint32_t victimName = victim->getNameSeed();
     const String victimModel = victim->getModelFile();
     const SafePtr<Entity> person = victim;
-    Quest* quest = game->createQuestAbout(entry("QuestSpawnRenegade"), victim, nullptr);
+    Quest* quest = game->questBoard.createQuestAbout(entry("QuestSpawnRenegade"), victim, nullptr);
     ASSERT_NE(quest, nullptr);
     Actor* renegade = Actor::cast(quest->mainActor.get());
     ASSERT_NE(renegade, nullptr);
@@ -403,7 +403,7 @@ TEST_F(QuestSpawningTypesTest, ARenegadeTakesTheTownPersonsPlaceAndName)
     Actor* beast = Actor::create(type("MonsterMireShambler"), 1, false);
     ASSERT_TRUE(beast->placeInWorld(World::instance()->getRandomOpenPosition(wildLevel()), false));
     const SafePtr<Entity> beastRef = beast;
-    Quest* other = game->createQuestAbout(entry("QuestSpawnRenegade"), beast, nullptr);
+    Quest* other = game->questBoard.createQuestAbout(entry("QuestSpawnRenegade"), beast, nullptr);
     ASSERT_NE(other, nullptr) << "a new renegade stands in without a victim";
     ASSERT_NE(other->mainActor.get(), nullptr);
     EXPECT_NE(Actor::cast(other->mainActor.get())->getNameSeed(), beast->getNameSeed());
@@ -487,7 +487,7 @@ TEST_F(QuestSpawningTypesTest, CovenantEventsMoveCrystalsAndInfluenceAndSayHowMu
     for (int i = 0; i < game->getNumCovenants(); ++i)
         game->getCovenant(i)->stats.setStat(int(CovenantStat::Money), 1000);
     outbox.sent.clear();
-    EXPECT_EQ(game->createEvent(), nullptr) << "an event-only definition leaves no quest";
+    EXPECT_EQ(game->questBoard.createEvent(), nullptr) << "an event-only definition leaves no quest";
     int total = 0;
     for (int i = 0; i < game->getNumCovenants(); ++i)
         total += game->getCovenant(i)->stats.getStat(int(CovenantStat::Money));
@@ -544,7 +544,7 @@ TEST_F(QuestSpawningTypesTest, AUniqueThatBlocksTheGateWaitsAtTheEntryWithItsGua
     ASSERT_NE(quest, nullptr);
     Actor* unique = Actor::cast(quest->mainActor.get());
     ASSERT_NE(unique, nullptr);
-    if (Entity* gate = game->getLevelGate(quest->getLevelId())) {
+    if (Entity* gate = game->getSpatial().getLevelGate(quest->getLevelId())) {
         EXPECT_LT(unique->position.getDistanceTo(gate->position), 16.0f) << "near the level's gate";
     }
     EXPECT_EQ(unique->getHomePosition().x, unique->position.x);
@@ -565,12 +565,13 @@ TEST_F(QuestSpawningTypesTest, AMissingQuestGiverGetsItsArrivalQuestEvenBeforeTh
     game->npcTypes[size_t(slot)] = "Apothecary";
     auto runTimer = [&] {
         game->newQuestTimer.start(0.0f);
-        game->updateQuestScheduler(0.1f);
+        game->questBoard.updateQuestScheduler(0.1f);
     };
     auto arrivals = [&] {
         int n = 0;
-        for (int i = 0; i < game->getQuestSlotCount(); ++i)
-            n += game->getQuest(i) && game->getQuest(i)->getEntry() == entry("QuestNewNpcApothecaryWait");
+        for (int i = 0; i < game->questBoard.getQuestSlotCount(); ++i)
+            n += game->questBoard.getQuest(i) &&
+                 game->questBoard.getQuest(i)->getEntry() == entry("QuestNewNpcApothecaryWait");
         return n;
     };
     runTimer();
@@ -593,13 +594,13 @@ TEST_F(QuestSpawningTypesTest, ATownWithTwoPeopleLeftStartsWithItsDestroyedTownQ
     } cases[] = {{2, true}, {3, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.living);
-        game->deleteQuests();
+        game->questBoard.deleteQuests();
         fillRoster(c.living);
         ASSERT_EQ(game->countLivingTownNpcs(), c.living);
-        game->createInitialQuests();
+        game->questBoard.createInitialQuests();
         int quests = 0, destroyed = 0;
-        for (int i = 0; i < game->getQuestSlotCount(); ++i)
-            if (const Quest* quest = game->getQuest(i)) {
+        for (int i = 0; i < game->questBoard.getQuestSlotCount(); ++i)
+            if (const Quest* quest = game->questBoard.getQuest(i)) {
                 ++quests;
                 destroyed += quest->getEntry() == entry("BaseQuestTownDestroyed");
             }
@@ -617,10 +618,10 @@ TEST_F(QuestSpawningTypesTest, TheInitialQuestsEndWithAnEpicQuestAboveTheOthers)
     // Enough town people that the town does not count as destroyed.
     for (int slot = 0; slot < 3 && slot < game->getTownNpcCount(); ++slot)
         game->townNpcs[size_t(slot)] = townsperson();
-    game->createInitialQuests();
+    game->questBoard.createInitialQuests();
     int highest = -1, highestEpic = -1;
-    for (int i = 0; i < game->getQuestSlotCount(); ++i)
-        if (const Quest* quest = game->getQuest(i)) {
+    for (int i = 0; i < game->questBoard.getQuestSlotCount(); ++i)
+        if (const Quest* quest = game->questBoard.getQuest(i)) {
             highest = std::max(highest, quest->level);
             if (quest->definition->Epic)
                 highestEpic = std::max(highestEpic, quest->level);
@@ -637,20 +638,20 @@ TEST_F(QuestSpawningTypesTest, ARolledUniqueGetsItsQuestOnceAndASecondOfItsKindI
     const Position place = World::instance()->getRandomOpenPosition(wildLevel());
     Actor* first = Actor::create(unique, 5, false);
     ASSERT_TRUE(first->placeInWorld(place, false));
-    game->handleSpawnedMonster(first, type("MonsterMireShambler"));
-    ASSERT_EQ(game->getQuestSlotCount(), 1);
-    ASSERT_NE(game->getQuest(0), nullptr);
-    EXPECT_EQ(game->getQuest(0)->getType(), QuestType::UniqueMonsterSpotted);
-    EXPECT_EQ(game->getQuest(0)->mainActor.get(), first);
+    game->questBoard.handleSpawnedMonster(first, type("MonsterMireShambler"));
+    ASSERT_EQ(game->questBoard.getQuestSlotCount(), 1);
+    ASSERT_NE(game->questBoard.getQuest(0), nullptr);
+    EXPECT_EQ(game->questBoard.getQuest(0)->getType(), QuestType::UniqueMonsterSpotted);
+    EXPECT_EQ(game->questBoard.getQuest(0)->mainActor.get(), first);
 
     Actor* second = Actor::create(unique, 5, false);
     ASSERT_TRUE(second->placeInWorld(place, false));
     const int queued = game->getQueuedEventCount();
-    game->handleSpawnedMonster(second, type("MonsterMireShambler"));
-    EXPECT_EQ(game->getQuestSlotCount(), 1) << "no second quest";
+    game->questBoard.handleSpawnedMonster(second, type("MonsterMireShambler"));
+    EXPECT_EQ(game->questBoard.getQuestSlotCount(), 1) << "no second quest";
     EXPECT_EQ(game->getQueuedEventCount(), queued + 1) << "the second is sent away";
     // Asked for by name, a unique is no roll of the dice and nothing happens.
-    game->handleSpawnedMonster(second, unique);
+    game->questBoard.handleSpawnedMonster(second, unique);
     EXPECT_EQ(game->getQueuedEventCount(), queued + 1);
 }
 
@@ -662,8 +663,8 @@ TEST_F(QuestSpawningTypesTest, AQuestStartItemStartsItsQuestAtItsLevelOrSaysWhyN
     item.questName = "QuestSpawnBase";
     item.count = 3;
     EXPECT_TRUE(game->startItemQuest(player, &item));
-    ASSERT_NE(game->getQuest(0), nullptr);
-    EXPECT_TRUE(game->isQuestHeld(0));
+    ASSERT_NE(game->questBoard.getQuest(0), nullptr);
+    EXPECT_TRUE(game->questBoard.isQuestHeld(0));
 
     outbox.sent.clear();
     item.questName = "NoSuchQuest";

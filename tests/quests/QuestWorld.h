@@ -59,7 +59,7 @@ protected:
 
     Quest* create(const char* name, Quest* parent = nullptr, int level = 1)
     {
-        return game->createQuest(entry(name), parent, level, true, false);
+        return game->questBoard.createQuest(entry(name), parent, level, true, false);
     }
 
     // A quest of the definition set up by hand, owned by the caller: no

@@ -1,7 +1,4 @@
-// How an adventure ends: the win and loss tests the tick asks every tick,
-// the win itself (its text, the reward chests and each player's end of
-// game), the confirmation step the rules may ask for, the loss, the town
-// saved, and the adventure record the victory text quotes.
+#include "game/Victory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,15 +57,53 @@ bool isOptional(const Quest& quest)
 
 }  // namespace
 
+void Victory::reset()
+{
+    adventureOver = townSavedGiven = alliedVictoryOffered = false;
+    adventureWon = adventureLost = winPending = winConfirmed = false;
+    unlocks.clear();
+    hardestQuestScore = -1;
+    hardestQuestTitle.clear();
+    toughestKillScore = -1;
+    toughestKillName.clear();
+    questsSolved = questsFailed = questsFailedFlagged = townNpcsLost = 0;
+}
+
+void Victory::checkEnd()
+{
+    const GameRules* rules = GameRules::instance();
+    const CovenantsStandIn& covenantSystem = owner.covenantSystem;
+    if (!adventureOver && !alliedVictoryOffered && !winPending) {
+        const bool won = checkWinConditions(false) ||
+                         (checkAlliedVictory() && covenantSystem.strongest() == covenantSystem.ofPlayer(0) &&
+                          covenantSystem.strongest() != nullptr);
+        if (won) {
+            if (!rules->ConfirmWin || winConfirmed) {
+                winGame(true);
+            } else {
+                winPending = true;
+                townSaved();
+            }
+        }
+    }
+    if (isWinConfirmed())
+        confirmWin();
+    if (!alliedVictoryOffered && !adventureOver && checkAlliedVictory() &&
+        covenantSystem.strongest() != covenantSystem.ofPlayer(0))
+        alliedVictoryOffered = true;
+    if (owner.isWorldCreated() && checkLossConditions() && !adventureOver)
+        loseGame();
+}
+
 // ---------------------------------------------------------------- the tests
 
-bool Game::checkWinConditions(bool ignorePending) const
+bool Victory::checkWinConditions(bool ignorePending) const
 {
-    if (!worldCreated)
+    if (!owner.isWorldCreated())
         return false;
     const GameRules* rules = GameRules::instance();
     if (rules->WinConditionCovenantsEliminated) {
-        const int n = std::min(numAiCovenants, covenants.count());
+        const int n = std::min(owner.numAiCovenants, covenants.count());
         for (int i = 0; i < n; ++i) {
             const Covenant* covenant = covenants.get(i);
             // Only the computer-run towns stand between the players and the win.
@@ -79,30 +114,30 @@ bool Game::checkWinConditions(bool ignorePending) const
         }
     }
     if (rules->WinConditionAllPlayerQuestsSolved) {
-        const Player* local = Player::cast(getSaveLocalPlayer());
+        const Player* local = Player::cast(owner.getSaveLocalPlayer());
         bool anyQuest = false;
-        for (const Quest* quest : questBoard.slots())
+        for (const Quest* quest : board.slots())
             anyQuest = anyQuest || quest;
         if (!local || !anyQuest || heldCount(*local) == 0)
             return false;
-        for (const Quest* quest : questBoard.slots())
+        for (const Quest* quest : board.slots())
             if (quest && heldCopy(*local, *quest) && !quest->isComplete() && !isOptional(*quest))
                 return false;
     }
     if (rules->WinConditionAllWorldQuestsSolved) {
-        if (initialQuestsPending && !ignorePending)
+        if (owner.initialQuestsPending && !ignorePending)
             return false;
-        for (const Quest* quest : questBoard.slots())
+        for (const Quest* quest : board.slots())
             if (quest && quest->isValid() && !isOptional(*quest) && !quest->failed)
                 return false;
     }
     return true;
 }
 
-bool Game::checkAlliedVictory() const
+bool Victory::checkAlliedVictory() const
 {
-    const Covenant* own = getPlayerCovenant(0);
-    if (!getSaveLocalPlayer() || !own || own->destroyed)
+    const Covenant* own = owner.getDiplomacy().playerCovenant(0);
+    if (!owner.getSaveLocalPlayer() || !own || own->destroyed)
         return false;
     bool allAllied = true;
     for (Covenant* other : covenants.all())
@@ -122,10 +157,10 @@ bool Game::checkAlliedVictory() const
     return true;
 }
 
-bool Game::checkLossConditions() const
+bool Victory::checkLossConditions() const
 {
-    const Entity* local = getSaveLocalPlayer();
-    if (!worldCreated || !local)
+    const Entity* local = owner.getSaveLocalPlayer();
+    if (!owner.isWorldCreated() || !local)
         return false;
     const GameRules* rules = GameRules::instance();
     if (rules->LoseConditionCovenantEliminated) {
@@ -136,7 +171,7 @@ bool Game::checkLossConditions() const
     if (!rules->LoseConditionMainNpcsDead)
         return false;
     auto petrified = [this](const Entity* npc) {
-        for (const Quest* quest : questBoard.slots())
+        for (const Quest* quest : board.slots())
             if (quest && npc && !quest->failed && quest->getType() == QuestType::Petrify &&
                 quest->mainActor.get() == npc)
                 return true;
@@ -144,24 +179,24 @@ bool Game::checkLossConditions() const
     };
     const FactionSystem* factions = FactionSystem::instance();
     auto stands = [&](NpcType type) {
-        const Actor* npc = getTownNpcOfType(type);
+        const Actor* npc = owner.getContext().town.npcOfType(type);
         if (!npc || !npc->isAlive() || petrified(npc))
             return false;
         return !factions || factions->getReputationLevel(npc, local) > 1;
     };
     if (!stands(NpcType::Warmaster) && !stands(NpcType::Apothecary) && !stands(NpcType::Steward))
         return true;
-    const Actor* apothecary = getTownNpcOfType(NpcType::Apothecary);
-    const Actor* steward = getTownNpcOfType(NpcType::Steward);
+    const Actor* apothecary = owner.getContext().town.npcOfType(NpcType::Apothecary);
+    const Actor* steward = owner.getContext().town.npcOfType(NpcType::Steward);
     return (!apothecary || !apothecary->isAlive()) && steward && petrified(steward);
 }
 
-bool Game::isGameLost() const
+bool Victory::isGameLost() const
 {
-    return worldCreated && checkLossConditions() && adventureOver;
+    return owner.isWorldCreated() && checkLossConditions() && adventureOver;
 }
 
-bool Game::isWinConfirmed() const
+bool Victory::isWinConfirmed() const
 {
     if (!winPending)
         return false;
@@ -177,14 +212,14 @@ bool Game::isWinConfirmed() const
     return anyone;
 }
 
-bool Game::isHaltedAtEnd() const
+bool Victory::isHaltedAtEnd() const
 {
-    return adventureBegun && adventureOver && getSaveLocalPlayer() != nullptr;
+    return owner.adventureBegun && adventureOver && owner.getSaveLocalPlayer() != nullptr;
 }
 
 // ---------------------------------------------------------------- the loss
 
-void Game::loseGame()
+void Victory::loseGame()
 {
     adventureOver = true;
     adventureLost = true;
@@ -193,7 +228,7 @@ void Game::loseGame()
             player->onGameLost();
 }
 
-void Game::onlyHopeLost(Entity* player)
+void Victory::onlyHopeLost(Entity* player)
 {
     if (!player)
         return;
@@ -204,13 +239,13 @@ void Game::onlyHopeLost(Entity* player)
     if (!GameRules::instance()->LoseConditionMainNpcsDead)
         return;
     for (NpcType type : {NpcType::Warmaster, NpcType::Apothecary, NpcType::Steward})
-        if (Actor* npc = getTownNpcOfType(type))
+        if (Actor* npc = owner.getContext().town.npcOfType(type))
             npc->health = 0;  // it dies on its next update
 }
 
 // ---------------------------------------------------------------- the win
 
-Entity* Game::placeRewardChest(const String& entryName, int level, const Position& near, int rings)
+Entity* Victory::placeRewardChest(const String& entryName, int level, const Position& near, int rings)
 {
     SpawnSystem* spawn = SpawnSystem::instance();
     Database* database = Database::instance();
@@ -224,9 +259,10 @@ Entity* Game::placeRewardChest(const String& entryName, int level, const Positio
     const GameRules* rules = GameRules::instance();
     if (rings < 0)
         rings = std::max(1, int(std::round(float(rules->BlockTileWidth) * rules->TileSize / rules->GridSize)));
-    findFreePosition(near, rings, request.position, nullptr, false, false, true, Entity::maskTeleport);
+    owner.getSpatial().findFreePosition(near, rings, request.position, nullptr, false, false, true,
+                                        Entity::maskTeleport);
     // A chest off the world's levels could be neither reached nor saved.
-    if (request.position.level < 0 || request.position.level >= getWorld()->getLevelCount())
+    if (request.position.level < 0 || request.position.level >= owner.getWorld()->getLevelCount())
         return nullptr;
     Chest* chest = Chest::cast(spawn->createObjectOfType(ObjectType::Chest, request));
     if (!chest)
@@ -236,41 +272,41 @@ Entity* Game::placeRewardChest(const String& entryName, int level, const Positio
     return chest;
 }
 
-void Game::townSaved()
+void Victory::townSaved()
 {
     if (townSavedGiven)
         return;
-    WorldAccess* access = getWorld();
+    WorldAccess* access = owner.getWorld();
     const int last = access->getLevelCount() - 1;
     const GameRules* rules = GameRules::instance();
     const int level = (access->getLevelDifficulty(0) + access->getLevelDifficulty(std::max(last, 0))) / 2 +
                       rules->RewardChestLevelBonus;
     if (!placeRewardChest("ChestRewardMedium", level, access->getDefaultTownPosition()))
         return;
-    broadcastMessage(LocSystem::buildKey("RewardChestAvailable", "%d", level), 3, false);
-    townChats.queueEventChats("TownSaved", access->getLevelName(0));
-    changePlayersReputation(rules->TownSavedReputationChange, level, nullptr);
+    messages.broadcastMessage(LocSystem::buildKey("RewardChestAvailable", "%d", level), 3, false);
+    owner.townChats.queueEventChats("TownSaved", access->getLevelName(0));
+    owner.kills.changePlayersReputation(rules->TownSavedReputationChange, level, nullptr);
     townSavedGiven = true;
 }
 
-void Game::townDestroyed(Covenant* destroyed, Covenant* destroyer)
+void Victory::townDestroyed(Covenant* destroyed, Covenant* destroyer)
 {
     if (!destroyed)
         return;
     const GameRules* rules = GameRules::instance();
     const String destroyedName = rules->getCovenantNameText(destroyed);
     if (!destroyer) {
-        broadcastMessage(LocSystem::buildKey("XDestroyedByMonsters", "%s", destroyedName.c_str()), 3, true);
-        townChats.queueEventChats("MonstersDestroyedCovenant", destroyedName);
+        messages.broadcastMessage(LocSystem::buildKey("XDestroyedByMonsters", "%s", destroyedName.c_str()), 3, true);
+        owner.townChats.queueEventChats("MonstersDestroyedCovenant", destroyedName);
         return;
     }
     const String destroyerName = rules->getCovenantNameText(destroyer);
     const int before = destroyer->getInfluence();
     covenants.townDestroyed(destroyed, destroyer);
     const int gained = destroyer->getInfluence() - before;
-    broadcastMessage(LocSystem::buildKey("XDestroysYGainsZInfluence", "%s %s %s", destroyerName.c_str(),
-                                         destroyedName.c_str(), LocSystem::formatNumber(gained).c_str()),
-                     3, true);
+    messages.broadcastMessage(LocSystem::buildKey("XDestroysYGainsZInfluence", "%s %s %s", destroyerName.c_str(),
+                                                  destroyedName.c_str(), LocSystem::formatNumber(gained).c_str()),
+                              3, true);
     Sentient* fallenLeader = destroyed->getLeader();
     if (!fallenLeader)
         return;
@@ -280,32 +316,32 @@ void Game::townDestroyed(Covenant* destroyed, Covenant* destroyer)
     Sentient* leader = destroyer->getLeader();
     if (!destroyer->playerControlled()) {
         // A computer-run destroyer carries the spoils home at once.
-        townChats.queueEventChats("CovenantDestroyedCovenant",
-                                  formatString("%s %s", destroyerName.c_str(), destroyedName.c_str()));
+        owner.townChats.queueEventChats("CovenantDestroyedCovenant",
+                                        formatString("%s %s", destroyerName.c_str(), destroyedName.c_str()));
         if (Entity* chest = placeRewardChest("ChestRewardSmall", level, destroyed->position, destroyedTownRings)) {
             destroyer->lootChest(chest, leader, chest->position.level);
-            removeEntity(chest, true);
+            owner.removeEntity(chest, true);
         }
         return;
     }
     if (placeRewardChest("ChestRewardSmall", level, destroyed->position, destroyedTownRings) && leader)
-        sendMessage(leader,
-                    LocSystem::buildKey("RewardChestAvailableInHouse", "%d %s%s", level, destroyedName.c_str(),
-                                        LocSystem::getPossessiveEnding(destroyed->getName()).c_str()),
-                    3, true);
-    queueNpcEventChats(false, "PlayerDestroyedCovenant", destroyedName, NpcType::None, Player::cast(leader));
+        messages.sendMessage(leader,
+                             LocSystem::buildKey("RewardChestAvailableInHouse", "%d %s%s", level, destroyedName.c_str(),
+                                                 LocSystem::getPossessiveEnding(destroyed->getName()).c_str()),
+                             3, true);
+    owner.queueNpcEventChats(false, "PlayerDestroyedCovenant", destroyedName, NpcType::None, Player::cast(leader));
 }
 
-void Game::winGame(bool full)
+void Victory::winGame(bool full)
 {
     adventureOver = true;
     adventureWon = true;
     const GameRules* rules = GameRules::instance();
     const String text = LocSystem::stripKeyMarkers(rules->getRandomWonGameText());
-    const String built = formatString(text.c_str(), getWorld()->getLevelName(0).c_str(), hardestQuestTitle.c_str(),
-                                      toughestKillName.c_str(), questsSolved, questsFailed, questsFailedFlagged,
-                                      townNpcsLost);
-    sendToAllPlayers(formatString("wonGameText \"%s\"", quoteText(built).c_str()));
+    const String built = formatString(text.c_str(), owner.getWorld()->getLevelName(0).c_str(),
+                                      hardestQuestTitle.c_str(), toughestKillName.c_str(), questsSolved, questsFailed,
+                                      questsFailedFlagged, townNpcsLost);
+    messages.sendToAllPlayers(formatString("wonGameText \"%s\"", ServerMessages::quoteText(built).c_str()));
     for (int slot = 0; slot < players.count(); ++slot) {
         Player* player = Player::cast(players[size_t(slot)]);
         if (!player)
@@ -323,17 +359,17 @@ void Game::winGame(bool full)
             const int level = highest + rules->RewardChestLevelBonus;
             const Entity* chest = placeRewardChest(full ? "ChestRewardLarge" : "ChestRewardMedium", level,
                                                    wonGameChestPlace);
-            sendMessage(player, "$$YouHaveConqueredThisWorld$$", 2, false);
+            messages.sendMessage(player, "$$YouHaveConqueredThisWorld$$", 2, false);
             if (chest)
-                sendMessage(player, LocSystem::buildKey("RewardChestAvailable", "%d", level), 3, false);
+                messages.sendMessage(player, LocSystem::buildKey("RewardChestAvailable", "%d", level), 3, false);
         }
         player->onGameEnded(full);
     }
 }
 
-void Game::eliminateAiCovenants()
+void Victory::eliminateAiCovenants()
 {
-    const int n = std::min(numAiCovenants, covenants.count());
+    const int n = std::min(owner.numAiCovenants, covenants.count());
     for (int i = 0; i < n; ++i) {
         Covenant* covenant = covenants.get(i);
         if (!dynamic_cast<ActorCovenant*>(covenant))
@@ -343,7 +379,7 @@ void Game::eliminateAiCovenants()
     }
 }
 
-void Game::confirmWin()
+void Victory::confirmWin()
 {
     if (!winPending)
         return;
@@ -353,7 +389,7 @@ void Game::confirmWin()
     winGame(true);
 }
 
-void Game::handleConfirmWin(Entity* entity)
+void Victory::handleConfirmWin(Entity* entity)
 {
     Player* player = Player::cast(entity);
     if (!winPending || !player)
@@ -366,12 +402,12 @@ void Game::handleConfirmWin(Entity* entity)
     if (!winConfirmTimer.isActive()) {
         const float seconds = GameRules::instance()->WinConfirmTime;
         winConfirmTimer.start(seconds);
-        broadcastMessage(
+        messages.broadcastMessage(
             LocSystem::buildKey("WinConfirmTimerStarted", "%s %.0f", player->name.c_str(), double(seconds)), 7, false);
     }
 }
 
-void Game::handleAlliedVictoryAccept()
+void Victory::handleAlliedVictoryAccept()
 {
     if (!alliedVictoryOffered)
         return;
@@ -381,7 +417,7 @@ void Game::handleAlliedVictoryAccept()
 
 // ---------------------------------------------------------------- the record and cleared levels
 
-void Game::recordKill(Actor* actor)
+void Victory::recordKill(Actor* actor)
 {
     if (!actor)
         return;
@@ -408,20 +444,20 @@ void Game::recordKill(Actor* actor)
     toughestKillName = name;
 }
 
-bool Game::countsForLevelClear(const Entity* entity) const
+bool Victory::countsForLevelClear(const Entity* entity) const
 {
     const Actor* actor = Actor::cast(const_cast<Entity*>(entity));
     return actor && !actor->isInanimate() && !actor->isNpc();
 }
 
-bool Game::isLevelClearedNow(int levelIndex) const
+bool Victory::isLevelClearedNow(int levelIndex) const
 {
-    if (levelIndex <= 0 || levelIndex >= levelData.count())
+    if (levelIndex <= 0 || levelIndex >= owner.getLevelRecordCount())
         return false;
-    for (const Quest* quest : questBoard.slots())
+    for (const Quest* quest : board.slots())
         if (quest && !quest->failed && const_cast<Quest*>(quest)->isOnLevel(levelIndex))
             return false;
-    const GameLevelData& record = levelData[size_t(levelIndex)];
+    const GameLevelData& record = *owner.getLevelData(levelIndex);
     if (const World* structure = World::instance()) {
         const int blocks = Level::getBlocksPerRow() * Level::getBlocksPerColumn();
         for (int block = 0; block < blocks; ++block) {
@@ -435,10 +471,24 @@ bool Game::isLevelClearedNow(int levelIndex) const
                 return false;
         }
     }
-    for (int i = 0; i < maxEntities; ++i) {
-        const Entity* entity = getEntity(i);
+    for (int i = 0; i < Game::maxEntities; ++i) {
+        const Entity* entity = owner.getEntity(i);
         if (entity && entity->position.level == levelIndex && entity->isAlive() && countsForLevelClear(entity))
             return false;
     }
     return true;
+}
+
+// ---------------------------------------------------------------- the unlocks
+
+const String& Victory::getUnlock(int index) const
+{
+    static const String none;
+    return index >= 0 && index < unlocks.count() ? unlocks[size_t(index)] : none;
+}
+
+void Victory::addUnlock(const String& name)
+{
+    if (!name.empty() && unlocks.find(name) == -1)
+        unlocks.push_back(name);
 }
