@@ -279,7 +279,8 @@ bool Player::moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot)
         sendMessage(formatString("%s $$AddedToBookshelf$$", shelved->getDisplayName(false).c_str()), 2);
     // The warmaster hands a ranged weapon on to the town as a donation.
     if (handedSlot == int(EquipedLocation::Ranged) && actionMode == ActionMode::Equipment)
-        if (Game* game = Game::instance(); game && game->getTownNpcOfType(NpcType::Warmaster) == selectedEntity.get())
+        if (Game* game = Game::instance();
+            game && game->getContext().town.npcOfType(NpcType::Warmaster) == selectedEntity.get())
             game->redonateWarmasterRanged();
     return true;
 }

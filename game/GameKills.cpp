@@ -59,7 +59,7 @@ void Game::onActorKilled(Actor* actor, Entity* killer)
     recordKill(actor);
     const int levelIndex = actor->position.level;
     if (!isLevelCleared(levelIndex) && countsForLevelClear(actor) && isLevelClearedNow(levelIndex))
-        if (Sentient* first = Sentient::cast(getPlayer(0))) {
+        if (Sentient* first = Sentient::cast(present.get(0))) {
             if (first->addXp(getWorld()->getLevelDifficulty(levelIndex), 6, 1.0f) > 0)
                 broadcastMessage(
                     LocSystem::buildKey("LevelCleared", "%s", getWorld()->getLevelName(levelIndex).c_str()), 2, false);
@@ -91,9 +91,9 @@ void Game::onActorKilled(Actor* actor, Entity* killer)
 void Game::giveMoneyToPlayers(int amount)
 {
     const GameRules* rules = GameRules::instance();
-    const int present = getNumPlayers();
-    if (rules->ShouldSplitGold && present > 1)
-        amount = int(std::ceil(float(amount) / float(present)));
+    const int sharers = present.count();
+    if (rules->ShouldSplitGold && sharers > 1)
+        amount = int(std::ceil(float(amount) / float(sharers)));
     for (Entity* slot : players)
         if (Sentient* player = Sentient::cast(slot))
             player->stats.addStat(int(CharacterStat::Money), amount, rules->MaxMoney);

@@ -52,7 +52,7 @@ void Game::addToLottery(Item* item, bool silent)
     if (!item)
         return;
     const int value = item->getSellPrice();
-    Actor* avatar = getTownNpcOfType(NpcType::Avatar);
+    Actor* avatar = town.npcOfType(NpcType::Avatar);
     if (value > 0 && avatar) {
         avatar->addMoney(value);
         if (!silent)
@@ -68,13 +68,13 @@ void Game::drawLottery()
     const GameRules* rules = GameRules::instance();
     if (!(rules->LotteryChance > 0.0f && rules->LotteryChance > Random::getFloat(1.0f, 0)))
         return;
-    Actor* avatar = getTownNpcOfType(NpcType::Avatar);
+    Actor* avatar = town.npcOfType(NpcType::Avatar);
     if (!avatar)
         return;
     const int pot = avatar->getStat(CharacterStat::Money);
     if (pot < 1)
         return;
-    Actor* winner = getRandomTownNpc();
+    Actor* winner = town.randomNpc();
     if (!winner || winner == avatar)
         return;
     winner->addMoney(pot);
@@ -96,13 +96,13 @@ void Game::donateItem(Item* item, bool silent)
     Array<Actor*> candidates;
     auto living = [](Actor* npc) { return npc && npc->isAlive(); };
     for (NpcType type : {NpcType::Warmaster, NpcType::Steward, NpcType::Apothecary})
-        if (Actor* npc = getTownNpcOfType(type); living(npc))
+        if (Actor* npc = town.npcOfType(type); living(npc))
             candidates.push_back(npc);
     for (int slot = 0; slot < townNpcs.count(); ++slot)
-        if (Actor* npc = getTownNpc(slot); living(npc) && npc->isVendor)
+        if (Actor* npc = town.npc(slot); living(npc) && npc->isVendor)
             candidates.push_back(npc);
     for (int slot = 0; slot < townNpcs.count(); ++slot)
-        if (Actor* npc = getTownNpc(slot); living(npc) && npc->getNpcType() == NpcType::Normal)
+        if (Actor* npc = town.npc(slot); living(npc) && npc->getNpcType() == NpcType::Normal)
             candidates.push_back(npc);
 
     const int slot = int(item->getEquipLocation());
@@ -140,7 +140,7 @@ void Game::donateItem(Item* item, bool silent)
 
 void Game::redonateWarmasterRanged()
 {
-    Actor* warmaster = getTownNpcOfType(NpcType::Warmaster);
+    Actor* warmaster = town.npcOfType(NpcType::Warmaster);
     InventoryBase* inventory = warmaster ? warmaster->getInventory() : nullptr;
     const int ranged = int(EquipedLocation::Ranged);
     ItemBase* item = inventory ? inventory->getItem(equipmentGroup, ranged) : nullptr;
@@ -179,7 +179,7 @@ void Game::onMonsterKill(Entity* killerEntity, Entity* victimEntity)
     const float chance = victim->getKillUpgradeChance();
     bool townNpc = false;
     for (int slot = 0; slot < townNpcs.count(); ++slot)
-        townNpc = townNpc || getTownNpc(slot) == killer;
+        townNpc = townNpc || town.npc(slot) == killer;
     if (killer->isPet() || townNpc || killer->isGargoyle() || killer->isInanimate() || killer->isQuestMonster())
         return;
     if (!(chance > 0.0f && chance > Random::getFloat(1.0f, 0)) || killer->hasStatusEffect("EnhancementNewUndead"))
@@ -229,13 +229,14 @@ const DatabaseEntry* areaEntryOf(const World* world, int levelIndex)
 }
 
 // The area's chance; the town's is changed by the world modifiers.
-float ambientCreatureChance(const Game& game, int levelIndex)
+float ambientCreatureChance(Game& game, int levelIndex)
 {
     const DatabaseEntry* area = areaEntryOf(World::instance(), levelIndex);
     if (!area)
         return 0.0f;
     const float chance = area->getFloat("AmbientCreatureChance");
-    return levelIndex == 0 ? game.getModifiedNumber(ModifiedNumberType::AmbientCreatureChance, chance) : chance;
+    return levelIndex == 0 ? game.getTuning().getModifiedNumber(ModifiedNumberType::AmbientCreatureChance, chance)
+                           : chance;
 }
 
 }  // namespace
@@ -249,7 +250,7 @@ void Game::spawnAmbientCreature()
         anyChance = anyChance || (someone && ambientCreatureChance(*this, someone->position.level) > 0.0f);
     if (!anyChance)
         return;
-    Entity* player = getRandomPlayer();
+    Entity* player = present.random();
     const DatabaseEntry* area = player ? areaEntryOf(World::instance(), player->position.level) : nullptr;
     if (!area)
         return;

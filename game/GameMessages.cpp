@@ -118,22 +118,23 @@ void Game::announceDeath(Actor* victim, Entity* killer, bool silent)
     if (monster && !typeName.empty()) {
         const NpcType kind = victim->getNpcType();
         if (isRareKiller(monster)) {
-            queueNpcEventChats(false, "NpcKilledByUniqueMonster",
-                               formatString("%s%s%s", rarityColour.c_str(), typeName.c_str(), plain.c_str()), kind,
-                               nullptr);
-            queueNpcEventChats(false, "OtherNpcKilledByUniqueMonster",
-                               formatString("%s %s%s%s", victimName.c_str(), rarityColour.c_str(), typeName.c_str(),
-                                            plain.c_str()),
-                               NpcType::None, nullptr);
+            townChats.queueNpcEventChats(false, "NpcKilledByUniqueMonster",
+                                         formatString("%s%s%s", rarityColour.c_str(), typeName.c_str(), plain.c_str()),
+                                         kind, nullptr);
+            townChats.queueNpcEventChats(false, "OtherNpcKilledByUniqueMonster",
+                                         formatString("%s %s%s%s", victimName.c_str(), rarityColour.c_str(),
+                                                      typeName.c_str(), plain.c_str()),
+                                         NpcType::None, nullptr);
         } else {
-            queueNpcEventChats(false, "NpcKilledByNormalMonster", typeName, kind, nullptr);
-            queueNpcEventChats(false, "OtherNpcKilledByNormalMonster",
-                               formatString("%s %s", victimName.c_str(), typeName.c_str()), NpcType::None, nullptr);
+            townChats.queueNpcEventChats(false, "NpcKilledByNormalMonster", typeName, kind, nullptr);
+            townChats.queueNpcEventChats(false, "OtherNpcKilledByNormalMonster",
+                                         formatString("%s %s", victimName.c_str(), typeName.c_str()), NpcType::None,
+                                         nullptr);
         }
     }
     if (const GameRules* rules = GameRules::instance())
-        changeTownHappiness(victim, rules->NpcKilledHappinessChangeFamily, rules->NpcKilledHappinessChangeFriendsMult,
-                            rules->NpcKilledHappinessChangeInView);
+        town.changeHappiness(victim, rules->NpcKilledHappinessChangeFamily, rules->NpcKilledHappinessChangeFriendsMult,
+                             rules->NpcKilledHappinessChangeInView);
     if (FactionSystem* factions = FactionSystem::instance())
         factions->markNpcGone(victim, NpcRelationship::Died);
 }

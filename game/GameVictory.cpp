@@ -101,7 +101,7 @@ bool Game::checkWinConditions(bool ignorePending) const
 
 bool Game::checkAlliedVictory() const
 {
-    const Covenant* own = getPlayerCovenant(0);
+    const Covenant* own = diplomacy.playerCovenant(0);
     if (!getSaveLocalPlayer() || !own || own->destroyed)
         return false;
     bool allAllied = true;
@@ -144,15 +144,15 @@ bool Game::checkLossConditions() const
     };
     const FactionSystem* factions = FactionSystem::instance();
     auto stands = [&](NpcType type) {
-        const Actor* npc = getTownNpcOfType(type);
+        const Actor* npc = town.npcOfType(type);
         if (!npc || !npc->isAlive() || petrified(npc))
             return false;
         return !factions || factions->getReputationLevel(npc, local) > 1;
     };
     if (!stands(NpcType::Warmaster) && !stands(NpcType::Apothecary) && !stands(NpcType::Steward))
         return true;
-    const Actor* apothecary = getTownNpcOfType(NpcType::Apothecary);
-    const Actor* steward = getTownNpcOfType(NpcType::Steward);
+    const Actor* apothecary = town.npcOfType(NpcType::Apothecary);
+    const Actor* steward = town.npcOfType(NpcType::Steward);
     return (!apothecary || !apothecary->isAlive()) && steward && petrified(steward);
 }
 
@@ -204,7 +204,7 @@ void Game::onlyHopeLost(Entity* player)
     if (!GameRules::instance()->LoseConditionMainNpcsDead)
         return;
     for (NpcType type : {NpcType::Warmaster, NpcType::Apothecary, NpcType::Steward})
-        if (Actor* npc = getTownNpcOfType(type))
+        if (Actor* npc = town.npcOfType(type))
             npc->health = 0;  // it dies on its next update
 }
 
@@ -293,7 +293,7 @@ void Game::townDestroyed(Covenant* destroyed, Covenant* destroyer)
                     LocSystem::buildKey("RewardChestAvailableInHouse", "%d %s%s", level, destroyedName.c_str(),
                                         LocSystem::getPossessiveEnding(destroyed->getName()).c_str()),
                     3, true);
-    queueNpcEventChats(false, "PlayerDestroyedCovenant", destroyedName, NpcType::None, Player::cast(leader));
+    townChats.queueNpcEventChats(false, "PlayerDestroyedCovenant", destroyedName, NpcType::None, Player::cast(leader));
 }
 
 void Game::winGame(bool full)

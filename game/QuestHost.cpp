@@ -53,7 +53,7 @@ String QuestHost::randomNpcArmorName()
 void QuestHost::queueNpcEventChats(bool ordinary, const String& key, const String& argument, NpcType filter,
                                    Entity* subject)
 {
-    owner.queueNpcEventChats(ordinary, key, argument, filter, subject);
+    owner.townChats.queueNpcEventChats(ordinary, key, argument, filter, subject);
 }
 
 

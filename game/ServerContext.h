@@ -20,7 +20,9 @@
 #include "game/QuestNotices.h"
 #include "game/ServerMessages.h"
 #include "game/SpatialIndex.h"
+#include "game/TownChats.h"
 #include "game/TownLife.h"
+#include "game/Trades.h"
 #include "game/WaitingSystems.h"
 #include "game/WorldRequests.h"
 #include "game/WorldTuning.h"
@@ -34,9 +36,9 @@ struct ServerContext {
     ServerContext(Game& owner, EntityTable& entities, EventQueue& events, const GameClock& clock,
                   ServerMessages& messages, CovenantRegistry& covenants, SpatialIndex& spatial, WorldTuning& tuning,
                   QuestNotices& quests, const PresentPlayers& players, Weather& weather, TownLife& town,
-                  Passages& passages, Earthquakes& earthquakes, const BehaviorStacks& behaviors,
-                  TownChatsStandIn& townChats, QuestBoard& questBoard, QuestHost& questHost,
-                  Diplomacy& diplomacy, WorldRequests& requests)
+                  Passages& passages, Earthquakes& earthquakes, const BehaviorStacks& behaviors, TownChats& townChats,
+                  QuestBoard& questBoard, QuestHost& questHost, Diplomacy& diplomacy, WorldRequests& requests,
+                  Trades& trades)
         : entities(entities),
           events(events),
           clock(clock),
@@ -56,6 +58,7 @@ struct ServerContext {
           questHost(questHost),
           diplomacy(diplomacy),
           requests(requests),
+          trades(trades),
           owner(owner)
     {
     }
@@ -79,7 +82,7 @@ struct ServerContext {
     Passages& passages;
     Earthquakes& earthquakes;
     const BehaviorStacks& behaviors;
-    TownChatsStandIn& townChats;
+    TownChats& townChats;
     // An object of a definition exactly at a place; null when none was made.
     Entity* spawnObject(const String& entryName, const Position& place);
 
@@ -93,6 +96,9 @@ struct ServerContext {
     // work (the quests, the town's people, passages and earthquakes).
     Diplomacy& diplomacy;
     WorldRequests& requests;
+
+    // The trades between players and between covenants.
+    Trades& trades;
 
     // An entity joins the world: a numbered slot, the grids, the players'
     // list; -1 when the table is full (a purge first when allowed).

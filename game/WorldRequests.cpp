@@ -1,8 +1,5 @@
 #include "game/WorldRequests.h"
 
-#include <utility>
-
-#include "covenants/TradeOffer.h"
 #include "game/Game.h"
 
 
@@ -55,16 +52,6 @@ const Array<Vector2>& WorldRequests::pedestalOffsets() const
 void WorldRequests::townDestroyed(Covenant* destroyed, Covenant* destroyer)
 {
     owner.townDestroyed(destroyed, destroyer);
-}
-
-bool WorldRequests::canCovenantsAfford(const Array<TradeItem>& items, Covenant* first, Covenant* second)
-{
-    return owner.canCovenantsAfford(items, first, second);
-}
-
-void WorldRequests::executeCovenantTrade(Array<TradeItem> items, Covenant* first, Covenant* second)
-{
-    owner.executeCovenantTrade(std::move(items), first, second);
 }
 
 void WorldRequests::markSpecialRoomBlock(int levelIndex, int block)

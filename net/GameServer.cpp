@@ -312,7 +312,7 @@ String GameServer::makeUniqueName(const String& name) const
 bool GameServer::saveGame(const String& name)
 {
     Game* game = Game::instance();
-    return game->saveWorldAndPlayers(name);
+    return game->worldFile.saveWorldAndPlayers(name);
 }
 
 // ---------------------------------------------------------------- sending
