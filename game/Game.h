@@ -576,8 +576,8 @@ public:
     bool readQuests(int version, PackedData& stream) { return questBoard.readQuests(version, stream); }
 
     // The world's quests, and what the world tells them (over the board's
-    // slots); the systems the world waits for, and the town talk the tick and
-    // the entities reach.
+    // slots); the systems the world waits for, the town talk and the trades
+    // the tick and the entities reach.
     QuestBoard questBoard{*this, players};
     QuestNotices quests{questBoard.slots()};
     CovenantsStandIn covenantSystem;
