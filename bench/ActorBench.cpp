@@ -56,7 +56,7 @@ struct Hunt {
             // Long-lived hunters: the run measures hunting, not dying.
             actor->maxHealth = actor->health = 1000000;
             game->addEntity(actor, false, false);
-            actor->addHate(game->getPlayer(i % 2), 1.0f, 0);
+            actor->addHate(game->getPlayers().get(i % 2), 1.0f, 0);
         }
     }
     ~Hunt()

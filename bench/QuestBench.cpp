@@ -61,7 +61,7 @@ void BM_QuestKillWith20Quests(benchmark::State& state)
     QuestWorld world(300, 0);
     world.addQuests(openQuests);
     Array<Entity*> players;
-    world.game->collectPlayers(players);
+    world.game->getPlayers().collect(players);
     Actor* victim = Actor::create(world.rules->findMonsterType("MonsterMireShambler"), 1, false);
     if (!victim || players.empty() || !victim->placeInWorld(players[0]->position, false)) {
         delete victim;

@@ -139,7 +139,7 @@ void BM_SaveWorld(benchmark::State& state)
     FullWorld world;
     Game* game = Game::instance();
     for (auto _ : state)
-        benchmark::DoNotOptimize(game->saveWorld("Bench"));
+        benchmark::DoNotOptimize(game->worldFile.saveWorld("Bench"));
     state.counters["bytes"] = fileSize(world.folder.path());
     state.counters["entities"] = game->countEntities();
 }
@@ -149,14 +149,14 @@ void BM_LoadWorld(benchmark::State& state)
 {
     FullWorld world;
     Game* game = Game::instance();
-    game->saveWorld("Bench");
+    game->worldFile.saveWorld("Bench");
     int loaded = 0;
     for (auto _ : state) {
         state.PauseTiming();
         game->reset();
         World::instance()->reset();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(game->loadWorld("Bench"));
+        benchmark::DoNotOptimize(game->worldFile.loadWorld("Bench"));
         loaded = game->countEntities();
     }
     state.counters["bytes"] = fileSize(world.folder.path());

@@ -81,7 +81,7 @@ void CovenantRegistry::setTreaty(int a, int b, CovenantTreaty treaty, bool force
     first->setTreaty(b, treaty, now);
     second->setTreaty(a, treaty, now);
     // The plain change: the news, the war sound and the third covenants
-    // drawn in by their pacts belong to Game::setTreaty.
+    // drawn in by their pacts belong to Diplomacy::setTreaty.
     (void)forced;
     if (treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid) {
         // The route between them ends without news.

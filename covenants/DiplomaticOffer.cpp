@@ -151,7 +151,7 @@ CovenantResponse ActorCovenant::answerOffer(Covenant* from, TradeOffer& offer, b
     ServerContext* g = server();
     if (!g || !from)
         return CovenantResponse::None;
-    if (!g->requests.canCovenantsAfford(offer.items, from, this))
+    if (!g->trades.canCovenantsAfford(offer.items, from, this))
         return int(offer.kind) > int(TradeOfferKind::Gift) ? CovenantResponse::OfferBad
                                                             : CovenantResponse::TradeRejected;
     if (offer.kind == TradeOfferKind::CounterOffer) {
@@ -213,7 +213,7 @@ void ActorCovenant::receiveResponse(Covenant* from, const TradeOffer& offer, boo
         clearPendingOffer(from->index, false);
         if (accepted) {
             if (ServerContext* g = server())
-                g->requests.executeCovenantTrade(offer.items, this, from);
+                g->trades.executeCovenantTrade(offer.items, this, from);
         } else if (demand && definition) {
             const float amount = definition->getRelationChangeDemandRejected();
             changeRelation(from->index, amount, false);

@@ -182,7 +182,7 @@ void PlayerCovenant::receiveResponse(Covenant* sender, const TradeOffer& offer, 
     clearPendingOffer(sender->index, false);
     if (execute)
         if (ServerContext* server = ServerContext::running())
-            server->requests.executeCovenantTrade(offer.items, this, sender);
+            server->trades.executeCovenantTrade(offer.items, this, sender);
     if (response == CovenantResponse::OfferGood && int(offer.kind) == 3)
         receiveOffer(sender, offer);
     tellPlayer(formatString("dipRes %d %d", int(response), sender->index));

@@ -19,7 +19,7 @@
 // 4. Where it is made in the world: its object type's row in
 //    SpawnSystem::createObjectOfType (world/spawn/SpawnSystemObjects.cpp,
 //    made through makeEntityOfKind) and, when it is saved, its definition
-//    type's row of the saved-entity makers (game/GameWorldFile.cpp).
+//    type's row of the saved-entity makers (game/WorldFile.cpp).
 // EntityKindsTest checks every row: the factory makes the row's kind, the
 // class records exist, and the default is built.
 

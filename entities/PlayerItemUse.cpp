@@ -11,7 +11,6 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/EventSystem.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 #include "items/DamageList.h"
 #include "items/InventoryBase.h"
@@ -308,7 +307,8 @@ bool Player::identifyAll(bool free)
 void Player::foundUniqueItem(ItemBase* item)
 {
     if (item && item->isSetOrBetter())
-        Game::instance()->queueNpcEventChats(false, "FoundUniqueItem", item->getDisplayName(true), NpcType::None, this);
+        ServerContext::running()->townChats.queueNpcEventChats(false, "FoundUniqueItem", item->getDisplayName(true),
+                                                               NpcType::None, this);
 }
 
 bool Player::repairAll(bool free)

@@ -279,8 +279,9 @@ bool Player::moveItem(int fromGroup, int fromSlot, int toGroup, int toSlot)
         sendMessage(formatString("%s $$AddedToBookshelf$$", shelved->getDisplayName(false).c_str()), 2);
     // The warmaster hands a ranged weapon on to the town as a donation.
     if (handedSlot == int(EquipedLocation::Ranged) && actionMode == ActionMode::Equipment)
-        if (Game* game = Game::instance(); game && game->getTownNpcOfType(NpcType::Warmaster) == selectedEntity.get())
-            ServerContext::running()->lottery.redonateWarmasterRanged();
+        if (ServerContext* server = ServerContext::running();
+            server && server->town.npcOfType(NpcType::Warmaster) == selectedEntity.get())
+            server->lottery.redonateWarmasterRanged();
     return true;
 }
 

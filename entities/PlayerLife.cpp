@@ -265,7 +265,7 @@ void Player::onKilled(Entity* creditedKiller, Entity* killerEntity, bool meleeKi
     recordKillerRatings(k);
     if (!k || k == this || k->covenantId == -1) {
         dropSoulStone(addXpDebtForDeath());
-        Game::instance()->queueNpcEventChats(false, "PlayerDeath", name, NpcType::None, nullptr);
+        ServerContext::running()->townChats.queueNpcEventChats(false, "PlayerDeath", name, NpcType::None, nullptr);
     }
     ServerContext* server = ServerContext::running();
     if (k && k->getEntry())

@@ -1,9 +1,8 @@
 // Trading with another player: the request, the start, the offers and their
 // versions, the agreement and the end. The exchange itself is the world's
-// (Game::executePlayerTrade, game/GameTrade.cpp).
+// (Trades::executePlayerTrade, game/Trades.cpp).
 
 #include "entities/Player.h"
-#include "game/Game.h"
 #include "game/ServerContext.h"
 
 Player* Player::getTradePartner() const { return Player::cast(tradePartner.get()); }
@@ -70,13 +69,12 @@ bool Player::offerFromClient(const Array<TradeItem>& items)
     Player* partner = getTradePartner();
     if (!partner)
         return false;
-    Game* game = Game::instance();
     ServerContext* server = ServerContext::running();
     TradeOffer own;
     for (const TradeItem& item : items)
         if (item.side == 0)
             own.addToOffer(item);
-    if (!game->isPlayerOfferHeld(own.items, 0, this)) {
+    if (!server->trades.isPlayerOfferHeld(own.items, 0, this)) {
         server->messages.sendMessage(this, "$$BadTrade$$", 4, true);
         return false;
     }
@@ -117,9 +115,8 @@ void Player::finalizeTrade(int version)
     tradeAgreedVersion = version;
     if (version != tradeOfferVersion || partner->tradeAgreedVersion != partner->tradeOfferVersion)
         return;
-    Game* game = Game::instance();
     ServerContext* server = ServerContext::running();
-    if (!game->executePlayerTrade(tradeOffer.items, this, partner)) {
+    if (!server->trades.executePlayerTrade(tradeOffer.items, this, partner)) {
         server->messages.sendMessage(this, "$$BadTrade$$", 4, true);
         server->messages.sendMessage(partner, "$$BadTrade$$", 4, true);
     }

@@ -366,8 +366,9 @@ void Diplomacy::stopCovenantRaid(int a, int b)
     const char* key = isPlayerCovenant(raider)   ? "CovenantDefendedPlayerRaid"
                       : isPlayerCovenant(target) ? "PlayerDefendedRaid"
                                                  : "CovenantDefendedRaid";
-    owner.queueNpcEventChats(false, key, formatString("%s %s", nameOf(target).c_str(), nameOf(raider).c_str()),
-                             NpcType::None, nullptr);
+    owner.townChats.queueNpcEventChats(false, key,
+                                       formatString("%s %s", nameOf(target).c_str(), nameOf(raider).c_str()),
+                                       NpcType::None, nullptr);
 }
 
 // ---------------------------------------------------------------- rumours

@@ -7,12 +7,14 @@
 // (covenants/CovenantRegistry.h), the tuning and world-modifier numbers
 // (WorldTuning.h), the notices to the quests (QuestNotices.h) and the
 // questions about the players present (PresentPlayers.h), the town's people
-// (TownLife.h), gates and secrets (Passages.h), earthquakes (Earthquakes.h)
-// and the archetypes' behaviour stacks (BehaviorStacks.h); what a death
-// changes (Kills.h), how the adventure ends (Victory.h) and the town's
-// lottery (Lottery.h). The server's folders reach them
-// through the ServerContext (ServerContext.h); the operations named on Game
-// stay here, forwarding in one line where a service does the work.
+// (TownLife.h), what they say (TownChats.h), gates and secrets (Passages.h),
+// earthquakes (Earthquakes.h), the trades (Trades.h), the world file
+// (WorldFile.h) and the archetypes' behaviour stacks (BehaviorStacks.h); what
+// a death changes (Kills.h), how the adventure ends (Victory.h) and the town's
+// lottery (Lottery.h). The server's folders reach them through the
+// ServerContext (ServerContext.h); an operation named on Game stays here as a
+// one-line forward, or has gone to its service (docs/ARCHITECTURE.md maps
+// each name).
 //
 // What the Game still does itself lives in Game.cpp (life cycle, joining
 // and leaving the table, level records), GameTuning.cpp (the "GameSystem"
@@ -21,7 +23,7 @@
 // GameQueries.cpp (small questions of the other subsystems), GameMessages.cpp
 // (announcements), GameCovenants.cpp (the town's banishment candidates),
 // GameWorldCreation.cpp (a new world, its town and the adventure start),
-// GameWorldFile.cpp (the world file), GameQuests.cpp (what the quests ask of
+// GameQuests.cpp (what the quests ask of
 // the town and the covenants; the quests themselves are QuestBoard.h's),
 // GameAmbience.cpp (the creatures that fly past a player) and GameJoin.cpp
 // (a joined player's welcome).
@@ -60,27 +62,25 @@
 #include "game/ServerContext.h"
 #include "game/ServerMessages.h"
 #include "game/SpatialIndex.h"
+#include "game/TownChats.h"
 #include "game/TownLife.h"
+#include "game/Trades.h"
 #include "game/Victory.h"
 #include "game/WaitingSystems.h"
+#include "game/WorldFile.h"
 #include "game/WorldFileName.h"
 #include "game/WorldRequests.h"
 #include "game/WorldTuning.h"
 #include "platform/TimerSystem.h"
 #include "rules/GameBase.h"
 #include "rules/GameEnums.h"
-#include "rules/NpcChat.h"
 #include "world/spawn/Weather.h"
 
-enum class RumorPlanning : int;
 class Actor;
 class Covenant;
 class DatabaseEntry;
-enum class CovenantTreaty : int;
-enum class TradeRoute : int;
 class Player;
-struct TradeItem;
-struct TradeOffer;
+enum class QuestType : int;
 class Entity;
 class Item;
 class ItemBase;
@@ -177,7 +177,6 @@ public:
     void queueRespawn(GameLevelData& record, const Position& place, float time, bool kill);
     // Populates the blocks near every present player (GameSpawning.cpp).
     void spawnAroundPlayers();
-    void endNpcFights() { town.endFights(); }
     // An object of a definition exactly at a place; null when none was made.
     Entity* spawnObject(const String& entryName, const Position& place);
     // A monster of the place's level for a respawn; null when none was placed.
@@ -203,78 +202,14 @@ public:
     Victory victory{*this, players, messages, covenants, questBoard};
     Lottery lottery{*this, messages};
     void spawnAmbientCreature();
-    // Town people's lives (game/TownLife.h): the roster slots as marriages
-    // and divorces move people, fights, activity weights, crimes and departures.
-    int getFoodPrice(int level) const { return town.foodPrice(level); }
-    void startNpcFight(Entity* npc) { town.startFight(npc); }
-    void npcAttackedByNpc(Actor* attacker, Actor* victim) { town.npcAttackedByNpc(attacker, victim); }
-    void fightStopped(Entity* a, Entity* b) { town.fightStopped(a, b); }
-    int getTownNpcSlot(const Entity* npc) const { return town.slotOf(npc); }
-    void setTownNpc(Entity* npc, int slot) { town.setSlot(npc, slot); }
-    void clearTownNpc(Entity* npc) { town.clearSlot(npc); }
-    int findVacantNpcSlot(NpcType type) const { return town.findVacantSlot(type); }
-    int getNpcTypeSlot(NpcType type) const { return town.typeSlot(type); }
     // The tutor fades away; skipped, the world's tutorial quests go with it (GameSpawning.cpp).
     void endTutorial(bool skipped);
-    int findHouseSlotAt(const Actor* actor) const { return town.findHouseSlotAt(actor); }
-    Actor* getRandomTownNpc() const { return town.randomNpc(); }
-    float getActivityChance(const DatabaseEntry* activity, const Actor* actor, float weight) const
-    {
-        return town.activityChance(activity, actor, weight);
-    }
-    void changeTownHappiness(Actor* actor, float amount, float relationAmount, float nearbyAmount)
-    {
-        town.changeHappiness(actor, amount, relationAmount, nearbyAmount);
-    }
-    void reportCrime(DatabaseEntry* crimeEntry, Actor* criminal, Actor* victim)
-    {
-        town.reportCrime(crimeEntry, criminal, victim);
-    }
-    void fineCriminal(Actor* criminal, float fineMult) { town.fineCriminal(criminal, fineMult); }
-    void npcLeavesTown(Actor* npc, bool plainNews) { town.npcLeavesTown(npc, plainNews); }
-    // What the town's people say (GameTownChats.cpp): an introduction first,
-    // then gossip, queued event remarks and the weighted lines of their chats.
-    void buildNpcChat(Actor* npc, Entity* listener, bool ordinary, const String& key, uint32_t hash, String& text,
-                      NpcChat** chosen);
-    void queueNpcEventChats(bool ordinary, const String& key, const String& argument, NpcType filter,
-                            Entity* subject);
-    void addDynamicChat(NpcType type, const String& text, float seconds, Entity* subject);
-    bool hasDynamicChat(Entity* listener, NpcType type, const String& speakerName) const;
-    bool takeDynamicChat(Entity* listener, NpcType type, bool consume, const String& speakerName, String& text);
-    void updateDynamicChats(float dt);
-    int getDynamicChatCount() const { return dynamicChats.count(); }
-    // The getNpcChat command: a line that differs from the last one, sent as "npcChat".
-    void sendNpcChat(Entity* player, Actor* npc);
-    // Remarks on a loaded level that holds a special block.
-    void specialLevelChats(int level);
-    // A vote of the town's people: the NPC leaves when enough of them want it gone.
-    void banishNpc(Actor* npc, bool vote);
-
-    // World tuning (game/WorldTuning.h).
+    // World tuning (game/WorldTuning.h); the town's people (game/TownLife.h),
+    // gates and secrets (game/Passages.h) and earthquakes (game/Earthquakes.h)
+    // are reached through the context.
     WorldTuning& getTuning() { return tuning; }
-    float getModifiedNumber(ModifiedNumberType type, float value) const
-    {
-        return tuning.getModifiedNumber(type, value);
-    }
-    float getBanishReputationLevel() const { return tuning.getBanishReputationLevel(); }
-    float getIdentifyTime(int characterLevel, int itemLevel) const
-    {
-        return tuning.getIdentifyTime(characterLevel, itemLevel);
-    }
-    float getChestOpenTime(int characterLevel, int chestLevel) const
-    {
-        return tuning.getChestOpenTime(characterLevel, chestLevel);
-    }
-    int getModifierRecordCount() const { return tuning.getModifierRecordCount(); }
-    bool getModifierRecord(int row, int& slot, DatabaseEntry*& modifier, DatabaseEntry*& statusEffect, int& batch) const
-    {
-        return tuning.getModifierRecord(row, slot, modifier, statusEffect, batch);
-    }
     Position takeCovenantPosition();
     void addUserWorldModifiers();
-    // The numbers of the active world modifiers, one array of 32 per modifier, in list order.
-    void addWorldModifierNumbers(const Array<ModifiedNumber>& numbers) { tuning.addWorldModifierNumbers(numbers); }
-    void clearWorldModifierNumbers() { tuning.clearWorldModifierNumbers(); }
 
     // World creation and the adventure start.
     void startAdventure(bool load, int covenantStartingLevel, int covenantDifficultyLevel, int worldDifficulty,
@@ -296,10 +231,7 @@ public:
     void createTownNpcs();
     Actor* createTownNpc(int slot, MonsterType* monsterType);
     Actor* spawnTownNpc(NpcType type, int slot, MonsterType* monsterType);
-    bool canFillNpcSlot(int slot) const { return town.canFillSlot(slot); }
     void levelTownNpcsTo(int level);
-    int getTownNpcCount() const { return townNpcs.count(); }
-    Actor* getTownNpc(int slot) const { return town.npc(slot); }
     void placeGates();
     void placeStashes();
     void marryHouseMates();
@@ -320,31 +252,6 @@ public:
     SpatialIndex& getSpatial() { return spatial; }
     void placeEntitiesOnLevel(int levelIndex);
 
-    // Gates, secrets and torches (game/Passages.h); earthquakes (game/Earthquakes.h).
-    Entity* getMainGate() const { return passages.mainGate(); }
-    void setMainGate(Entity* gate) { passages.setMainGate(gate); }
-    int createGatePair(const Position& first, const Position& second, int kind)
-    {
-        return passages.createGatePair(first, second, kind);
-    }
-    Position getReturnPosition(Entity* player) const { return passages.returnPosition(player); }
-    void activateGate(int levelIndex, Entity* player) { passages.activateGate(levelIndex, player); }
-    void extinguishTorches(const Position& centre, float radius, float strength)
-    {
-        passages.extinguishTorches(centre, radius, strength);
-    }
-    void startEarthquake(const Position& centre, float strength) { earthquakes.start(centre, strength); }
-    void weakenGround(Entity* weakened, const Position& at, const Position& centre, float strength)
-    {
-        earthquakes.weakenGround(weakened, at, centre, strength);
-    }
-    int takeNextSecretLevel() { return passages.takeNextSecretLevel(); }
-    void applyDungeonDepthRules(Entity* player) { passages.applyDungeonDepthRules(player); }
-    void onSecretFound(Entity* finder, int levelIndex, bool secret, bool illusion, bool silent)
-    {
-        passages.onSecretFound(finder, levelIndex, secret, illusion, silent);
-    }
-    void onSuperSecretFound(Entity* finder) { passages.onSuperSecretFound(finder); }
 
     // World queries.
     const Time& getGameTime() const { return clock.time; }
@@ -362,11 +269,7 @@ public:
     }
     // The players present (game/PresentPlayers.h).
     const PresentPlayers& getPlayers() const { return present; }
-    int getNumPlayers() const { return present.count(); }
-    int getPlayerSlotCount() const { return present.slotCount(); }
-    Entity* getPlayer(int slot) const { return present.get(slot); }
     Entity* getSaveLocalPlayer() const;
-    void collectPlayers(Array<Entity*>& out) const { present.collect(out); }
     void addPlayer(Entity* player);
     // A joined player's welcome (GameJoin.cpp): town people raised to its
     // level, quests given and told, what the rules share taken from the
@@ -383,17 +286,8 @@ public:
     // one is made (active). Null for a non-player.
     UniquePlayer* getUniquePlayer(Entity* player, bool create);
     void markUniquePlayer(Entity* player);
-    void getPlayerLevels(int* minLevel, int* meanLevel, int* maxLevel, Entity* excluded)
-    {
-        present.levels(minLevel, meanLevel, maxLevel, excluded);
-    }
-    Entity* getRandomPlayer() const { return present.random(); }
-    bool isAnyPlayerTargeting(const Entity* entity) const { return present.isAnyTargeting(entity); }
     // Players, covenant members, pets and actors above the common rarity.
     static bool isImportantEntity(const Entity* entity);
-    Entity* getClosestPlayer(const Position& place) const { return present.closest(place); }
-    bool isPlayerOnScreen(const Position& place) const { return present.isOnScreen(place); }
-    float getDistanceToClosestPlayer(const Position& place) const { return present.distanceToClosest(place); }
     bool isPlayerSide(const Entity* entity) const;
     // The covenant list (covenants/CovenantRegistry.h); the players'
     // covenants and the news (game/Diplomacy.h).
@@ -408,16 +302,8 @@ public:
     // or forgets it (covenants/CovenantRecruitQuests.cpp).
     void copyQuestToActorCovenants(const Quest* quest);
     void clearActorCovenantQuests();
-    Covenant* getPlayerCovenant(int slot) const { return diplomacy.playerCovenant(slot); }
-    // Whether some player has the covenant's screen open (the covenant action mode on it).
-    bool isCovenantInUse(const Covenant* covenant) const { return diplomacy.isCovenantInUse(covenant); }
-    void setTreaty(int a, int b, CovenantTreaty treaty, bool forced) { diplomacy.setTreaty(a, b, treaty, forced); }
     void makePeaceWithAll(int index) { covenants.makePeaceWithAll(index); }
     void clearTradeRoutesOf(int index) { covenants.clearTradeRoutesOf(index); }
-    void announceLifestoneDanger(int index, float healthFraction)
-    {
-        diplomacy.announceLifestoneDanger(index, healthFraction);
-    }
     // Adds the NPC, once, to the candidates the town may banish.
     void considerBanishment(Entity* npc, bool decideNow);
     bool isLevelCleared(int levelIndex) const;
@@ -428,46 +314,8 @@ public:
     bool noLivingMonstersLeft() const;
     bool adventureHasBegun() const { return adventureBegun; }
 
-    // ---- Diplomacy, raids and trades ----
-    // Treaties, routes, raids and their news (game/Diplomacy.h); setTreaty
-    // above goes there too. The trades between players and between
-    // covenants (GameTrade.cpp).
+    // Treaties, routes, raids and their news (game/Diplomacy.h).
     Diplomacy& getDiplomacy() { return diplomacy; }
-    void applyWarConsequences(Covenant* a, Covenant* b) { diplomacy.applyWarConsequences(a, b); }
-    void applyAllianceConsequences(Covenant* a, Covenant* b) { diplomacy.applyAllianceConsequences(a, b); }
-    void applyProtectionPactConsequences(Covenant* a, Covenant* b) { diplomacy.applyProtectionPactConsequences(a, b); }
-    void endHostilities(Covenant* a, Covenant* b) { diplomacy.endHostilities(a, b); }
-    void setTradeRoute(int a, int b, TradeRoute route, bool silent) { diplomacy.setTradeRoute(a, b, route, silent); }
-    void startCovenantRaid(int a, int b) { diplomacy.startCovenantRaid(a, b); }
-    void stopCovenantRaid(int a, int b) { diplomacy.stopCovenantRaid(a, b); }
-    // A spreads a rumour against b, planned 0 (quick) to 2 (well crafted).
-    void startRumor(Covenant* a, Covenant* b, RumorPlanning planning) { diplomacy.startRumor(a, b, planning); }
-    void announceCovenantNews(const String& text, int kind, Covenant* about)
-    {
-        diplomacy.announceCovenantNews(text, kind, about);
-    }
-    // A computer-run covenant turned down the offering covenant's offer of peace.
-    void announcePeaceRejected(Covenant* offering, Covenant* rejecting, const TradeOffer& offer, bool quiet)
-    {
-        diplomacy.announcePeaceRejected(offering, rejecting, offer, quiet);
-    }
-    bool isPlayerCovenant(const Covenant* covenant) const { return diplomacy.isPlayerCovenant(covenant); }
-    void playSoundForAllPlayers(const String& name, int first, int second)
-    {
-        diplomacy.playSoundForAllPlayers(name, first, second);
-    }
-    void notifyTreatyCancelled(int a, int b, CovenantTreaty old) { diplomacy.notifyTreatyCancelled(a, b, old); }
-    void notifyTradeRouteCancelled(int a, int b, TradeRoute old) { diplomacy.notifyTradeRouteCancelled(a, b, old); }
-    static bool isGoldAndItemsOnly(const Array<TradeItem>& items);
-    // Only the difference of each amount kind given both ways stays.
-    static void netTradeAmounts(Array<TradeItem>& items);
-    // Whether the giver holds every line of its side, each place once.
-    bool isPlayerOfferHeld(const Array<TradeItem>& items, int side, Player* giver) const;
-    bool canPlayersAfford(const Array<TradeItem>& items, Player* first, Player* second) const;
-    // All or nothing: false, with nothing moved, when a side cannot give or take its part.
-    bool executePlayerTrade(Array<TradeItem> items, Player* first, Player* second);
-    bool canCovenantsAfford(const Array<TradeItem>& items, Covenant* first, Covenant* second);
-    void executeCovenantTrade(Array<TradeItem> items, Covenant* first, Covenant* second);
 
     // Lines to the players (game/ServerMessages.h; the announcements in GameMessages.cpp).
     ServerMessages& getMessages() { return messages; }
@@ -491,33 +339,15 @@ public:
     void buildBaselines();
     void writeGameState(Sentient* viewer, PackedData& stream);
 
-    // The world file (GameWorldFile.cpp; its name WorldFileName.h). The name is the saving user's;
+    // The world file (game/WorldFile.h; its name WorldFileName.h). The name is the saving user's;
     // one that leaves nothing after dropping separators and dots names no file.
     static String getWorldFileName(const String& name) { return worldFileName(name); }
-    bool saveWorld(const String& name);
-    bool saveWorldAndPlayers(const String& name);
-    bool loadWorld(const String& name);
-    bool loadWorldAndPlayers(const String& name);
-    // The whole file as a stream; false when no world can be saved.
-    bool writeWorld(PackedData& stream);
-    // Reads a file's stream into the reset game; false (the game reset again)
-    // for a refused or damaged file.
-    bool readWorld(PackedData& stream, const String& fileName);
-    void writeLevelRecord(const GameLevelData& record, PackedData& stream) const;
-    void readLevelRecord(GameLevelData& record, int version, PackedData& stream);
-    // The world modifier names of a file: only modifiers, within their copies.
-    void readWorldModifierNames(PackedData& stream, int count, const String& fileName);
-    // Makes a saved entity again and adds it; null when its kind cannot be made.
-    Entity* spawnSavedEntity(const String& modelPath, const String& entryName, const Position& place, int facing);
-    // A bonus chest read back is its level's secret chest again.
-    void restoreSecretChest(Entity* entity);
+    WorldFile worldFile{*this};
 
     // The world's quests and their scheduler (game/QuestBoard.h, asked of the
     // board itself); what the quests ask of the town and the covenants in
     // GameQuests.cpp.
     QuestBoard& getQuestBoard() { return questBoard; }
-    bool isNpcAvailable(const Entity* npc) const { return town.isAvailable(npc); }
-    Actor* getRandomAvailableNpc(NpcType type) const { return town.randomAvailable(type); }
     // Every other present player gets a copy of the item where a picked-up key goes;
     // a copy that does not fit is deleted.
     void giveItemToOtherPlayers(Entity* from, const ItemBase* item);
@@ -528,7 +358,6 @@ public:
     int countLivingTownNpcs() const;
     // Some town NPC slot of the type can hold an NPC, occupied or not.
     bool isNpcTypeSlotUsable(NpcType type) const;
-    Actor* getTownNpcOfType(NpcType type) const { return town.npcOfType(type); }
     // A random open point in a band along one edge of the town level.
     Position randomTownEdgePosition() const;
     // A random covenant that is not destroyed; null when none.
@@ -542,12 +371,13 @@ public:
     void addQuestWorldModifier(const String& name);
 
     // The world's quests, and what the world tells them (over the board's
-    // slots); the systems the world waits for, and the town talk the tick and
-    // the entities reach.
+    // slots); the systems the world waits for, the town talk and the trades
+    // the tick and the entities reach.
     QuestBoard questBoard{*this, players};
     QuestNotices quests{questBoard.slots()};
     CovenantsStandIn covenantSystem;
-    TownChatsStandIn townChats;
+    TownChats townChats{context};
+    Trades trades{context};
     Weather weather;
 
     // Tuning fields; the quest and covenant ones wait for their readers.
@@ -584,8 +414,6 @@ public:
     Array<bool> npcNeedsHouse;
     int32_t spawnSteps = 0;
     float spawnStepDistance = 0.0f;
-    float dynamicChatChance = 0.0f;
-    float relationshipChatChance = 0.0f;
     Timer purgeTimer;
     float purgeThreshold = 0.0f;
 
@@ -606,7 +434,6 @@ public:
     Array<float> eventExtraWeights;
     float eventExtraTotal = 0.0f;
     Array<SafePtr<Entity>> crimeQueue;
-    Array<DynamicNpcChat> dynamicChats;
     Array<SafePtr<Entity>> npcFighters;
     // World state kept in the world file.
     Array<SafePtr<Entity>> townNpcs;
@@ -617,11 +444,11 @@ public:
     Array<PackedData> baselines;
 
 private:
+    // The world file writes and reads back the whole of the world's state.
+    friend class WorldFile;
     static Game* instance_;
 
     EntityTable table;
-    // The world file that was there but could not be read; never saved over.
-    String unreadableWorldFile;
     Array<Entity*> players;
     // Between the halves of a restart: each kept player's covenant, in the
     // order of the kept players (null for none), owned here until readded.
@@ -643,9 +470,10 @@ private:
     WorldRequests requests{*this};
     ServerContext context{*this,      table,     events,    clock,    messages, covenants,   spatial,   tuning,
                           quests,     present,   weather,   town,     passages, earthquakes, behaviors, townChats,
-                          questBoard, questHost, diplomacy, requests, kills,    victory,     lottery};
+                          questBoard, questHost, diplomacy, requests, kills,    victory,     lottery,   trades};
     SpatialIndex spatial{table, levelData, context};
-    TownLife town{{townNpcs, npcTypes, npcNeedsHouse, worldModifiers, questBoard.slots(), npcFighters, messages, quests, *this}};
+    TownLife town{
+        {townNpcs, npcTypes, npcNeedsHouse, worldModifiers, questBoard.slots(), npcFighters, messages, quests, *this}};
     Passages passages{context};
     Earthquakes earthquakes{context};
 };

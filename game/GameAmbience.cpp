@@ -29,13 +29,14 @@ const DatabaseEntry* areaEntryOf(const World* world, int levelIndex)
 }
 
 // The area's chance; the town's is changed by the world modifiers.
-float ambientCreatureChance(const Game& game, int levelIndex)
+float ambientCreatureChance(Game& game, int levelIndex)
 {
     const DatabaseEntry* area = areaEntryOf(World::instance(), levelIndex);
     if (!area)
         return 0.0f;
     const float chance = area->getFloat("AmbientCreatureChance");
-    return levelIndex == 0 ? game.getModifiedNumber(ModifiedNumberType::AmbientCreatureChance, chance) : chance;
+    return levelIndex == 0 ? game.getTuning().getModifiedNumber(ModifiedNumberType::AmbientCreatureChance, chance)
+                           : chance;
 }
 
 }  // namespace
@@ -49,7 +50,7 @@ void Game::spawnAmbientCreature()
         anyChance = anyChance || (someone && ambientCreatureChance(*this, someone->position.level) > 0.0f);
     if (!anyChance)
         return;
-    Entity* player = getRandomPlayer();
+    Entity* player = present.random();
     const DatabaseEntry* area = player ? areaEntryOf(World::instance(), player->position.level) : nullptr;
     if (!area)
         return;

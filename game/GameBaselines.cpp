@@ -197,6 +197,6 @@ void Game::writeGameState(Sentient* viewer, PackedData& stream)
 
     stream.writeBool(victory.alliedVictoryOffered, true);
     stream.writeBool(victory.winPending, true);
-    stream.writeFloat(getModifiedNumber(ModifiedNumberType::WorldLighting, 1.0f), true);
-    stream.writeFloat(getModifiedNumber(ModifiedNumberType::EntityLighting, 1.0f), true);
+    stream.writeFloat(tuning.getModifiedNumber(ModifiedNumberType::WorldLighting, 1.0f), true);
+    stream.writeFloat(tuning.getModifiedNumber(ModifiedNumberType::EntityLighting, 1.0f), true);
 }

@@ -61,7 +61,7 @@ void onStartRumor(const Array<String>& args, ClientData*, Player* player)
     const int level = arg(args, 1);
     if (!own || !target || own == target || target->destroyed || level < 0 || level >= rumorPlanningCount)
         return;
-    game->startRumor(own, target, RumorPlanning(level));
+    game->getDiplomacy().startRumor(own, target, RumorPlanning(level));
 }
 // A player's quests: every index is checked against the sender's own slots.
 void onAcceptQuest(const Array<String>& args, ClientData*, Player* player)
@@ -92,7 +92,7 @@ void onResetNpcIntro(const Array<String>&, ClientData*, Player* player)
 }
 void onGetNpcChat(const Array<String>&, ClientData*, Player* player)
 {
-    Game::instance()->sendNpcChat(player, Actor::cast(player->getSelectedEntity()));
+    Game::instance()->townChats.sendNpcChat(player, Actor::cast(player->getSelectedEntity()));
 }
 // A chat line goes to every player under the sender's name; it needs no player.
 void onChat(const Array<String>& args, ClientData* client, Player*)
@@ -220,7 +220,7 @@ void onOffer(const Array<String>& args, ClientData*, Player* player)
         offer.addToOffer(item);
     }
     offer.kind = TradeOfferKind(gift && kind < int(TradeOfferKind::Gift) ? int(TradeOfferKind::Gift) : kind);
-    offer.goodsOnly = Game::isGoldAndItemsOnly(offer.items);
+    offer.goodsOnly = Trades::isGoldAndItemsOnly(offer.items);
     // A computer covenant answers at once; another player answers later, and
     // only the offer kept here as pending can be accepted then. An empty
     // offer withdraws the one before.
@@ -266,7 +266,7 @@ void answerOffer(const Array<String>& args, Player* player, bool accepted)
         return;
     }
     const TradeOffer answered = *pending;
-    if (accepted && !Game::instance()->canCovenantsAfford(answered.items, other, own)) {
+    if (accepted && !Game::instance()->trades.canCovenantsAfford(answered.items, other, own)) {
         refuseOffer(player);
         return;
     }
@@ -306,7 +306,7 @@ void onDeclareWar(const Array<String>& args, ClientData*, Player* player)
     Game* game = Game::instance();
     Covenant* own = player->getCovenant();
     if (own && game->getCovenant(arg(args, 0)))
-        game->setTreaty(own->index, arg(args, 0), CovenantTreaty::War, false);
+        game->getDiplomacy().setTreaty(own->index, arg(args, 0), CovenantTreaty::War, false);
 }
 
 void onCancelTreaty(const Array<String>& args, ClientData*, Player* player)
@@ -314,7 +314,7 @@ void onCancelTreaty(const Array<String>& args, ClientData*, Player* player)
     Game* game = Game::instance();
     Covenant* own = player->getCovenant();
     if (own && game->getCovenant(arg(args, 0)))
-        game->setTreaty(own->index, arg(args, 0), CovenantTreaty::Peace, false);
+        game->getDiplomacy().setTreaty(own->index, arg(args, 0), CovenantTreaty::Peace, false);
 }
 
 void onCancelTradeRoute(const Array<String>& args, ClientData*, Player* player)
@@ -322,7 +322,7 @@ void onCancelTradeRoute(const Array<String>& args, ClientData*, Player* player)
     Game* game = Game::instance();
     Covenant* own = player->getCovenant();
     if (own && game->getCovenant(arg(args, 0)))
-        game->setTradeRoute(own->index, arg(args, 0), TradeRoute::None, false);
+        game->getDiplomacy().setTradeRoute(own->index, arg(args, 0), TradeRoute::None, false);
 }
 
 // A raid from the player's covenant: the target's index, then recruit numbers.
@@ -545,7 +545,7 @@ void onAlliedVictoryReject(const Array<String>&, ClientData* client, Player* pla
     game->victory.alliedVictoryOffered = false;
     for (Covenant* other : game->getCovenants().all())
         if (other && !other->destroyed && other != own) {
-            game->setTreaty(other->index, own->index, CovenantTreaty::War, false);
+            game->getDiplomacy().setTreaty(other->index, own->index, CovenantTreaty::War, false);
             if (other->definition)
                 other->setRelation(own->index, other->definition->MaxWarRelation);
         }
@@ -720,7 +720,7 @@ bool isHostSender(ClientData* client, Player* player)
     if (!client && !player)
         return true;
     Game* game = Game::instance();
-    return player && game->getPlayer(0) == player;
+    return player && game->getPlayers().get(0) == player;
 }
 
 int readCommandNumber(const String& word)

@@ -37,7 +37,7 @@ Covenant* CovenantsStandIn::strongest() const
 Covenant* CovenantsStandIn::ofPlayer(int slot) const
 {
     Game* game = Game::instance();
-    return game->getPlayerCovenant(slot);
+    return game->getDiplomacy().playerCovenant(slot);
 }
 
 // The world's recruit quest as each computer-run covenant keeps it.

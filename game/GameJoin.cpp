@@ -20,8 +20,8 @@ namespace {
 // The first present player other than the one given.
 Player* firstOtherPlayer(const Game& game, const Entity* joiner)
 {
-    for (int slot = 0; slot < game.getPlayerSlotCount(); ++slot)
-        if (Player* other = Player::cast(game.getPlayer(slot)); other && other != joiner)
+    for (int slot = 0; slot < game.getPlayers().slotCount(); ++slot)
+        if (Player* other = Player::cast(game.getPlayers().get(slot)); other && other != joiner)
             return other;
     return nullptr;
 }
@@ -32,7 +32,7 @@ void shareGates(Game& game, Player& joiner, const Player& other)
     const int levels = world ? world->getLevelCount() : 0;
     for (int level = 0; level < levels; ++level)
         if (joiner.hasActivatedGate(level) || other.hasActivatedGate(level))
-            game.activateGate(level, &joiner);
+            game.getContext().passages.activateGate(level, &joiner);
 }
 
 // A copy of a key placed where a picked-up key would go: the main group's
@@ -64,8 +64,8 @@ void shareKeys(const Game& game, Player& joiner)
     const int main = int(InventoryGroupIndex::Main);
     const int groups[] = {main, int(InventoryGroupIndex::Bag1), int(InventoryGroupIndex::Bag2),
                           int(InventoryGroupIndex::Bag3), int(InventoryGroupIndex::Bag4)};
-    for (int slot = 0; slot < game.getPlayerSlotCount(); ++slot) {
-        const Player* other = Player::cast(game.getPlayer(slot));
+    for (int slot = 0; slot < game.getPlayers().slotCount(); ++slot) {
+        const Player* other = Player::cast(game.getPlayers().get(slot));
         const InventoryBase* from = other && other != &joiner ? other->getInventory() : nullptr;
         if (!from)
             continue;
@@ -170,8 +170,8 @@ void Game::giveItemToOtherPlayers(Entity* from, const ItemBase* item)
 {
     if (!item)
         return;
-    for (int slot = 0; slot < getPlayerSlotCount(); ++slot) {
-        Player* other = Player::cast(getPlayer(slot));
+    for (int slot = 0; slot < present.slotCount(); ++slot) {
+        Player* other = Player::cast(present.get(slot));
         InventoryBase* into = other && other != from ? other->getInventory() : nullptr;
         if (!into)
             continue;

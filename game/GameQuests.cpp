@@ -21,7 +21,7 @@ int Game::countLivingTownNpcs() const
 {
     int n = 0;
     for (int slot = 0; slot < townNpcs.count(); ++slot)
-        if (const Actor* npc = getTownNpc(slot); npc && npc->isAlive())
+        if (const Actor* npc = town.npc(slot); npc && npc->isAlive())
             ++n;
     return n;
 }
@@ -29,7 +29,7 @@ int Game::countLivingTownNpcs() const
 bool Game::isNpcTypeSlotUsable(NpcType type) const
 {
     for (int slot = 0; slot < npcTypes.count(); ++slot)
-        if (npcTypeNames().nameToNum(npcTypes[size_t(slot)], true) == type && canFillNpcSlot(slot))
+        if (npcTypeNames().nameToNum(npcTypes[size_t(slot)], true) == type && town.canFillSlot(slot))
             return true;
     return false;
 }

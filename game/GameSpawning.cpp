@@ -20,9 +20,9 @@
 
 void Game::spawnAroundPlayers()
 {
-    Array<Entity*> present;
-    collectPlayers(present);
-    for (Entity* player : present) {
+    Array<Entity*> here;
+    present.collect(here);
+    for (Entity* player : here) {
         spawnBlocksAround(player->position);
         placeTutorFor(Player::cast(player));
     }
@@ -32,13 +32,13 @@ void Game::placeTutorFor(const Player* player)
 {
     if (tutor.get() || !player || player->getPlayerFlag(PlayerFlag::TutorialFinished))
         return;
-    const int slot = getNpcTypeSlot(NpcType::Tutor);
+    const int slot = town.typeSlot(NpcType::Tutor);
     const World* structure = World::instance();
     if (slot == -1 || !structure || !structure->hasNpcPosition(slot))
         return;
     // A tutor already standing in its slot (a world read back) is the one;
     // a second would stand beside it.
-    if (Actor* standing = getTownNpc(slot); standing && standing->isAlive() && !standing->isBeingRemoved()) {
+    if (Actor* standing = town.npc(slot); standing && standing->isAlive() && !standing->isBeingRemoved()) {
         tutor = standing;
         return;
     }

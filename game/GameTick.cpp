@@ -68,9 +68,9 @@ void Game::update(float dt)
         day = GameClock::nextDay(day);
 
     for (SafePtr<Entity>& npc : crimeQueue)
-        townChats.banishNpc(npc.get(), true);
+        townChats.banishNpc(Actor::cast(npc.get()), true);
     crimeQueue.clear();
-    endNpcFights();
+    town.endFights();
 
     if (numActiveVar && numActiveVar->getInt() != 0) {
         int awake = 0;
@@ -118,7 +118,7 @@ void Game::updateRespawns(GameLevelData& record, float dt)
 bool Game::isRespawnClearOfPlayers(const Position& place) const
 {
     const float minDistance = GameRules::instance()->RespawnMinPlayerDistance;
-    Entity* closest = getClosestPlayer(place);
+    Entity* closest = present.closest(place);
     if (!closest || closest->position.getDistanceTo(place) < minDistance)
         return false;
     // A player's own gate is where that player comes back: nothing rises beside it either.
@@ -131,7 +131,7 @@ void Game::queueRespawn(GameLevelData& record, const Position& place, float time
 {
     MonsterSpawnData spawn;
     spawn.position = place;
-    spawn.timer.start(getModifiedNumber(ModifiedNumberType::RespawnTime, Random::vary(time, 0.05f)));
+    spawn.timer.start(tuning.getModifiedNumber(ModifiedNumberType::RespawnTime, Random::vary(time, 0.05f)));
     record.pendingRespawns.push_back(spawn);
     if (kill)
         ++record.pendingRespawnBonus;

@@ -114,8 +114,12 @@ void Game::loadGameSystem()
         add({"NpcNeedsHouse", +[](G& game, const DatabaseEntry& e, const String& k) { e.getBoolValues(k, game.npcNeedsHouse); }});
         add({"SpawnSteps", &G::spawnSteps});
         add({"SpawnStepDistance", &G::spawnStepDistance});
-        add({"DynamicChatChance", &G::dynamicChatChance});
-        add({"RelationshipChatChance", &G::relationshipChatChance});
+        add({"DynamicChatChance", +[](G& game, const DatabaseEntry& e, const String& k) {
+                 game.townChats.dynamicChatChance = e.getFloat(k, 0.0f);
+             }});
+        add({"RelationshipChatChance", +[](G& game, const DatabaseEntry& e, const String& k) {
+                 game.townChats.relationshipChatChance = e.getFloat(k, 0.0f);
+             }});
         add({"PurgeEntitiesTime", +[](G& game, const DatabaseEntry& e, const String& k) {
                  game.purgeTimer.setDuration(e.getFloat(k));
              }});

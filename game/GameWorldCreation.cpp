@@ -171,7 +171,7 @@ void Game::startAdventure(bool load, int covenantStartingLevel, int covenantDiff
         spawn->clearWorldModifierEnhancements();
     if (load) {
         // A missing or refused file leaves the Game empty; the reader has said why.
-        loadWorldAndPlayers(worldFileName);
+        worldFile.loadWorldAndPlayers(worldFileName);
     } else {
         createWorld(covenantStartingLevel, covenantDifficultyLevel, worldDifficulty, numCovenants, adventureName,
                     monsterStartingLevel);
@@ -336,13 +336,14 @@ void Game::placeGates()
             if (!other || connector.targetLevel < id || connector.targetConnector < 0 ||
                 connector.targetConnector >= other->pointConnectors.count())
                 continue;
-            createGatePair(connector.position, other->pointConnectors[size_t(connector.targetConnector)].position, 2);
+            passages.createGatePair(connector.position,
+                                    other->pointConnectors[size_t(connector.targetConnector)].position, 2);
         }
     }
     for (int i = 0; i < layout->getNumTownGatePositions(); ++i)
         stand("ObjectTownGate", 4, layout->getTownGatePosition(i));
-    setMainGate(hasCoordinate(layout->playerGatePosition) ? stand("ObjectGateMain", 0, layout->playerGatePosition)
-                                                          : nullptr);
+    passages.setMainGate(
+        hasCoordinate(layout->playerGatePosition) ? stand("ObjectGateMain", 0, layout->playerGatePosition) : nullptr);
 }
 
 void Game::placeStashes()
@@ -368,7 +369,7 @@ void Game::createTownNpcs()
         float chance = slot < npcChances.count() ? npcChances[size_t(slot)] : 0.0f;
         if (chance <= 0.0f || chance <= Random::getFloat(1.0f, 0))
             continue;
-        if (!canFillNpcSlot(slot))
+        if (!town.canFillSlot(slot))
             continue;
         if (modifiersListNpcType(npcTypeNames().nameToNum(npcTypes[size_t(slot)], true)))
             continue;
@@ -386,7 +387,7 @@ Actor* Game::createTownNpc(int slot, MonsterType* monsterType)
     townNpcs[size_t(slot)] = npc;
     if (npc) {
         int highest = 0;
-        getPlayerLevels(nullptr, nullptr, &highest, nullptr);
+        present.levels(nullptr, nullptr, &highest, nullptr);
         npc->levelUpTo(highest);
     }
     return npc;
@@ -452,7 +453,7 @@ Actor* Game::spawnTownNpc(NpcType type, int slot, MonsterType* monsterType)
     npc->addStatusEffectByName("EnhancementTownNpc", npc, 1);
     npc->health = npc->maxHealth;
     float money = rules->getNpcStartingMoney(townDifficulty);
-    npc->setStat(CharacterStat::Money, int(std::floor(getModifiedNumber(ModifiedNumberType::NpcMoney, money))));
+    npc->setStat(CharacterStat::Money, int(std::floor(tuning.getModifiedNumber(ModifiedNumberType::NpcMoney, money))));
     if (addEntity(npc, false, true) == -1) {
         delete npc;
         return nullptr;

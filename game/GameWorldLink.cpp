@@ -50,7 +50,7 @@ void Game::onLevelLoaded(int level)
     // Waiting quest items and guards are placed, a meeting's two parties brought together.
     quests.levelActivated(level);
     placeSecretChest(level);
-    specialLevelChats(level);
+    townChats.specialLevelChats(level);
 }
 
 void Game::onLevelUnloaded(int level)

@@ -265,18 +265,18 @@ void Kills::announceDeath(Actor* victim, Entity* killer, bool silent)
     if (monster && !typeName.empty()) {
         const NpcType kind = victim->getNpcType();
         if (isRareKiller(monster)) {
-            owner.queueNpcEventChats(false, "NpcKilledByUniqueMonster",
-                                     formatString("%s%s%s", rarityColour.c_str(), typeName.c_str(), plain.c_str()),
-                                     kind, nullptr);
-            owner.queueNpcEventChats(false, "OtherNpcKilledByUniqueMonster",
-                                     formatString("%s %s%s%s", victimName.c_str(), rarityColour.c_str(),
-                                                  typeName.c_str(), plain.c_str()),
-                                     NpcType::None, nullptr);
+            owner.getContext().townChats.queueNpcEventChats(
+                false, "NpcKilledByUniqueMonster",
+                formatString("%s%s%s", rarityColour.c_str(), typeName.c_str(), plain.c_str()), kind, nullptr);
+            owner.getContext().townChats.queueNpcEventChats(
+                false, "OtherNpcKilledByUniqueMonster",
+                formatString("%s %s%s%s", victimName.c_str(), rarityColour.c_str(), typeName.c_str(), plain.c_str()),
+                NpcType::None, nullptr);
         } else {
-            owner.queueNpcEventChats(false, "NpcKilledByNormalMonster", typeName, kind, nullptr);
-            owner.queueNpcEventChats(false, "OtherNpcKilledByNormalMonster",
-                                     formatString("%s %s", victimName.c_str(), typeName.c_str()), NpcType::None,
-                                     nullptr);
+            owner.getContext().townChats.queueNpcEventChats(false, "NpcKilledByNormalMonster", typeName, kind, nullptr);
+            owner.getContext().townChats.queueNpcEventChats(false, "OtherNpcKilledByNormalMonster",
+                                                            formatString("%s %s", victimName.c_str(), typeName.c_str()),
+                                                            NpcType::None, nullptr);
         }
     }
     if (const GameRules* rules = GameRules::instance())

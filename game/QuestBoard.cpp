@@ -103,7 +103,7 @@ Quest* QuestBoard::createQuest(DatabaseEntry* entry, Quest* parent, int level, b
             continue;
         }
         if (def->SkipIfSolved) {
-            const Player* first = asPlayer(owner.getPlayer(0));
+            const Player* first = asPlayer(owner.getPlayers().get(0));
             const World* structure = World::instance();
             const int bit = quest->getSolvedBit(structure ? structure->getDifficulty() : 0);
             if (first && bit >= 0 && first->getPlayerFlag(bit)) {
@@ -334,7 +334,7 @@ int QuestBoard::countActiveQuests() const
 
 void QuestBoard::updateQuestScheduler(float dt)
 {
-    if (owner.getNumPlayers() == 0)
+    if (owner.getPlayers().count() == 0)
         return;
     if (owner.initialQuestsPending)
         createInitialQuests();
@@ -347,7 +347,7 @@ void QuestBoard::updateQuestScheduler(float dt)
                 break;
             }
         if (owner.adventureBegun) {
-            const float m = owner.getModifiedNumber(ModifiedNumberType::Quests, chance);
+            const float m = owner.getTuning().getModifiedNumber(ModifiedNumberType::Quests, chance);
             if (m > 0.0f && m > Random::getFloat(1.0f, 0))
                 createQuest(nullptr, nullptr, -1, false, false);
         }
@@ -357,7 +357,7 @@ void QuestBoard::updateQuestScheduler(float dt)
     }
     if (owner.newEventTimer.isExpired()) {
         if (owner.adventureBegun) {
-            const float m = owner.getModifiedNumber(ModifiedNumberType::Events, owner.eventChance);
+            const float m = owner.getTuning().getModifiedNumber(ModifiedNumberType::Events, owner.eventChance);
             if (m > 0.0f && m > Random::getFloat(1.0f, 0))
                 createEvent();
         }
@@ -411,9 +411,9 @@ void QuestBoard::createInitialQuests()
         return;
     }
     const int lo = worldMinDifficulty();
-    const int count = int(std::ceil(
-        owner.getModifiedNumber(ModifiedNumberType::StartingQuests,
-                                float(Random::getIntRange(getMinInitialQuests(lo), getMaxInitialQuests(lo), 0)))));
+    const int count = int(std::ceil(owner.getTuning().getModifiedNumber(
+        ModifiedNumberType::StartingQuests,
+        float(Random::getIntRange(getMinInitialQuests(lo), getMaxInitialQuests(lo), 0)))));
     auto drawLevel = [this, lo] {
         return Random::getIntRange(lo + owner.initialQuestsMinLevelOffset, lo + owner.initialQuestsMaxLevelOffset, 0);
     };
@@ -424,7 +424,7 @@ void QuestBoard::createInitialQuests()
     if (const World* structure = World::instance())
         for (int i = 0; i < structure->getNumBeginningQuests(); ++i)
             createQuestNamed(structure->getBeginningQuest(i), nullptr);
-    if (const Player* first = asPlayer(owner.getPlayer(0));
+    if (const Player* first = asPlayer(owner.getPlayers().get(0));
         first && !first->getPlayerFlag(PlayerFlag::TutorialFinished))
         createQuestOfType(QuestType::TutorialEquipWeapon, nullptr, -1);
     createQuestsFromUserVars();
@@ -536,7 +536,7 @@ Quest* QuestBoard::findQuestOfDefinition(const DatabaseEntry* entry) const
 
 void QuestBoard::createNpcArrivalQuest(NpcType type, const char* entryName)
 {
-    const Actor* npc = owner.getTownNpcOfType(type);
+    const Actor* npc = owner.getContext().town.npcOfType(type);
     if ((npc && npc->isAlive()) || !owner.isNpcTypeSlotUsable(type))
         return;
     createQuestNamed(entryName, nullptr);

@@ -37,7 +37,7 @@ Position QuestHost::randomTownEdgePosition() const
 void QuestHost::queueNpcEventChats(bool ordinary, const String& key, const String& argument, NpcType filter,
                                    Entity* subject)
 {
-    owner.queueNpcEventChats(ordinary, key, argument, filter, subject);
+    owner.townChats.queueNpcEventChats(ordinary, key, argument, filter, subject);
 }
 
 Covenant* QuestHost::getRandomCovenant() const

@@ -22,7 +22,9 @@
 #include "game/QuestNotices.h"
 #include "game/ServerMessages.h"
 #include "game/SpatialIndex.h"
+#include "game/TownChats.h"
 #include "game/TownLife.h"
+#include "game/Trades.h"
 #include "game/Victory.h"
 #include "game/WaitingSystems.h"
 #include "game/WorldRequests.h"
@@ -37,9 +39,9 @@ struct ServerContext {
     ServerContext(Game& owner, EntityTable& entities, EventQueue& events, const GameClock& clock,
                   ServerMessages& messages, CovenantRegistry& covenants, SpatialIndex& spatial, WorldTuning& tuning,
                   QuestNotices& quests, const PresentPlayers& players, Weather& weather, TownLife& town,
-                  Passages& passages, Earthquakes& earthquakes, const BehaviorStacks& behaviors,
-                  TownChatsStandIn& townChats, QuestBoard& questBoard, QuestHost& questHost, Diplomacy& diplomacy,
-                  WorldRequests& requests, Kills& kills, Victory& victory, Lottery& lottery)
+                  Passages& passages, Earthquakes& earthquakes, const BehaviorStacks& behaviors, TownChats& townChats,
+                  QuestBoard& questBoard, QuestHost& questHost, Diplomacy& diplomacy, WorldRequests& requests,
+                  Kills& kills, Victory& victory, Lottery& lottery, Trades& trades)
         : entities(entities),
           events(events),
           clock(clock),
@@ -62,6 +64,7 @@ struct ServerContext {
           kills(kills),
           victory(victory),
           lottery(lottery),
+          trades(trades),
           owner(owner)
     {
     }
@@ -85,7 +88,7 @@ struct ServerContext {
     Passages& passages;
     Earthquakes& earthquakes;
     const BehaviorStacks& behaviors;
-    TownChatsStandIn& townChats;
+    TownChats& townChats;
     // An object of a definition exactly at a place; null when none was made.
     Entity* spawnObject(const String& entryName, const Position& place);
 
@@ -105,6 +108,8 @@ struct ServerContext {
     Kills& kills;
     Victory& victory;
     Lottery& lottery;
+    // The trades between players and between covenants.
+    Trades& trades;
 
     // An entity joins the world: a numbered slot, the grids, the players'
     // list; -1 when the table is full (a purge first when allowed).

@@ -329,7 +329,8 @@ void Victory::townDestroyed(Covenant* destroyed, Covenant* destroyer)
                              LocSystem::buildKey("RewardChestAvailableInHouse", "%d %s%s", level, destroyedName.c_str(),
                                                  LocSystem::getPossessiveEnding(destroyed->getName()).c_str()),
                              3, true);
-    owner.queueNpcEventChats(false, "PlayerDestroyedCovenant", destroyedName, NpcType::None, Player::cast(leader));
+    owner.getContext().townChats.queueNpcEventChats(false, "PlayerDestroyedCovenant", destroyedName, NpcType::None,
+                                                    Player::cast(leader));
 }
 
 void Victory::winGame(bool full)

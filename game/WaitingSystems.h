@@ -27,16 +27,3 @@ struct CovenantsStandIn {
     Covenant* strongest() const;
     Covenant* ofPlayer(int slot) const;
 };
-
-// The town's remarks and banishment votes as the tick and the entities ask
-// for them: the Game's own (GameTownChats.cpp).
-struct TownChatsStandIn {
-    void updateDynamicChats(float dt);
-    void rainChats(float dt);
-    // Remarks of every NPC type on an event, for the first player.
-    void queueEventChats(const String& eventName, const String& argument);
-    void banishNpc(Entity* npc, bool vote);
-
-    // The weather's front count at the last tick: rain talk starts when it changes.
-    int lastFrontCount = 0;
-};

@@ -1,8 +1,5 @@
 #include "game/WorldRequests.h"
 
-#include <utility>
-
-#include "covenants/TradeOffer.h"
 #include "game/Game.h"
 
 
@@ -50,16 +47,6 @@ int WorldRequests::maxRaidGroupSize() const
 const Array<Vector2>& WorldRequests::pedestalOffsets() const
 {
     return owner.pedestalOffsets;
-}
-
-bool WorldRequests::canCovenantsAfford(const Array<TradeItem>& items, Covenant* first, Covenant* second)
-{
-    return owner.canCovenantsAfford(items, first, second);
-}
-
-void WorldRequests::executeCovenantTrade(Array<TradeItem> items, Covenant* first, Covenant* second)
-{
-    owner.executeCovenantTrade(std::move(items), first, second);
 }
 
 void WorldRequests::markSpecialRoomBlock(int levelIndex, int block)

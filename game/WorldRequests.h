@@ -1,10 +1,11 @@
 #pragma once
 // What the covenants and the spawn system ask of the world's own work that
 // no service of its own holds yet: the town's level and banishments, the
-// covenants' place in the world, the covenant trades and the special rooms.
+// covenants' place in the world and the special rooms.
 // Each answer is the Game's (the file its header names); the folders reach
 // them through the ServerContext, not the Game object. The quests, the town's
-// people, passages and earthquakes are services of their own in the context.
+// people, passages, earthquakes and the trades are services of their own in
+// the context.
 
 #include "foundation/Containers.h"
 #include "foundation/Position.h"
@@ -13,7 +14,6 @@
 class Covenant;
 class Entity;
 class Game;
-struct TradeItem;
 
 class WorldRequests {
 public:
@@ -25,14 +25,12 @@ public:
     int getTownLevel() const;
     void considerBanishment(Entity* npc, bool decideNow);
 
-    // The covenants in the world: the adventure, their places, raids, trades.
+    // The covenants in the world: the adventure, their places, raids.
     bool adventureHasBegun() const;
     int getLevelRecordCount() const;
     Position takeCovenantPosition();
     int maxRaidGroupSize() const;
     const Array<Vector2>& pedestalOffsets() const;
-    bool canCovenantsAfford(const Array<TradeItem>& items, Covenant* first, Covenant* second);
-    void executeCovenantTrade(Array<TradeItem> items, Covenant* first, Covenant* second);
 
     // A block that holds a special room.
     void markSpecialRoomBlock(int levelIndex, int block);

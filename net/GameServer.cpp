@@ -316,7 +316,7 @@ String GameServer::makeUniqueName(const String& name) const
 bool GameServer::saveGame(const String& name)
 {
     Game* game = Game::instance();
-    return game->saveWorldAndPlayers(name);
+    return game->worldFile.saveWorldAndPlayers(name);
 }
 
 // ---------------------------------------------------------------- sending

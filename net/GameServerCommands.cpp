@@ -124,7 +124,7 @@ bool GameServer::isPaused()
         return false;
     Game* game = Game::instance();
     // A shared world never pauses.
-    if (multiplayer && game->getNumPlayers() > 1)
+    if (multiplayer && game->getPlayers().count() > 1)
         return false;
     if ((pausedVar.isValid(false) && pausedVar.getBool()) || (pausedAutoVar.isValid(false) && pausedAutoVar.getBool()))
         return true;

@@ -79,8 +79,8 @@ protected:
     Array<Actor*> townsfolk(NpcType type) const
     {
         Array<Actor*> out;
-        for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
-            if (Actor* npc = game->getTownNpc(slot); npc && npc->getNpcType() == type)
+        for (int slot = 0; slot < game->getContext().town.slotCount(); ++slot)
+            if (Actor* npc = game->getContext().town.npc(slot); npc && npc->getNpcType() == type)
                 out.push_back(npc);
         return out;
     }
@@ -111,14 +111,14 @@ TEST_F(TownLifeTest, TheTownHasItsRolesAndItsPeopleLiveInHouses)
 {
     World* layout = World::instance();
     for (NpcType role : {NpcType::Warmaster, NpcType::Steward, NpcType::Apothecary, NpcType::VendorBasic}) {
-        Actor* npc = game->getTownNpcOfType(role);
+        Actor* npc = game->getContext().town.npcOfType(role);
         ASSERT_NE(npc, nullptr) << npcTypeNames().numToName(role).c_str();
         EXPECT_TRUE(npc->isInTown());
     }
     const Array<Actor*> people = townsfolk(NpcType::Normal);
     ASSERT_GE(people.count(), 3);
     for (Actor* npc : people) {
-        const int slot = game->getTownNpcSlot(npc);
+        const int slot = game->getContext().town.slotOf(npc);
         ASSERT_NE(slot, -1);
         EXPECT_TRUE(layout->hasHouseAt(layout->getNpcPosition(slot))) << npc->getName().c_str();
         EXPECT_EQ(npc->getHomePosition().level, 0);
@@ -222,7 +222,7 @@ TEST_F(TownLifeTest, ACaughtThiefIsFinedAndTheNewsTellsTheAmount)
     ASSERT_LT(fine, 0);
     const float opinionBefore = FactionSystem::instance()->getNpcReputation(victim, thief);
 
-    game->reportCrime(Database::instance()->getEntry("CrimeDoubleFine"), thief, victim);
+    game->getContext().town.reportCrime(Database::instance()->getEntry("CrimeDoubleFine"), thief, victim);
     EXPECT_EQ(thief->getStat(CharacterStat::Money), 1000 + fine);
     EXPECT_LT(thief->getHappiness(), 50);
     EXPECT_LT(FactionSystem::instance()->getNpcReputation(victim, thief), opinionBefore);
@@ -238,18 +238,18 @@ TEST_F(TownLifeTest, ACaughtThiefIsFinedAndTheNewsTellsTheAmount)
 
     // Without a victim the news names the criminal alone; an entry that is no crime does nothing.
     outbox.sent.clear();
-    game->reportCrime(Database::instance()->getEntry("CrimeDoubleFine"), thief, nullptr);
+    game->getContext().town.reportCrime(Database::instance()->getEntry("CrimeDoubleFine"), thief, nullptr);
     EXPECT_GT(countSent(LocSystem::buildKey("CrimeTheft", "%s", thiefName.c_str()).c_str()), 0);
     const int money = thief->getStat(CharacterStat::Money);
-    game->reportCrime(Database::instance()->getEntry("ActivityDayWork"), thief, victim);
+    game->getContext().town.reportCrime(Database::instance()->getEntry("ActivityDayWork"), thief, victim);
     EXPECT_EQ(thief->getStat(CharacterStat::Money), money);
 }
 
 TEST_F(TownLifeTest, ATownspersonIntroducesItselfOnceThenChats)
 {
-    Actor* npc = game->getTownNpcOfType(NpcType::Warmaster);
+    Actor* npc = game->getContext().town.npcOfType(NpcType::Warmaster);
     ASSERT_NE(npc, nullptr);
-    game->sendNpcChat(player, npc);
+    game->townChats.sendNpcChat(player, npc);
     ASSERT_FALSE(outbox.sent.empty());
     EXPECT_NE(outbox.sent.back().line.find("$$WarmasterIntro"), -1) << outbox.sent.back().line.c_str();
     EXPECT_NE(outbox.sent.back().line.find(player->name), -1);
@@ -257,7 +257,7 @@ TEST_F(TownLifeTest, ATownspersonIntroducesItselfOnceThenChats)
 
     for (int i = 0; i < 5; ++i) {
         const String before = player->getLastNpcChat();
-        game->sendNpcChat(player, npc);
+        game->townChats.sendNpcChat(player, npc);
         EXPECT_EQ(outbox.sent.back().line.find("$$WarmasterIntro"), -1);
         EXPECT_EQ(outbox.sent.back().line.find("npcChat \""), 0);
         EXPECT_FALSE(player->getLastNpcChat().empty());
@@ -265,7 +265,7 @@ TEST_F(TownLifeTest, ATownspersonIntroducesItselfOnceThenChats)
     }
     // The intro is heard again after a reset.
     player->forgetNpcIntroduction(npc);
-    game->sendNpcChat(player, npc);
+    game->townChats.sendNpcChat(player, npc);
     EXPECT_NE(outbox.sent.back().line.find("$$WarmasterIntro"), -1);
 }
 
@@ -275,33 +275,33 @@ TEST_F(TownLifeTest, QueuedRemarksGoToTheirListenerAndNeverNameTheSpeaker)
     const String name = game->getEntityDisplayName(npc);
     // Another listener: any entity will do.
     Actor* other = townsfolk(NpcType::Normal)[1];
-    game->addDynamicChat(NpcType::Normal, "$$AboutSomeoneElse$$", 30.0f, player);
-    EXPECT_TRUE(game->hasDynamicChat(player, NpcType::Normal, name));
-    EXPECT_FALSE(game->hasDynamicChat(other, NpcType::Normal, name));
-    EXPECT_FALSE(game->hasDynamicChat(player, NpcType::Warmaster, name));
+    game->townChats.addDynamicChat(NpcType::Normal, "$$AboutSomeoneElse$$", 30.0f, player);
+    EXPECT_TRUE(game->townChats.hasDynamicChat(player, NpcType::Normal, name));
+    EXPECT_FALSE(game->townChats.hasDynamicChat(other, NpcType::Normal, name));
+    EXPECT_FALSE(game->townChats.hasDynamicChat(player, NpcType::Warmaster, name));
 
-    game->addDynamicChat(NpcType::Normal, "$$Mentions " + name + "$$", 90.0f, nullptr);
-    game->addDynamicChat(NpcType::Normal, "$$Longer$$", 60.0f, nullptr);
+    game->townChats.addDynamicChat(NpcType::Normal, "$$Mentions " + name + "$$", 90.0f, nullptr);
+    game->townChats.addDynamicChat(NpcType::Normal, "$$Longer$$", 60.0f, nullptr);
     String text;
     // The remark naming the speaker is skipped; of the rest the most time left goes first.
-    ASSERT_TRUE(game->takeDynamicChat(player, NpcType::Normal, true, name, text));
+    ASSERT_TRUE(game->townChats.takeDynamicChat(player, NpcType::Normal, true, name, text));
     EXPECT_EQ(text, "$$Longer$$");
-    ASSERT_TRUE(game->takeDynamicChat(player, NpcType::Normal, true, name, text));
+    ASSERT_TRUE(game->townChats.takeDynamicChat(player, NpcType::Normal, true, name, text));
     EXPECT_EQ(text, "$$AboutSomeoneElse$$");
-    EXPECT_FALSE(game->takeDynamicChat(player, NpcType::Normal, true, name, text));
+    EXPECT_FALSE(game->townChats.takeDynamicChat(player, NpcType::Normal, true, name, text));
     // Time runs the last one out; its slot is reused.
-    game->updateDynamicChats(100.0f);
-    EXPECT_FALSE(game->hasDynamicChat(other, NpcType::Normal, "Nobody"));
-    const int slots = game->getDynamicChatCount();
-    game->addDynamicChat(NpcType::Normal, "$$Again$$", 5.0f, nullptr);
-    EXPECT_EQ(game->getDynamicChatCount(), slots);
+    game->townChats.updateDynamicChats(100.0f);
+    EXPECT_FALSE(game->townChats.hasDynamicChat(other, NpcType::Normal, "Nobody"));
+    const int slots = game->townChats.getDynamicChatCount();
+    game->townChats.addDynamicChat(NpcType::Normal, "$$Again$$", 5.0f, nullptr);
+    EXPECT_EQ(game->townChats.getDynamicChatCount(), slots);
 }
 
 TEST_F(TownLifeTest, TheTownBanishesWhenTheShareAgainstReachesTheVotePercent)
 {
     Array<Actor*> voters;
-    for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
-        if (Actor* npc = game->getTownNpc(slot))
+    for (int slot = 0; slot < game->getContext().town.slotCount(); ++slot)
+        if (Actor* npc = game->getContext().town.npc(slot))
             voters.push_back(npc);
     ASSERT_GE(voters.count(), 5);
     Actor* accused = townsfolk(NpcType::Normal)[0];
@@ -314,7 +314,7 @@ TEST_F(TownLifeTest, TheTownBanishesWhenTheShareAgainstReachesTheVotePercent)
             FactionSystem::instance()->findNpcRelationship(voters[size_t(i)], accused, true)->reputation =
                 i < against ? 0.0f : 50.0f;
         accused->setHappiness(50);
-        game->banishNpc(accused, true);
+        game->townChats.banishNpc(accused, true);
         return countSent("$$NpcBanished") > 0;
     };
     EXPECT_FALSE(vote(needed - 1));

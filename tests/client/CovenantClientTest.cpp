@@ -506,7 +506,7 @@ TEST_F(CovenantClientTest, TheServersStateRecordReadsWholeIntoTheReplica)
     first->setStat(CovenantStat::People, 12);
     first->enemyKills = 9;
     first->influence.add(CovenantInfluenceComponent::World, 7);
-    game->setTreaty(first->index, second->index, CovenantTreaty::Alliance, true);
+    game->getDiplomacy().setTreaty(first->index, second->index, CovenantTreaty::Alliance, true);
 
     PackedData stream;
     first->writeState(stream);

@@ -104,7 +104,7 @@ protected:
 
     EntityClient* warmasterBesidePlayer()
     {
-        Actor* warmaster = Game::instance()->getTownNpcOfType(NpcType::Warmaster);
+        Actor* warmaster = ServerContext::running()->town.npcOfType(NpcType::Warmaster);
         if (!warmaster)
             return nullptr;
         warmaster->warpTo(serverPlayer->position + Vector2(2.0f, 0.0f));

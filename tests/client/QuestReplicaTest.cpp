@@ -70,7 +70,7 @@ protected:
     // The server's warmaster stood beside the player, in its view.
     void bringWarmaster()
     {
-        Actor* warmaster = Game::instance()->getTownNpcOfType(NpcType::Warmaster);
+        Actor* warmaster = ServerContext::running()->town.npcOfType(NpcType::Warmaster);
         ASSERT_NE(warmaster, nullptr);
         warmaster->warpTo(serverPlayer->position + Vector2(2.0f, 0.0f));
     }
@@ -78,7 +78,7 @@ protected:
     // The client's replica of the server's warmaster.
     EntityClient* warmasterReplica() const
     {
-        const Actor* warmaster = Game::instance()->getTownNpcOfType(NpcType::Warmaster);
+        const Actor* warmaster = ServerContext::running()->town.npcOfType(NpcType::Warmaster);
         return warmaster ? GameClient::instance()->getEntity(warmaster->entityNumber) : nullptr;
     }
 

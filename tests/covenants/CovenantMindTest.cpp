@@ -250,7 +250,7 @@ TEST_F(CovenantMindTest, EveryRaidOrDestructionMovesTheListChangeCount)
     };
     const Step steps[] = {
         {"a raid started", [&] { me->startRaid(them->index); }, [&] { return me->raidTarget == them->index; }},
-        {"the game stopping it", [&] { game->stopCovenantRaid(me->index, them->index); },
+        {"the game stopping it", [&] { game->getDiplomacy().stopCovenantRaid(me->index, them->index); },
          [&] { return me->raidTarget == -1; }},
         {"another raid started", [&] { third->startRaid(them->index); },
          [&] { return third->raidTarget == them->index; }},
@@ -497,7 +497,7 @@ TEST_F(CovenantMindTest, ATownOutingGivesItsPartyTheChosenTownsmanAsGoalUntilRec
     ASSERT_TRUE(townsman);
     if (game->npcTypes.empty())
         game->npcTypes.push_back("Warmaster");
-    game->setTownNpc(townsman, 0);
+    game->getContext().town.setSlot(townsman, 0);
     me->startTownAdventure();
     ASSERT_TRUE(me->hasAdventureGoalPosition());
     const Position goal = me->getAdventureGoalPosition();

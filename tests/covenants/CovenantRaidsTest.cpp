@@ -134,7 +134,10 @@ protected:
         return item ? item->getValue(true) : -1;
     }
 
-    void warWith(Covenant* a, Covenant* b) { game->setTreaty(a->index, b->index, CovenantTreaty::War, true); }
+    void warWith(Covenant* a, Covenant* b)
+    {
+        game->getDiplomacy().setTreaty(a->index, b->index, CovenantTreaty::War, true);
+    }
 
     CovenantDefinition definition;
 };
@@ -362,7 +365,7 @@ TEST_F(CovenantRaidsTest, WithNoChangesARaidEndsOnlyByWarPeaceOrDestruction)
         raider->adventure.stopRaidTimer.update(1.0f);
         EXPECT_FALSE(raider->shouldStopRaid()) << "d stays 1";
     }
-    game->setTreaty(raider->index, target->index, CovenantTreaty::Peace, true);
+    game->getDiplomacy().setTreaty(raider->index, target->index, CovenantTreaty::Peace, true);
     raider->raidTarget = target->index;
     raider->adventure.stopRaidTimer.update(1.0f);
     EXPECT_TRUE(raider->shouldStopRaid()) << "no longer at war";

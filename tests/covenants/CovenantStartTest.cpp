@@ -332,7 +332,7 @@ TEST_F(CovenantStartTest, AnItemTradeMovesTheItemFromThePlayersBagIntoTheTownAnd
     TradeOffer deal;
     deal.addToOffer(TradeType::Item, 0, packItemLocation(2, 0));
     deal.addToOffer(TradeType::Gold, 1, 25);
-    game->executeCovenantTrade(deal.items, own, town);
+    game->trades.executeCovenantTrade(deal.items, own, town);
     EXPECT_EQ(bags->getItem(2, 0), nullptr) << "the item left the player's bag";
     int stashSlot = -1;
     for (int slot = 0; slot < ActorCovenant::stashSlots; ++slot)
@@ -345,7 +345,7 @@ TEST_F(CovenantStartTest, AnItemTradeMovesTheItemFromThePlayersBagIntoTheTownAnd
     // Sold back: out of the stash and into the player's bags.
     TradeOffer back;
     back.addToOffer(TradeType::Item, 0, packItemLocation(ActorCovenant::offerItemGroup, stashSlot));
-    game->executeCovenantTrade(back.items, town, own);
+    game->trades.executeCovenantTrade(back.items, town, own);
     EXPECT_EQ(town->getTradeItem(ActorCovenant::offerItemGroup, stashSlot), nullptr);
     bool carried = false;
     for (int group = 2; group <= 5; ++group)

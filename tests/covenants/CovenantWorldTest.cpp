@@ -141,7 +141,7 @@ TEST_F(CovenantWorldTest, ThreeTownsTradeAndChangeTreatiesForAnHour)
     // of one, and what was loaded saves to the very same bytes again (the
     // player rejoins fresh each time, with a town of its own made anew).
     ASSERT_TRUE(addPlayerTown());
-    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.saveWorld("Tamsin"));
     const std::string first = readBytes();
     ASSERT_FALSE(first.empty());
     for (int round = 0; round < 2; ++round) {
@@ -151,7 +151,7 @@ TEST_F(CovenantWorldTest, ThreeTownsTradeAndChangeTreatiesForAnHour)
         game = Game::instance();
         game->setOutbox(&local);
         game->setWorld(&world);
-        ASSERT_TRUE(game->loadWorld("Tamsin"));
+        ASSERT_TRUE(game->worldFile.loadWorld("Tamsin"));
         EXPECT_EQ(game->getNumCovenants(), 0) << "covenants have no record in the world file";
         for (int i = 0; i < Game::maxEntities; ++i)
             if (Entity* e = game->getEntity(i))
@@ -160,7 +160,7 @@ TEST_F(CovenantWorldTest, ThreeTownsTradeAndChangeTreatiesForAnHour)
         game->setWorldCreated(true);
         ASSERT_TRUE(addLocalPlayer());
         ASSERT_TRUE(addPlayerTown());
-        ASSERT_TRUE(game->saveWorld("Tamsin"));
+        ASSERT_TRUE(game->worldFile.saveWorld("Tamsin"));
         const std::string again = readBytes();
         EXPECT_TRUE(again == first) << "round " << round << ": sizes " << first.size() << " and " << again.size();
     }

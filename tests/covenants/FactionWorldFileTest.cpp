@@ -96,12 +96,12 @@ TEST_F(FactionWorldFileTest, FactionsAndOpinionsComeBackAndSaveToTheSameBytes)
     const int thirdNumber = third->entityNumber;
     game->removeEntity(third, true);  // the first NPC's opinion of it names no one now
     ASSERT_TRUE(addLocalPlayer());
-    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.saveWorld("Tamsin"));
     const std::string saved = readBytes();
 
     restartGame();
     EXPECT_FALSE(factions()->areAtWar(index("Drowned"), index("Townsfolk"))) << "a new game starts from the database";
-    ASSERT_TRUE(game->loadWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.loadWorld("Tamsin"));
     EXPECT_FLOAT_EQ(factions()->getFactionReputation(index("Wilds"), index("Players")), 3.5f);
     EXPECT_TRUE(factions()->areAtWar(index("Drowned"), index("Townsfolk")));
     EXPECT_TRUE(factions()->areAtWar(index("Townsfolk"), index("Drowned")));
@@ -120,7 +120,7 @@ TEST_F(FactionWorldFileTest, FactionsAndOpinionsComeBackAndSaveToTheSameBytes)
 
     game->setWorldCreated(true);
     ASSERT_TRUE(addLocalPlayer());
-    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.saveWorld("Tamsin"));
     EXPECT_TRUE(readBytes() == saved) << "sizes " << saved.size() << " and " << readBytes().size();
 }
 

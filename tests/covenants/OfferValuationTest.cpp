@@ -229,7 +229,7 @@ TEST_F(OfferValuationTest, AgreementsAboutAThirdCovenant)
         EXPECT_FLOAT_EQ(me->valueTradeItem(item, them, mine, c.mode), c.expected) << c.why;
     }
 
-    game->setTreaty(me->index, third->index, CovenantTreaty::War, true);
+    game->getDiplomacy().setTreaty(me->index, third->index, CovenantTreaty::War, true);
     me->setRelation(third->index, 20.0f);
     const TradeItem war = line(theirs, TradeType::Agreement, agreement(CovenantTreaty::War, third->index));
     EXPECT_FLOAT_EQ(me->valueAgreement(war, them, mine, 0), 40.0f) << "(40 - 20) x 2 when already at war";

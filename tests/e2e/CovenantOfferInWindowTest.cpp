@@ -52,7 +52,7 @@ TEST_F(CovenantOfferInWindow, APactOfferedIsAcceptedAndAnotherRejectedOnTheRelat
         if (Covenant* c = game->getCovenant(i); c && c != own && !c->playerControlled())
             other = c;
     ASSERT_NE(other, nullptr) << "no computer covenant in the world";
-    game->setTreaty(own->index, other->index, CovenantTreaty::Peace, true);
+    game->getDiplomacy().setTreaty(own->index, other->index, CovenantTreaty::Peace, true);
     other->addLeaderGold(1000);
     const int ownGold = own->getLeaderGold();
     const int otherGold = other->getLeaderGold();

@@ -159,7 +159,7 @@ TEST_F(InventoryInWindow, CarryEquipDropAndTradeAreKeptByASave)
     ASSERT_TRUE(pickUp(dropped, startingWeapon.c_str())) << "the dropped weapon was not taken again";
 
     // Sold to the trader and bought back: the money moves both ways.
-    Actor* trader = game->getTownNpcOfType(NpcType::VendorBasic);
+    Actor* trader = game->getContext().town.npcOfType(NpcType::VendorBasic);
     ASSERT_NE(trader, nullptr);
     const int traderNumber = trader->entityNumber;
     Position besides;

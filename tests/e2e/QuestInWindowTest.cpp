@@ -268,7 +268,7 @@ TEST_F(QuestInWindow, AQuestIsTakenFromTheWarmasterWonInTheWildByTheMouseAndRewa
         << "the quest's arrival was not told in the message log";
 
     // His offer, opened with a click on him and read.
-    Actor* warmaster = game->getTownNpcOfType(NpcType::Warmaster);
+    Actor* warmaster = game->getContext().town.npcOfType(NpcType::Warmaster);
     ASSERT_NE(warmaster, nullptr);
     Position beside;
     ASSERT_TRUE(findOpenGround(player->position, exit.along * 2.5f - exit.outward * 1.0f, beside));

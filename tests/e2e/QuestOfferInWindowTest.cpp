@@ -55,7 +55,7 @@ TEST_F(QuestOfferInWindow, TheWarmastersQuestIsAcceptedFollowedInTheJournalAndHa
     quest->computeGoals();
     game->questBoard.addQuest(quest, nullptr);
 
-    Actor* warmaster = game->getTownNpcOfType(NpcType::Warmaster);
+    Actor* warmaster = game->getContext().town.npcOfType(NpcType::Warmaster);
     ASSERT_NE(warmaster, nullptr);
     const int number = warmaster->entityNumber;
     Position near;

@@ -63,7 +63,7 @@ TEST_F(QuestQuestionInWindow, TheWarmasterAsksTheQuestionOfAQuestAboutHimAndTheC
     game->questBoard.addQuest(quest, nullptr);
     quest->questionAsked = true;
 
-    Actor* warmaster = game->getTownNpcOfType(NpcType::Warmaster);
+    Actor* warmaster = game->getContext().town.npcOfType(NpcType::Warmaster);
     ASSERT_NE(warmaster, nullptr);
     const int number = warmaster->entityNumber;
     Position near;

@@ -17,14 +17,14 @@ TEST_F(TalkToTownsfolk, AClickOnATownspersonOpensItsTalkWithItsIntroduction)
     start();
     ASSERT_TRUE(newGame()) << "no game after New game";
     Game* game = Game::instance();
-    ASSERT_NE(game->getTownNpcOfType(NpcType::Warmaster), nullptr) << "the town has no warmaster";
-    ASSERT_NE(game->getTownNpcOfType(NpcType::Steward), nullptr) << "the town has no steward";
+    ASSERT_NE(game->getContext().town.npcOfType(NpcType::Warmaster), nullptr) << "the town has no warmaster";
+    ASSERT_NE(game->getContext().town.npcOfType(NpcType::Steward), nullptr) << "the town has no steward";
 
     // The townsperson nearest the player, kept where it stands so that the click finds it.
     Player* player = serverPlayer();
     Actor* person = nullptr;
-    for (int slot = 0; slot < game->getTownNpcCount(); ++slot) {
-        Actor* npc = game->getTownNpc(slot);
+    for (int slot = 0; slot < game->getContext().town.slotCount(); ++slot) {
+        Actor* npc = game->getContext().town.npc(slot);
         if (npc && npc->getNpcType() == NpcType::Normal &&
             (!person || npc->distanceTo(player, false) < person->distanceTo(player, false)))
             person = npc;

@@ -31,8 +31,8 @@ protected:
     static Actor* wearer(const Item* item, int place)
     {
         Game* game = Game::instance();
-        for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
-            if (Actor* npc = game->getTownNpc(slot);
+        for (int slot = 0; slot < game->getContext().town.slotCount(); ++slot)
+            if (Actor* npc = game->getContext().town.npc(slot);
                 npc && npc->getInventory() && npc->getInventory()->getItem(equipment, place) == item)
                 return npc;
         return nullptr;
@@ -64,7 +64,7 @@ TEST_F(TownOutfit, ClothOutfitPiecesDressTheTownAndEnoughReachTheTownsfolk)
     // Pieces of equal worth pass each other by: each new one goes one person
     // further down the town, until an ordinary townsperson wears one.
     Actor* townsperson = nullptr;
-    for (int i = 0; i < 2 * game->getTownNpcCount() && !townsperson; ++i) {
+    for (int i = 0; i < 2 * game->getContext().town.slotCount() && !townsperson; ++i) {
         Item* item = piece("BootsCloth1");
         ASSERT_NE(item, nullptr);
         const int place = int(item->getEquipLocation());

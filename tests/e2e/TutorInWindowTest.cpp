@@ -101,7 +101,7 @@ TEST_F(TutorInWindow, ANewPlayerMeetsTheTutorAndHandingInTheLastTutorialQuestEnd
     Actor* tutor = Actor::cast(game->tutor.get());
     ASSERT_NE(tutor, nullptr);
     EXPECT_EQ(tutor->getNpcType(), NpcType::Tutor);
-    EXPECT_EQ(game->getTownNpcOfType(NpcType::Tutor), tutor) << "the tutor holds no roster slot";
+    EXPECT_EQ(game->getContext().town.npcOfType(NpcType::Tutor), tutor) << "the tutor holds no roster slot";
     ASSERT_NE(questOf("QuestTutorialEquipWeapon"), nullptr) << "the world holds no first tutorial quest";
     ASSERT_EQ(heldQuests(player), 0);
 

@@ -144,7 +144,7 @@ TEST_F(ActorLifeTest, AHungryTownPersonBuysFoodOrEatsOnCreditOnce)
 {
     Actor* villager = spawnActor("MonsterTestVillager", 2, 8, 8, 0);
     ASSERT_NE(villager, nullptr);
-    const int price = game->getFoodPrice(villager->getLevel());
+    const int price = game->getContext().town.foodPrice(villager->getLevel());
     ASSERT_GT(price, 0);
     struct Case {
         const char* what;

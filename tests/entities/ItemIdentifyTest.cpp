@@ -26,7 +26,7 @@ protected:
         player->getInventory()->deleteItem(bag1, 0);
         player->getInventory()->setItem(bag1, 0, sword);
         ASSERT_TRUE(sword->isUnidentified());
-        seconds = game->getIdentifyTime(player->getStat(CharacterStat::Level), sword->levelRequirement);
+        seconds = game->getTuning().getIdentifyTime(player->getStat(CharacterStat::Level), sword->levelRequirement);
         ASSERT_GT(seconds, 0.2f);
     }
     int ticksFor(float time) const { return int(std::ceil(time / 0.05f)); }

@@ -144,8 +144,8 @@ TEST_F(PlayerEquipmentSwapTest, TheWarmasterHandsARangedWeaponOnAsADonation)
         ++post;
     if (post == game->npcTypes.count())
         game->npcTypes.push_back("Warmaster");
-    game->setTownNpc(warmaster, post);
-    ASSERT_EQ(game->getTownNpcOfType(NpcType::Warmaster), warmaster);
+    game->getContext().town.setSlot(warmaster, post);
+    ASSERT_EQ(game->getContext().town.npcOfType(NpcType::Warmaster), warmaster);
     const int ranged = int(EquipedLocation::Ranged);
     InventoryBase* bags = player->getInventory();
 

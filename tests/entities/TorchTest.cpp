@@ -89,7 +89,7 @@ TEST_F(TorchTest, WindBlowsOutTorchesItIsStrongEnoughFor)
     ASSERT_TRUE(nearBy && sheltered && farAway);
     nearBy->applyWind(29.0f);
     EXPECT_TRUE(nearBy->isLit());
-    game->extinguishTorches(Position(1, Vector2(30.5f, 30.5f)), 10.0f, 30.0f);
+    game->getContext().passages.extinguishTorches(Position(1, Vector2(30.5f, 30.5f)), 10.0f, 30.0f);
     EXPECT_FALSE(nearBy->isLit());
     EXPECT_TRUE(sheltered->isLit()) << "a torch without MaxWind ignores the wind";
     EXPECT_TRUE(farAway->isLit());

@@ -370,7 +370,7 @@ TEST_F(CovenantOffersTest, AnAgreementOfPeaceBecomesAnOfferToTheThirdTown)
     first->setRelation(third->index, 10.0f);
     Array<TradeItem> deal = {{0, TradeType::Agreement, (third->index << 16) | int(CovenantTreaty::Peace)},
                              {0, TradeType::Agreement, (31 << 16) | int(CovenantTreaty::Peace)}};
-    game->executeCovenantTrade(deal, first, second);
+    game->trades.executeCovenantTrade(deal, first, second);
     EXPECT_FLOAT_EQ(first->getRelation(third->index), 60.0f);
     ASSERT_EQ(third->received.count(), 1) << "the agreement naming no town is passed over";
     const TradeOffer& peace = third->received[0];
@@ -402,7 +402,7 @@ TEST_F(CovenantOffersTest, ADealMovesOnlyTheBystandersAtWarWithASideByTheirOwnTi
     atWarWithBoth->setTreaty(first->index, CovenantTreaty::War);
     atWarWithBoth->setTreaty(second->index, CovenantTreaty::Raid);
     first->setStat(CovenantStat::Money, 10);
-    game->executeCovenantTrade({{0, TradeType::Crystals, 5}}, first, second);
+    game->trades.executeCovenantTrade({{0, TradeType::Crystals, 5}}, first, second);
     ASSERT_EQ(crystals(second), 5);
 
     struct Case {

@@ -195,7 +195,7 @@ TEST_F(GameBaselinesTest, TheGameStateCarriesTheWorldAsAClientReadsIt)
     Array<ModifiedNumber> darker;
     darker.resize(size_t(modifiedNumberTypeCount));
     darker[size_t(ModifiedNumberType::WorldLighting)].change = -0.25f;
-    game->addWorldModifierNumbers(darker);
+    game->getTuning().addWorldModifierNumbers(darker);
 
     GameState s = readGameState();
     EXPECT_EQ(s.days, 3);

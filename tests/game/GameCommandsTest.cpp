@@ -131,7 +131,7 @@ TEST_F(GameCommandsTest, EntityInfoComesOnlyFromTheHost)
     Player* host = joinPlayer("ClassWarden", 10, 10);
     Player* guest = joinPlayer("ClassSeer", 12, 10);
     ASSERT_TRUE(host && guest);
-    ASSERT_EQ(game->getPlayer(0), host);
+    ASSERT_EQ(game->getPlayers().get(0), host);
     EXPECT_TRUE(isHostSender(nullptr, host));
     EXPECT_FALSE(isHostSender(nullptr, guest));
     CapturedLog log;

@@ -84,7 +84,7 @@ TEST_F(GameDiplomacyTest, WarDrawsInTheVictimsProtectorAndThroughItItsAlly)
     quietly(2, 3, CovenantTreaty::Alliance);
     towns[0]->setTradeRoute(1, TradeRoute::Small);
     towns[1]->setTradeRoute(0, TradeRoute::Small);
-    game->setTreaty(0, 1, CovenantTreaty::War, false);
+    game->getDiplomacy().setTreaty(0, 1, CovenantTreaty::War, false);
 
     EXPECT_EQ(between(0, 1), CovenantTreaty::War);
     EXPECT_EQ(between(2, 0), CovenantTreaty::War) << "the protector turns on the aggressor";
@@ -105,7 +105,7 @@ TEST_F(GameDiplomacyTest, WarDrawsInTheVictimsProtectorAndThroughItItsAlly)
 TEST_F(GameDiplomacyTest, WarOnTheOneRaidingYouIsThatRaidAndAnnouncesNothing)
 {
     towns[1]->raidTarget = 0;
-    game->setTreaty(0, 1, CovenantTreaty::War, false);
+    game->getDiplomacy().setTreaty(0, 1, CovenantTreaty::War, false);
     EXPECT_EQ(between(0, 1), CovenantTreaty::Raid);
     EXPECT_EQ(news("XDeclaresWarOnY"), 0);
 }
@@ -113,20 +113,20 @@ TEST_F(GameDiplomacyTest, WarOnTheOneRaidingYouIsThatRaidAndAnnouncesNothing)
 TEST_F(GameDiplomacyTest, AnAllianceInheritsTheEnemiesOfEitherAndIsAnnouncedOnce)
 {
     quietly(3, 1, CovenantTreaty::War);
-    game->setTreaty(0, 1, CovenantTreaty::Alliance, false);
+    game->getDiplomacy().setTreaty(0, 1, CovenantTreaty::Alliance, false);
     EXPECT_EQ(between(0, 1), CovenantTreaty::Alliance);
     EXPECT_EQ(between(3, 0), CovenantTreaty::War) << "the ally's enemy declares on the new ally";
     EXPECT_EQ(news("XAndYHaveForgedAnAlliance"), 1);
     EXPECT_EQ(news("XDeclaresWarOnY"), 1);
     const int lines = linesTo(player).count();
-    game->setTreaty(0, 1, CovenantTreaty::Alliance, false);
+    game->getDiplomacy().setTreaty(0, 1, CovenantTreaty::Alliance, false);
     EXPECT_EQ(linesTo(player).count(), lines) << "an alliance already held is no news";
 }
 
 TEST_F(GameDiplomacyTest, AProtectionPactTurnsTheRaiderOfEitherOnTheOther)
 {
     towns[4]->raidTarget = 1;
-    game->setTreaty(0, 1, CovenantTreaty::MutualProtectionPact, false);
+    game->getDiplomacy().setTreaty(0, 1, CovenantTreaty::MutualProtectionPact, false);
     EXPECT_EQ(between(4, 0), CovenantTreaty::War);
     EXPECT_EQ(news("XAndYHaveSignedZTreaty"), 1);
 }
@@ -134,48 +134,48 @@ TEST_F(GameDiplomacyTest, AProtectionPactTurnsTheRaiderOfEitherOnTheOther)
 TEST_F(GameDiplomacyTest, PeaceEndsAPactWithNewsAndEveryTownHearsTheCancellation)
 {
     quietly(0, 2, CovenantTreaty::NonAggressionPact);
-    game->setTreaty(0, 2, CovenantTreaty::Peace, false);
+    game->getDiplomacy().setTreaty(0, 2, CovenantTreaty::Peace, false);
     EXPECT_EQ(between(0, 2), CovenantTreaty::Peace);
     EXPECT_EQ(news("XCancelledTreatyWithY"), 1);
     EXPECT_EQ(news("XAndYDeclarePeace"), 0);
-    game->setTreaty(0, 2, CovenantTreaty::Peace, false);
+    game->getDiplomacy().setTreaty(0, 2, CovenantTreaty::Peace, false);
     EXPECT_EQ(news("XAndYDeclarePeace"), 0) << "peace already held";
 }
 
 TEST_F(GameDiplomacyTest, ARaidOnThePlayersTownIsNewsForThePlayerAndEndsInWar)
 {
     towns[3]->raidTarget = 0;
-    game->startCovenantRaid(3, 0);
+    game->getDiplomacy().startCovenantRaid(3, 0);
     EXPECT_EQ(between(3, 0), CovenantTreaty::Raid);
     EXPECT_EQ(news("XIsRaidingY", 2), 1) << "a raid on the player's own town concerns it";
     EXPECT_EQ(towns[0]->raidsHeard.count(), 1);
     EXPECT_EQ(sounds("Sounds/startedRaid.ogg"), 1);
 
-    game->stopCovenantRaid(3, 0);
+    game->getDiplomacy().stopCovenantRaid(3, 0);
     EXPECT_EQ(towns[3]->raidTarget, -1);
     EXPECT_EQ(news("XHasStoppedRaidingY"), 1);
     EXPECT_EQ(between(3, 0), CovenantTreaty::War) << "an unanswered raid leaves war behind";
     // Stopping again finds no raid.
-    game->stopCovenantRaid(3, 0);
+    game->getDiplomacy().stopCovenantRaid(3, 0);
     EXPECT_EQ(news("XHasStoppedRaidingY"), 1);
 }
 
 TEST_F(GameDiplomacyTest, RoutesAreAnnouncedOnlyWhenTheyChange)
 {
-    game->setTradeRoute(0, 2, TradeRoute::Medium, false);
+    game->getDiplomacy().setTradeRoute(0, 2, TradeRoute::Medium, false);
     EXPECT_EQ(news("XAndYStartZTradeRoute", 2), 1);
-    game->setTradeRoute(0, 2, TradeRoute::Medium, false);
+    game->getDiplomacy().setTradeRoute(0, 2, TradeRoute::Medium, false);
     EXPECT_EQ(news("XAndYStartZTradeRoute"), 1);
-    game->setTradeRoute(0, 2, TradeRoute::None, false);
+    game->getDiplomacy().setTradeRoute(0, 2, TradeRoute::None, false);
     EXPECT_EQ(news("XCancelledYTradeRouteWithZ"), 1);
-    game->setTradeRoute(0, 2, TradeRoute::None, false);
+    game->getDiplomacy().setTradeRoute(0, 2, TradeRoute::None, false);
     EXPECT_EQ(news("XCancelledYTradeRouteWithZ"), 1) << "no route on either side: nothing to cancel";
 }
 
 TEST_F(GameDiplomacyTest, NoPlayerTownMeansNoCovenantNews)
 {
     player->covenantId = -1;
-    game->setTreaty(1, 2, CovenantTreaty::War, false);
+    game->getDiplomacy().setTreaty(1, 2, CovenantTreaty::War, false);
     EXPECT_EQ(between(1, 2), CovenantTreaty::War);
     EXPECT_EQ(news("XDeclaresWarOnY"), 0);
 }
@@ -241,12 +241,12 @@ TEST_F(GameDiplomacyTest, ACovenantTradeNetsCrystalsSetsTreatiesAndSkipsAnAgreem
     items.push_back(line(2, TradeType::Agreement, (99 << 16) | int(CovenantTreaty::War)));
     items.push_back(line(2, TradeType::Agreement, (3 << 16) | int(CovenantTreaty::War)));
     items.push_back(line(0, TradeType::Alliance, 0));
-    EXPECT_TRUE(game->canCovenantsAfford(items, towns[0], towns[1]));
+    EXPECT_TRUE(game->trades.canCovenantsAfford(items, towns[0], towns[1]));
     Array<TradeItem> tooDear = items;
     tooDear.push_back(line(1, TradeType::Crystals, 6));
-    EXPECT_FALSE(game->canCovenantsAfford(tooDear, towns[0], towns[1])) << "town 1 holds 5 crystals";
+    EXPECT_FALSE(game->trades.canCovenantsAfford(tooDear, towns[0], towns[1])) << "town 1 holds 5 crystals";
 
-    game->executeCovenantTrade(items, towns[0], towns[1]);
+    game->trades.executeCovenantTrade(items, towns[0], towns[1]);
     EXPECT_EQ(towns[0]->getStat(CovenantStat::Money), 14) << "only the difference changes hands";
     EXPECT_EQ(towns[1]->getStat(CovenantStat::Money), 11);
     EXPECT_EQ(towns[0]->getTradeRoute(1), TradeRoute::Small);

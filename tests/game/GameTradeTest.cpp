@@ -227,14 +227,14 @@ TEST_F(GameTradeTest, NettingLeavesOnlyTheDifferenceOfEachAmount)
     items.push_back(line(1, TradeType::Crystals, 5));
     items.push_back(line(0, TradeType::Crystals, 5));
     items.push_back(line(1, TradeType::Item, 7));
-    Game::netTradeAmounts(items);
+    Trades::netTradeAmounts(items);
     EXPECT_EQ(items[0].value, 30);
     EXPECT_EQ(items[1].value, 40);
     EXPECT_EQ(items[2].value, 0);
     EXPECT_EQ(items[3].value, 0);
     EXPECT_EQ(items[4].value, 0);
     EXPECT_EQ(items[5].value, 7) << "items are not amounts";
-    EXPECT_FALSE(Game::isGoldAndItemsOnly(items));
+    EXPECT_FALSE(Trades::isGoldAndItemsOnly(items));
 }
 
 TEST_F(GameTradeTest, EqualGoldBothWaysStillTradesTheItems)

@@ -55,38 +55,39 @@ TEST_F(GameTuningTest, IdentifyTimeByLevelGap)
     };
     const Case cases[] = {{10, 10, 4.0f}, {10, 13, 7.0f}, {14, 10, 3.0f}, {110, 10, 0.5f}};
     for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(game->getIdentifyTime(c.character, c.item), c.seconds) << c.character << " " << c.item;
-    EXPECT_FLOAT_EQ(game->getChestOpenTime(5, 5), 0.0f) << "no chest keys";
+        EXPECT_FLOAT_EQ(game->getTuning().getIdentifyTime(c.character, c.item), c.seconds)
+            << c.character << " " << c.item;
+    EXPECT_FLOAT_EQ(game->getTuning().getChestOpenTime(5, 5), 0.0f) << "no chest keys";
 }
 
 TEST_F(GameTuningTest, ItemEffectRowsAreAsManyAsTheShortestList)
 {
-    EXPECT_EQ(game->getModifierRecordCount(), 2);
+    EXPECT_EQ(game->getTuning().getModifierRecordCount(), 2);
     int slot = -1, batch = -1;
     DatabaseEntry* modifier = nullptr;
     DatabaseEntry* effect = nullptr;
-    ASSERT_TRUE(game->getModifierRecord(1, slot, modifier, effect, batch));
+    ASSERT_TRUE(game->getTuning().getModifierRecord(1, slot, modifier, effect, batch));
     EXPECT_EQ(slot, int(EquipedLocation::None));
     EXPECT_EQ(modifier, nullptr);
     EXPECT_NE(effect, nullptr);
     EXPECT_EQ(batch, 2);
-    EXPECT_FALSE(game->getModifierRecord(2, slot, modifier, effect, batch));
+    EXPECT_FALSE(game->getTuning().getModifierRecord(2, slot, modifier, effect, batch));
     EXPECT_FLOAT_EQ(game->purgeThreshold, 0.75f);
     EXPECT_EQ(game->createQuestTries, 3);
 }
 
 TEST_F(GameTuningTest, WorldModifiersMultiplyThenAdd)
 {
-    EXPECT_FLOAT_EQ(game->getModifiedNumber(ModifiedNumberType::Quests, 0.4f), 0.4f);
+    EXPECT_FLOAT_EQ(game->getTuning().getModifiedNumber(ModifiedNumberType::Quests, 0.4f), 0.4f);
     Array<ModifiedNumber> halve(static_cast<size_t>(modifiedNumberTypeCount));
     halve[size_t(ModifiedNumberType::Quests)] = {-1.0f, 0.0f};
-    game->addWorldModifierNumbers(halve);
-    EXPECT_FLOAT_EQ(game->getModifiedNumber(ModifiedNumberType::Quests, 0.4f), 0.2f);
+    game->getTuning().addWorldModifierNumbers(halve);
+    EXPECT_FLOAT_EQ(game->getTuning().getModifiedNumber(ModifiedNumberType::Quests, 0.4f), 0.2f);
     Array<ModifiedNumber> doubleAndAdd(static_cast<size_t>(modifiedNumberTypeCount));
     doubleAndAdd[size_t(ModifiedNumberType::Quests)] = {1.0f, 0.1f};
-    game->addWorldModifierNumbers(doubleAndAdd);
-    EXPECT_FLOAT_EQ(game->getModifiedNumber(ModifiedNumberType::Quests, 0.4f), 0.5f);
-    EXPECT_FLOAT_EQ(game->getModifiedNumber(ModifiedNumberType::Events, 0.4f), 0.4f);
+    game->getTuning().addWorldModifierNumbers(doubleAndAdd);
+    EXPECT_FLOAT_EQ(game->getTuning().getModifiedNumber(ModifiedNumberType::Quests, 0.4f), 0.5f);
+    EXPECT_FLOAT_EQ(game->getTuning().getModifiedNumber(ModifiedNumberType::Events, 0.4f), 0.4f);
 }
 
 TEST_F(GameTuningTest, TheServersFoldersReadTheirNumbersThroughTheContext)

@@ -140,7 +140,7 @@ protected:
         for (int slot = 0; slot < game->npcTypes.count(); ++slot) {
             const NpcType post = npcTypeNames().nameToNum(game->npcTypes[size_t(slot)], true);
             const bool main = post == NpcType::Warmaster || post == NpcType::Apothecary || post == NpcType::Steward;
-            if (main && !game->getTownNpc(slot))
+            if (main && !game->getContext().town.npc(slot))
                 game->createTownNpc(slot, townsfolk);
         }
     }
@@ -273,9 +273,9 @@ TEST_F(LostTownTest, ATownWhoseMainPeopleAreDeadIsLost)
     fillMainPosts();
     tick();
     ASSERT_FALSE(game->victory.checkLossConditions());
-    Actor* warmaster = game->getTownNpcOfType(NpcType::Warmaster);
-    Actor* apothecary = game->getTownNpcOfType(NpcType::Apothecary);
-    Actor* steward = game->getTownNpcOfType(NpcType::Steward);
+    Actor* warmaster = game->getContext().town.npcOfType(NpcType::Warmaster);
+    Actor* apothecary = game->getContext().town.npcOfType(NpcType::Apothecary);
+    Actor* steward = game->getContext().town.npcOfType(NpcType::Steward);
     ASSERT_TRUE(warmaster && apothecary && steward);
 
     // Two of three down: the town still stands.
@@ -306,7 +306,7 @@ TEST_F(LostTownTest, TheOnlyHopeFallingTakesTheMainPeopleWithIt)
     ASSERT_FALSE(game->victory.adventureLost);
     game->victory.onlyHopeLost(player);
     for (NpcType type : {NpcType::Warmaster, NpcType::Apothecary, NpcType::Steward})
-        EXPECT_FALSE(game->getTownNpcOfType(type)->isAlive());
+        EXPECT_FALSE(game->getContext().town.npcOfType(type)->isAlive());
     tick();
     EXPECT_TRUE(game->victory.adventureLost);
 }
@@ -400,9 +400,9 @@ protected:
         // pot. Dead, it holds the pot still and is never drawn itself.
         avatar = addRosterNpc("Avatar");
         ASSERT_NE(avatar, nullptr);
-        ASSERT_EQ(game->getTownNpcOfType(NpcType::Avatar), avatar);
-        for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
-            if (Actor* npc = game->getTownNpc(slot))
+        ASSERT_EQ(game->getContext().town.npcOfType(NpcType::Avatar), avatar);
+        for (int slot = 0; slot < game->getContext().town.slotCount(); ++slot)
+            if (Actor* npc = game->getContext().town.npc(slot))
                 npc->setStat(CharacterStat::Money, 0);
     }
 
@@ -419,8 +419,8 @@ protected:
     int townMoneyBut(const Actor* left) const
     {
         int sum = 0;
-        for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
-            if (const Actor* npc = game->getTownNpc(slot); npc && npc != left)
+        for (int slot = 0; slot < game->getContext().town.slotCount(); ++slot)
+            if (const Actor* npc = game->getContext().town.npc(slot); npc && npc != left)
                 sum += npc->getStat(CharacterStat::Money);
         return sum;
     }
@@ -447,8 +447,8 @@ TEST_F(TownPurseTest, TheLotteryPaysThePotToALivingTownPersonOtherThanTheAvatar)
         SCOPED_TRACE(c.what);
         rules->LotteryChance = c.chance;
         avatar->setStat(CharacterStat::Money, c.pot);
-        for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
-            if (Actor* npc = game->getTownNpc(slot); npc && npc != avatar) {
+        for (int slot = 0; slot < game->getContext().town.slotCount(); ++slot)
+            if (Actor* npc = game->getContext().town.npc(slot); npc && npc != avatar) {
                 npc->setStat(CharacterStat::Money, 0);
                 npc->health = c.othersDead ? 0 : npc->maxHealth;
             }
@@ -487,12 +487,12 @@ TEST_F(TownPurseTest, ADonatedPieceDressesTheBestFirstAndPassesTheOldOnesDown)
 {
     const int chest = int(EquipedLocation::Chest);
     const int equipment = int(InventoryGroupIndex::Equipment);
-    for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
-        if (Actor* npc = game->getTownNpc(slot); npc && npc->getInventory())
+    for (int slot = 0; slot < game->getContext().town.slotCount(); ++slot)
+        if (Actor* npc = game->getContext().town.npc(slot); npc && npc->getInventory())
             npc->getInventory()->deleteItem(equipment, chest);
-    Actor* warmaster = game->getTownNpcOfType(NpcType::Warmaster);
-    Actor* steward = game->getTownNpcOfType(NpcType::Steward);
-    Actor* apothecary = game->getTownNpcOfType(NpcType::Apothecary);
+    Actor* warmaster = game->getContext().town.npcOfType(NpcType::Warmaster);
+    Actor* steward = game->getContext().town.npcOfType(NpcType::Steward);
+    Actor* apothecary = game->getContext().town.npcOfType(NpcType::Apothecary);
     ASSERT_TRUE(warmaster && steward && apothecary);
     // A piece no one can wear ends the walk at once: it goes to the lottery.
     Item* refused = makeItem("Breastplate1-Iron", 50);
@@ -505,8 +505,8 @@ TEST_F(TownPurseTest, ADonatedPieceDressesTheBestFirstAndPassesTheOldOnesDown)
     avatar->setStat(CharacterStat::Money, 0);
 
     // Of the starter's town only the warmaster wears leather: the town's people here may.
-    for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
-        if (Actor* npc = game->getTownNpc(slot))
+    for (int slot = 0; slot < game->getContext().town.slotCount(); ++slot)
+        if (Actor* npc = game->getContext().town.npc(slot))
             npc->itemRequirements.push_back(ItemRequirementType::ArmorLeather);
     Item* worn30 = makeItem("Jerkin1-Leather", 30);
     Item* worn20 = makeItem("Jerkin1-Leather", 20);
@@ -527,8 +527,8 @@ TEST_F(TownPurseTest, ADonatedPieceDressesTheBestFirstAndPassesTheOldOnesDown)
     // A piece worth no more than what everyone wears goes to the lottery.
     Item* plain = makeItem("Jerkin1-Leather", 10);
     const int price = plain->getSellPrice();
-    for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
-        if (Actor* npc = game->getTownNpc(slot);
+    for (int slot = 0; slot < game->getContext().town.slotCount(); ++slot)
+        if (Actor* npc = game->getContext().town.npc(slot);
             npc && npc->isAlive() && npc->getInventory() && !npc->getInventory()->getItem(equipment, chest))
             npc->getInventory()->setItem(equipment, chest, makeItem("Jerkin1-Leather", 40));
     game->lottery.donateItem(plain, true);

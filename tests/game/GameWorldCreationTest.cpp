@@ -208,7 +208,7 @@ TEST_F(WorldModifierOptionsTest, EachModifierOfANewWorldIsAppliedOnce)
     EXPECT_FLOAT_EQ(game->DrinkPriceMult, 1.0f);
     std::unique_ptr<WorldModifier> danger(WorldModifier::createFromName("WorldModifierDangerousMonsters"));
     ASSERT_NE(danger, nullptr);
-    EXPECT_FLOAT_EQ(game->getModifiedNumber(ModifiedNumberType::Monsters, 10.0f),
+    EXPECT_FLOAT_EQ(game->getTuning().getModifiedNumber(ModifiedNumberType::Monsters, 10.0f),
                     danger->applyToNumber(ModifiedNumberType::Monsters, 15.0f));
 
     // The players hear of the modifiers that are neither secret nor nameless.
@@ -223,18 +223,18 @@ TEST_F(WorldModifierOptionsTest, EachModifierOfANewWorldIsAppliedOnce)
     // A loaded world starts from plain prices and applies its list once: the same numbers.
     const float food = game->FoodPriceMult;
     const float item = game->ItemPriceMult;
-    const float money = game->getModifiedNumber(ModifiedNumberType::NpcMoney, 10.0f);
+    const float money = game->getTuning().getModifiedNumber(ModifiedNumberType::NpcMoney, 10.0f);
     game->FoodPriceMult = game->DrinkPriceMult = game->ItemPriceMult = 1.0f;
     game->applyWorldModifiers();
     EXPECT_FLOAT_EQ(game->FoodPriceMult, food);
     EXPECT_FLOAT_EQ(game->ItemPriceMult, item);
-    EXPECT_FLOAT_EQ(game->getModifiedNumber(ModifiedNumberType::NpcMoney, 10.0f), money);
+    EXPECT_FLOAT_EQ(game->getTuning().getModifiedNumber(ModifiedNumberType::NpcMoney, 10.0f), money);
     EXPECT_FLOAT_EQ(money, 13.0f);
 
     // A reset forgets the list and its numbers.
     game->reset();
     EXPECT_TRUE(game->getWorldModifiers().empty());
-    EXPECT_FLOAT_EQ(game->getModifiedNumber(ModifiedNumberType::Monsters, 10.0f), 10.0f);
+    EXPECT_FLOAT_EQ(game->getTuning().getModifiedNumber(ModifiedNumberType::Monsters, 10.0f), 10.0f);
     EXPECT_FLOAT_EQ(game->FoodPriceMult, 1.0f);
 }
 
@@ -246,11 +246,11 @@ TEST_F(WorldModifierOptionsTest, AModifierThatForbidsTradersKeepsTheirSlotEmpty)
     startStarterWorld();
     const int traderSlot = game->npcTypes.find("VendorBasic");
     ASSERT_NE(traderSlot, -1);
-    EXPECT_EQ(game->getTownNpc(traderSlot), nullptr);
+    EXPECT_EQ(game->getContext().town.npc(traderSlot), nullptr);
     // The other roles and the townsfolk still come.
-    EXPECT_NE(game->getTownNpcOfType(NpcType::Warmaster), nullptr);
-    for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
-        if (const Actor* npc = game->getTownNpc(slot))
+    EXPECT_NE(game->getContext().town.npcOfType(NpcType::Warmaster), nullptr);
+    for (int slot = 0; slot < game->getContext().town.slotCount(); ++slot)
+        if (const Actor* npc = game->getContext().town.npc(slot))
             EXPECT_NE(npc->getNpcType(), NpcType::VendorBasic);
 }
 
@@ -280,8 +280,8 @@ TEST_F(GameWorldCreationTest, ANewAdventureStandsItsTownWithGatesStashesAndPeopl
         EXPECT_TRUE(samePlace(townGates[size_t(i)]->position, layout().getTownGatePosition(i)));
     }
     ASSERT_EQ(placedOf("ObjectGateMain").count(), 1);
-    EXPECT_EQ(game->getMainGate(), placedOf("ObjectGateMain")[0]);
-    EXPECT_TRUE(samePlace(game->getMainGate()->position, layout().playerGatePosition));
+    EXPECT_EQ(game->getContext().passages.mainGate(), placedOf("ObjectGateMain")[0]);
+    EXPECT_TRUE(samePlace(game->getContext().passages.mainGate()->position, layout().playerGatePosition));
     ASSERT_EQ(placedOf("ObjectPlayerStash").count(), 1);
     EXPECT_TRUE(samePlace(placedOf("ObjectPlayerStash")[0]->position, layout().playerStashPosition));
     ASSERT_EQ(placedOf("ObjectSharedStash").count(), 1);
@@ -303,7 +303,7 @@ TEST_F(GameWorldCreationTest, ANewAdventureStandsItsTownWithGatesStashesAndPeopl
     // full health and the money of the town's difficulty.
     const int traderSlot = game->npcTypes.find("VendorBasic");
     ASSERT_NE(traderSlot, -1);
-    Actor* trader = game->getTownNpc(traderSlot);
+    Actor* trader = game->getContext().town.npc(traderSlot);
     ASSERT_NE(trader, nullptr);
     EXPECT_EQ(trader->getMonsterType(), rules->findMonsterType("MonsterPeatTrader"));
     EXPECT_EQ(game->getEntity(trader->entityNumber), trader);
@@ -339,7 +339,7 @@ TEST_F(GameWorldCreationTest, TheTraderKeepsItsStallAtEveryDifficulty)
         game->reset();
         game->startAdventure(false, 1, 1, difficulty, 2, "World", String(), 1);
         EXPECT_EQ(layout().getDifficulty(), difficulty);
-        EXPECT_NE(game->getTownNpc(traderSlot), nullptr);
+        EXPECT_NE(game->getContext().town.npc(traderSlot), nullptr);
     }
 }
 
@@ -354,7 +354,7 @@ TEST_F(GameWorldCreationTest, EveryNewStarterWorldHasItsTrader)
         for (int stream = 0; stream < 4; ++stream)
             Random::seed(stream, seed * 7919u + unsigned(stream));
         startStarterWorld();
-        EXPECT_NE(game->getTownNpc(traderSlot), nullptr);
+        EXPECT_NE(game->getContext().town.npc(traderSlot), nullptr);
     }
 }
 
@@ -362,10 +362,10 @@ TEST_F(GameWorldCreationTest, AWorldWithoutAMainGateSpotHasNoMainGate)
 {
     startStarterWorld();
     EXPECT_TRUE(game->isWorldCreated());
-    ASSERT_NE(game->getMainGate(), nullptr);
+    ASSERT_NE(game->getContext().passages.mainGate(), nullptr);
     layout().playerGatePosition = Position(0, Vector2(0.0f, 0.0f));
     game->placeGates();
-    EXPECT_EQ(game->getMainGate(), nullptr) << "no spot for it";
+    EXPECT_EQ(game->getContext().passages.mainGate(), nullptr) << "no spot for it";
 }
 
 TEST_F(GameWorldCreationTest, ASecretChestIsPlacedOncePerLevelAndNeverInTown)
@@ -455,7 +455,7 @@ TEST_F(GameWorldCreationTest, ARestartBuildsANewWorldAroundThePlayers)
         first->levelUp();
     ASSERT_GE(first->getStat(CharacterStat::Level), 4);
     const int xp = first->getStat(CharacterStat::Xp);
-    SafePtr<Entity> oldGate(game->getMainGate());
+    SafePtr<Entity> oldGate(game->getContext().passages.mainGate());
     ASSERT_NE(oldGate.get(), nullptr);
 
     game->restartWithPlayers(1, 2, 0, 3, 1);
@@ -463,7 +463,7 @@ TEST_F(GameWorldCreationTest, ARestartBuildsANewWorldAroundThePlayers)
 
     EXPECT_TRUE(game->isWorldCreated());
     EXPECT_EQ(game->covenantDifficulty, 2);
-    EXPECT_EQ(game->getNumPlayers(), 2);
+    EXPECT_EQ(game->getPlayers().count(), 2);
     EXPECT_EQ(game->getEntity(first->entityNumber), first);
     EXPECT_EQ(game->getEntity(second->entityNumber), second);
     EXPECT_EQ(first->name, "Tamsin");
@@ -471,11 +471,11 @@ TEST_F(GameWorldCreationTest, ARestartBuildsANewWorldAroundThePlayers)
     EXPECT_NE(layout().findViewer(first->entityNumber), nullptr);
     EXPECT_NE(layout().findViewer(second->entityNumber), nullptr);
     // The old world's objects went with the reset; the new world has its own.
-    EXPECT_NE(game->getMainGate(), nullptr);
+    EXPECT_NE(game->getContext().passages.mainGate(), nullptr);
     EXPECT_EQ(oldGate.get(), nullptr);
     // The town people came up to the strongest player.
     const int traderSlot = game->npcTypes.find("VendorBasic");
-    Actor* trader = game->getTownNpc(traderSlot);
+    Actor* trader = game->getContext().town.npc(traderSlot);
     ASSERT_NE(trader, nullptr);
     EXPECT_GE(trader->getStat(CharacterStat::Level), 4);
 }
@@ -504,7 +504,7 @@ TEST_F(GameWorldCreationTest, APlayerWithNoRoomAfterARestartIsDroppedAndTheOther
     CapturedLog log;
     game->readdPlayers(kept);
     EXPECT_EQ(log.errors(), Array<String>{"Failed to readd players!\n"});
-    EXPECT_EQ(game->getNumPlayers(), 1);
+    EXPECT_EQ(game->getPlayers().count(), 1);
     EXPECT_EQ(game->getEntity(first->entityNumber), first);
     // The game goes on.
     for (int i = 0; i < 20; ++i)
@@ -612,7 +612,7 @@ protected:
                                 level ? level->depth : -1, layout().getLevelDifficulty(id), level ? level->seed : 0u);
             if (GameLevelData* record = game->getLevelData(id)) {
                 PackedData bytes;
-                game->writeLevelRecord(*record, bytes);
+                game->worldFile.writeLevelRecord(*record, bytes);
                 out += " record";
                 for (int i = 0; i < bytes.size(); ++i)
                     out += formatString(" %02x", bytes.getData()[i]);
@@ -811,7 +811,7 @@ TEST_F(HeadlessWorldTest, TwoJoinedPlayersPlayThousandsOfTicksAndTheirWorldComes
     const std::string levels = describeLevels();
     const std::string entities = describeEntities();
     const Array<String> modifiers = modifierNames();
-    ASSERT_TRUE(game->saveWorldAndPlayers("Tamsin"));
+    ASSERT_TRUE(game->worldFile.saveWorldAndPlayers("Tamsin"));
     const std::string first = readFile();
     ASSERT_FALSE(first.empty());
 
@@ -847,7 +847,7 @@ TEST_F(HeadlessWorldTest, TwoJoinedPlayersPlayThousandsOfTicksAndTheirWorldComes
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(describePlayer(back[i]), carried[i]);
 
-    ASSERT_TRUE(game->saveWorldAndPlayers("Tamsin"));
+    ASSERT_TRUE(game->worldFile.saveWorldAndPlayers("Tamsin"));
     const std::string second = readFile();
     const auto differ = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
     EXPECT_TRUE(second == first) << "sizes " << first.size() << " and " << second.size() << ", first difference at "
@@ -867,7 +867,7 @@ TEST_F(HeadlessWorldTest, TheTownTraderTradesAndRestocksAndAFallenHardcoreHeroOu
     ASSERT_NE(traderSlot, -1);
     game->npcChances[size_t(traderSlot)] = 1.0f;
     startStarterWorld();
-    Vendor* trader = Vendor::cast(game->getTownNpc(traderSlot));
+    Vendor* trader = Vendor::cast(game->getContext().town.npc(traderSlot));
     ASSERT_NE(trader, nullptr) << "the peat trader is a vendor";
 
     Player* player = joinPlayer("Tamsin", "ClassWarden",
@@ -931,13 +931,13 @@ TEST_F(HeadlessWorldTest, TheTownTraderTradesAndRestocksAndAFallenHardcoreHeroOu
     player->health = 1;
     CombatSystem::instance()->attackWithDamage(whelp, player, 100000, DamageType::Physical, false, false);
     ASSERT_TRUE(player->isDead());
-    ASSERT_TRUE(game->saveWorldAndPlayers("Tamsin"));
+    ASSERT_TRUE(game->worldFile.saveWorldAndPlayers("Tamsin"));
     EXPECT_TRUE(std::filesystem::exists(folder + "/chars/global.pwl"));
 
     newRun();
     game->startAdventure(true, 1, 1, 0, 2, String(), "Tamsin", 1);
     ASSERT_TRUE(game->isWorldCreated());
-    Vendor* again = Vendor::cast(game->getTownNpc(traderSlot));
+    Vendor* again = Vendor::cast(game->getContext().town.npc(traderSlot));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->getVendorLevel(), level);
     for (int s = 0; s < Vendor::slotCount; ++s)

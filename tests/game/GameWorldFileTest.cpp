@@ -188,13 +188,13 @@ TEST_F(WorldFileTest, ALoadedWorldIsTheSavedOneAndSavesToTheSameBytes)
     const std::string entitiesBefore = describeEntities();
     const int traderNumber = trader->entityNumber;
 
-    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.saveWorld("Tamsin"));
     const std::string first = readBytes("Tamsin");
     ASSERT_FALSE(first.empty());
     EXPECT_FALSE(std::filesystem::exists(filePath("Tamsin") + ".tmp"));
 
     restartGame();
-    ASSERT_TRUE(game->loadWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.loadWorld("Tamsin"));
     EXPECT_EQ(game->getLevelRecordCount(), World::instance()->getLevelCount());
     GameLevelData* loaded = game->getLevelData(1);
     ASSERT_NE(loaded, nullptr);
@@ -227,7 +227,7 @@ TEST_F(WorldFileTest, ALoadedWorldIsTheSavedOneAndSavesToTheSameBytes)
     // The same player joins the loaded world, which then saves to the same bytes.
     game->setWorldCreated(true);
     ASSERT_NE(addLocalPlayer(), nullptr);
-    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.saveWorld("Tamsin"));
     const std::string second = readBytes("Tamsin");
     const auto differ = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
     EXPECT_TRUE(second == first) << "sizes " << first.size() << " and " << second.size() << ", first difference at "
@@ -255,11 +255,11 @@ TEST_F(WorldFileTest, LoadedMonstersKeepTheirEnhancementsAndDrawNoNewOnes)
     }
     ASSERT_NE(before.find("EnhancementTest"), std::string::npos) << "each common monster draws one";
     ASSERT_NE(addLocalPlayer(), nullptr);
-    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.saveWorld("Tamsin"));
     const std::string first = readBytes("Tamsin");
 
     restartGame();
-    ASSERT_TRUE(game->loadWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.loadWorld("Tamsin"));
     std::string after;
     for (int i = 0; i < Game::maxEntities; ++i)
         if (Actor* actor = Actor::cast(game->getEntity(i)))
@@ -267,16 +267,16 @@ TEST_F(WorldFileTest, LoadedMonstersKeepTheirEnhancementsAndDrawNoNewOnes)
     EXPECT_EQ(after, before);
     game->setWorldCreated(true);
     ASSERT_NE(addLocalPlayer(), nullptr);
-    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.saveWorld("Tamsin"));
     EXPECT_TRUE(readBytes("Tamsin") == first);
 }
 
 TEST_F(WorldFileTest, NothingIsSavedWithoutAWorldOrALocalPlayer)
 {
-    EXPECT_FALSE(game->saveWorld("Tamsin")) << "no local player";
+    EXPECT_FALSE(game->worldFile.saveWorld("Tamsin")) << "no local player";
     ASSERT_NE(addLocalPlayer(), nullptr);
     game->setWorldCreated(false);
-    EXPECT_FALSE(game->saveWorld("Tamsin")) << "no world";
+    EXPECT_FALSE(game->worldFile.saveWorld("Tamsin")) << "no world";
     EXPECT_FALSE(std::filesystem::exists(filePath("Tamsin")));
 }
 
@@ -297,14 +297,14 @@ TEST_F(WorldFileTest, TheFileNameNeverLeavesTheUsersFolder)
     for (const Case& c : cases)
         EXPECT_EQ(Game::getWorldFileName(c.name), c.file) << c.name;
     ASSERT_NE(addLocalPlayer(), nullptr);
-    EXPECT_FALSE(game->saveWorld(".."));
-    EXPECT_FALSE(game->loadWorld("../x"));
+    EXPECT_FALSE(game->worldFile.saveWorld(".."));
+    EXPECT_FALSE(game->worldFile.loadWorld("../x"));
 }
 
 TEST_F(WorldFileTest, NamesThatCleaningWouldChangeNeverSaveOverAnotherPlayersWorld)
 {
     ASSERT_NE(addLocalPlayer(), nullptr);
-    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.saveWorld("Tamsin"));
     const std::string tamsins = readBytes("Tamsin");
     ASSERT_FALSE(tamsins.empty());
     game->day = 901;  // another world's state, which must not land in Tamsin's file
@@ -313,7 +313,7 @@ TEST_F(WorldFileTest, NamesThatCleaningWouldChangeNeverSaveOverAnotherPlayersWor
         SCOPED_TRACE(name);
         EXPECT_EQ(Game::getWorldFileName(name), "") << "no file is named after it";
         CapturedLog log;
-        EXPECT_FALSE(game->saveWorld(name));
+        EXPECT_FALSE(game->worldFile.saveWorld(name));
         EXPECT_FALSE(log.warnings().empty()) << "the refusal is said";
         EXPECT_TRUE(readBytes("Tamsin") == tamsins) << "Tamsin's world is as it was";
     }
@@ -323,7 +323,7 @@ TEST_F(WorldFileTest, AMissingFileLeavesTheGameEmptyAndSilent)
 {
     restartGame();
     CapturedLog log;
-    EXPECT_FALSE(game->loadWorld("Nobody"));
+    EXPECT_FALSE(game->worldFile.loadWorld("Nobody"));
     EXPECT_TRUE(log.errors().empty());
     EXPECT_EQ(game->countEntities(), 0);
 }
@@ -334,14 +334,14 @@ protected:
     PackedData saved()
     {
         PackedData out;
-        EXPECT_TRUE(game->writeWorld(out));
+        EXPECT_TRUE(game->worldFile.writeWorld(out));
         return out;
     }
 
     bool read(PackedData& stream)
     {
         stream.rewind();
-        return game->readWorld(stream, "test.wld");
+        return game->worldFile.readWorld(stream, "test.wld");
     }
 
     // A file of an older version: the header, the level records, then the
@@ -573,13 +573,13 @@ TEST_F(WorldFileVersionTest, AFileThatCouldNotBeReadIsNeverSavedOver)
     ASSERT_FALSE(before.empty());
 
     CapturedLog log;
-    EXPECT_FALSE(game->loadWorld("Tamsin"));
+    EXPECT_FALSE(game->worldFile.loadWorld("Tamsin"));
     // The program goes on with a new world, which is not saved over the newer one.
     ASSERT_TRUE(generateWorld());
     ASSERT_NE(addLocalPlayer(), nullptr);
-    EXPECT_FALSE(game->saveWorld("Tamsin"));
+    EXPECT_FALSE(game->worldFile.saveWorld("Tamsin"));
     EXPECT_TRUE(readBytes("Tamsin") == before);
-    EXPECT_TRUE(game->saveWorld("Wren")) << "another name saves as usual";
+    EXPECT_TRUE(game->worldFile.saveWorld("Wren")) << "another name saves as usual";
 }
 
 TEST_F(WorldFileVersionTest, DamagedFilesAreRefusedOrReadSafely)
@@ -1096,11 +1096,11 @@ TEST_F(WorldFileVersionTest, AWorldWithAnEntityThatCannotBeMadeLoadsAndSavesAgai
     ASSERT_TRUE(FileSystem::instance()->savePackedData("chars/Tamsin.wld", DirWritableUser, file));
     restartGame();
     CapturedLog log;
-    ASSERT_TRUE(game->loadWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.loadWorld("Tamsin"));
     EXPECT_EQ(groundItems(*game).size(), 1u);
     game->setWorldCreated(true);
     ASSERT_NE(addLocalPlayer(), nullptr);
-    EXPECT_TRUE(game->saveWorld("Tamsin")) << "the loaded world is saved as usual";
+    EXPECT_TRUE(game->worldFile.saveWorld("Tamsin")) << "the loaded world is saved as usual";
 }
 
 TEST_F(WorldFileTest, AWalkerPastItsLevelsEdgeIsKeptOnTheLevelItStandsOn)
@@ -1129,11 +1129,11 @@ TEST_F(WorldFileTest, AWalkerPastItsLevelsEdgeIsKeptOnTheLevelItStandsOn)
     ASSERT_NE(addLocalPlayer(), nullptr);
     const String name = whelp->getEntryName();
 
-    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.saveWorld("Tamsin"));
     const std::string first = readBytes("Tamsin");
     restartGame();
     CapturedLog log;
-    ASSERT_TRUE(game->loadWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.loadWorld("Tamsin"));
     EXPECT_FALSE(warned(log, "stands off the world")) << "the walker is no stray";
     Entity* back = nullptr;
     for (int i = 0; i < Game::maxEntities && !back; ++i)
@@ -1148,7 +1148,7 @@ TEST_F(WorldFileTest, AWalkerPastItsLevelsEdgeIsKeptOnTheLevelItStandsOn)
 
     game->setWorldCreated(true);
     ASSERT_NE(addLocalPlayer(), nullptr);
-    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.saveWorld("Tamsin"));
     EXPECT_TRUE(readBytes("Tamsin") == first) << "a second save keeps the walker";
 }
 
@@ -1187,15 +1187,15 @@ TEST_F(WorldFileTest, WorldObjectsComeBackAsTheirOwnKinds)
     for (const char* kind : {"ChestLocked kind 5", "ObjectDoorBogIron kind 11", "ObjectTorchReed kind 12",
                              "TrapNeedle kind 13", "ObjectGate kind 7", "ObjectTriggerLever"})
         EXPECT_NE(before.find(kind), std::string::npos) << kind << " in\n" << before;
-    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.saveWorld("Tamsin"));
     const std::string first = readBytes("Tamsin");
 
     restartGame();
-    ASSERT_TRUE(game->loadWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.loadWorld("Tamsin"));
     EXPECT_EQ(describe(), before);
     game->setWorldCreated(true);
     ASSERT_NE(addLocalPlayer(), nullptr);
-    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.saveWorld("Tamsin"));
     EXPECT_TRUE(readBytes("Tamsin") == first);
 }
 
@@ -1217,10 +1217,10 @@ TEST_F(WorldFileTest, WeatherSurvivesTheFile)
     game->weather.getWeatherAt(Position(1, Vector2(20.0f, 20.0f)), rainBefore, windBefore);
     const std::string entitiesBefore = describeEntities();
 
-    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.saveWorld("Tamsin"));
     const std::string first = readBytes("Tamsin");
     restartGame();
-    ASSERT_TRUE(game->loadWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.loadWorld("Tamsin"));
     EXPECT_EQ(game->weather.getFrontCount(), 2);
     float rainAfter = 0.0f;
     Vector2 windAfter;
@@ -1230,7 +1230,7 @@ TEST_F(WorldFileTest, WeatherSurvivesTheFile)
 
     game->setWorldCreated(true);
     ASSERT_NE(addLocalPlayer(), nullptr);
-    ASSERT_TRUE(game->saveWorld("Tamsin"));
+    ASSERT_TRUE(game->worldFile.saveWorld("Tamsin"));
     EXPECT_TRUE(readBytes("Tamsin") == first);
 }
 

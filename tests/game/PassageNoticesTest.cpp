@@ -58,7 +58,7 @@ TEST_F(PassageNoticesTest, AFoundSecretTellsTheFinderItsKindAndPaysStatExperienc
         const int found = stat(finder, CharacterStat::SecretsFound);
         const int score = stat(finder, CharacterStat::Score);
         const int xp = stat(finder, CharacterStat::Xp) + stat(finder, CharacterStat::Level) * 100000;
-        game->onSecretFound(finder, 1, c.secret, c.illusion, false);
+        game->getContext().passages.onSecretFound(finder, 1, c.secret, c.illusion, false);
         EXPECT_EQ(linesWith(finder, formatString("msg 2 \"%s\" 0", c.text)), 1);
         EXPECT_EQ(stat(finder, CharacterStat::SecretsFound), found + 1);
         EXPECT_EQ(stat(finder, CharacterStat::Score), score + 25);
@@ -70,11 +70,11 @@ TEST_F(PassageNoticesTest, AFoundSecretTellsTheFinderItsKindAndPaysStatExperienc
     // Silent: nothing at all; shared: everyone.
     outbox.sent.clear();
     const int found = stat(finder, CharacterStat::SecretsFound);
-    game->onSecretFound(finder, 1, true, false, true);
+    game->getContext().passages.onSecretFound(finder, 1, true, false, true);
     EXPECT_TRUE(linesTo(finder).empty());
     EXPECT_EQ(stat(finder, CharacterStat::SecretsFound), found);
     rules->ShouldShareXP = true;
-    game->onSecretFound(finder, 1, true, false, false);
+    game->getContext().passages.onSecretFound(finder, 1, true, false, false);
     EXPECT_EQ(linesWith(other, "$$SecretFound$$"), 1);
     EXPECT_EQ(stat(other, CharacterStat::SecretsFound), 1);
 }
@@ -86,17 +86,17 @@ TEST_F(PassageNoticesTest, ATripDownAGateLevelsUpAndTakesTheKeysOnlyWhenTheRules
     const int level = stat(player, CharacterStat::Level);
     rules->LevelUpOnDungeonDepth = false;
     rules->ClearKeysOnDungeonDepth = false;
-    game->applyDungeonDepthRules(player);
+    game->getContext().passages.applyDungeonDepthRules(player);
     EXPECT_EQ(stat(player, CharacterStat::Level), level);
 
     rules->LevelUpOnDungeonDepth = true;
-    game->applyDungeonDepthRules(player);
+    game->getContext().passages.applyDungeonDepthRules(player);
     EXPECT_EQ(stat(player, CharacterStat::Level), level + 1);
     // Anything that is no player is left alone.
     Actor* hound = spawnActor("MonsterFenHound", 3, 24, 20);
     ASSERT_NE(hound, nullptr);
     const int houndLevel = hound->getStat(CharacterStat::Level);
-    game->applyDungeonDepthRules(hound);
+    game->getContext().passages.applyDungeonDepthRules(hound);
     EXPECT_EQ(hound->getStat(CharacterStat::Level), houndLevel);
 }
 

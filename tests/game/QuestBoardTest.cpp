@@ -95,21 +95,21 @@ TEST_F(QuestBoardTest, TheWorldFileBlockKeepsEmptySlotsAndRefusesADamagedCount)
 
 TEST_F(QuestBoardTest, TheHostEmptiesOnlyARosterSlotThatExists)
 {
-    const int count = game->getTownNpcCount();
+    const int count = game->getContext().town.slotCount();
     int held = -1;
     for (int slot = 0; slot < count && held == -1; ++slot)
-        if (game->getTownNpc(slot))
+        if (game->getContext().town.npc(slot))
             held = slot;
     ASSERT_NE(held, -1) << "the starter town has people";
 
     for (const int outside : {-1, count})
         server->questHost.vacateTownNpcSlot(outside);
-    EXPECT_EQ(game->getTownNpcCount(), count);
-    EXPECT_NE(game->getTownNpc(held), nullptr);
+    EXPECT_EQ(game->getContext().town.slotCount(), count);
+    EXPECT_NE(game->getContext().town.npc(held), nullptr);
 
     server->questHost.vacateTownNpcSlot(held);
-    EXPECT_EQ(game->getTownNpc(held), nullptr);
-    EXPECT_EQ(game->getTownNpcCount(), count) << "the slot stays, empty";
+    EXPECT_EQ(game->getContext().town.npc(held), nullptr);
+    EXPECT_EQ(game->getContext().town.slotCount(), count) << "the slot stays, empty";
 }
 
 }  // namespace

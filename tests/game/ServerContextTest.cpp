@@ -48,7 +48,7 @@ TEST_F(ServerContextTest, ReadsTheGamesPlayersTuningAndSharedState)
 
     Array<ModifiedNumber> doubled(static_cast<size_t>(modifiedNumberTypeCount));
     doubled[size_t(ModifiedNumberType::Experience)] = {1.0f, 0.0f};
-    game->addWorldModifierNumbers(doubled);
+    game->getTuning().addWorldModifierNumbers(doubled);
     EXPECT_FLOAT_EQ(server->tuning.getModifiedNumber(ModifiedNumberType::Experience, 3.0f), 6.0f);
 
     game->day = 100;
@@ -63,7 +63,7 @@ TEST_F(ServerContextTest, ThePassagesAreTheGamesAndAResetClearsThem)
     ServerContext* server = ServerContext::running();
     ASSERT_NE(server, nullptr);
     SimEntity* gate = spawn(1, 4, 4);
-    game->setMainGate(gate);
+    game->getContext().passages.setMainGate(gate);
     EXPECT_EQ(server->passages.mainGate(), gate);
 
     // One secret chest bit per level of the world; a level outside it is ignored.
@@ -133,7 +133,30 @@ TEST_F(ServerContextPricesTest, TheTownReadsTheGamesRosterAndPrices)
     EXPECT_EQ(server->town.foodPrice(1), 20);
     game->FoodPriceMult = 1.5f;
     EXPECT_EQ(server->town.foodPrice(1), 30) << "the world's food price reaches the town";
-    EXPECT_EQ(game->getFoodPrice(1), 30);
+    EXPECT_EQ(game->getContext().town.foodPrice(1), 30);
+}
+
+// The town's chat chances are "GameSystem" keys the town's remarks read.
+class ServerContextChatsTest : public GameFixture {
+protected:
+    std::string extraKeys() const override { return "    DynamicChatChance 0.3\n    RelationshipChatChance 0.1\n"; }
+};
+
+TEST_F(ServerContextChatsTest, TheTownsRemarksAndTheTradesAreTheGamesOwn)
+{
+    ServerContext* server = ServerContext::running();
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(&server->townChats, &game->townChats);
+    EXPECT_EQ(&server->trades, &game->trades);
+    EXPECT_FLOAT_EQ(server->townChats.dynamicChatChance, 0.3f);
+    EXPECT_FLOAT_EQ(server->townChats.relationshipChatChance, 0.1f);
+
+    // A remark the folders queue is one the game's townsfolk can say.
+    SimEntity* player = spawnPlayer(1, 5, 5);
+    server->townChats.addDynamicChat(NpcType::Normal, "$$Heard$$", 5.0f, player);
+    EXPECT_TRUE(game->townChats.hasDynamicChat(player, NpcType::Normal, "Someone"));
+    game->townChats.updateDynamicChats(10.0f);
+    EXPECT_FALSE(server->townChats.hasDynamicChat(player, NpcType::Normal, "Someone"));
 }
 
 TEST(ServerContextWithoutGame, NoGameNoContextButAQuietWorld)

@@ -51,8 +51,8 @@ protected:
         World::instance()->addViewer(player->entityNumber, centre.level);
         World::instance()->finishLevelLoads();
         place(player, 30.0f, 30.0f);
-        for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
-            if (Actor* npc = game->getTownNpc(slot); npc && npc->getNpcType() == NpcType::Normal)
+        for (int slot = 0; slot < game->getContext().town.slotCount(); ++slot)
+            if (Actor* npc = game->getContext().town.npc(slot); npc && npc->getNpcType() == NpcType::Normal)
                 people.push_back(npc);
         ASSERT_GE(people.count(), 4);
         // The starter townsfolk never come to blows; these may.
@@ -251,7 +251,7 @@ TEST_F(TownLifeFactionsTest, AFightBetweenNeighboursEndsWhenOneIsHurtUnlessAGrud
 
 TEST_F(TownLifeFactionsTest, ATownKillerLosesTheRegardOfThoseWhoCaredForTheVictim)
 {
-    Actor* victim = game->getTownNpcOfType(NpcType::Warmaster);
+    Actor* victim = game->getContext().town.npcOfType(NpcType::Warmaster);
     ASSERT_NE(victim, nullptr);
     Actor* killer = people[0];
     Actor* mourner = people[1];

@@ -122,8 +122,8 @@ protected:
     Array<Actor*> townsfolk() const
     {
         Array<Actor*> out;
-        for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
-            if (Actor* npc = game->getTownNpc(slot); npc && npc->getNpcType() == NpcType::Normal)
+        for (int slot = 0; slot < game->getContext().town.slotCount(); ++slot)
+            if (Actor* npc = game->getContext().town.npc(slot); npc && npc->getNpcType() == NpcType::Normal)
                 out.push_back(npc);
         return out;
     }

@@ -42,7 +42,7 @@ TEST_F(TownLifeSelectionTest, ASelectedTownspersonShowsItsHappinessMoneyAndTheGi
     ASSERT_TRUE(frameUntilInGame());
     Player* serverPlayer = joinedPlayer();
     ASSERT_NE(serverPlayer, nullptr);
-    Actor* warmaster = Game::instance()->getTownNpcOfType(NpcType::Warmaster);
+    Actor* warmaster = ServerContext::running()->town.npcOfType(NpcType::Warmaster);
     ASSERT_NE(warmaster, nullptr);
     warmaster->warpTo(serverPlayer->position + Vector2(2.0f, 0.0f));
     warmaster->setHappiness(37);

@@ -128,7 +128,7 @@ TEST_F(WorldEffectsTest, EachPlayerFeelsAnEarthquakeByItsDistance)
         players.push_back(p);
     }
     outbox.sent.clear();
-    game->startEarthquake(centre, 10.0f);
+    game->getContext().earthquakes.start(centre, 10.0f);
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(cases[i].distance);
         const Array<String> lines = outbox.linesFor(players[i]);
@@ -146,7 +146,7 @@ TEST_F(WorldEffectsTest, GroundWeakensIntoHazardsAndWeakGroundOnlyGrowsWeaker)
 {
     const Position spot = east(centre, 2.0f);
     // Sound ground takes the first weakness (the chance is certain here).
-    game->weakenGround(nullptr, spot, centre, 10.0f);
+    game->getContext().earthquakes.weakenGround(nullptr, spot, centre, 10.0f);
     const Array<Entity*> first = near(spot, "TestCrack1");
     ASSERT_EQ(first.count(), 1);
     Entity* crack = first[0];
@@ -154,19 +154,19 @@ TEST_F(WorldEffectsTest, GroundWeakensIntoHazardsAndWeakGroundOnlyGrowsWeaker)
 
     // Crossing the same spot again without its object leaves it be; beyond
     // the quake's strength nothing happens.
-    game->weakenGround(nullptr, spot, centre, 10.0f);
+    game->getContext().earthquakes.weakenGround(nullptr, spot, centre, 10.0f);
     EXPECT_EQ(near(spot, "TestCrack1").count(), 1);
     const Position far = east(centre, 12.0f);
-    game->weakenGround(nullptr, far, centre, 10.0f);
+    game->getContext().earthquakes.weakenGround(nullptr, far, centre, 10.0f);
     EXPECT_TRUE(near(far, "TestCrack1").empty());
 
     // Met with its object, weak ground only grows weaker: with no chance of
     // more it stays; with certain chances it climbs to the rules' most, the
     // old object fading and the weaker one taking its place.
-    game->weakenGround(crack, spot, centre, 10.0f);
+    game->getContext().earthquakes.weakenGround(crack, spot, centre, 10.0f);
     EXPECT_FALSE(crack->hasQueuedEvent(Entity::deleteEvent));
     rules->EarthquakeFurtherWeakenChance = 100.0f;
-    game->weakenGround(crack, spot, centre, 10.0f);
+    game->getContext().earthquakes.weakenGround(crack, spot, centre, 10.0f);
     EXPECT_EQ(near(spot, "TestCrack3").count(), 1);
     EXPECT_TRUE(crack->hasQueuedEvent(Entity::deleteEvent)) << "the old ground fades away";
 }
@@ -182,7 +182,7 @@ TEST_F(WorldEffectsTest, AQuakeCracksOnlyDungeonGroundOneWeakSpotAStep)
     };
     // On the surface the ground holds.
     ASSERT_FALSE(layout().isDungeonLevel(wild));
-    game->startEarthquake(centre, 10.0f);
+    game->getContext().earthquakes.start(centre, 10.0f);
     EXPECT_EQ(cracks(), 0);
 
     int dungeon = -1;
@@ -206,7 +206,7 @@ TEST_F(WorldEffectsTest, AQuakeCracksOnlyDungeonGroundOneWeakSpotAStep)
                 game->removeEntity(e, true);
         rules->EarthquakeStepDistance = c.step;
         const Position epicentre = layout().getRandomOpenPosition(dungeon);
-        game->startEarthquake(epicentre, 10.0f);
+        game->getContext().earthquakes.start(epicentre, 10.0f);
         EXPECT_EQ(cracks(), c.spots);
     }
 }

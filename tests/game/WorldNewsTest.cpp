@@ -161,11 +161,11 @@ TEST_F(WorldNewsTest, OnlyATurnedDownOfferOfPeaceIsNews)
     } cases[] = {{&peace, false, 1}, {&peace, true, 0}, {&gold, false, 0}};
     for (const auto& c : cases) {
         outbox.sent.clear();
-        game->announcePeaceRejected(towns[0], towns[1], *c.offer, c.quiet);
+        game->getDiplomacy().announcePeaceRejected(towns[0], towns[1], *c.offer, c.quiet);
         EXPECT_EQ(news("XRejectsPeaceTreatyFromY", 3), c.lines) << c.quiet << " " << c.offer->items.count();
     }
     outbox.sent.clear();
-    game->announcePeaceRejected(nullptr, towns[1], peace, false);
+    game->getDiplomacy().announcePeaceRejected(nullptr, towns[1], peace, false);
     EXPECT_EQ(news("XRejectsPeaceTreatyFromY"), 0);
 }
 

@@ -304,7 +304,7 @@ TEST_F(GameServerCovenantTest, ANewWorldKeepsThePlayersCovenantWithItsRecruitsAn
     ASSERT_NE(own->getGate(), nullptr);
     EXPECT_EQ(own->getGate()->covenantId, own->index);
     // The town's gate is where the player returns to.
-    const Position back = Game::instance()->getReturnPosition(player);
+    const Position back = ServerContext::running()->passages.returnPosition(player);
     EXPECT_EQ(back.level, own->getGate()->position.level);
 }
 
@@ -324,13 +324,13 @@ TEST_F(GameServerCovenantTest, ForgedCovenantJoinDataIsRefusedWithNothingMade)
     for (const auto& c : cases) {
         ScriptedClient& client = addClient();
         const int covenants = Game::instance()->getNumCovenants();
-        const int players = Game::instance()->getNumPlayers();
+        const int players = ServerContext::running()->players.count();
         PackedData record;
         writeJoin(record, "Liar", c.count, c.recruits, c.cut);
         EXPECT_FALSE(joinWith(client, record)) << c.what;
         EXPECT_EQ(client.joinReplies, 0) << c.what;
         EXPECT_EQ(Game::instance()->getNumCovenants(), covenants) << c.what;
-        EXPECT_EQ(Game::instance()->getNumPlayers(), players) << c.what;
+        EXPECT_EQ(ServerContext::running()->players.count(), players) << c.what;
         ClientData* data = recordOf(client);
         ASSERT_NE(data, nullptr) << c.what;
         EXPECT_EQ(data->getCovenant(), nullptr) << c.what;

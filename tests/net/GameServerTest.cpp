@@ -603,7 +603,7 @@ TEST_F(GameServerTest, LocalClientJoinsAndIsServedUpdates)
     EXPECT_FALSE(client.disconnected);
     EXPECT_FALSE(server->isRunning());
     EXPECT_EQ(server->getPlayerCount(), 0);
-    EXPECT_EQ(Game::instance()->getNumPlayers(), 0);
+    EXPECT_EQ(ServerContext::running()->players.count(), 0);
 }
 
 TEST_F(GameServerTest, TickBudgetFromTheAccumulator)

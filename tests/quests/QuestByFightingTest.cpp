@@ -58,7 +58,7 @@ protected:
             game->questBoard.removeQuest(slot);
         // Only the warmaster stays in town: the other people walking about
         // would take clicks meant for the ground.
-        warmaster = game->getTownNpcOfType(NpcType::Warmaster);
+        warmaster = game->getContext().town.npcOfType(NpcType::Warmaster);
         ASSERT_NE(warmaster, nullptr);
         for (int i = 0; i < Game::maxEntities; ++i)
             if (Actor* actor = Actor::cast(game->getEntity(i)); actor && actor->isNpc() && actor != warmaster)

@@ -634,10 +634,10 @@ TEST_F(QuestEndsTest, TheWorldFileKeepsAQuestHalfDone)
     ASSERT_EQ(quest->count, 1);
     PackedData file;
     file.setBitPacked(false);
-    ASSERT_TRUE(game->writeWorld(file));
+    ASSERT_TRUE(game->worldFile.writeWorld(file));
     file.rewind();
     game->reset();
-    ASSERT_TRUE(game->readWorld(file, "half"));
+    ASSERT_TRUE(game->worldFile.readWorld(file, "half"));
     Quest* back = game->questBoard.getQuest(slot);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->count, 1);

@@ -264,7 +264,7 @@ TEST_F(QuestLifeTest, SetUpRulesThatCannotBeMetCancelQuietly)
     const int before = game->countEntities();
     EXPECT_EQ(create("QuestTestRenegade"), nullptr) << "a renegade attack needs its parent's renegade";
     // A subject that is no actor gives no unique target.
-    Entity* notAnActor = game->getMainGate();
+    Entity* notAnActor = game->getContext().passages.mainGate();
     ASSERT_NE(notAnActor, nullptr);
     EXPECT_EQ(game->questBoard.createQuestAbout(entry("QuestTestSpotted"), notAnActor, nullptr), nullptr);
     EXPECT_EQ(game->questBoard.getQuestSlotCount(), 0);
@@ -436,11 +436,11 @@ TEST_F(QuestLifeTest, IllnessTakesAnAvailableTownPersonOrNoneAfterTenTries)
     const Actor* npc = quest->getMainActor();
     ASSERT_NE(npc, nullptr);
     EXPECT_NE(npc->getNpcType(), NpcType::Apothecary);
-    EXPECT_TRUE(game->isNpcAvailable(npc));
+    EXPECT_TRUE(game->getContext().town.isAvailable(npc));
 
     // Nobody left to strike: ten tries, each with a new seed, then none.
-    for (int i = 0; i < game->getTownNpcCount(); ++i)
-        if (Actor* person = game->getTownNpc(i))
+    for (int i = 0; i < game->getContext().town.slotCount(); ++i)
+        if (Actor* person = game->getContext().town.npc(i))
             person->health = 0;
     const uint32_t seed = quest->seed;
     EXPECT_FALSE(quest->pickIllnessSubject());
@@ -593,8 +593,8 @@ TEST_F(QuestLifeTest, WorldRecordsWriteWhatIsLeftAndReadBackTheSame)
     Quest* plague = bare("QuestTestPlague");
     plague->victims.resize(2);
     Actor* townsperson = nullptr;
-    for (int i = 0; i < game->getTownNpcCount() && !townsperson; ++i)
-        townsperson = game->getTownNpc(i);
+    for (int i = 0; i < game->getContext().town.slotCount() && !townsperson; ++i)
+        townsperson = game->getContext().town.npc(i);
     ASSERT_NE(townsperson, nullptr);
     plague->victims[0].victim = townsperson;
     plague->victims[0].memberIndex = 0;
@@ -627,7 +627,7 @@ TEST_F(QuestLifeTest, ARecruitQuestKeepsItsRecruitAndPlacesItInTownAgain)
         return back.readWorldData(QuestBase::recordVersion, record);
     };
     int slot = -1;
-    for (int i = 0; i < game->getTownNpcCount() && i < game->npcTypes.count() && slot == -1; ++i)
+    for (int i = 0; i < game->getContext().town.slotCount() && i < game->npcTypes.count() && slot == -1; ++i)
         if (game->npcTypes[size_t(i)] == "Recruit" && World::instance()->hasNpcPosition(i))
             slot = i;
     ASSERT_NE(slot, -1) << "the starter town has no recruit place";
@@ -695,10 +695,10 @@ TEST_F(QuestLifeTest, TheWorldFileKeepsItsQuestsToTheByte)
     game->questBoard.removeQuest(0);  // an empty slot before a used one
     PackedData first;
     first.setBitPacked(false);
-    ASSERT_TRUE(game->writeWorld(first));
+    ASSERT_TRUE(game->worldFile.writeWorld(first));
     first.rewind();
     game->reset();
-    ASSERT_TRUE(game->readWorld(first, "quests"));
+    ASSERT_TRUE(game->worldFile.readWorld(first, "quests"));
     ASSERT_EQ(game->questBoard.getQuestSlotCount(), 2);
     EXPECT_EQ(game->questBoard.getQuest(0), nullptr);
     ASSERT_NE(game->questBoard.getQuest(1), nullptr);
@@ -706,7 +706,7 @@ TEST_F(QuestLifeTest, TheWorldFileKeepsItsQuestsToTheByte)
     EXPECT_EQ(game->questBoard.getQuest(1)->getEntry(), entry("QuestTestHunt"));
     PackedData second;
     second.setBitPacked(false);
-    ASSERT_TRUE(game->writeWorld(second));
+    ASSERT_TRUE(game->worldFile.writeWorld(second));
     ASSERT_EQ(first.size(), second.size());
     EXPECT_EQ(0, std::memcmp(first.getData(), second.getData(), first.size()));
 }
@@ -771,16 +771,16 @@ TEST_F(QuestLifeTest, AnHourOfAHeadlessWorldRunsItsQuestsAndSavesThem)
 
     // The world file keeps the quests: the same bytes on a second save.
     PackedData first;
-    ASSERT_TRUE(game->writeWorld(first));
+    ASSERT_TRUE(game->worldFile.writeWorld(first));
     first.rewind();
     game->reset();
-    ASSERT_TRUE(game->readWorld(first, "hour"));
+    ASSERT_TRUE(game->worldFile.readWorld(first, "hour"));
     ASSERT_NE(game->questBoard.getQuest(easySlot), nullptr);
     EXPECT_TRUE(game->questBoard.getQuest(easySlot)->isComplete());
     ASSERT_NE(game->questBoard.getQuest(hardSlot), nullptr);
     EXPECT_TRUE(game->questBoard.getQuest(hardSlot)->failed);
     PackedData second;
-    ASSERT_TRUE(game->writeWorld(second));
+    ASSERT_TRUE(game->worldFile.writeWorld(second));
     ASSERT_EQ(first.size(), second.size());
     EXPECT_EQ(0, std::memcmp(first.getData(), second.getData(), first.size()));
 }

@@ -267,11 +267,11 @@ TEST_F(QuestMechanicsTest, TheGameRefusesAGateWhileAListedQuestBlocksIt)
 
 TEST_F(QuestMechanicsTest, ATownspersonPaysTheSmallerOfDebtAndFoodPriceOnlyWhenItHasMore)
 {
-    Actor* npc = game->getRandomAvailableNpc(NpcType::Normal);
+    Actor* npc = game->getContext().town.randomAvailable(NpcType::Normal);
     ASSERT_NE(npc, nullptr);
     Actor* debtor = placeMonster("MonsterMireShambler", 1, wildLevel());
     ASSERT_NE(debtor, nullptr);
-    const int price = game->getFoodPrice(debtor->getLevel());
+    const int price = game->getContext().town.foodPrice(debtor->getLevel());
     ASSERT_GT(price, 0);
     auto setMoney = [](Actor* a, int amount) { a->changeMoney(amount - a->getStat(CharacterStat::Money)); };
 

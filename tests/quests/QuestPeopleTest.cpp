@@ -297,7 +297,7 @@ TEST_F(QuestPeopleTest, AMeetingsPartyIsMetOnlyWhenAPlayerStrikesIt)
 TEST_F(QuestPeopleTest, AFinishedQuestGoesBackOnlyToItsReturnNpc)
 {
     Player* other = joinInWild();
-    Actor* warmaster = game->getTownNpcOfType(NpcType::Warmaster);
+    Actor* warmaster = game->getContext().town.npcOfType(NpcType::Warmaster);
     Actor* giver = personBeside(hero);
     ASSERT_TRUE(other && warmaster && giver);
     struct Case {

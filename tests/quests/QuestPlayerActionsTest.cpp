@@ -114,7 +114,7 @@ protected:
         return quest;
     }
 
-    Actor* warmaster() const { return game->getTownNpcOfType(NpcType::Warmaster); }
+    Actor* warmaster() const { return game->getContext().town.npcOfType(NpcType::Warmaster); }
 
     void setGold(Player* player, int amount) { player->setStat(CharacterStat::Money, amount); }
     int gold(const Player* player) const { return player->getStat(CharacterStat::Money); }

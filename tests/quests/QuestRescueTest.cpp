@@ -178,8 +178,8 @@ protected:
     // An ordinary townsperson's slot made vacant; -1 when the town has none.
     int vacateOrdinarySlot()
     {
-        for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
-            if (Actor* npc = game->getTownNpc(slot); npc && npc->getNpcType() == NpcType::Normal) {
+        for (int slot = 0; slot < game->getContext().town.slotCount(); ++slot)
+            if (Actor* npc = game->getContext().town.npc(slot); npc && npc->getNpcType() == NpcType::Normal) {
                 game->townNpcs[size_t(slot)] = nullptr;
                 game->removeEntity(npc, true);
                 return slot;
@@ -275,7 +275,7 @@ TEST_F(QuestRescueTest, ARescuedPersonSettlesInAVacantOrdinaryHouseInItsOwnLiken
 
     quest->rescue(person, hero, true);
 
-    Actor* settler = game->getTownNpc(slot);
+    Actor* settler = game->getContext().town.npc(slot);
     ASSERT_NE(settler, nullptr);
     EXPECT_NE(settler, person);
     EXPECT_EQ(settler->getNameSeed(), 777u);
@@ -444,7 +444,7 @@ TEST_F(QuestRescueTest, TutorialsWatchTheirHoldersHandAndTalk)
 
     // Trading with the basic vendor reaches goal 0, and only that goal.
     hero->actionMode = ActionMode::Vendor;
-    hero->selectedEntity = game->getTownNpcOfType(NpcType::VendorBasic);
+    hero->selectedEntity = game->getContext().town.npcOfType(NpcType::VendorBasic);
     ASSERT_NE(hero->selectedEntity.get(), nullptr);
     game->questBoard.updatePlayerQuests(hero, 0.05f);
     EXPECT_EQ(vendors->goals[0].count, 1);
@@ -593,7 +593,7 @@ TEST_F(QuestRescueTest, TownspeopleGatherOnlyForAnOldEnoughOpenQuestWhoseReturnN
     ASSERT_TRUE(finished->isComplete());
     for (Quest* quest : {gatherable, plain, forWarmaster, finished})
         quest->startTime = game->getGameTime();
-    Actor* warmaster = game->getTownNpcOfType(NpcType::Warmaster);
+    Actor* warmaster = game->getContext().town.npcOfType(NpcType::Warmaster);
     ASSERT_NE(warmaster, nullptr);
     warmaster->health = 0;
     ASSERT_FALSE(warmaster->isAlive());
@@ -609,11 +609,11 @@ TEST_F(QuestRescueTest, AFreedHostageGoesHomeAndIsOneOfTheTownAgain)
     Player* hero = joinInWild();
     ASSERT_NE(hero, nullptr);
     int slot = -1;
-    for (int i = 0; i < game->getTownNpcCount() && slot == -1; ++i)
-        if (Actor* npc = game->getTownNpc(i); npc && npc->getNpcType() == NpcType::Normal)
+    for (int i = 0; i < game->getContext().town.slotCount() && slot == -1; ++i)
+        if (Actor* npc = game->getContext().town.npc(i); npc && npc->getNpcType() == NpcType::Normal)
             slot = i;
     ASSERT_NE(slot, -1);
-    Actor* hostage = game->getTownNpc(slot);
+    Actor* hostage = game->getContext().town.npc(slot);
     hostage->warpTo(World::instance()->getRandomOpenPosition(wildLevel()));
     hostage->flags |= EntityFlags::HeldByQuest;
     hostage->setQuestMonster(true);

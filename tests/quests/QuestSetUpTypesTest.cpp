@@ -302,16 +302,16 @@ protected:
 
     Actor* townPerson(int skip = 0)
     {
-        for (int i = 0; i < game->getTownNpcCount(); ++i)
-            if (Actor* npc = game->getTownNpc(i); npc && npc->isAlive() && !Vendor::cast(npc) && skip-- == 0)
+        for (int i = 0; i < game->getContext().town.slotCount(); ++i)
+            if (Actor* npc = game->getContext().town.npc(i); npc && npc->isAlive() && !Vendor::cast(npc) && skip-- == 0)
                 return npc;
         return nullptr;
     }
 
     Vendor* townVendor()
     {
-        for (int i = 0; i < game->getTownNpcCount(); ++i)
-            if (Vendor* vendor = Vendor::cast(game->getTownNpc(i)))
+        for (int i = 0; i < game->getContext().town.slotCount(); ++i)
+            if (Vendor* vendor = Vendor::cast(game->getContext().town.npc(i)))
                 return vendor;
         return nullptr;
     }
@@ -566,11 +566,11 @@ TEST_F(QuestSetUpTypesTest, EachTypeTakesWhatTheWorldOffersOrCancels)
                  for (int m = 0; game->getCovenant(c) && m < game->getCovenant(c)->recruits.count(); ++m)
                      if (Entity* member = game->getCovenant(c)->getRecruitEntity(m))
                          member->health = 0;
-             ASSERT_NE(game->getPlayer(0), nullptr);
+             ASSERT_NE(game->getPlayers().get(0), nullptr);
          },
          [&](Quest& quest) {
              ASSERT_EQ(quest.victims.count(), 1);
-             EXPECT_EQ(quest.victims[0].victim.get(), game->getPlayer(0)) << "the only one who can be hurt";
+             EXPECT_EQ(quest.victims[0].victim.get(), game->getPlayers().get(0)) << "the only one who can be hurt";
              EXPECT_EQ(quest.victims[0].memberIndex, -1);
              EXPECT_EQ(quest.mainActor.get(), nullptr);
          }},
@@ -747,7 +747,7 @@ TEST_F(QuestSetUpTypesTest, AFallenHeroIsTheQuestOrItsKillerTheTarget)
 
 TEST_F(QuestSetUpTypesTest, ACompletedQuestTakesItsWorldModifierOffTheWorld)
 {
-    const float base = game->getModifiedNumber(ModifiedNumberType::RespawnTime, 10.0f);
+    const float base = game->getTuning().getModifiedNumber(ModifiedNumberType::RespawnTime, 10.0f);
     Quest* quest = create("QuestSetGloom", nullptr, 3);
     ASSERT_NE(quest, nullptr);
     auto active = [&] {
@@ -757,10 +757,10 @@ TEST_F(QuestSetUpTypesTest, ACompletedQuestTakesItsWorldModifierOffTheWorld)
         return n;
     };
     ASSERT_EQ(active(), 1);
-    EXPECT_NE(game->getModifiedNumber(ModifiedNumberType::RespawnTime, 10.0f), base);
+    EXPECT_NE(game->getTuning().getModifiedNumber(ModifiedNumberType::RespawnTime, 10.0f), base);
     game->questBoard.completeQuest(quest->id);
     EXPECT_EQ(active(), 0);
-    EXPECT_EQ(game->getModifiedNumber(ModifiedNumberType::RespawnTime, 10.0f), base);
+    EXPECT_EQ(game->getTuning().getModifiedNumber(ModifiedNumberType::RespawnTime, 10.0f), base);
 }
 
 TEST_F(QuestSetUpTypesTest, AFallenHerosThingsWaitInANamedChestBesideItsKiller)

@@ -356,7 +356,7 @@ TEST_F(QuestSpawningEventsTest, AnUprisingRaisesTheLargestCountAndAMeetingsSecon
 TEST_F(QuestSpawningEventsTest, APoisonedTownPersonIsMarkedAndSaddenedAndAMissingOneFailsTheQuest)
 {
     const int slot = rosterSlotOf(NpcType::VendorBasic);
-    Actor* npc = game->getTownNpc(slot);
+    Actor* npc = game->getContext().town.npc(slot);
     ASSERT_NE(npc, nullptr);
     const int happiness = npc->getHappiness();
     Quest* quest = bare("QuestEventPoison");
@@ -374,7 +374,7 @@ TEST_F(QuestSpawningEventsTest, APoisonedTownPersonIsMarkedAndSaddenedAndAMissin
     delete quest;
 
     Quest* orphan = bare("QuestEventPoison");
-    orphan->subjectIndex = game->getTownNpcCount() + 3;
+    orphan->subjectIndex = game->getContext().town.slotCount() + 3;
     orphan->spawnEntities(false, nullptr, nullptr, nullptr);
     EXPECT_TRUE(orphan->failed) << "nobody is left to cure";
     EXPECT_FALSE(orphan->cancelled);
@@ -383,7 +383,7 @@ TEST_F(QuestSpawningEventsTest, APoisonedTownPersonIsMarkedAndSaddenedAndAMissin
 
 TEST_F(QuestSpawningEventsTest, EvidenceLiesNearTheWitnessesHomeAndNeedsAWitness)
 {
-    Actor* witness = game->getTownNpc(rosterSlotOf(NpcType::VendorBasic));
+    Actor* witness = game->getContext().town.npc(rosterSlotOf(NpcType::VendorBasic));
     ASSERT_NE(witness, nullptr);
     Quest* quest = bare("QuestEventEvidence");
     quest->secondActor = witness;
@@ -528,8 +528,8 @@ TEST_F(QuestSpawningEventsTest, ASavedQuestWhoseDefinitionIsGoneIsSkippedAndTheW
         Quest* gone = nullptr;
         if (std::string(kind) == "QuestEventPlague") {
             gone = bare(kind);
-            for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
-                if (Actor* npc = game->getTownNpc(slot)) {
+            for (int slot = 0; slot < game->getContext().town.slotCount(); ++slot)
+                if (Actor* npc = game->getContext().town.npc(slot)) {
                     QuestVictim victim;
                     victim.victim = npc;
                     victim.memberIndex = slot;
@@ -550,7 +550,7 @@ TEST_F(QuestSpawningEventsTest, ASavedQuestWhoseDefinitionIsGoneIsSkippedAndTheW
         game->victory.questsFailed = 678;
         game->victory.toughestKillName = "Mire Shambler";
         PackedData saved;
-        ASSERT_TRUE(game->writeWorld(saved));
+        ASSERT_TRUE(game->worldFile.writeWorld(saved));
 
         // The same file where the first quest names a definition the rules do not know.
         std::string bytes(reinterpret_cast<const char*>(saved.getData()), size_t(saved.size()));
@@ -568,7 +568,7 @@ TEST_F(QuestSpawningEventsTest, ASavedQuestWhoseDefinitionIsGoneIsSkippedAndTheW
         game->victory.questsFailed = 0;
         game->victory.toughestKillName = "";
         CapturedLog log;
-        ASSERT_TRUE(game->readWorld(edited, "test.wld"));
+        ASSERT_TRUE(game->worldFile.readWorld(edited, "test.wld"));
         int skipped = 0;
         for (const String& line : log.warnings())
             skipped += line.find("no longer known") >= 0 ? 1 : 0;

@@ -414,7 +414,7 @@ TEST_F(QuestSpawningTypesTest, ARenegadeTakesTheTownPersonsPlaceAndName)
 TEST_F(QuestSpawningTypesTest, AKidnappedTownPersonIsHeldOnTheQuestLevelBesideItsKidnapper)
 {
     const int slot = rosterSlotOf(NpcType::VendorBasic);
-    Actor* npc = game->getTownNpc(slot);
+    Actor* npc = game->getContext().town.npc(slot);
     ASSERT_NE(npc, nullptr);
     Quest* quest = bare("QuestSpawnKidnapping");
     quest->subjectIndex = slot;
@@ -453,22 +453,22 @@ TEST_F(QuestSpawningTypesTest, ANewNpcFillsAnEmptyRosterSlotAndIsAnnounced)
 {
     ASSERT_NE(join(World::instance()->playerGatePosition), nullptr);
     const int slot = rosterSlotOf(NpcType::VendorBasic);
-    Actor* old = game->getTownNpc(slot);
+    Actor* old = game->getContext().town.npc(slot);
     ASSERT_NE(old, nullptr);
     game->removeEntity(old, true);
     // Every other slot holds somebody, so the vendor's is the one left empty.
     Actor* stand = townsperson();
     ASSERT_NE(stand, nullptr);
     for (int other = 0; other < game->npcTypes.count(); ++other) {
-        if (game->getTownNpcCount() <= other)
+        if (game->getContext().town.slotCount() <= other)
             game->townNpcs.resize(size_t(other + 1));
-        if (other != slot && !game->getTownNpc(other))
+        if (other != slot && !game->getContext().town.npc(other))
             game->townNpcs[size_t(other)] = stand;
     }
     outbox.sent.clear();
     Quest* quest = bare("QuestSpawnNewNpc");
     quest->spawnEntities(false, nullptr, nullptr, nullptr);
-    Actor* npc = game->getTownNpc(slot);
+    Actor* npc = game->getContext().town.npc(slot);
     ASSERT_NE(npc, nullptr);
     EXPECT_EQ(quest->mainActor.get(), npc);
     EXPECT_EQ(npc->getNpcType(), NpcType::VendorBasic);
@@ -560,7 +560,7 @@ TEST_F(QuestSpawningTypesTest, AMissingQuestGiverGetsItsArrivalQuestEvenBeforeTh
     game->adventureBegun = false;
     // The starter town has no house for an apothecary: the vendor's post, which it has, becomes hers.
     const int slot = rosterSlotOf(NpcType::VendorBasic);
-    ASSERT_NE(game->getTownNpc(slot), nullptr);
+    ASSERT_NE(game->getContext().town.npc(slot), nullptr);
     game->npcTypes[size_t(rosterSlotOf(NpcType::Apothecary))] = "Tutor";
     game->npcTypes[size_t(slot)] = "Apothecary";
     auto runTimer = [&] {
@@ -576,7 +576,7 @@ TEST_F(QuestSpawningTypesTest, AMissingQuestGiverGetsItsArrivalQuestEvenBeforeTh
     };
     runTimer();
     EXPECT_EQ(arrivals(), 0) << "the apothecary is there";
-    game->removeEntity(game->getTownNpc(slot), true);
+    game->removeEntity(game->getContext().town.npc(slot), true);
     runTimer();
     EXPECT_EQ(arrivals(), 1);
 }
@@ -585,7 +585,7 @@ TEST_F(QuestSpawningTypesTest, ATownWithTwoPeopleLeftStartsWithItsDestroyedTownQ
 {
     ASSERT_NE(join(World::instance()->playerGatePosition), nullptr);
     auto fillRoster = [&](int living) {
-        for (int slot = 0; slot < game->getTownNpcCount(); ++slot)
+        for (int slot = 0; slot < game->getContext().town.slotCount(); ++slot)
             game->townNpcs[size_t(slot)] = slot < living ? townsperson() : nullptr;
     };
     struct Case {
@@ -616,7 +616,7 @@ TEST_F(QuestSpawningTypesTest, TheInitialQuestsEndWithAnEpicQuestAboveTheOthers)
 {
     ASSERT_NE(join(World::instance()->playerGatePosition), nullptr);
     // Enough town people that the town does not count as destroyed.
-    for (int slot = 0; slot < 3 && slot < game->getTownNpcCount(); ++slot)
+    for (int slot = 0; slot < 3 && slot < game->getContext().town.slotCount(); ++slot)
         game->townNpcs[size_t(slot)] = townsperson();
     game->questBoard.createInitialQuests();
     int highest = -1, highestEpic = -1;

@@ -1,6 +1,4 @@
-// Trades as the world carries them out: netting what both sides give of the
-// same kind, checking that each side holds what it gives, and moving it all
-// in one step, between two players or between two covenants.
+#include "game/Trades.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,7 +11,7 @@
 #include "covenants/TradeOffer.h"
 #include "entities/Player.h"
 #include "foundation/LogSystem.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "items/Inventory.h"
 #include "items/ItemBase.h"
 #include "items/ItemGround.h"
@@ -44,9 +42,9 @@ int64_t sumOf(const Array<TradeItem>& items, TradeType type, bool sideZero)
 
 // An agreement of both sides about a third covenant X (its index in the high
 // 16 bits, the treaty in the low 16).
-void applyAgreement(Game& game, const TradeItem& item, Covenant* giver, Covenant* a, Covenant* b)
+void applyAgreement(ServerContext& server, const TradeItem& item, Covenant* giver, Covenant* a, Covenant* b)
 {
-    Covenant* x = game.getCovenant(int(uint32_t(item.value) >> 16));
+    Covenant* x = server.covenants.get(int(uint32_t(item.value) >> 16));
     if (!x)
         return;
     switch (CovenantTreaty(item.value & 0xffff)) {
@@ -54,8 +52,8 @@ void applyAgreement(Game& game, const TradeItem& item, Covenant* giver, Covenant
         for (Covenant* side : {a, b})
             if (side->definition && side->getRelation(x->index) > side->definition->AgreementWarMaxRelation)
                 side->setRelation(x->index, side->definition->AgreementWarMaxRelation);
-        game.setTreaty(a->index, x->index, CovenantTreaty::War, false);
-        game.setTreaty(b->index, x->index, CovenantTreaty::War, false);
+        server.diplomacy.setTreaty(a->index, x->index, CovenantTreaty::War, false);
+        server.diplomacy.setTreaty(b->index, x->index, CovenantTreaty::War, false);
         break;
     case CovenantTreaty::Raid:
         a->joinRaid(b, x);
@@ -71,10 +69,10 @@ void applyAgreement(Game& game, const TradeItem& item, Covenant* giver, Covenant
         }
         break;
     case CovenantTreaty::BreakTreaty:
-        game.setTreaty(giver->index, x->index, CovenantTreaty::Peace, false);
+        server.diplomacy.setTreaty(giver->index, x->index, CovenantTreaty::Peace, false);
         break;
     case CovenantTreaty::BreakTradeRoute:
-        game.setTradeRoute(giver->index, x->index, TradeRoute::None, false);
+        server.diplomacy.setTradeRoute(giver->index, x->index, TradeRoute::None, false);
         break;
     default:
         break;
@@ -83,7 +81,7 @@ void applyAgreement(Game& game, const TradeItem& item, Covenant* giver, Covenant
 
 }  // namespace
 
-bool Game::isGoldAndItemsOnly(const Array<TradeItem>& items)
+bool Trades::isGoldAndItemsOnly(const Array<TradeItem>& items)
 {
     for (const TradeItem& item : items)
         if (item.type != TradeType::Gold && item.type != TradeType::Item)
@@ -91,7 +89,7 @@ bool Game::isGoldAndItemsOnly(const Array<TradeItem>& items)
     return true;
 }
 
-void Game::netTradeAmounts(Array<TradeItem>& items)
+void Trades::netTradeAmounts(Array<TradeItem>& items)
 {
     for (TradeType type : {TradeType::Influence, TradeType::Gold, TradeType::Crystals}) {
         const int64_t m = std::min(sumOf(items, type, true), sumOf(items, type, false));
@@ -111,7 +109,7 @@ void Game::netTradeAmounts(Array<TradeItem>& items)
     }
 }
 
-bool Game::isPlayerOfferHeld(const Array<TradeItem>& items, int side, Player* giver) const
+bool Trades::isPlayerOfferHeld(const Array<TradeItem>& items, int side, Player* giver) const
 {
     if (!giver)
         return false;
@@ -158,7 +156,7 @@ bool Game::isPlayerOfferHeld(const Array<TradeItem>& items, int side, Player* gi
     return sumOf(items, TradeType::Crystals, sideZero) <= int64_t(crystals);
 }
 
-bool Game::canPlayersAfford(const Array<TradeItem>& items, Player* first, Player* second) const
+bool Trades::canPlayersAfford(const Array<TradeItem>& items, Player* first, Player* second) const
 {
     if (!first || !second || first == second)
         return false;
@@ -176,14 +174,15 @@ bool Game::canPlayersAfford(const Array<TradeItem>& items, Player* first, Player
     return true;
 }
 
-bool Game::executePlayerTrade(Array<TradeItem> items, Player* first, Player* second)
+bool Trades::executePlayerTrade(Array<TradeItem> items, Player* first, Player* second)
 {
     netTradeAmounts(items);
     if (!canPlayersAfford(items, first, second))
         return false;
     for (Player* player : {first, second}) {
-        sendMessage(player, "$$TradeExecuted$$", 2, true);
-        playSound("Sounds/gamblingSuccess.ogg", player->entityNumber, player->position, 0.0f, 100, nullptr);
+        server.messages.sendMessage(player, "$$TradeExecuted$$", 2, true);
+        server.messages.playSound("Sounds/gamblingSuccess.ogg", player->entityNumber, player->position, 0.0f, 100,
+                                  nullptr);
     }
     // Every item leaves its giver before any arrives, so a place given up
     // on one side is free for what the other side sends.
@@ -216,7 +215,7 @@ bool Game::executePlayerTrade(Array<TradeItem> items, Player* first, Player* sec
         // No room: it lies at the receiver's feet, kept for the receiver.
         if (ItemGround* ground = ItemGround::create(move.receiver->position, move.item, false, true, true, false)) {
             ground->setSpecificPlayer(move.receiver);
-            sendMessage(move.receiver, "$$TradeItemDropped$$", 2, true);
+            server.messages.sendMessage(move.receiver, "$$TradeItemDropped$$", 2, true);
             continue;
         }
         // Nowhere to lie either: it goes back to its giver rather than vanish.
@@ -235,7 +234,7 @@ bool Game::executePlayerTrade(Array<TradeItem> items, Player* first, Player* sec
 
 // ---------------------------------------------------------------- covenants
 
-bool Game::canCovenantsAfford(const Array<TradeItem>& items, Covenant* first, Covenant* second)
+bool Trades::canCovenantsAfford(const Array<TradeItem>& items, Covenant* first, Covenant* second) const
 {
     if (!first || !second)
         return false;
@@ -281,7 +280,7 @@ bool Game::canCovenantsAfford(const Array<TradeItem>& items, Covenant* first, Co
     return true;
 }
 
-void Game::executeCovenantTrade(Array<TradeItem> items, Covenant* first, Covenant* second)
+void Trades::executeCovenantTrade(Array<TradeItem> items, Covenant* first, Covenant* second)
 {
     if (!first || !second || first == second || first->destroyed || second->destroyed)
         return;
@@ -296,12 +295,12 @@ void Game::executeCovenantTrade(Array<TradeItem> items, Covenant* first, Covenan
     const TradeOfferKind kind = deal.kind;
     const uint32_t firstBit = CovenantBase::covenantBit(first->index);
     const uint32_t secondBit = CovenantBase::covenantBit(second->index);
-    for (int i = 0; i < getNumCovenants(); ++i)
-        if (Covenant* other = getCovenant(i); other && other->mayHearDeal(kind, firstBit, secondBit) &&
-                                              !other->destroyed && other != first && other != second)
+    for (int i = 0; i < server.covenants.count(); ++i)
+        if (Covenant* other = server.covenants.get(i); other && other->mayHearDeal(kind, firstBit, secondBit) &&
+                                                       !other->destroyed && other != first && other != second)
             other->dealBetweenOthers(deal, first, second);
-    for (int i = 0; i < questBoard.slots().count(); ++i)
-        if (Quest* quest = questBoard.getQuest(i))
+    for (int i = 0; i < server.questBoard.slots().count(); ++i)
+        if (Quest* quest = server.questBoard.getQuest(i))
             quest->onCovenantTrade(first);
     for (const TradeItem& item : deal.items) {
         Covenant* giver = item.side == 0 ? first : second;
@@ -312,16 +311,16 @@ void Game::executeCovenantTrade(Array<TradeItem> items, Covenant* first, Covenan
                 giver->influence.transferTo(receiver->influence, item.value);
             break;
         case TradeType::PeaceTreaty:
-            setTreaty(second->index, first->index, CovenantTreaty::Peace, false);
+            server.diplomacy.setTreaty(second->index, first->index, CovenantTreaty::Peace, false);
             break;
         case TradeType::NonAggressionPact:
-            setTreaty(second->index, first->index, CovenantTreaty::NonAggressionPact, false);
+            server.diplomacy.setTreaty(second->index, first->index, CovenantTreaty::NonAggressionPact, false);
             break;
         case TradeType::MutualProtectionPact:
-            setTreaty(second->index, first->index, CovenantTreaty::MutualProtectionPact, false);
+            server.diplomacy.setTreaty(second->index, first->index, CovenantTreaty::MutualProtectionPact, false);
             break;
         case TradeType::Alliance:
-            setTreaty(second->index, first->index, CovenantTreaty::Alliance, false);
+            server.diplomacy.setTreaty(second->index, first->index, CovenantTreaty::Alliance, false);
             break;
         case TradeType::Gold:
             if (item.value > 0) {
@@ -337,13 +336,13 @@ void Game::executeCovenantTrade(Array<TradeItem> items, Covenant* first, Covenan
             break;
         case TradeType::TradeRoute:
             if (item.value >= int(TradeRoute::None) && item.value <= int(TradeRoute::Huge))
-                setTradeRoute(first->index, second->index, TradeRoute(item.value), false);
+                server.diplomacy.setTradeRoute(first->index, second->index, TradeRoute(item.value), false);
             break;
         case TradeType::Adventure:
             first->startSharedAdventure(second);
             break;
         case TradeType::Agreement:
-            applyAgreement(*this, item, giver, first, second);
+            applyAgreement(server, item, giver, first, second);
             break;
         case TradeType::Item: {
             // The item leaves the giver's hands before the receiver stores it,

@@ -7,6 +7,8 @@
 // the program or damaged is refused with a log line, leaving the Game empty
 // as a missing file would.
 
+#include "game/WorldFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -473,11 +475,11 @@ void refuse(const String& fileName)
 
 // ---------------------------------------------------------------- saving
 
-bool Game::saveWorld(const String& name)
+bool WorldFile::saveWorld(const String& name)
 {
-    if (!worldCreated || !getSaveLocalPlayer())
+    if (!game.worldCreated || !game.getSaveLocalPlayer())
         return false;
-    const String fileName = getWorldFileName(name);
+    const String fileName = worldFileName(name);
     FileSystem* files = FileSystem::instance();
     if (fileName.empty() || !files) {
         logWarning("The world cannot be saved under the name \"%s\"\n", name.c_str());
@@ -496,7 +498,7 @@ bool Game::saveWorld(const String& name)
     return files->savePackedData(fileName, DirWritableUser, stream);
 }
 
-bool Game::saveWorldAndPlayers(const String& name)
+bool WorldFile::saveWorldAndPlayers(const String& name)
 {
     const bool saved = saveWorld(name);
     if (PersistentPlayerList* fallen = PersistentPlayerList::instance())
@@ -504,7 +506,7 @@ bool Game::saveWorldAndPlayers(const String& name)
     return saved;
 }
 
-bool Game::writeWorld(PackedData& out)
+bool WorldFile::writeWorld(PackedData& out)
 {
     World* levels = World::instance();
     if (!levels)
@@ -516,25 +518,25 @@ bool Game::writeWorld(PackedData& out)
     out.writeInt(levels->getStartLevelOffset());
     out.writeInt(levels->getContentMask());
     out.writeString(levels->getWorldSizeName());
-    out.writeInt(levelData.count());
-    for (const GameLevelData& record : levelData)
+    out.writeInt(game.levelData.count());
+    for (const GameLevelData& record : game.levelData)
         writeLevelRecord(record, out);
-    clock.time.writePackedData(out);
-    out.writeDouble(clock.timeOfDay);
-    out.writeInt(day);
-    out.writeBool(adventureBegun);
-    out.writeBool(victory.adventureOver);
-    out.writeBool(victory.townSavedGiven);
-    out.writeBool(victory.adventureWon);
-    out.writeBool(victory.adventureLost);
+    game.clock.time.writePackedData(out);
+    out.writeDouble(game.clock.timeOfDay);
+    out.writeInt(game.day);
+    out.writeBool(game.adventureBegun);
+    out.writeBool(game.victory.adventureOver);
+    out.writeBool(game.victory.townSavedGiven);
+    out.writeBool(game.victory.adventureWon);
+    out.writeBool(game.victory.adventureLost);
     writeFactionBlock(out);
-    weather.write(out);
-    out.writeCount(uint32_t(victory.unlocks.count()));
-    for (const String& unlock : victory.unlocks)
+    game.weather.write(out);
+    out.writeCount(uint32_t(game.victory.unlocks.count()));
+    for (const String& unlock : game.victory.unlocks)
         out.writeString(unlock);
-    WorldModifier::writeList(worldModifiers, out);
+    WorldModifier::writeList(game.worldModifiers, out);
 
-    for (const GameEntityData& slot : table.all()) {
+    for (const GameEntityData& slot : game.table.all()) {
         Entity* entity = slot.entity;
         if (!entity || !entity->shouldSave() || !entity->isValidEntity())
             continue;
@@ -544,28 +546,28 @@ bool Game::writeWorld(PackedData& out)
     }
     out.writeBool(false);
 
-    out.writeInt(townNpcs.count());
-    for (const SafePtr<Entity>& npc : townNpcs)
+    out.writeInt(game.townNpcs.count());
+    for (const SafePtr<Entity>& npc : game.townNpcs)
         out.writeInt(npc.get() ? npc.get()->entityNumber : -1);
     writeRelationshipBlock(out);
-    questBoard.writeQuests(out);
-    out.writeUInt(uint32_t(uniquePlayers.count()));
-    for (const UniquePlayer& player : uniquePlayers) {
+    game.questBoard.writeQuests(out);
+    out.writeUInt(uint32_t(game.uniquePlayers.count()));
+    for (const Game::UniquePlayer& player : game.uniquePlayers) {
         out.writeUInt(player.id);
         out.writeBool(player.active);
     }
-    out.writeInt(victory.hardestQuestScore);
-    out.writeString(victory.hardestQuestTitle);
-    out.writeInt(victory.toughestKillScore);
-    out.writeString(victory.toughestKillName);
-    out.writeInt(victory.questsSolved);
-    out.writeInt(victory.questsFailed);
-    out.writeInt(victory.questsFailedFlagged);
-    out.writeInt(victory.townNpcsLost);
+    out.writeInt(game.victory.hardestQuestScore);
+    out.writeString(game.victory.hardestQuestTitle);
+    out.writeInt(game.victory.toughestKillScore);
+    out.writeString(game.victory.toughestKillName);
+    out.writeInt(game.victory.questsSolved);
+    out.writeInt(game.victory.questsFailed);
+    out.writeInt(game.victory.questsFailedFlagged);
+    out.writeInt(game.victory.townNpcsLost);
     return true;
 }
 
-void Game::writeLevelRecord(const GameLevelData& record, PackedData& out) const
+void WorldFile::writeLevelRecord(const GameLevelData& record, PackedData& out) const
 {
     // A record never used has its block sets still unsized: they are written
     // as the cleared sets a read gives back, so a loaded world saves the same.
@@ -588,9 +590,9 @@ void Game::writeLevelRecord(const GameLevelData& record, PackedData& out) const
 
 // ---------------------------------------------------------------- loading
 
-bool Game::loadWorld(const String& name)
+bool WorldFile::loadWorld(const String& name)
 {
-    const String fileName = getWorldFileName(name);
+    const String fileName = worldFileName(name);
     FileSystem* files = FileSystem::instance();
     if (fileName.empty() || !files) {
         logWarning("No world file can be named after \"%s\"\n", name.c_str());
@@ -606,7 +608,7 @@ bool Game::loadWorld(const String& name)
     return loaded;
 }
 
-bool Game::loadWorldAndPlayers(const String& name)
+bool WorldFile::loadWorldAndPlayers(const String& name)
 {
     const bool loaded = loadWorld(name);
     if (PersistentPlayerList* fallen = PersistentPlayerList::instance())
@@ -614,7 +616,7 @@ bool Game::loadWorldAndPlayers(const String& name)
     return loaded;
 }
 
-bool Game::readWorld(PackedData& in, const String& fileName)
+bool WorldFile::readWorld(PackedData& in, const String& fileName)
 {
     GameRules* rules = GameRules::instance();
     World* levels = World::instance();
@@ -630,7 +632,7 @@ bool Game::readWorld(PackedData& in, const String& fileName)
 
     auto fail = [&]() {
         refuse(fileName);
-        reset();
+        game.reset();
         levels->reset();
         return false;
     };
@@ -670,68 +672,69 @@ bool Game::readWorld(PackedData& in, const String& fileName)
                    sizeName.c_str(), levels->getWorldSizeName().c_str());
     levels->setSecretLevelSeed(int(Random::getUInt(0)));
     levels->addPermanentViewer(0);
-    sizeLevelRecords(levels->getLevelCount());
+    game.sizeLevelRecords(levels->getLevelCount());
 
     const int levelCount = version >= firstVersionWithLevelCount ? in.readInt() : levels->getLevelCount();
     if (!countFits(in, levelCount, minLevelRecordBytes))
         return fail();
     for (int i = 0; i < levelCount && !in.hasReadError(); ++i) {
-        if (i < levelData.count()) {
-            readLevelRecord(levelData[size_t(i)], version, in);
+        if (i < game.levelData.count()) {
+            readLevelRecord(game.levelData[size_t(i)], version, in);
         } else {
             GameLevelData scratch;
             readLevelRecord(scratch, version, in);
         }
     }
 
-    clock.time.readPackedData(in);
-    clock.timeOfDay = in.readDouble();
-    day = version >= firstVersionWithDay ? in.readInt() : dayOfOldFiles;
+    game.clock.time.readPackedData(in);
+    game.clock.timeOfDay = in.readDouble();
+    game.day = version >= firstVersionWithDay ? in.readInt() : dayOfOldFiles;
     // The tick only ever wraps the hour and the day by one step, and adds
     // seconds to the clock: every field must already be in its range.
-    if (!isClockInRange(clock.time)) {
+    if (!isClockInRange(game.clock.time)) {
         logWarning("World file %s: the game clock %d days %d:%d:%g is out of range\n", fileName.c_str(),
-                   clock.time.days, clock.time.hours, clock.time.minutes, double(clock.time.seconds));
+                   game.clock.time.days, game.clock.time.hours, game.clock.time.minutes,
+                   double(game.clock.time.seconds));
         return fail();
     }
-    const double hour = clock.timeOfDay;
-    if (!std::isfinite(hour) || hour < 0.0 || hour > 24.0 || day < 0 || day >= daysPerYear)
+    const double hour = game.clock.timeOfDay;
+    if (!std::isfinite(hour) || hour < 0.0 || hour > 24.0 || game.day < 0 || game.day >= daysPerYear)
         return fail();
-    adventureBegun = in.readBool();
-    victory.adventureOver = in.readBool();
-    victory.townSavedGiven = version >= firstVersionWithTownSaved ? in.readBool() : false;
+    game.adventureBegun = in.readBool();
+    game.victory.adventureOver = in.readBool();
+    game.victory.townSavedGiven = version >= firstVersionWithTownSaved ? in.readBool() : false;
     if (version >= firstVersionWithWinLoss) {
-        victory.adventureWon = in.readBool();
-        victory.adventureLost = in.readBool();
+        game.victory.adventureWon = in.readBool();
+        game.victory.adventureLost = in.readBool();
     }
     readFactionBlock(in);
-    weather.read(in, version);
+    game.weather.read(in, version);
 
     const int unlockCount = in.readInt();
     if (!countFits(in, unlockCount, 1))
         return fail();
-    victory.unlocks.clear();
+    game.victory.unlocks.clear();
     int unlockBytes = 0;
     int droppedUnlocks = 0;
     for (int i = 0; i < unlockCount && !in.hasReadError(); ++i) {
         String unlock = in.readString();
-        if (victory.unlocks.count() >= maxUnlocks || unlockBytes + int(unlock.size()) > maxUnlockBytes) {
+        if (game.victory.unlocks.count() >= maxUnlocks || unlockBytes + int(unlock.size()) > maxUnlockBytes) {
             ++droppedUnlocks;
             continue;
         }
         unlockBytes += int(unlock.size());
-        victory.unlocks.push_back(std::move(unlock));
+        game.victory.unlocks.push_back(std::move(unlock));
     }
     if (droppedUnlocks > 0)
         logWarning("World file %s: %d unlocks beyond the first %d dropped\n", fileName.c_str(), droppedUnlocks,
-                   victory.unlocks.count());
+                   game.victory.unlocks.count());
 
     const int modifierCount = in.readInt();
     if (!countFits(in, modifierCount, 1))
         return fail();
     readWorldModifierNames(in, modifierCount, fileName);
     // Added unapplied, then applied once, as a new world does.
-    applyWorldModifiers();
+    game.applyWorldModifiers();
     if (in.hasReadError())
         return fail();
 
@@ -760,9 +763,9 @@ bool Game::readWorld(PackedData& in, const String& fileName)
                        fileName.c_str(), entryName.c_str());
             modelPath.clear();
         }
-        table.restoreNextInto(savedNumber);
+        game.table.restoreNextInto(savedNumber);
         Entity* entity = spawnSavedEntity(modelPath, entryName, place, facing);
-        table.restoreNextInto(-1);
+        game.table.restoreNextInto(-1);
         if (!entity) {
             logWarning("World file %s: the saved entity %s cannot be made and is dropped\n", fileName.c_str(),
                        entryName.c_str());
@@ -790,66 +793,66 @@ bool Game::readWorld(PackedData& in, const String& fileName)
     // The roster has one slot per town NPC kind; a file's extra slots are
     // read and dropped. Saved numbers are looked up once each, in slot order,
     // so the entity of the lowest slot answers for a number.
-    const int keptSlots = std::min(npcSlots, std::max(npcTypes.count(), 0));
+    const int keptSlots = std::min(npcSlots, std::max(game.npcTypes.count(), 0));
     if (keptSlots < npcSlots)
         logWarning("World file %s: %d town NPC slots, of which the %d the roster has are kept\n", fileName.c_str(),
                    npcSlots, keptSlots);
     std::unordered_map<int, Entity*> bySavedNumber;
-    for (const GameEntityData& slot : table.all())
+    for (const GameEntityData& slot : game.table.all())
         if (slot.entity)
             bySavedNumber.emplace(slot.entity->savedNumber, slot.entity);
-    townNpcs.clear();
-    townNpcs.resize(size_t(keptSlots));
+    game.townNpcs.clear();
+    game.townNpcs.resize(size_t(keptSlots));
     for (int i = 0; i < npcSlots && !in.hasReadError(); ++i) {
         const int number = in.readInt();
         if (i >= keptSlots || number < 0)
             continue;
         const auto found = bySavedNumber.find(number);
-        townNpcs[size_t(i)] = Actor::cast(found == bySavedNumber.end() ? nullptr : found->second);
+        game.townNpcs[size_t(i)] = Actor::cast(found == bySavedNumber.end() ? nullptr : found->second);
     }
 
     // Gates and stashes are never stored: they stand afresh where the
     // rebuilt layout puts them.
-    placeGates();
-    placeStashes();
+    game.placeGates();
+    game.placeStashes();
 
     readRelationshipBlock(in, version);
-    if (!questBoard.readQuests(version, in))
+    if (!game.questBoard.readQuests(version, in))
         return fail();
 
     if (version >= firstVersionWithUniquePlayers) {
         const uint32_t count = in.readUInt();
         if (!countFits(in, count, uniquePlayerBytes))
             return fail();
-        uniquePlayers.clear();
+        game.uniquePlayers.clear();
         for (uint32_t i = 0; i < count; ++i) {
-            UniquePlayer player;
+            Game::UniquePlayer player;
             player.id = in.readUInt();
             player.active = in.readBool();
-            uniquePlayers.push_back(player);
+            game.uniquePlayers.push_back(player);
         }
     }
     if (version >= firstVersionWithAdventureRecord) {
-        victory.hardestQuestScore = in.readInt();
-        victory.hardestQuestTitle = in.readString();
-        victory.toughestKillScore = in.readInt();
-        victory.toughestKillName = in.readString();
-        victory.questsSolved = in.readInt();
-        victory.questsFailed = in.readInt();
-        victory.questsFailedFlagged = in.readInt();
-        victory.townNpcsLost = in.readInt();
+        game.victory.hardestQuestScore = in.readInt();
+        game.victory.hardestQuestTitle = in.readString();
+        game.victory.toughestKillScore = in.readInt();
+        game.victory.toughestKillName = in.readString();
+        game.victory.questsSolved = in.readInt();
+        game.victory.questsFailed = in.readInt();
+        game.victory.questsFailedFlagged = in.readInt();
+        game.victory.townNpcsLost = in.readInt();
     }
     if (in.hasReadError())
         return fail();
     return true;
 }
 
-void Game::readWorldModifierNames(PackedData& in, int count, const String& fileName)
+void WorldFile::readWorldModifierNames(PackedData& in, int count, const String& fileName)
 {
     // A shared file may list anything: only world modifier entries are
     // added, each no more often than its definition allows, so repeated
     // names can neither compound a modifier nor grow the list without end.
-    clearWorldModifiers();
+    game.clearWorldModifiers();
     Database* database = Database::instance();
     std::map<const DatabaseEntry*, int> copies;
     int dropped = 0;
@@ -871,18 +874,18 @@ void Game::readWorldModifierNames(PackedData& in, int count, const String& fileN
             drop(name, "more copies than it allows");
             continue;
         }
-        if (worldModifiers.count() >= maxWorldModifiers) {
+        if (game.worldModifiers.count() >= maxWorldModifiers) {
             drop(name, "too many world modifiers");
             continue;
         }
-        if (addWorldModifier(name))
+        if (game.addWorldModifier(name))
             ++held;
     }
     if (dropped > namedDrops)
         logWarning("World file %s: %d world modifier names dropped in all\n", fileName.c_str(), dropped);
 }
 
-void Game::readLevelRecord(GameLevelData& record, int version, PackedData& in)
+void WorldFile::readLevelRecord(GameLevelData& record, int version, PackedData& in)
 {
     // The stored sets may be longer or shorter than this program's blocks per level.
     record.initialise();
@@ -909,7 +912,7 @@ void Game::readLevelRecord(GameLevelData& record, int version, PackedData& in)
         if (!isPlaceOnLevel(respawn.position) || !std::isfinite(seconds))
             continue;
         // No more can wait than the entity table holds.
-        if (record.pendingRespawns.count() >= maxEntities)
+        if (record.pendingRespawns.count() >= EntityTable::maxEntities)
             continue;
         if (seconds > 0.0f)
             respawn.timer.start(seconds);
@@ -919,7 +922,7 @@ void Game::readLevelRecord(GameLevelData& record, int version, PackedData& in)
 
 // ---------------------------------------------------------------- saved entities
 
-void Game::restoreSecretChest(Entity* entity)
+void WorldFile::restoreSecretChest(Entity* entity)
 {
     // The file keeps neither a level's secret-chest marks nor the chest's own
     // mark, but the bonus chest entries stand only as secret chests: one that
@@ -927,24 +930,24 @@ void Game::restoreSecretChest(Entity* entity)
     // opening it still counts as finding it.
     auto* chest = Chest::cast(entity);
     const int level = chest ? chest->position.level : -1;
-    if (!chest || level == townLevel || level < 0 || level >= secretChestPlaced.size())
+    if (!chest || level == game.townLevel || level < 0 || level >= game.secretChestPlaced.size())
         return;
-    const String name = getSecretChestName(level);
+    const String name = game.getSecretChestName(level);
     if (name.empty() || chest->getEntryName() != name)
         return;
     chest->secretChest = true;
     chest->notifyWhenOpened = true;
-    secretChestPlaced.set(level);
+    game.secretChestPlaced.set(level);
 }
 
-Entity* Game::spawnSavedEntity(const String& modelPath, const String& entryName, const Position& place, int facing)
+Entity* WorldFile::spawnSavedEntity(const String& modelPath, const String& entryName, const Position& place, int facing)
 {
     // Monsters are made here as restored; the rest by their definition type's row.
     Database* database = Database::instance();
     DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
     if (!entry)
         return nullptr;
-    const int levelCount = getWorld()->getLevelCount();
+    const int levelCount = game.getWorld()->getLevelCount();
     if (place.level < 0 || place.level >= levelCount)
         return nullptr;
     GameRules* rules = GameRules::instance();
@@ -972,11 +975,11 @@ Entity* Game::spawnSavedEntity(const String& modelPath, const String& entryName,
         // Kept when it cannot be added: the caller deletes an entity without a number.
         actor->setPosition(place);
         actor->setGridPosition(place);
-        if (addEntity(actor, true, true) != -1)
+        if (game.addEntity(actor, true, true) != -1)
             actor->setFacing(facing);
         return actor;
     }
 
     const SavedEntityRow* row = findSavedEntityRow(entry->getType());
-    return row ? row->make(*this, entry, modelPath, place, facing) : nullptr;
+    return row ? row->make(game, entry, modelPath, place, facing) : nullptr;
 }

@@ -1,20 +1,17 @@
-// What the town's people say to a player: an introduction the first time,
-// then now and then gossip about their relationships or a queued remark on
-// recent events, else the weighted lines of their chats. Also the queue of
-// remarks the world fills when something happens, and the town's votes to
-// banish one of its own.
+#include "game/TownChats.h"
 
 #include "covenants/FactionSystem.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
+#include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
 #include "world/Level.h"
 #include "world/World.h"
+#include "world/spawn/Weather.h"
 
 namespace {
 
@@ -35,10 +32,15 @@ String withNames(const String& key, const String& listener, const String& speake
 
 }  // namespace
 
+String TownChats::townName() const
+{
+    return server.world().getLevelName(server.requests.getTownLevel());
+}
+
 // ---------------------------------------------------------------- one line
 
-void Game::buildNpcChat(Actor* npc, Entity* listener, bool ordinary, const String& key, uint32_t hash,
-                        String& text, NpcChat** chosen)
+void TownChats::buildNpcChat(Actor* npc, Entity* listener, bool ordinary, const String& key, uint32_t hash,
+                             String& text, NpcChat** chosen)
 {
     text.clear();
     if (chosen)
@@ -49,9 +51,9 @@ void Game::buildNpcChat(Actor* npc, Entity* listener, bool ordinary, const Strin
     const int level = listener->getStat(CharacterStat::Level);
     const int reputation = listener->getStat(CharacterStat::ReputationLevel);
     const NpcType type = npc->getNpcType();
-    const String npcName = getEntityDisplayName(npc);
-    const String listenerName = getEntityDisplayName(listener);
-    const String townName = getWorld() ? getWorld()->getLevelName(townLevel) : String();
+    const String npcName = ServerMessages::displayName(npc);
+    const String listenerName = ServerMessages::displayName(listener);
+    const String town = townName();
     Player* player = Player::cast(listener);
     const bool heard = player && player->hasHeardNpcIntroduction(npc);
 
@@ -73,7 +75,7 @@ void Game::buildNpcChat(Actor* npc, Entity* listener, bool ordinary, const Strin
                 else if (record->reputation < rules->MaxReputationForDislike)
                     relation = "NpcRelationshipDislike";
                 if (relation) {
-                    text = LocSystem::buildKey(relation, "%s", getEntityDisplayName(other).c_str());
+                    text = LocSystem::buildKey(relation, "%s", ServerMessages::displayName(other).c_str());
                     return;
                 }
             }
@@ -90,7 +92,7 @@ void Game::buildNpcChat(Actor* npc, Entity* listener, bool ordinary, const Strin
         if (intro.empty())
             intro = npc->getArchetype()->IntroText;
         if (!intro.empty())
-            text = withNames(intro, listenerName, npcName, townName);
+            text = withNames(intro, listenerName, npcName, town);
         if (player)
             player->setNpcIntroductionHeard(npc);
         return;
@@ -100,12 +102,12 @@ void Game::buildNpcChat(Actor* npc, Entity* listener, bool ordinary, const Strin
         return;
     String line;
     chat->getRandomLine(line);
-    text = chat->isDynamic() ? line : withNames(line, listenerName, npcName, townName);
+    text = chat->isDynamic() ? line : withNames(line, listenerName, npcName, town);
     if (chosen)
         *chosen = chat;
 }
 
-void Game::sendNpcChat(Entity* player, Actor* npc)
+void TownChats::sendNpcChat(Entity* player, Actor* npc)
 {
     Player* listener = Player::cast(player);
     if (!listener || !npc)
@@ -117,12 +119,12 @@ void Game::sendNpcChat(Entity* player, Actor* npc)
             break;
     }
     listener->setLastNpcChat(line);
-    sendToPlayer(listener, formatString("npcChat \"%s\"", quoteText(line).c_str()));
+    server.messages.sendToPlayer(listener, formatString("npcChat \"%s\"", ServerMessages::quoteText(line).c_str()));
 }
 
 // ---------------------------------------------------------------- event remarks
 
-void Game::addDynamicChat(NpcType type, const String& text, float seconds, Entity* subject)
+void TownChats::addDynamicChat(NpcType type, const String& text, float seconds, Entity* subject)
 {
     DynamicNpcChat* slot = nullptr;
     for (DynamicNpcChat& chat : dynamicChats)
@@ -140,7 +142,7 @@ void Game::addDynamicChat(NpcType type, const String& text, float seconds, Entit
     slot->setListener(subject);
 }
 
-bool Game::hasDynamicChat(Entity* listener, NpcType type, const String& speakerName) const
+bool TownChats::hasDynamicChat(Entity* listener, NpcType type, const String& speakerName) const
 {
     for (const DynamicNpcChat& chat : dynamicChats)
         if (chat.isActive() && chat.canBeSaidBy(listener, type, speakerName))
@@ -148,7 +150,7 @@ bool Game::hasDynamicChat(Entity* listener, NpcType type, const String& speakerN
     return false;
 }
 
-bool Game::takeDynamicChat(Entity* listener, NpcType type, bool consume, const String& speakerName, String& text)
+bool TownChats::takeDynamicChat(Entity* listener, NpcType type, bool consume, const String& speakerName, String& text)
 {
     DynamicNpcChat* best = nullptr;
     for (DynamicNpcChat& chat : dynamicChats)
@@ -163,23 +165,23 @@ bool Game::takeDynamicChat(Entity* listener, NpcType type, bool consume, const S
     return true;
 }
 
-void Game::updateDynamicChats(float dt)
+void TownChats::updateDynamicChats(float dt)
 {
     for (DynamicNpcChat& chat : dynamicChats)
         if (chat.isActive())
             chat.reduceTime(dt);
 }
 
-void Game::queueNpcEventChats(bool ordinary, const String& key, const String& argument, NpcType filter,
-                              Entity* subject)
+void TownChats::queueNpcEventChats(bool ordinary, const String& key, const String& argument, NpcType filter,
+                                   Entity* subject)
 {
     if (!subject)
-        subject = getPlayer(0);
+        subject = server.players.get(0);
     if (!subject)
         return;
     const uint32_t hash = nameHash(key);
-    for (int slot = 0; slot < townNpcs.count(); ++slot) {
-        Actor* npc = getTownNpc(slot);
+    for (int slot = 0; slot < server.town.slotCount(); ++slot) {
+        Actor* npc = server.town.npc(slot);
         if (!npc || (filter != NpcType::None && npc->getNpcType() != filter))
             continue;
         String line;
@@ -194,7 +196,7 @@ void Game::queueNpcEventChats(bool ordinary, const String& key, const String& ar
     }
 }
 
-void Game::specialLevelChats(int level)
+void TownChats::specialLevelChats(int level)
 {
     const World* layout = World::instance();
     if (!layout)
@@ -202,7 +204,7 @@ void Game::specialLevelChats(int level)
     const int blocks = Level::getBlocksPerRow() * Level::getBlocksPerColumn();
     for (int block = 0; block < blocks; ++block)
         if (layout->isSpecialRoomBlock(level, block)) {
-            const String name = getWorld() ? getWorld()->getLevelName(level) : String();
+            const String name = server.world().getLevelName(level);
             queueNpcEventChats(false, "SpecialLevel", name, NpcType::None, nullptr);
             return;
         }
@@ -210,12 +212,12 @@ void Game::specialLevelChats(int level)
 
 // ---------------------------------------------------------------- banishment
 
-void Game::banishNpc(Actor* npc, bool vote)
+void TownChats::banishNpc(Actor* npc, bool vote)
 {
     if (!npc)
         return;
     if (!vote) {
-        considerBanishment(npc, false);
+        server.requests.considerBanishment(npc, false);
         return;
     }
     GameRules* rules = GameRules::instance();
@@ -223,9 +225,9 @@ void Game::banishNpc(Actor* npc, bool vote)
     if (!rules || !factions)
         return;
     int against = 0, inFavour = 0;
-    const float threshold = getBanishReputationLevel();
-    for (int slot = 0; slot < townNpcs.count(); ++slot) {
-        Actor* voter = getTownNpc(slot);
+    const float threshold = server.tuning.getBanishReputationLevel();
+    for (int slot = 0; slot < server.town.slotCount(); ++slot) {
+        Actor* voter = server.town.npc(slot);
         if (!voter)
             continue;
         if (threshold > factions->getNpcReputation(voter, npc))
@@ -237,38 +239,35 @@ void Game::banishNpc(Actor* npc, bool vote)
         return;
     if (rules->BanishVotePercent > float(against) / float(against + inFavour))
         return;
-    const String townName = getWorld() ? getWorld()->getLevelName(townLevel) : String();
-    broadcastMessage(
-        LocSystem::buildKey("NpcBanished", "%s %s", getEntityDisplayName(npc).c_str(), townName.c_str()), 3, true);
+    const String town = townName();
+    server.messages.broadcastMessage(LocSystem::buildKey("NpcBanished", "%s %s",
+                                                         ServerMessages::displayName(npc).c_str(), townName().c_str()),
+                                     3, true);
     npc->changeHappiness(rules->BanishHappinessChange);
-    if (float(npc->getHappiness()) < rules->RenegadeHappiness && questBoard.createQuestAboutNamed("QuestRenegade", npc))
+    if (float(npc->getHappiness()) < rules->RenegadeHappiness &&
+        server.questBoard.createQuestAboutNamed("QuestRenegade", npc))
         return;
-    npcLeavesTown(npc, true);
+    server.town.npcLeavesTown(npc, true);
 }
 
-// ---------------------------------------------------------------- what the tick and the entities ask
+// ---------------------------------------------------------------- rain and world events
 
-void TownChatsStandIn::updateDynamicChats(float dt) { Game::instance()->updateDynamicChats(dt); }
-
-void TownChatsStandIn::rainChats(float dt)
+void TownChats::rainChats(float dt)
 {
     (void)dt;
-    Game* game = Game::instance();
-    const int fronts = game->weather.getFrontCount();
+    const int fronts = server.weather.getFrontCount();
     if (fronts == lastFrontCount)
         return;
     lastFrontCount = fronts;
-    Entity* first = game->getPlayer(0);
+    Entity* first = server.players.get(0);
     float intensity = 0.0f;
     Vector2 wind;
-    game->weather.getWeatherAt(first ? first->position : Position(0, Vector2()), intensity, wind);
+    server.weather.getWeatherAt(first ? first->position : Position(0, Vector2()), intensity, wind);
     if (intensity > 0.2f)
-        game->queueNpcEventChats(false, "Rain", String(), NpcType::None, nullptr);
+        queueNpcEventChats(false, "Rain", String(), NpcType::None, nullptr);
 }
 
-void TownChatsStandIn::queueEventChats(const String& eventName, const String& argument)
+void TownChats::queueEventChats(const String& eventName, const String& argument)
 {
-    Game::instance()->queueNpcEventChats(false, eventName, argument, NpcType::None, nullptr);
+    queueNpcEventChats(false, eventName, argument, NpcType::None, nullptr);
 }
-
-void TownChatsStandIn::banishNpc(Entity* npc, bool vote) { Game::instance()->banishNpc(Actor::cast(npc), vote); }
