@@ -44,13 +44,13 @@ Covenant* CovenantsStandIn::ofPlayer(int slot) const
 void Game::copyQuestToActorCovenants(const Quest* quest)
 {
     for (int i = 0; i < covenants.count(); ++i)
-        if (auto* town = dynamic_cast<ActorCovenant*>(covenants.get(i)))
-            town->copyRecruitQuest(quest);
+        if (auto* computerRun = dynamic_cast<ActorCovenant*>(covenants.get(i)))
+            computerRun->copyRecruitQuest(quest);
 }
 
 void Game::clearActorCovenantQuests()
 {
     for (int i = 0; i < covenants.count(); ++i)
-        if (auto* town = dynamic_cast<ActorCovenant*>(covenants.get(i)))
-            town->clearRecruitQuest();
+        if (auto* computerRun = dynamic_cast<ActorCovenant*>(covenants.get(i)))
+            computerRun->clearRecruitQuest();
 }
