@@ -789,4 +789,113 @@ protected:
     int blocked_ = 0;
 };
 
+// ---------------------------------------------------------------- a ranged skill learnt and cast from the bar
+
+// How full the power bar is, 0 to 1: the last column of its middle row in its blue.
+template <class Window>
+double powerFilled(const Window& window)
+{
+    const int y = int(450.0 * window.height / 480.0);
+    const int x0 = int(10.0 * window.width / 640.0) + 1;
+    const int x1 = int(160.0 * window.width / 640.0) - 1;
+    int last = x0 - 1;
+    for (int x = x0; x < x1; ++x) {
+        const uint32_t v = window.at(x, y);
+        if ((v & 0xffu) > 140 && (v >> 16 & 0xffu) < 90 && (v >> 8 & 0xffu) < 90)
+            last = x;
+    }
+    return double(last + 1 - x0) / double(x1 - x0);
+}
+
+// A new Seer, whose first skill beyond the basic one is a bolt shot from
+// afar: it spends a point on the bolt, carries it to the quick-use bar and
+// casts it with the bar's hot key at the creature under the pointer.
+class BlackBoxCaster : public BlackBoxHunter {
+protected:
+    // The skills page (interface space): the basic skill's icon, the bolt's icon and its "+".
+    static constexpr Point basicSkillIcon{196.0, 116.0}, boltIcon{105.6, 216.0}, boltRaise{130.4, 206.4};
+    // The bar's second place, whose hot key is 2.
+    static constexpr Point boltPlace{349.0, 440.0};
+    // The first place of the player's status-effect row, under the health bar's right end.
+    static constexpr double statusRowLeft = 170.0, statusRowTop = 424.0, statusRowRight = 202.0,
+                            statusRowBottom = 456.0;
+
+    // The page: the first two icons of the tree on the panel's dark ground.
+    static bool skillsShown(const Glance& w)
+    {
+        return slotFilled(w, basicSkillIcon) && slotFilled(w, boltIcon) && darkAround(w, Point{80.0, 80.0}) &&
+               darkAround(w, Point{320.0, 300.0});
+    }
+
+    // K, the "+" beside the bolt, the bolt's icon carried to the bar's second
+    // place, K again: true when the bar shows it and the page has closed.
+    bool boltOnTheBar(std::ostream& story)
+    {
+        Glance page;
+        xdotool("key k");
+        restPointer();
+        if (!waitToSee(skillsShown, 8.0) || !glance(page)) {
+            story << seconds() << " s: K opened no skills page\n";
+            return false;
+        }
+        clickAt(boltRaise);
+        restPointer();
+        // The points left, under the tree, change with the point spent.
+        const bool spent =
+            waitToSee([&](const Glance& w) { return boxChange(page, w, 160.0, 390.0, 185.0, 410.0) > 0.02; }, 10.0);
+        clickAt(boltIcon);
+        clickAt(boltPlace);
+        restPointer();
+        const bool onBar = waitToSee([](const Glance& w) { return slotFilled(w, boltPlace); }, 10.0);
+        xdotool("key k");
+        restPointer();
+        const bool closed = waitToSee([](const Glance& w) { return !skillsShown(w); }, 8.0);
+        story << seconds() << " s: " << (spent ? "a point spent" : "no point spent") << ", "
+              << (onBar ? "the bolt on the bar" : "the bar's second place empty")
+              << (closed ? "" : ", the page still open") << "\n";
+        return onBar && closed;
+    }
+
+    // Looks at the places where a creature may stand, nearest first, until the
+    // pointer the game draws there is the attack pointer: the pointer stays
+    // there. before and now are two pictures a moment apart; bitten when the
+    // player lost health between them.
+    bool pointAtACreature(const Glance& before, const Glance& now, bool bitten, Point& at)
+    {
+        std::vector<Point> candidates;
+        const std::vector<Point> ring = roundThePlayer();
+        if (bitten)
+            candidates.assign(ring.begin(), ring.begin() + 8);
+        const std::vector<Point> hurt = hurtCreatures(now);
+        candidates.insert(candidates.end(), hurt.begin(), hurt.end());
+        const std::vector<Point> nearBy = creaturesNear(now);
+        if (!nearBy.empty()) {
+            const std::vector<Point> toward = placesToward(nearBy[0]);
+            candidates.insert(candidates.end(), toward.begin(), toward.end());
+        }
+        double share = 0.0;
+        std::vector<Point> moving = movingPlaces(before, now, share);
+        if (share > 0.2)
+            moving.clear();
+        std::sort(moving.begin(), moving.end(), [](Point p, Point q) {
+            return std::hypot(p.x - 320.0, p.y - 225.0) < std::hypot(q.x - 320.0, q.y - 225.0);
+        });
+        if (moving.size() > 3)
+            moving.resize(3);
+        candidates.insert(candidates.end(), moving.begin(), moving.end());
+        // A look takes a while on a busy machine: after some seconds the creatures stand elsewhere.
+        const auto lookEnd = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+        Glance window;
+        for (const Point& p : candidates) {
+            if (std::chrono::steady_clock::now() >= lookEnd)
+                break;
+            if (lookThere(p, window) == PointerKind::Attack) {
+                at = p;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
 }  // namespace quellmoor_test

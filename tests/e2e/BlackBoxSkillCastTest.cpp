@@ -1,0 +1,173 @@
+// A skill cast with its hot key, played from outside as a person plays it:
+// a new Seer spends a point on the marsh bolt, carries it to the quick-use
+// bar's second place, walks out of the town into the wild, rests the pointer
+// on a creature (the game draws the attack pointer over it) and presses 2.
+// The cast shows in pictures of the display: the power bar drops by the
+// bolt's cost after the press. Whether a creature is then seen hurt (its
+// health bar, which fades out toward its end and is not always found on
+// the ground) or killed (the experience bar moves) is told beside it; the
+// player never clicks in the wild, so no blow of its own hurts one. The
+// failure message tells the whole story.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/BlackBoxPlayer.h"
+
+namespace {
+
+using quellmoor_test::Bar;
+using quellmoor_test::filled;
+using quellmoor_test::Glance;
+using quellmoor_test::hurtCreatures;
+using quellmoor_test::Point;
+using quellmoor_test::powerFilled;
+using Clock = std::chrono::steady_clock;
+
+class BlackBoxSkillCast : public quellmoor_test::BlackBoxCaster {
+protected:
+    std::ostringstream story_;
+};
+
+TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePointer)
+{
+    std::atomic<bool> done{false};
+    bool inWorld = false, onBar = false, inWild = false, aimed = false, cast = false, struck = false;
+    int presses = 0;
+    std::thread player([&] {
+        const auto deadline = Clock::now() + std::chrono::seconds(200);
+        inWorld = newGameFromMenu("Wren", 1);
+        if (!inWorld || !(onBar = boltOnTheBar(story_))) {
+            done = true;
+            return;
+        }
+        inWild = walkOutOfTown(story_, deadline - std::chrono::seconds(40));
+        if (!inWild) {
+            tellWhereItStood(story_, "town.xwd");
+            done = true;
+            return;
+        }
+        Glance before, window;
+        glance(window);
+        double health = filled(window, Bar::Health);
+        Point way{0.0, -20.0};
+        // How far the nearest was after the last walk toward it, and how many walks brought it no nearer.
+        double nearest = -1.0;
+        int stalled = 0;
+        while (!cast && Clock::now() < deadline) {
+            restPointer();
+            if (!glance(before))
+                continue;
+            std::this_thread::sleep_for(std::chrono::milliseconds(350));
+            if (!glance(window))
+                continue;
+            const double now = filled(window, Bar::Health);
+            const bool bitten = now < health - 0.01;
+            health = now;
+            Point at;
+            if (!pointAtACreature(before, window, bitten, at)) {
+                // None under the pointer: a step toward the nearest on the mini map (aside when the
+                // last two brought it no nearer: a wall or the wild's edge stands between), or a walk
+                // to find one.
+                const std::vector<Point> nearBy = creaturesNear(window);
+                if (nearBy.empty()) {
+                    seekCreatures(story_, way);
+                    nearest = -1.0;
+                    continue;
+                }
+                way = nearBy[0];
+                const double d = std::hypot(nearBy[0].x, nearBy[0].y);
+                if (d <= 4.0)
+                    continue;
+                stalled = nearest >= 0.0 && d > nearest - 0.5 ? stalled + 1 : 0;
+                nearest = d;
+                if (stalled >= 2) {
+                    story_ << seconds() << " s: no nearer to (" << nearBy[0].x << ", " << nearBy[0].y
+                           << ") after two walks, a step aside\n";
+                    walkToward(Point{nearBy[0].y, -nearBy[0].x}, 1.5);
+                    stalled = 0;
+                } else {
+                    walkToward(nearBy[0], 1.0);
+                }
+                continue;
+            }
+            nearest = -1.0;
+            // The pointer rests on the creature: the bar's hot key, again each time the bolt is
+            // ready while the attack pointer stays there, and what the display shows after each.
+            for (int volley = 0; volley < 4 && !(cast && struck) && Clock::now() < deadline; ++volley) {
+                Glance atPress;
+                if (!glance(atPress) || pointerAt(atPress, at) != PointerKind::Attack)
+                    break;
+                aimed = true;
+                const double power = powerFilled(atPress), xp = filled(atPress, Bar::Experience);
+                xdotool("key 2");
+                ++presses;
+                double lowest = power;
+                bool hurt = false, killed = false, iconShown = false;
+                double healthAfter = health;
+                // Watched until the power drops (the bolt is ready again about then) or for some seconds.
+                const auto watchEnd = Clock::now() + std::chrono::seconds(3);
+                while (Clock::now() < watchEnd && lowest >= power - 0.05) {
+                    Glance after;
+                    if (!glance(after))
+                        continue;
+                    healthAfter = filled(after, Bar::Health);
+                    lowest = std::min(lowest, powerFilled(after));
+                    hurt = hurt || !hurtCreatures(after).empty();
+                    killed = killed || std::fabs(filled(after, Bar::Experience) - xp) > 0.002;
+                    iconShown = iconShown || quellmoor_test::boxChange(atPress, after, statusRowLeft, statusRowTop,
+                                                                       statusRowRight, statusRowBottom) > 0.2;
+                }
+                // The bolt costs about a seventh of a new Seer's power, which refills in some seconds.
+                const bool took = lowest < power - 0.05;
+                if (took && !cast)
+                    keepPicture("cast.xwd");
+                cast = cast || took;
+                struck = struck || hurt || killed;
+                story_ << seconds() << " s: 2 pressed with the attack pointer at (" << at.x << ", " << at.y
+                       << "); power " << power << " -> " << lowest << (hurt ? ", a creature hurt" : "")
+                       << (killed ? ", a creature died" : "") << "; health " << health << " -> " << healthAfter
+                       << (iconShown ? ", an icon in the status row" : "") << "\n";
+                health = healthAfter;
+                if (healthAfter <= 0.0)
+                    break;
+                // The bolt's reuse time runs out before the next press.
+                if (took)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            }
+            if (health <= 0.0) {
+                story_ << seconds() << " s: the player died\n";
+                break;
+            }
+        }
+        if (!cast)
+            tellWhereItStood(story_, "nocast.xwd");
+        done = true;
+    });
+    quellmoor_test::ProgramTermination termination;
+    termination.afterMs = 0;
+    termination.ready = [&] { return done.load(); };
+    termination.maxSeconds = 225;
+    const quellmoor_test::ProgramRun run = runInWindow({}, termination);
+    player.join();
+    EXPECT_EQ(run.status, 0) << run.errors;
+    ASSERT_TRUE(inWorld) << "no game after New game";
+    ASSERT_TRUE(onBar) << "the bolt did not go on the bar\n" << story_.str();
+    ASSERT_TRUE(inWild) << "the player never got out of the town\n" << story_.str();
+    ASSERT_TRUE(aimed) << "the attack pointer showed over no creature in the wild\n" << story_.str();
+    ASSERT_TRUE(cast) << "2 with the pointer on a creature never took power (" << presses << " presses)\n"
+                      << story_.str();
+    std::cout << "the bolt cast with its hot key after " << presses << " presses, " << seconds() << " s; "
+              << (struck ? "a creature seen hurt or killed" : "no creature seen hurt") << "\n"
+              << story_.str();
+}
+
+}  // namespace
