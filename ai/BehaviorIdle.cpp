@@ -1,5 +1,6 @@
 #include "ai/BehaviorIdle.h"
 
+#include "ai/BehaviorHome.h"
 #include "entities/Actor.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -156,6 +157,16 @@ void BehaviorIdle::wanderStep()
         return;
     const Entity* enemy = actor->getEnemy();
     if (dontRunWhenTargeted && enemy && enemy->getEnemy() == actor) {
+        if (walking) {
+            actor->moveTo(actor->getGridPosition());
+            walking = false;
+        }
+        return;
+    }
+    // One a player stands by and has chosen (to talk, to trade) waits for it,
+    // as activities and the way home do: a walk off would leave the player's
+    // requests out of reach while its menus stay open.
+    if (BehaviorReturnHome::getLookingPlayer(actor)) {
         if (walking) {
             actor->moveTo(actor->getGridPosition());
             walking = false;
