@@ -136,7 +136,15 @@ void BehaviorIdle::think(float seconds)
     (void)seconds;
     if (!actor)
         return;
-    if (wanderTimer.isExpired() && !playingSoundAnimation) {
+    // One a player stands by and has chosen (to talk, to trade) waits for it
+    // at once, as activities and the way home do: a walk off would leave the
+    // player's requests out of reach while its menus stay open.
+    if (BehaviorReturnHome::getLookingPlayer(actor)) {
+        if (walking) {
+            actor->moveTo(actor->getGridPosition());
+            walking = false;
+        }
+    } else if (wanderTimer.isExpired() && !playingSoundAnimation) {
         wanderStep();
         wanderTimer.restart();
     }
@@ -157,16 +165,6 @@ void BehaviorIdle::wanderStep()
         return;
     const Entity* enemy = actor->getEnemy();
     if (dontRunWhenTargeted && enemy && enemy->getEnemy() == actor) {
-        if (walking) {
-            actor->moveTo(actor->getGridPosition());
-            walking = false;
-        }
-        return;
-    }
-    // One a player stands by and has chosen (to talk, to trade) waits for it,
-    // as activities and the way home do: a walk off would leave the player's
-    // requests out of reach while its menus stay open.
-    if (BehaviorReturnHome::getLookingPlayer(actor)) {
         if (walking) {
             actor->moveTo(actor->getGridPosition());
             walking = false;

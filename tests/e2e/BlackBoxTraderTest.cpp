@@ -142,7 +142,7 @@ protected:
     {
         Point bearing{0.0, 0.0}, way{0.0, -10.0};
         bool chosen = false;
-        int misses = 0, unseen = 0;
+        int misses = 0, unseen = 0, silent = 0;
         while (Clock::now() < deadline) {
             Point self;
             std::vector<Point> places;
@@ -228,8 +228,13 @@ protected:
             }
             glance(window);
             keepPicture("not-a-trader-" + std::to_string(int(seconds())) + ".xwd");
-            story_ << seconds() << " s: " << (word ? "a word but no shelf" : "nothing showed") << "; on to the next\n";
-            chosen = false;
+            // A press that showed nothing may have missed a person who stepped aside: once more.
+            chosen = !word && ++silent < 2;
+            story_ << seconds() << " s: " << (word ? "a word but no shelf" : "nothing showed")
+                   << (chosen ? "; again\n" : "; on to the next\n");
+            if (chosen)
+                continue;
+            silent = 0;
             // Walking off leaves whatever the person showed.
             clickAt(Point{590.0, 300.0});
             restPointer();
