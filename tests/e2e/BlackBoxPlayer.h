@@ -797,8 +797,8 @@ protected:
 constexpr uint32_t businessBlip = 0x00ffff, offerBlip = 0x9370db;
 
 // A customer of the town: it finds on the world map those it can do
-// business with, walks up to each in turn, speaks to the one under the talk
-// pointer and tells the menus that open by what only each of them draws.
+// business with, and the people in the view by the names over their heads
+// and the talk pointer under them.
 class BlackBoxCustomer : public BlackBoxHunter {
 protected:
     void SetUp() override
@@ -858,12 +858,6 @@ protected:
             return std::hypot(a.x - self.x, a.y - self.y) < std::hypot(b.x - self.x, b.y - self.y);
         });
         return seen;
-    }
-
-    // Where one standing a step of ground away stands on the screen, roughly.
-    static Point feetOnScreen(Point step)
-    {
-        return Point{320.0 + 27.0 * (step.x - step.y), 232.0 + 25.0 * (step.x + step.y)};
     }
 
     // The names the game writes in white over the town's people, as patches
