@@ -30,7 +30,7 @@ using quellmoor_test::Point;
 using quellmoor_test::slotFilled;
 using Clock = std::chrono::steady_clock;
 
-// The inventory (the menu stands at 400, 16): the hand, the satchel's places.
+// The inventory (the menu stands at 400, 16): the empty head place, the satchel and its places.
 constexpr Point headSlot{515.0, 64.0};
 constexpr Point bagBarFirst{433.0, 272.0};
 Point packSlot(int index)
