@@ -814,8 +814,9 @@ protected:
     {
         xdotool("mousemove " + std::to_string(screenX(ui.x)) + " " + std::to_string(screenY(ui.y)));
         Glance window;
-        for (int tries = 0; tries < 4; ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(tries == 0 ? 150 : 100));
+        // A busy machine shows the pointer's new place some frames later.
+        for (int tries = 0; tries < 6; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(tries == 0 ? 150 : 120));
             if (!glance(window))
                 continue;
             // The speech bubble stands centred on the pointer, the arrow's tip at it.

@@ -208,7 +208,8 @@ protected:
                     continue;
                 }
                 // Close by, a person may stand behind the player's own figure: a few steps back.
-                if (++misses >= 3) {
+                // A name in view is a person nearby: more tries before passing over.
+                if (++misses >= (names > 0 ? 5 : 3)) {
                     story_ << seconds() << " s: passed over\n";
                     chosen = false;
                 }
