@@ -1,5 +1,6 @@
 #include "ai/BehaviorIdle.h"
 
+#include "ai/BehaviorHome.h"
 #include "entities/Actor.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -135,7 +136,15 @@ void BehaviorIdle::think(float seconds)
     (void)seconds;
     if (!actor)
         return;
-    if (wanderTimer.isExpired() && !playingSoundAnimation) {
+    // One a player stands by and has chosen (to talk, to trade) waits for it
+    // at once, as activities and the way home do: a walk off would leave the
+    // player's requests out of reach while its menus stay open.
+    if (BehaviorReturnHome::getLookingPlayer(actor)) {
+        if (walking) {
+            actor->moveTo(actor->getGridPosition());
+            walking = false;
+        }
+    } else if (wanderTimer.isExpired() && !playingSoundAnimation) {
         wanderStep();
         wanderTimer.restart();
     }

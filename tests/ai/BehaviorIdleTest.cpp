@@ -59,6 +59,28 @@ TEST_F(BehaviorIdleTest, IdlePatrolsBetweenHomeAndAReachableGoalNearHome)
     EXPECT_TRUE(backHome) << "out to the goal and back home";
 }
 
+// A player who stands by and has it selected (talking, trading) holds it:
+// walking off would leave the player's requests out of reach.
+TEST_F(BehaviorIdleTest, IdleStaysWhileTheNearestPlayerHasItSelectedAndWalksOnAfter)
+{
+    Player* player = sturdyPlayer(42.5f, 40.5f);
+    Actor* wanderer = monster("MonsterTestWanderer", 40.5f, 40.5f);
+    const Position start = wanderer->position;
+    auto* idle = behaviorOf<BehaviorIdle>(wanderer);
+    player->selectedEntity = wanderer;
+    for (int t = 0; t < 400; ++t) {
+        tick();
+        ASSERT_LT(wanderer->position.getDistanceTo(start), 0.75f) << "walked off at tick " << t;
+    }
+    player->selectedEntity = nullptr;
+    bool walked = false;
+    for (int t = 0; t < 400 && !walked; ++t) {
+        tick();
+        walked = idle->isWalking() && wanderer->position.getDistanceTo(start) > 0.75f;
+    }
+    EXPECT_TRUE(walked) << "let go, it patrols again";
+}
+
 TEST_F(BehaviorIdleTest, AGoalNoPathReachesIsNotTaken)
 {
     sturdyPlayer(5.0f, 5.0f);

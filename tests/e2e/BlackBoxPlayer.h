@@ -898,4 +898,136 @@ protected:
     }
 };
 
+// ---------------------------------------------------------------- doing business with the town's people
+
+// On the world map those the player can do business with (a trader, a
+// stash) are cyan, and medium purple while they have something for the
+// player (a quest to offer).
+constexpr uint32_t businessBlip = 0x00ffff, offerBlip = 0x9370db;
+
+// A customer of the town: it finds on the world map those it can do
+// business with, and the people in the view by the names over their heads
+// and the talk pointer under them.
+class BlackBoxCustomer : public BlackBoxHunter {
+protected:
+    void SetUp() override
+    {
+        BlackBoxHunter::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(readCursorImage(std::string(sourceDir()) + "/Assets/Textures/cursors/talkCursor.tga", talk_));
+    }
+
+    // The pointer moved to a point: true once a frame shows the talk pointer there.
+    bool talksThere(Point ui)
+    {
+        xdotool("mousemove " + std::to_string(screenX(ui.x)) + " " + std::to_string(screenY(ui.y)));
+        Glance window;
+        // A busy machine shows the pointer's new place some frames later.
+        for (int tries = 0; tries < 6; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(tries == 0 ? 150 : 120));
+            if (!glance(window))
+                continue;
+            // The speech bubble stands centred on the pointer, the arrow's tip at it.
+            const float talk = shownShare(window, talk_, int(ui.x) - 16, int(ui.y) - 16);
+            const float normal = shownShare(window, normal_, int(ui.x), int(ui.y));
+            if (talk > 0.7f && talk > normal + 0.3f)
+                return true;
+            if (normal > 0.7f && normal > talk + 0.3f)
+                return false;
+        }
+        return false;
+    }
+
+    // The world map's player and the places of business on it, nearest
+    // first (steps from the player, in map units, which are about a unit of
+    // ground); false when M shows no map.
+    bool businessOnWorldMap(Point& self, std::vector<Point>& places)
+    {
+        xdotool("key m");
+        restPointer();
+        bool seen = false;
+        if (waitToSee(worldMapShown, 6.0)) {
+            Glance window;
+            if (glance(window)) {
+                for (const Blip& b : blips(window, playerBlip, 0.0, 0.0, 615.0, 455.0))
+                    if (!seen && (b.at.x < miniMapLeft - 10.0 || b.at.y > miniMapBottom + 10.0)) {
+                        self = b.at;
+                        seen = true;
+                    }
+                places.clear();
+                for (uint32_t colour : {businessBlip, offerBlip})
+                    for (const Blip& b : blips(window, colour, 0.0, 0.0, 615.0, 455.0))
+                        if (b.pixels >= 30)
+                            places.push_back(b.at);
+            }
+            xdotool("key m");
+            waitToSee([](const Glance& w) { return !worldMapShown(w); }, 6.0);
+        }
+        std::sort(places.begin(), places.end(), [&](Point a, Point b) {
+            return std::hypot(a.x - self.x, a.y - self.y) < std::hypot(b.x - self.x, b.y - self.y);
+        });
+        return seen;
+    }
+
+    // The names the game writes in white over the town's people, as patches
+    // of white wider than tall; their middles in interface space, the
+    // message log's corner and the mini map left out.
+    static std::vector<Point> nameLabels(const Glance& window)
+    {
+        struct Patch {
+            int left, right, top, bottom, pixels;
+        };
+        std::vector<Patch> patches;
+        const int bottom = window.height * 400 / 480;
+        for (int y = 0; y < bottom; ++y)
+            for (int x = 0; x < window.width; ++x) {
+                const double uiX = x * 640.0 / window.width, uiY = y * 480.0 / window.height;
+                if ((uiX < 330.0 && uiY > 305.0) || (uiX > miniMapLeft - 4.0 && uiY < miniMapBottom + 4.0))
+                    continue;
+                const uint32_t v = window.at(x, y);
+                const int r = int(v >> 16 & 0xffu), g = int(v >> 8 & 0xffu), b = int(v & 0xffu);
+                if (std::min({r, g, b}) < 200 || std::max({r, g, b}) - std::min({r, g, b}) > 24)
+                    continue;
+                auto near = std::find_if(patches.begin(), patches.end(), [&](const Patch& p) {
+                    return x >= p.left - 10 && x <= p.right + 10 && y >= p.top - 4 && y <= p.bottom + 4;
+                });
+                if (near == patches.end()) {
+                    patches.push_back(Patch{x, x, y, y, 1});
+                    continue;
+                }
+                near->left = std::min(near->left, x);
+                near->right = std::max(near->right, x);
+                near->bottom = std::max(near->bottom, y);
+                ++near->pixels;
+            }
+        // The letters of one name may have started patches of their own before a row joined them.
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (size_t i = 0; i < patches.size() && !merged; ++i)
+                for (size_t j = i + 1; j < patches.size() && !merged; ++j) {
+                    Patch& a = patches[i];
+                    const Patch& b = patches[j];
+                    if (b.left > a.right + 10 || b.right < a.left - 10 || b.top > a.bottom + 4 || b.bottom < a.top - 4)
+                        continue;
+                    a = Patch{std::min(a.left, b.left), std::max(a.right, b.right), std::min(a.top, b.top),
+                              std::max(a.bottom, b.bottom), a.pixels + b.pixels};
+                    patches.erase(patches.begin() + long(j));
+                    merged = true;
+                }
+        }
+        std::vector<Point> labels;
+        for (const Patch& p : patches) {
+            const double wide = (p.right - p.left + 1) * 640.0 / window.width;
+            const double tall = (p.bottom - p.top + 1) * 480.0 / window.height;
+            if (wide >= 24.0 && tall <= 16.0 && p.pixels >= 20)
+                labels.push_back(Point{(p.left + p.right + 1) * 320.0 / window.width,
+                                       (p.top + p.bottom + 1) * 240.0 / window.height});
+        }
+        return labels;
+    }
+
+    CursorImage talk_;
+};
+
 }  // namespace quellmoor_test
