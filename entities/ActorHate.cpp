@@ -348,25 +348,28 @@ bool Actor::sense()
         return true;
     const float r = server->tuning.getModifiedNumber(ModifiedNumberType::BaseAggressionRange,
                                                      archetype->BaseAggressionRange);
-    Array<Entity*> found;
-    server->spatial.findEntitiesAround(this, 1.5f * r, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf,
-                                       false, found);
-    for (Entity* e : found) {
-        if (!e->isAlive() || (e->flags & (0x10u | EntityFlags::Hidden)))
-            continue;
-        if (server->spatial.getAttitude(getFactionEntity(), e) >= 2 && !wantsToFight(e))
-            continue;
-        const float distance = position.getDistanceTo(e->position);
-        const float range = getAggressionRange(e);
-        if (distance > range)
-            continue;
-        // A sneaking target, or any target of a gargoyle, must first be noticed.
-        if ((e->hasStateFlag(int(EntityState::Stealthed)) || gargoyle) && !isHidden() &&
-            !noticesStealthed(distance, range))
-            continue;
-        if (!hasLineOfSightTo(e))
-            continue;
-        addEnemy(e);
+    {
+        // Handed back before the followers' search borrows it.
+        NearbyList nearby(nearbyRoom);
+        server->spatial.findEntitiesAround(this, 1.5f * r, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf,
+                                           false, nearby.list);
+        for (Entity* e : nearby.list) {
+            if (!e->isAlive() || (e->flags & (0x10u | EntityFlags::Hidden)))
+                continue;
+            if (server->spatial.getAttitude(getFactionEntity(), e) >= 2 && !wantsToFight(e))
+                continue;
+            const float distance = position.getDistanceTo(e->position);
+            const float range = getAggressionRange(e);
+            if (distance > range)
+                continue;
+            // A sneaking target, or any target of a gargoyle, must first be noticed.
+            if ((e->hasStateFlag(int(EntityState::Stealthed)) || gargoyle) && !isHidden() &&
+                !noticesStealthed(distance, range))
+                continue;
+            if (!hasLineOfSightTo(e))
+                continue;
+            addEnemy(e);
+        }
     }
     gatherFollowers();
     return true;
@@ -377,10 +380,10 @@ void Actor::gatherFollowers()
     ServerContext* server = ServerContext::running();
     if (!archetype || archetype->MaxFollowers <= 0 || !hasRoomForFollowers(archetype->MaxFollowers))
         return;
-    Array<Entity*> found;
+    NearbyList nearby(nearbyRoom);
     server->spatial.findEntitiesAround(this, archetype->FollowerRange,
-                                       EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, false, found);
-    for (Entity* e : found) {
+                                       EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, false, nearby.list);
+    for (Entity* e : nearby.list) {
         if (!hasRoomForFollowers(archetype->MaxFollowers))
             break;
         Actor* other = Actor::cast(e);

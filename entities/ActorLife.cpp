@@ -272,12 +272,13 @@ void Actor::updateMorale(float seconds)
                                   arch.MoraleSourceChange.count()});
     ServerContext* server = ServerContext::running();
     if (sources > 0) {
-        Array<Entity*> around;
+        NearbyList around(nearbyRoom);
         server->spatial.findEntitiesAround(this, arch.MoraleSourceRange,
-                                           EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, false, around);
+                                           EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, false,
+                                           around.list);
         for (int i = 0; i < sources; ++i) {
             int n = 0;
-            for (const Entity* e : around) {
+            for (const Entity* e : around.list) {
                 if (!e || !e->isAlive())
                     continue;
                 const Actor* other = Actor::cast(e);
@@ -323,7 +324,10 @@ void Actor::onDamageTaken(int amount, Entity* source, bool overTime, bool silent
 {
     Sentient::onDamageTaken(amount, source, overTime, silent);
     awake = true;
-    addStatusEffectByName("StatusEffectRecentlyHurt", source, 1);
+    // Named once: every hit asks for it, and the name is too long to be
+    // made without an allocation.
+    static const String recentlyHurt("StatusEffectRecentlyHurt");
+    addStatusEffectByName(recentlyHurt, source, 1);
     if (Sentient::cast(source)) {
         addEnemy(source);
         addHate(source, float(amount), 1);

@@ -428,7 +428,12 @@ Resource* ResourceManager::getResourceByIndex(int index)
         CriticalSectionLock hold(lock_);
         if (!validIndex(index))
             return nullptr;
-        loaded = records_[index].loaded;
+        const ResourceData& record = records_[index];
+        loaded = record.loaded;
+        // The common answer, asked many times a frame and a tick: loaded and
+        // present, with nothing to report, so one lock and no copy of the name.
+        if (loaded && !record.missing)
+            return record.resource;
     }
     if (!loaded && !waitUntilLoaded(index))
         return nullptr;

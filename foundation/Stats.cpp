@@ -180,6 +180,10 @@ void Timers::add(Timer* timer)
 {
     if (!timer)
         return;
+    // An owner registers its few timers together when it is made: room for
+    // them at once, rather than a move at every second addition.
+    if (timers.capacity() == 0)
+        timers.reserve(4);
     timers.push_back(timer);
     timer->setRegistered();
 }

@@ -28,22 +28,25 @@ void DamageList::add(int32_t min, int32_t max, DamageType type)
 
 DamageComponent* DamageList::findComponent(DamageType type, bool create)
 {
-    for (DamageComponent& component : components)
-        if (component.damageType == int32_t(type))
-            return &component;
+    for (int i = 0; i < count; ++i)
+        if (at(i).damageType == int32_t(type))
+            return &at(i);
     if (!create)
         return nullptr;
-    components.push_back({0.0f, 0.0f, int32_t(type)});
-    return &components.back();
+    if (count < inlineRoom)
+        inlineComponents[count] = {0.0f, 0.0f, int32_t(type)};
+    else
+        overflow.push_back({0.0f, 0.0f, int32_t(type)});
+    return &at(count++);
 }
 
 void DamageList::getComponent(int index, int32_t& min, int32_t& max, DamageType& type) const
 {
     min = max = 0;
     type = DamageType::Physical;
-    if (index < 0 || index >= components.count())
+    if (index < 0 || index >= count)
         return;
-    const DamageComponent& component = components[size_t(index)];
+    const DamageComponent& component = at(index);
     min = truncate(component.min);
     max = truncate(component.max);
     if (max < min)
@@ -54,8 +57,8 @@ void DamageList::getComponent(int index, int32_t& min, int32_t& max, DamageType&
 void DamageList::getRange(DamageType type, int32_t& min, int32_t& max) const
 {
     min = max = 0;
-    for (int i = 0; i < components.count(); ++i)
-        if (components[size_t(i)].damageType == int32_t(type)) {
+    for (int i = 0; i < count; ++i)
+        if (at(i).damageType == int32_t(type)) {
             DamageType ignored;
             getComponent(i, min, max, ignored);
             return;
@@ -65,7 +68,8 @@ void DamageList::getRange(DamageType type, int32_t& min, int32_t& max) const
 void DamageList::getTotals(int32_t& minTotal, int32_t& maxTotal) const
 {
     int64_t low = 0, high = 0;
-    for (const DamageComponent& component : components) {
+    for (int i = 0; i < count; ++i) {
+        const DamageComponent& component = at(i);
         const int32_t a = truncate(component.min);
         const int32_t b = truncate(component.max);
         low += a < b ? a : b;
@@ -78,8 +82,8 @@ void DamageList::getTotals(int32_t& minTotal, int32_t& maxTotal) const
 
 bool DamageList::hasDamage() const
 {
-    for (const DamageComponent& component : components)
-        if (component.max > 0.0f)
+    for (int i = 0; i < count; ++i)
+        if (at(i).max > 0.0f)
             return true;
     return false;
 }
@@ -88,7 +92,8 @@ void DamageList::scale(float factor)
 {
     if (factor == 1.0f)
         return;
-    for (DamageComponent& component : components) {
+    for (int i = 0; i < count; ++i) {
+        DamageComponent& component = at(i);
         component.min *= factor;
         component.max *= factor;
     }
@@ -106,16 +111,16 @@ void DamageList::scaleType(float factor, DamageType type)
 
 void DamageList::replaceType(DamageType from, DamageType to)
 {
-    for (DamageComponent& component : components)
-        if (component.damageType == int32_t(from))
-            component.damageType = int32_t(to);
+    for (int i = 0; i < count; ++i)
+        if (at(i).damageType == int32_t(from))
+            at(i).damageType = int32_t(to);
 }
 
 int32_t DamageList::rollComponent(int index, DamageType* type) const
 {
-    if (index < 0 || index >= components.count())
+    if (index < 0 || index >= count)
         return 0;
-    const DamageComponent& component = components[size_t(index)];
+    const DamageComponent& component = at(index);
     if (type)
         *type = DamageType(component.damageType);
     const float low = component.min < component.max ? component.min : component.max;
@@ -126,7 +131,7 @@ int32_t DamageList::rollComponent(int index, DamageType* type) const
 int32_t DamageList::rollTotal() const
 {
     int64_t total = 0;
-    for (int i = 0; i < components.count(); ++i)
+    for (int i = 0; i < count; ++i)
         total += rollComponent(i);
     return int32_t(total < INT32_MIN ? INT32_MIN : total > INT32_MAX ? INT32_MAX : total);
 }

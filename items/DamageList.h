@@ -23,7 +23,7 @@ public:
     void add(int32_t min, int32_t max, DamageType type);
     // The first component of the type; with create, appended as (0, 0) when absent.
     DamageComponent* findComponent(DamageType type, bool create);
-    int getCount() const { return components.count(); }
+    int getCount() const { return count; }
     // Truncated to whole numbers, the smaller first; (0, 0, 0) outside the list.
     void getComponent(int index, int32_t& min, int32_t& max, DamageType& type) const;
     // (0, 0) for an absent type.
@@ -37,9 +37,28 @@ public:
     // One random amount, rounded randomly; 0 outside the list.
     int32_t rollComponent(int index, DamageType* type = nullptr) const;
     int32_t rollTotal() const;
-    void clear() { components.clear(); }
-    void assign(const DamageList& other) { components = other.components; }
+    void clear()
+    {
+        count = 0;
+        overflow.clear();
+    }
+    void assign(const DamageList& other) { *this = other; }
 
 private:
-    Array<DamageComponent> components;
+    // A list holds a type or two and is made for every blow: its components
+    // live inline, and only one that outgrows the room (types renamed, then
+    // added again) spills into an array.
+    static constexpr int inlineRoom = damageTypeCount;
+    DamageComponent& at(int index)
+    {
+        return index < inlineRoom ? inlineComponents[index] : overflow[size_t(index - inlineRoom)];
+    }
+    const DamageComponent& at(int index) const
+    {
+        return index < inlineRoom ? inlineComponents[index] : overflow[size_t(index - inlineRoom)];
+    }
+
+    DamageComponent inlineComponents[inlineRoom];
+    int count = 0;
+    Array<DamageComponent> overflow;
 };

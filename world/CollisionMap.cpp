@@ -69,7 +69,7 @@ CollisionMap::CollisionMap()
 {
     std::memset(cells_, Untested, sizeof cells_);
     // Searches reuse this room; only a crowd larger than it allocates.
-    coverAreas_.reserve(256);
+    obstacles_.reserve(256);
 }
 
 void CollisionMap::reset(const PathEntity* mover, int mask)
@@ -78,9 +78,8 @@ void CollisionMap::reset(const PathEntity* mover, int mask)
     obstacleCount_ = 0;
     for (uint64_t& word : covered_)
         word = 0;
-    coverAreas_.clear();
-    coverBandsDone_ = 0;
-    lastReachSquared_ = -1.0f;
+    obstacles_.clear();
+    bandsDone_ = 0;
     mover_ = mover;
     passThrough_ = mover && mover->passesThrough();
     moverRadius_ = mover ? mover->getRadius() : 0.0f;
@@ -102,8 +101,71 @@ void CollisionMap::addObstacle(const PathEntity* entity)
     if (!entity)
         return;
     ++obstacleCount_;
-    const Position place = entity->getGridPosition();
-    const float radius = entity->getRadius();
+    Obstacle obstacle;
+    obstacle.place = entity->getGridPosition();
+    obstacle.radius = entity->getRadius();
+    const Position& place = obstacle.place;
+    // A crowd standing on one spot marks the same cells again: once is enough.
+    if (!obstacles_.empty()) {
+        const Obstacle& last = obstacles_.back();
+        if (last.radius == obstacle.radius && last.place.level == place.level && last.place.x == place.x &&
+            last.place.y == place.y)
+            return;
+    }
+    // The rows it may touch: those its reach spans and the row of the cell it
+    // stands on, each with a row to spare for rounding. One on another level
+    // (measured through the level layout) or with sums that are not numbers
+    // is given every band and placed by the exact sums when first asked.
+    const WorldGrid& grid = worldGrid();
+    int firstRow = 0;
+    int lastRow = width - 1;
+    if (place.level == origin_.level && grid.cellWidth > 0.0f && grid.cellHeight > 0.0f) {
+        const float dy = place.y - origin_.y;
+        const float row = float(centre) + dy / grid.cellHeight;
+        const float rows = (moverRadius_ + obstacle.radius + 0.5f) / grid.cellHeight + 2.0f;
+        // The cell it stands on is counted in cell widths from a snapped
+        // place: half a cell's height off at most, and half a row in rounding.
+        const float standRow = float(centre) + dy / grid.cellWidth;
+        const float standRows = 2.0f + 0.5f * grid.cellHeight / grid.cellWidth;
+        const float low = std::min(row - rows, standRow - standRows);
+        const float high = std::max(row + rows, standRow + standRows);
+        if (low <= high) {
+            // Entirely above or below the window: it neither covers nor
+            // stands on any of its cells.
+            if (high < 0.0f || low > float(width - 1))
+                return;
+            firstRow = int(std::max(0.0f, low));
+            lastRow = int(std::min(float(width - 1), high));
+        }
+    }
+    obstacle.firstBand = int8_t(firstRow / coverBandRows);
+    obstacle.lastBand = int8_t(lastRow / coverBandRows);
+    obstacles_.push_back(obstacle);
+    // One joining after some of its bands were asked is placed now, and
+    // those bands get its marks.
+    uint32_t asked = 0;
+    for (int band = obstacle.firstBand; band <= obstacle.lastBand; ++band)
+        asked |= bandsDone_ & (1u << band);
+    if (asked == 0)
+        return;
+    Obstacle& joined = obstacles_.back();
+    placeObstacle(joined);
+    if (!joined.covers)
+        return;
+    for (int band = obstacle.firstBand; band <= obstacle.lastBand; ++band)
+        if ((asked >> band) & 1u) {
+            const int from = std::max(joined.y0, band * coverBandRows);
+            const int to = std::min(joined.y1, band * coverBandRows + coverBandRows - 1);
+            if (from <= to)
+                coverRows(joined, from, to);
+        }
+}
+
+void CollisionMap::placeObstacle(Obstacle& obstacle)
+{
+    obstacle.placed = true;
+    const Position& place = obstacle.place;
+    const float radius = obstacle.radius;
     const WorldGrid& grid = worldGrid();
     const float cell = grid.cellWidth;
     // The squares of the window whose cells the obstacle can block, with a
@@ -121,34 +183,14 @@ void CollisionMap::addObstacle(const PathEntity* entity)
             // Held first, rounded after: the same whole numbers, and the
             // rounding of a number in the window's range is a plain cast.
             const float last = float(width - 1);
-            const int x0 = floorInWindow(std::max(0.0f, fx - rx));
-            const int x1 = ceilInWindow(std::min(last, fx + rx));
-            const int y0 = floorInWindow(std::max(0.0f, fy - ry));
-            const int y1 = ceilInWindow(std::min(last, fy + ry));
-            const float reachSquared = reach * reach;
-            // A crowd standing on one spot marks the same cells again: once is enough.
-            const bool repeat = reachSquared == lastReachSquared_ && place.level == lastPlace_.level &&
-                                place.x == lastPlace_.x && place.y == lastPlace_.y;
-            lastPlace_ = place;
-            lastReachSquared_ = reachSquared;
-            if (!repeat) {
-                CoverArea area;
-                area.place = place;
-                area.reachSquared = reachSquared;
-                area.x0 = x0;
-                area.x1 = x1;
-                area.y0 = y0;
-                area.y1 = y1;
-                area.nearest = floorInWindow(std::clamp(fx + 0.5f, float(x0), float(x1)));
-                area.sameLevel = place.level == origin_.level;
-                coverAreas_.push_back(area);
-                // Bands asked of already get this obstacle's marks now.
-                if (coverBandsDone_ != 0)
-                    for (int band = y0 / coverBandRows; band <= y1 / coverBandRows; ++band)
-                        if ((coverBandsDone_ >> band) & 1u)
-                            coverRows(area, std::max(y0, band * coverBandRows),
-                                      std::min(y1, band * coverBandRows + coverBandRows - 1));
-            }
+            obstacle.x0 = floorInWindow(std::max(0.0f, fx - rx));
+            obstacle.x1 = ceilInWindow(std::min(last, fx + rx));
+            obstacle.y0 = floorInWindow(std::max(0.0f, fy - ry));
+            obstacle.y1 = ceilInWindow(std::min(last, fy + ry));
+            obstacle.reachSquared = reach * reach;
+            obstacle.nearest = floorInWindow(std::clamp(fx + 0.5f, float(obstacle.x0), float(obstacle.x1)));
+            obstacle.sameLevel = place.level == origin_.level;
+            obstacle.covers = true;
         }
         // Most obstacles gathered stand well outside the window. Snapping
         // moves one by half a cell at most, so one on the mover's level more
@@ -182,20 +224,26 @@ void CollisionMap::addObstacle(const PathEntity* entity)
         cells_[x + width * y] = Solid;
 }
 
-void CollisionMap::coverBand(int band)
+void CollisionMap::prepareBand(int band)
 {
-    coverBandsDone_ |= 1u << band;
+    bandsDone_ |= 1u << band;
     const int first = band * coverBandRows;
     const int last = std::min(first + coverBandRows, width) - 1;
-    for (const CoverArea& area : coverAreas_) {
-        const int from = std::max(area.y0, first);
-        const int to = std::min(area.y1, last);
+    for (Obstacle& obstacle : obstacles_) {
+        if (band < obstacle.firstBand || band > obstacle.lastBand)
+            continue;
+        if (!obstacle.placed)
+            placeObstacle(obstacle);
+        if (!obstacle.covers)
+            continue;
+        const int from = std::max(obstacle.y0, first);
+        const int to = std::min(obstacle.y1, last);
         if (from <= to)
-            coverRows(area, from, to);
+            coverRows(obstacle, from, to);
     }
 }
 
-void CollisionMap::coverRows(const CoverArea& area, int firstRow, int lastRow)
+void CollisionMap::coverRows(const Obstacle& area, int firstRow, int lastRow)
 {
     const WorldGrid& grid = worldGrid();
     const float cell = grid.cellWidth;
@@ -344,6 +392,14 @@ void CollisionMap::measureClearance()
 bool CollisionMap::testCell(int x, int y, int mask, bool checkClearance)
 {
     uint8_t& state = cells_[x + width * y];
+    // Every cell of a band is untested until its obstacles are placed, and
+    // placing them may find the cell stood on.
+    const int band = y / coverBandRows;
+    if (!((bandsDone_ >> band) & 1u)) {
+        prepareBand(band);
+        if (state == Solid)
+            return true;
+    }
     const CollisionWorld* world = CollisionWorld::instance();
     if (!world) {
         state = Narrow;

@@ -91,7 +91,14 @@ public:
     const PathEntity* getMover() const { return mover_; }
     float getMoverRadius() const { return moverRadius_; }
     const Position& getOrigin() const { return origin_; }
-    int getState(int x, int y) const { return inside(x, y) ? int(cells_[x + width * y]) : int(Narrow); }
+    // Not const: the obstacles of the cell's band of rows are placed first.
+    int getState(int x, int y)
+    {
+        if (!inside(x, y))
+            return Narrow;
+        prepareBandOf(y);
+        return cells_[x + width * y];
+    }
     int getObstacleCount() const { return obstacleCount_; }
     // Half the width (x) or height (y) of the box around the mover beyond
     // which an obstacle of the given radius can neither block a cell of the
@@ -102,15 +109,10 @@ public:
     static bool inside(int x, int y) { return x >= 0 && y >= 0 && x < width && y < width; }
 
     bool passesThrough() const { return passThrough_; }
-    // Some gathered obstacle stands within reach of the cell's centre. The
-    // marks are made a band of rows at a time, when a cell of the band is
-    // first asked: a crowd of a hundred marks thousands of cells, and most
-    // searches ask of a few rows only.
+    // Some gathered obstacle stands within reach of the cell's centre.
     bool isCoveredByObstacle(int x, int y)
     {
-        const int band = y / coverBandRows;
-        if (!((coverBandsDone_ >> band) & 1u))
-            coverBand(band);
+        prepareBandOf(y);
         const int index = x + width * y;
         return (covered_[index / 64] >> (index % 64)) & 1u;
     }
@@ -120,18 +122,36 @@ private:
     static constexpr int coverBandRows = 4;
     static_assert((width + coverBandRows - 1) / coverBandRows <= 32, "a bit per band");
 
-    // What marking an obstacle's cells needs, kept from when it joined: its
-    // place, the square of its reach, the square of the window it can touch
-    // and the column nearest it.
-    struct CoverArea {
+    static constexpr int bandCount = (width + coverBandRows - 1) / coverBandRows;
+
+    // An obstacle as it joined: its place and radius, and the bands of rows
+    // it may touch, found by a rough sum with a row to spare. The rest (the
+    // square of the window it covers, the column nearest it, the cell it
+    // stands on) is worked out when one of those bands is first asked: a
+    // crowd of a hundred stands round every search, and most searches ask
+    // of a few rows only.
+    struct Obstacle {
         Position place;
-        float reachSquared;
-        int x0, x1, y0, y1;
-        int nearest;
-        bool sameLevel;
+        float radius = 0.0f;
+        float reachSquared = 0.0f;
+        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        int nearest = 0;
+        int8_t firstBand = 0, lastBand = 0;
+        bool sameLevel = false;
+        bool placed = false;  // the rest worked out, its cell marked
+        bool covers = false;  // it reaches some cell of the window
     };
-    void coverBand(int band);
-    void coverRows(const CoverArea& area, int firstRow, int lastRow);
+    void prepareBandOf(int y)
+    {
+        const int band = y / coverBandRows;
+        if (!((bandsDone_ >> band) & 1u))
+            prepareBand(band);
+    }
+    // Places the band's obstacles in the order they joined (the marks of one
+    // depend on those before it in the same row) and marks its covered cells.
+    void prepareBand(int band);
+    void placeObstacle(Obstacle& obstacle);
+    void coverRows(const Obstacle& obstacle, int firstRow, int lastRow);
 
     void cover(int index) { covered_[index / 64] |= uint64_t(1) << (index % 64); }
     bool isCoveredAt(int index) const { return (covered_[index / 64] >> (index % 64)) & 1u; }
@@ -160,19 +180,17 @@ private:
     bool clearanceSkipsCorners_ = false;
 
     uint8_t cells_[cellCount];
-    // The cells some obstacle reaches, marked once when it joins: a search
+    // The cells some obstacle reaches, marked a band at a time: a search
     // then asks one bit per cell however many stand around it.
     uint64_t covered_[coverWords] = {};
-    // The obstacles' areas in the order they joined (the marks of one depend
-    // on those before it in the same row), and a bit per band of rows marked.
-    Array<CoverArea> coverAreas_;
-    uint32_t coverBandsDone_ = 0;
-    Position lastPlace_;
-    float lastReachSquared_ = -1.0f;
+    // The obstacles in the order they joined, and a bit per band of rows
+    // whose obstacles are placed.
+    Array<Obstacle> obstacles_;
+    uint32_t bandsDone_ = 0;
     const PathEntity* mover_ = nullptr;
     bool passThrough_ = false;  // the mover's flag, fixed for the search
     float moverRadius_ = 0.0f;
-    // Obstacles are read as they join and not kept: only their number is.
+    // Obstacles are copied as they join, never referred to later.
     int obstacleCount_ = 0;
     Position origin_;
 };

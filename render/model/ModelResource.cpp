@@ -458,13 +458,19 @@ Animation* ModelResource::getAnimation(int index) const
 
 int ModelResource::findRandomAnimation(const String& name) const
 {
-    Array<int> matches;
+    // Counted, then the chosen one found again: asked at every swing and
+    // step, so no list of the matches is made.
+    int count = 0;
     for (int i = 0; i < animations_.count(); ++i)
         if (animations_[i]->name.compareNoCase(name) == 0)
-            matches.push_back(i);
-    if (matches.empty())
+            ++count;
+    if (count == 0)
         return -1;
-    return matches[Random::getInt(matches.count(), 0)];
+    int pick = Random::getInt(count, 0);
+    for (int i = 0; i < animations_.count(); ++i)
+        if (animations_[i]->name.compareNoCase(name) == 0 && pick-- == 0)
+            return i;
+    return -1;
 }
 
 int ModelResource::findAnimation(const String& name) const

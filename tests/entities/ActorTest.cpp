@@ -448,7 +448,7 @@ TEST_F(ActorWalkTest, AnActorJustOverALevelBorderStandsInTheWay)
     Actor* goal = spawnActor("MonsterFenHound", 2, here.x - 6.0f, here.y, 1);
     ASSERT_TRUE(goal);
     a->canReachWithPath(goal);
-    const CollisionMap& map = PathFinder::instance()->getCollisionMap();
+    CollisionMap& map = PathFinder::instance()->getCollisionMap();
     EXPECT_EQ(map.getState(CollisionMap::centre + 3, CollisionMap::centre), CollisionMap::Solid);
 }
 

@@ -78,4 +78,41 @@ TEST(DamageListTest, RollsStayInsideTheRanges)
     EXPECT_EQ(rangeOf(copy, DamageType::Fire), (Range{10, 10}));
 }
 
+// Renaming a type and adding it again grows the list past the types there
+// are: every component stays readable, in order, in copies too, and a
+// cleared list starts empty.
+TEST(DamageListTest, AListLongerThanTheTypesKeepsEveryComponent)
+{
+    DamageList list;
+    const int rounds = 2 * damageTypeCount + 1;
+    for (int i = 0; i < rounds; ++i) {
+        list.add(i + 1, i + 1, DamageType::Physical);
+        list.replaceType(DamageType::Physical, DamageType::Fire);
+    }
+    list.add(100, 200, DamageType::Cold);
+    ASSERT_EQ(list.getCount(), rounds + 1);
+    DamageList copy;
+    copy.assign(list);
+    list.scale(2.0f);
+    for (int i = 0; i < rounds; ++i) {
+        int32_t min = 0, max = 0;
+        DamageType type = DamageType::Magic;
+        copy.getComponent(i, min, max, type);
+        EXPECT_EQ(min, i + 1) << i;
+        EXPECT_EQ(type, DamageType::Fire) << i;
+        list.getComponent(i, min, max, type);
+        EXPECT_EQ(max, 2 * (i + 1)) << i;
+    }
+    EXPECT_EQ(rangeOf(copy, DamageType::Cold), (Range{100, 200}));
+    int32_t low = 0, high = 0;
+    copy.getTotals(low, high);
+    EXPECT_EQ(low, rounds * (rounds + 1) / 2 + 100);
+    copy.clear();
+    EXPECT_EQ(copy.getCount(), 0);
+    EXPECT_FALSE(copy.hasDamage());
+    copy.add(1, 2, DamageType::Cold);
+    EXPECT_EQ(copy.getCount(), 1);
+    EXPECT_EQ(rangeOf(copy, DamageType::Cold), (Range{1, 2}));
+}
+
 }  // namespace

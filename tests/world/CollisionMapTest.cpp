@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -86,6 +87,73 @@ TEST(CollisionMapTest, CoverIsTheSameWhenObstaclesJoinAfterCellsWereAsked)
         }
     EXPECT_GT(covered, 0);
     EXPECT_LT(covered, CollisionMap::cellCount);
+}
+
+// The obstacles of a band of rows are placed when the band is first asked.
+// A search that tests its cells in some order must see what it would have
+// seen with every obstacle placed as it joined (forced here by reading every
+// cell's state first); a wide mover's clearance reads the cells stood on in
+// the neighbouring bands. Which cells a wide mover finds too narrow depends
+// on the order of the tests, so each order is compared with itself.
+TEST(CollisionMapTest, PlacingObstaclesLateChangesNoAnswer)
+{
+    GridWorld world;
+    world.wall(490, 497, 490, 503);
+    PathTestEntity mover(500.0f, 500.0f, 1.2f);
+    std::vector<std::unique_ptr<PathTestEntity>> crowd;
+    Random::seed(0, 113u);
+    for (int i = 0; i < 80; ++i) {
+        float x = 500.0f + Random::getFloatRange(-32.0f, 32.0f);
+        float y = 500.0f + Random::getFloatRange(-32.0f, 32.0f);
+        crowd.push_back(std::make_unique<PathTestEntity>(x, y, Random::getFloat(0.3f)));
+        mover.near.push_back(crowd.back().get());
+    }
+
+    // Every cell's answer, rows down or up, with or without every state read first.
+    auto answers = [&](bool rowsDown, bool placedFirst, std::vector<int>* states) {
+        CollisionMap map;
+        map.reset(&mover, 1);
+        if (placedFirst)
+            for (int y = CollisionMap::width - 1; y >= 0; --y)
+                for (int x = 0; x < CollisionMap::width; ++x) {
+                    const int state = map.getState(x, y);
+                    if (states)
+                        states->push_back(state);
+                }
+        std::vector<int> blocked(CollisionMap::cellCount, -1);
+        for (int row = 0; row < CollisionMap::width; ++row) {
+            const int y = rowsDown ? row : CollisionMap::width - 1 - row;
+            for (int x = 0; x < CollisionMap::width; ++x)
+                blocked[size_t(x + CollisionMap::width * y)] = map.isBlocked(x, y, 1, true) ? 1 : 0;
+        }
+        return blocked;
+    };
+    std::vector<int> states;
+    const std::vector<int> down = answers(true, true, &states);
+    EXPECT_EQ(answers(true, false, nullptr), down);
+    EXPECT_EQ(answers(false, false, nullptr), answers(false, true, nullptr));
+
+    // Read before any test, a cell is solid exactly where an obstacle stands.
+    CollisionMap map;
+    map.reset(&mover, 1);
+    int stoodOn = 0;
+    for (int y = CollisionMap::width - 1; y >= 0; --y)
+        for (int x = 0; x < CollisionMap::width; ++x) {
+            const Position cell = map.cellToPosition(x, y);
+            bool standing = false;
+            for (const auto& obstacle : crowd) {
+                Position centre = obstacle->position;
+                centre.snapToGrid();
+                standing = standing || (centre.x == cell.x && centre.y == cell.y);
+            }
+            const int index = (CollisionMap::width - 1 - y) * CollisionMap::width + x;
+            EXPECT_EQ(states[size_t(index)], standing ? CollisionMap::Solid : CollisionMap::Untested) << x << "," << y;
+            stoodOn += standing ? 1 : 0;
+        }
+    EXPECT_GT(stoodOn, 10);
+    const int free = int(std::count(down.begin(), down.end(), 0));
+    EXPECT_GT(free, 0);
+    EXPECT_LT(free, CollisionMap::cellCount - stoodOn);
 }
 
 // A radius beyond any window (a definition's typo) covers every cell rather

@@ -679,7 +679,7 @@ Outcome run(Finder& finder, const PathTestEntity& mover, const Position& to, con
     Position* best = mode <= 1 ? &out.best : nullptr;
     out.found = finder.findPathTo(&mover, mover.position, to, target, 1, path, best);
     out.expansions = finder.getExpansionCount();
-    const CollisionMap& map = finder.getCollisionMap();
+    CollisionMap& map = finder.getCollisionMap();
     out.obstacles = map.getObstacleCount();
     for (int y = 0; y < CollisionMap::width; ++y)
         for (int x = 0; x < CollisionMap::width; ++x)
