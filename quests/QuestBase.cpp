@@ -197,8 +197,8 @@ void QuestBase::applyDungeonRule()
         needsRefresh = true;
         return;
     }
-    const int levelId = getLevelId();
-    if (levelId != -1 && game->isDungeonLevel(levelId))
+    const int levelIndex = getLevelId();
+    if (levelIndex != -1 && game->isDungeonLevel(levelIndex))
         targetCount = int32_t(std::ceil(float(targetCount) * mult));
 }
 
@@ -476,7 +476,7 @@ int QuestBase::getSecondLevelId(bool force)
     return secondLevelId;
 }
 
-bool QuestBase::isOnLevel(int levelId)
+bool QuestBase::isOnLevel(int levelIndex)
 {
     if (!isValid() || failed || isComplete() || getType() == QuestType::Traps ||
         getType() == QuestType::WanderingVendor)
@@ -484,7 +484,7 @@ bool QuestBase::isOnLevel(int levelId)
     const int first = getLevelId();
     if (first == -1)
         return false;
-    return first == levelId || secondLevelId == levelId;
+    return first == levelIndex || secondLevelId == levelIndex;
 }
 
 MonsterType* QuestBase::getGoalMonsterType(int index) const
@@ -566,9 +566,9 @@ bool QuestBase::wantsItemOfMonsterType(const MonsterType* kind) const
            monsterType && monsterType == kind;
 }
 
-float QuestBase::getMonsterRarityMultiplier(int levelId, const MonsterType* kind)
+float QuestBase::getMonsterRarityMultiplier(int levelIndex, const MonsterType* kind)
 {
-    if (definition && getLevelId() == levelId && monsterType == kind)
+    if (definition && getLevelId() == levelIndex && monsterType == kind)
         return definition->MonsterRarityMultiplier;
     return 1.0f;
 }

@@ -109,7 +109,7 @@ public:
     float getSecondsLeft(const Time& now) const;
     int getLevelId(bool force = false);
     int getSecondLevelId(bool force = false);
-    bool isOnLevel(int levelId);
+    bool isOnLevel(int levelIndex);
     MonsterType* getGoalMonsterType(int index) const;
     int getMinLevel() const;
     int getMaxLevel() const;
@@ -125,7 +125,7 @@ public:
     bool isWaitOver(float seconds, const Time& now) const;
     bool isQuestItemEntry(const DatabaseEntry* entry) const;
     bool wantsItemOfMonsterType(const MonsterType* kind) const;
-    float getMonsterRarityMultiplier(int levelId, const MonsterType* type);
+    float getMonsterRarityMultiplier(int levelIndex, const MonsterType* type);
     const String& getTextTemplate() const;
     const String& getTitleTemplate() const;
     QuestType getType() const { return QuestType(type); }

@@ -190,17 +190,17 @@ String QuestBase::getNpcNameText(int index)
 
 String QuestBase::getLevelText(bool plain, bool second)
 {
-    const int levelId = second ? secondLevelId : getLevelId();
+    const int levelIndex = second ? secondLevelId : getLevelId();
     const QuestGame* game = getGame();
     String text = color(levelColor);
-    if (game && levelId != -1) {
-        if (!plain && game->isDungeonLevel(levelId)) {
-            const int surface = game->getSurfaceLevelAbove(levelId);
+    if (game && levelIndex != -1) {
+        if (!plain && game->isDungeonLevel(levelIndex)) {
+            const int surface = game->getSurfaceLevelAbove(levelIndex);
             if (surface != -1)
-                text += LocSystem::buildKey("LevelUnderLevel", "%s %s", game->getLevelName(levelId).c_str(),
+                text += LocSystem::buildKey("LevelUnderLevel", "%s %s", game->getLevelName(levelIndex).c_str(),
                                             game->getLevelName(surface).c_str());
         } else {
-            text += game->getLevelName(levelId);
+            text += game->getLevelName(levelIndex);
         }
     }
     return text + color(normalColor);

@@ -596,13 +596,13 @@ void PathFinder::propagateCost(int cell)
 
 bool PathFinder::writePath(int goal, Path& path) const
 {
-    int steps = 0;
+    int length = 0;
     for (int cell = goal; nodes_[cell].parent >= 0; cell = nodes_[cell].parent)
-        if (++steps > maxPathSteps)
+        if (++length > maxPathSteps)
             return false;
-    path[0] = steps;
+    path[0] = length;
     path[1] = 0;
-    int slot = 2 + steps - 1;
+    int slot = 2 + length - 1;
     for (int cell = goal; nodes_[cell].parent >= 0; cell = nodes_[cell].parent, --slot)
         path[size_t(slot)] = nodes_[cell].arrival;
     return true;
