@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
@@ -451,11 +452,17 @@ TEST_F(CharacterFileTest, ANewerFileIsRefusedWithItsMessageAndKept)
     {
         CapturedLog log;
         ASSERT_TRUE(client->loadGame(true));
+        // Only the lines about the file count: the world running meanwhile may
+        // log its own (a covenant's sound with no loader for it here).
         std::string all;
-        for (const String& line : log.errors())
+        std::vector<std::string> aboutTheFile;
+        for (const String& line : log.errors()) {
             all += line.c_str();
-        ASSERT_EQ(log.errors().count(), 1) << all;
-        EXPECT_EQ(std::string(log.errors()[0].c_str()),
+            if (line.find("Tamsin") != -1)
+                aboutTheFile.emplace_back(line.c_str());
+        }
+        ASSERT_EQ(aboutTheFile.size(), 1u) << all;
+        EXPECT_EQ(aboutTheFile[0],
                   "Save game is either corrupt or from a newer version than the game: chars/Tamsin.chr\n");
     }
     EXPECT_FALSE(client->getPlayer()->loadedFromFile);
