@@ -38,6 +38,23 @@ protected:
         Skill* skill = serverPlayer()->getSkillAt(0, slot);
         return skill ? serverPlayer()->getStat(CharacterStat(skill->getLevelStatIndex(false))) : -1;
     }
+    // The player's status icons other than the lingering hurts a creature's
+    // blow may leave (a whelp's bite bleeds), which come and go with the fight
+    // whatever the player casts.
+    static size_t iconsNotFromBlows()
+    {
+        static const char* const hurts[] = {"$$EffectBleeding$$", "$$EffectBurning$$",  "$$EffectChilled$$",
+                                            "$$EffectPoisoned$$", "$$EffectShocked$$",  "$$EffectDrained$$",
+                                            "$$EffectDeepWound$$", "$$EffectStunned$$"};
+        size_t count = 0;
+        for (StatusEffectClient* effect : clientPlayer()->getStatusEffects()) {
+            bool hurt = false;
+            for (const char* name : hurts)
+                hurt = hurt || effect->getName() == String(name);
+            count += hurt ? 0 : 1;
+        }
+        return count;
+    }
 };
 
 TEST_F(SkillBarInWindow, ASkillPointSpentPutsTheSkillOnTheBarAndItsHotKeyUsesIt)
@@ -114,7 +131,8 @@ TEST_F(SkillBarInWindow, ASkillPointSpentPutsTheSkillOnTheBarAndItsHotKeyUsesIt)
 // second place: right after Resume the first press of 2 over a creature, held
 // for a fifth of a second as a person presses it, casts the bolt (its power
 // is paid and both reuse timers run), and a cast puts no
-// icon into the row of status effects.
+// icon into the row of status effects (a bite's bleeding may, and is not
+// counted).
 TEST_F(SkillBarInWindow, AfterResumeTheFirstPressCastsTheBoltOnTheBar)
 {
     const std::filesystem::path user = dataHome_ / "Quellmoor/User";
@@ -136,7 +154,7 @@ TEST_F(SkillBarInWindow, AfterResumeTheFirstPressCastsTheBoltOnTheBar)
     ASSERT_TRUE(bolt && bolt->getDefinition() == GameRules::instance()->findSkill("SkillSeerMarshBolt"));
     const SkillClient* boltReplica = clientPlayer()->getSkillReplica(tree, slot);
     ASSERT_NE(boltReplica, nullptr);
-    const size_t icons = clientPlayer()->getStatusEffects().size();
+    const size_t icons = iconsNotFromBlows();
 
     Actor* whelp = monsterNear("MonsterFenHoundWhelp", player->position, Vector2(4.0f, 0.0f));
     ASSERT_NE(whelp, nullptr);
@@ -159,7 +177,7 @@ TEST_F(SkillBarInWindow, AfterResumeTheFirstPressCastsTheBoltOnTheBar)
         << "the bar shows no reuse time";
     EXPECT_LT(player->getStat(CharacterStat::Power), power) << "the bolt took no power";
     frames(10);
-    EXPECT_EQ(clientPlayer()->getStatusEffects().size(), icons) << "a cast added a status icon";
+    EXPECT_EQ(iconsNotFromBlows(), icons) << "a cast added a status icon";
     const TextMessage* shown = GraphicsSystem::instance()->findTextEvent(int(TextEventKind::Boxed));
     EXPECT_TRUE(!shown || shown->text.find(String("CantUseYet")) < 0) << "the held key was refused";
 }
