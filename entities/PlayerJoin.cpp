@@ -531,7 +531,10 @@ void Player::writeClientState(PackedData& stream)
     // The Loot group shows the shelf of the vendor the player trades with, or
     // what the player looks into within reach: a stash's places, a body's
     // loot, another's equipment or another covenant's house.
-    const Vendor* vendor = getTradingVendor();
+    // A shelf is stocked when first looked at, and the client looks at it through this state.
+    Vendor* vendor = getTradingVendor();
+    if (vendor)
+        vendor->greet(this);
     int lookedInto = Vendor::stockGroup;
     const bool looking = actionMode == ActionMode::LookInto || actionMode == ActionMode::Equipment ||
                          actionMode == ActionMode::CovenantHouse;
