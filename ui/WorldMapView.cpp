@@ -504,9 +504,11 @@ void WorldMap::draw()
     // Markers.
     const ResourceHandle& circle = graphics->getNamedTexture(4);
     const ResourceHandle& plus = graphics->getNamedTexture(7);
-    for (size_t i = 0; i < blips_.size(); ++i) {
+    // Two passes: the player's own dot last, so that a marker of a place it stands on cannot hide it.
+    for (size_t n = 0; n < 2 * blips_.size(); ++n) {
+        const size_t i = n % blips_.size();
         const MapBlip& blip = blips_[i];
-        if (!isLevelShown(blip.position.level))
+        if ((blip.kind == MapBlipKind::LocalPlayer) != (n >= blips_.size()) || !isLevelShown(blip.position.level))
             continue;
         const Shader* image = shaderOf(circle);
         if (blip.kind == MapBlipKind::CovenantTown)

@@ -17,6 +17,7 @@
 #include "ui/UISystem.h"
 #include "ui/UIUseSlot.h"
 #include "ui/UIWidget.h"
+#include "world/World.h"
 
 namespace {
 
@@ -85,7 +86,8 @@ TEST_F(TraderShelfInWindow, TheShelfOffersGoodsWhenTheTradeOpens)
     String stock;
     int wares = 0;
     for (int slot = 0; slot < 24; ++slot) {
-        stock += formatString("%d:%d:%s ", slot, int(trader->getSlotType(slot)), itemName(trader->getStock(slot)).c_str());
+        stock += formatString("%d:%d:%s ", slot, int(trader->getSlotType(slot)),
+                              itemName(trader->getStock(slot)).c_str());
         wares += trader->getStock(slot) ? 1 : 0;
     }
     EXPECT_GT(wares, 4) << "level " << trader->getVendorLevel() << " " << stock.c_str();
@@ -167,6 +169,56 @@ TEST_F(TraderShelfInWindow, QuickUsePlacesOfItemsSoldRunOutOrFollowTheSameKind)
     followed->getContent()->getSlotInfo(kind, group, index);
     EXPECT_EQ(group, int(InventoryGroupIndex::Equipment));
     EXPECT_EQ(index, hand) << "the place of the " << handKind.c_str() << " does not follow the one in hand";
+}
+
+// The world map marks the trader's place of business where he keeps his
+// stall; a player standing there still sees the own dot over that mark.
+TEST_F(TraderShelfInWindow, OnTheWorldMapThePlayersDotStaysOverTheTradersMark)
+{
+    start();
+    ASSERT_TRUE(newGame("Mapper")) << "no game after New game";
+    Player* player = serverPlayer();
+    const World* world = World::instance();
+    const Array<int32_t>& types = GameClient::instance()->getNpcTypes();
+    int stall = -1;
+    for (int i = 0; i < int(types.size()) && stall == -1; ++i)
+        if (types[size_t(i)] == int(NpcType::VendorBasic) && world->hasNpcPosition(i))
+            stall = i;
+    ASSERT_NE(stall, -1) << "the map marks no trader";
+    const Position mark = world->getNpcPosition(stall);
+    // The trader himself steps aside, so that the player can stand on his mark.
+    Actor* trader = Game::instance()->getContext().town.npcOfType(NpcType::VendorBasic);
+    ASSERT_NE(trader, nullptr);
+    Position aside;
+    ASSERT_TRUE(findOpenGround(mark, Vector2(6.0f, 0.0f), aside) || findOpenGround(mark, Vector2(-6.0f, 0.0f), aside));
+    trader->warpTo(aside);
+    Position away;
+    ASSERT_TRUE(findOpenGround(mark, Vector2(0.0f, 14.0f), away) || findOpenGround(mark, Vector2(0.0f, -14.0f), away));
+
+    // Green: the player's own dot.
+    const auto green = [](uint32_t c) { return ((c >> 8) & 255) > 150 && ((c >> 16) & 255) < 100 && (c & 255) < 100; };
+    const auto greenSeenAt = [&](const Position& place) {
+        player->warpTo(place);
+        framesUntil([&] { return clientPlayer()->position.getDistanceTo(place) < 0.1f; }, 100);
+        trader->stopMoving(true);
+        moveTo(Vector2(4.0f, 4.0f));
+        tap(SDL_SCANCODE_M);
+        frames(3);
+        quellmoor_test::Picture picture;
+        EXPECT_TRUE(pictureOfWindow(picture));
+        int count = 0;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                count += green(picture.at(x, y)) ? 1 : 0;
+        tap(SDL_SCANCODE_M);
+        frames(3);
+        return count;
+    };
+    const int alone = greenSeenAt(away);
+    ASSERT_GT(alone, 0) << "no dot for the player on open ground";
+    const int onTheMark = greenSeenAt(mark);
+    EXPECT_GE(onTheMark, alone * 8 / 10) << "green pixels " << onTheMark << " of " << alone
+                                         << ": the player's dot is hidden under the trader's mark";
 }
 
 }  // namespace
