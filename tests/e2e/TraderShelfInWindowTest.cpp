@@ -1,6 +1,6 @@
-// The town's trader and the quick-use bar in the window with real input: the
-// trader's shelf holds goods when the trade opens, a stack sold to him, and a
-// quick-use place whose item was sold.
+// The town's trader in the window with real input: his shelf holds goods when
+// the trade opens, quick-use places of items sold to him let go of them, and
+// the world map keeps the player's own dot over the mark of his stall.
 
 #include <gtest/gtest.h>
 
