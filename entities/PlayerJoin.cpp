@@ -531,10 +531,11 @@ void Player::writeClientState(PackedData& stream)
     // The Loot group shows the shelf of the vendor the player trades with, or
     // what the player looks into within reach: a stash's places, a body's
     // loot, another's equipment or another covenant's house.
-    // A shelf is stocked when first looked at, and the client looks at it through this state.
+    // A shelf is stocked when first looked at, and the client looks at it
+    // through this state (stocking only: writing the state turns nobody).
     Vendor* vendor = getTradingVendor();
     if (vendor)
-        vendor->greet(this);
+        vendor->stockForFirstLook(this);
     int lookedInto = Vendor::stockGroup;
     const bool looking = actionMode == ActionMode::LookInto || actionMode == ActionMode::Equipment ||
                          actionMode == ActionMode::CovenantHouse;

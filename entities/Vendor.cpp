@@ -257,11 +257,16 @@ void Vendor::greet(Sentient* customer)
 {
     if (!customer)
         return;
-    if (vendorLevel == -1) {
-        vendorLevel = customer->getStat(CharacterStat::Level);
-        restockAll();
-    }
+    stockForFirstLook(customer);
     turnTowardsEntity(customer, false);
+}
+
+void Vendor::stockForFirstLook(Sentient* customer)
+{
+    if (!customer || vendorLevel != -1)
+        return;
+    vendorLevel = customer->getStat(CharacterStat::Level);
+    restockAll();
 }
 
 bool Vendor::hasRandomStock()

@@ -61,6 +61,8 @@ public:
     void restockAll();
     // The first customer sets the level the stock is made for; the vendor turns to it.
     void greet(Sentient* customer);
+    // The first look at the shelf stocks it for the customer's level, without turning.
+    void stockForFirstLook(Sentient* customer);
     bool hasRandomStock();
     bool isBuybackSlot(int slot) const;
     bool isBasicGoodsSlot(int slot) const;
