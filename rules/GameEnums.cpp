@@ -32,6 +32,7 @@ const String& storedName(const NameTable& table, int value)
 
 // Each table is built on first use, so static initialisers anywhere may use it.
 
+// clang-format off
 const NameTable& worldDifficultyLevelTable()
 {
     static const String names[worldDifficultyLevelCount] = {
@@ -364,6 +365,7 @@ const NameTable& characterStatTable()
                                  "CharacterStat", false};
     return table;
 }
+// clang-format on
 
 }
 
