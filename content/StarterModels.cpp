@@ -857,8 +857,8 @@ void writeEffects()
         writeText(std::string("Effects/") + e.name + ".mdl", modelText(t));
         writeText(std::string("Effects/") + e.name + ".skn", skinText("Models/Effects/", {{0, e.name}}));
     }
+    // clang-format on
 }
-// clang-format on
 
 }
 

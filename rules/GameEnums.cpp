@@ -364,8 +364,8 @@ const NameTable& characterStatTable()
     static const NameTable table{names, characterStatCount, int(CharacterStat::None),
                                  "CharacterStat", false};
     return table;
+    // clang-format on
 }
-// clang-format on
 
 }
 

@@ -102,7 +102,7 @@ inline std::string animationBytes(const std::vector<std::vector<TestKey>>& keys,
             // clang-format off
             f.real(k.rotation.x).real(k.rotation.y).real(k.rotation.z).real(k.rotation.w)
                 .real(k.position.x).real(k.position.y).real(k.position.z);
-            // clang-format on
+    // clang-format on
     for (int i = 0; i < frames; ++i)
         f.real(rootMotion).real(0).real(0);
     if (version > 1)
