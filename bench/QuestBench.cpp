@@ -2,10 +2,13 @@
 // benchmark with 20 open quests that hear every death, and the cost of one
 // death heard by 20 quests.
 
+#include <string>
+
 #include "bench/StarterWorldBench.h"
 #include "foundation/Database.h"
 #include "game/Game.h"
 #include "quests/Quest.h"
+#include "tests/quests/QuestDefinitionTexts.h"
 
 namespace {
 
@@ -13,28 +16,13 @@ constexpr int openQuests = 20;
 
 // A kill quest of the starter world whose goal no run reaches: every death
 // of its kind by a player's hand is counted and none completes it.
-constexpr const char* benchQuest = R"(
-QuestBenchHunt
-{
-    Type Quest
-    QuestType KillMonsters
-    Count 2000000000
-    DefaultMonster MonsterMireShambler
-    HasWorldLevel 1
-    DuplicatesAllowed 1
-    NpcReward None
-    NeedNpcType None
-    ReturnNpcType None
-    QuestSolvedBit -1
-    QuestSolvedBitExact -1
-}
-)";
+const std::string benchQuest = "\n" + quellmoor_test::huntEntry("QuestBenchHunt", 2000000000) + "\n";
 
 // The tick benchmark's starter world with the bench quest among its definitions.
 class QuestWorld : public bench_world::StarterWorld {
 public:
     explicit QuestWorld(int entityCount = Game::maxEntities, int monsterCount = bench_world::fighterCount)
-        : StarterWorld(entityCount, monsterCount, benchQuest, 40)
+        : StarterWorld(entityCount, monsterCount, benchQuest.c_str(), 40)
     {
     }
 

@@ -45,8 +45,10 @@ void BM_UiFrame(benchmark::State& state)
     ui->editSettings().mouseFirstRepeatTime = 0.5f;
     ui->editSettings().mouseOtherRepeatTime = 0.1f;
     // Shown, pushed, always on top and always on bottom: every pass of the input order has menus.
+    // clang-format off
     const char* flags[15] = {"alwaysOnTop 1", "alwaysOnTop 1", "alwaysOnBottom 1", "alwaysOnBottom 1", "", "", "",
                              "",              "",              "",                 "",                 "", "", "", ""};
+    // clang-format on
     for (int i = 0; i < 15; ++i) {
         const std::string text = menuText(i, flags[i]);
         ui->loadMenuText(("UI/bench" + std::to_string(i) + ".mnu").c_str(), text.data(), int(text.size()), false);

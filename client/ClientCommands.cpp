@@ -913,6 +913,7 @@ Array<ClientRegistration> buildRegistrations()
                         "Gets the skill level from for the given data", false));
     t.push_back(command("reloadCollision", guarded<onReloadCollision>, "", "", "Reloads collision data for models/levels",
                         false));
+    // clang-format off
     for (const char* name :
          {"getTradePlayerMoneyInfluence", "getTradeOtherMoneyInfluence", "getTradePlayerInfluence",
           "getTradeOtherInfluence", "getTradePlayerCrystals", "getTradeOtherCrystals", "getTradePlayerGold",
@@ -922,6 +923,7 @@ Array<ClientRegistration> buildRegistrations()
           "getCovenantsForAgreement", "getNpcList", "getGateList", "getAvailableQuests", "getAvailableCharacters",
           "getNumCovenantOptions", "getWorldNames", "getUserWorldNames", "getClassNames", "getUserClassNames"})
         t.push_back(infoProc(name));
+    // clang-format on
     t.push_back(command("clearOffer", guarded<trade_client::clearOffer>, "", "", "Clear the current trade offer"));
     t.push_back(command("clearTradeOurSide", guarded<trade_client::clearTradeOurSide>, "", "",
                         "Clear our side of the current trade offer"));

@@ -32,12 +32,14 @@ namespace {
 ReplicaSounds* installedSounds = nullptr;
 
 // The event kinds of the handler table, in registration order.
+// clang-format off
 const char* const animationEventNames[] = {
     "sound",      "loopSound",  "stopLoopSound",         "startEffect",          "stopEffect",
     "spawnEffect", "startBeam", "stopBeam",              "startSwipe",           "stopSwipe",
     "startClientModelSwipe",    "stopClientModelSwipe",  "startAttachedSwipe",   "stopAttachedSwipe",
     "playDatabaseSound",
 };
+// clang-format on
 constexpr int animationEventCount = int(sizeof(animationEventNames) / sizeof(animationEventNames[0]));
 Event* animationEvents[animationEventCount] = {};
 
@@ -281,6 +283,7 @@ void EntityClient::addAnimationEventHandlers()
     if (!classInfo)
         return;
     using Handler = EventHandler<EntityClient>;
+    // clang-format off
     const Handler handlers[animationEventCount] = {
         &EntityClient::onSound,          &EntityClient::onLoopSound,           &EntityClient::onStopLoopSound,
         &EntityClient::onStartEffect,    &EntityClient::onStopEffect,          &EntityClient::onSpawnEffect,
@@ -288,6 +291,7 @@ void EntityClient::addAnimationEventHandlers()
         &EntityClient::onStopSwipe,      &EntityClient::onStartClientModelSwipe, &EntityClient::onStopClientModelSwipe,
         &EntityClient::onStartAttachedSwipe, &EntityClient::onStopAttachedSwipe, &EntityClient::onPlayDatabaseSound,
     };
+    // clang-format on
     for (int i = 0; i < animationEventCount; ++i)
         classInfo->addHandler(animationEvents[i], handlers[i]);
 }

@@ -38,6 +38,7 @@ namespace {
 
 // The statistics of the state, in the server's order after the ten attributes.
 constexpr CharacterStat powerRow[] = {CharacterStat::Power, CharacterStat::MaxPower, CharacterStat::PowerRising};
+// clang-format off
 constexpr CharacterStat sheetRow[] = {
     CharacterStat::Stamina, CharacterStat::MaxStamina, CharacterStat::Xp, CharacterStat::XpNeeded,
     CharacterStat::XpDebt, CharacterStat::Attack, CharacterStat::Defense, CharacterStat::Block,
@@ -61,6 +62,7 @@ constexpr CharacterStat thirdRow[] = {
     CharacterStat::TempCriticalHeal, CharacterStat::TempMagicCriticalHit, CharacterStat::TempMagicCrushingBlow,
     CharacterStat::TempHealthRegen, CharacterStat::TempPowerRegen,
 };
+// clang-format on
 
 const char* const activitySoundKeys[PlayerClient::activitySoundCount] = {
     "SoundNameIdentifying",          "SoundNameDoneIdentifying",   "SoundNameOpeningChest",

@@ -303,6 +303,7 @@ void dyingPose(const Skeleton& s, int f, int frames, Pose& p)
     turn(p, s, "head", pitchAxis, 0.3 * k);
 }
 
+// clang-format off
 std::vector<std::pair<std::string, AnimationBuilder>> figureAnimations(const Skeleton& s)
 {
     std::vector<std::pair<std::string, AnimationBuilder>> a;
@@ -856,6 +857,7 @@ void writeEffects()
         writeText(std::string("Effects/") + e.name + ".mdl", modelText(t));
         writeText(std::string("Effects/") + e.name + ".skn", skinText("Models/Effects/", {{0, e.name}}));
     }
+    // clang-format on
 }
 
 }

@@ -664,6 +664,7 @@ void makeGround()
                  }));
     writeTga("Textures/Ground/FenPool.tga", waterSurface(28, hex(0x1a1d14), hex(0x3a3520), hex(0x6a6a48), mossBright, 0.5f));
 
+    // clang-format off
     writeTga("Textures/Ground/MireMud.tga",
              litSurface(
                  groundSize, 4.0f,
@@ -674,6 +675,7 @@ void makeGround()
                      return mix(c, hex(0x505a50), (1.0f - smooth(0.3f, 0.38f, h)) * 0.6f);
                  },
                  [](float u, float v) { return std::max(fbm(u, v, 5, 5, 31), 0.34f); }));
+    // clang-format on
     writeTga("Textures/Ground/MireReeds.tga", reeds(32));
     writeTga("Textures/Ground/MireStone.tga", cobbles(33, 4, stoneDark, lichen, peat, 0.05f));
     writeTga("Textures/Ground/MireWater.tga", waterSurface(34, waterDark, water, waterLight, olive, 0.35f));
@@ -697,6 +699,7 @@ void makeGround()
                  },
                  [](float u, float v) { return fbm(u, v, 6, 5, 45) * 0.6f; }));
 
+    // clang-format off
     writeTga("Textures/Ground/CryptDust.tga",
              litSurface(
                  groundSize, 2.5f,
@@ -708,6 +711,7 @@ void makeGround()
                      return c;
                  },
                  [](float u, float v) { return fbm(u, v, 8, 4, 53); }));
+    // clang-format on
     writeTga("Textures/Ground/CryptFlag.tga", masonryTile(54, 2, 4, hex(0x5e5a52), hex(0x7e786a), hex(0x24201c), 0.05f));
     writeTga("Textures/Ground/CryptWall.tga", masonryTile(55, 4, 8, hex(0x4c4842), hex(0x6a645a), hex(0x1c1a16), 0.07f));
 }
@@ -884,6 +888,7 @@ void makeSkins()
     writeTga("Textures/Skins/hoodAsh.tga", cloth(121, hex(0x8a8680)));
     writeTga("Textures/Skins/hoodPeat.tga", cloth(122, hex(0x4a3626)));
     writeTga("Textures/Skins/hoodMoss.tga", cloth(123, moss));
+    // clang-format off
     writeTga("Textures/Skins/antlersBog.tga",
              litSurface(
                  64, 4.0f,
@@ -891,6 +896,7 @@ void makeSkins()
                      return scale(mix(bone, hex(0x5a4a36), smooth(0.5f, 1.0f, v)), 0.8f + 0.3f * fbm(u, v, 4, 16, 3, 124));
                  },
                  [](float u, float v) { return fbm(u, v, 4, 16, 3, 124); }));
+    // clang-format on
     Image lantern = litSurface(
         64, 4.0f,
         [](float u, float v) {

@@ -472,6 +472,7 @@ void Player::applyJoinRecord(PlayerJoinData& record)
 namespace {
 
 // Row 9 of the local player state, in its order.
+// clang-format off
 const CharacterStat sheetRow[] = {
     CharacterStat::Stamina, CharacterStat::MaxStamina, CharacterStat::Xp, CharacterStat::XpNeeded,
     CharacterStat::XpDebt, CharacterStat::Attack, CharacterStat::Defense, CharacterStat::Block,
@@ -487,6 +488,7 @@ const CharacterStat sheetRow[] = {
     CharacterStat::Perception, CharacterStat::LockPicking, CharacterStat::LightIntensity,
     CharacterStat::ExtraMoney, CharacterStat::ItemsChance, CharacterStat::MagicChance, CharacterStat::Hunger,
 };
+// clang-format on
 static_assert(sizeof(sheetRow) / sizeof(sheetRow[0]) == 46);
 
 const DynamicStat chanceRow[] = {

@@ -261,6 +261,7 @@ void Sentient::getStatusEffects(Array<StatusEffect*>& out) const
             out.push_back(effect);
 }
 
+// clang-format off
 #define SENTIENT_EFFECT_FLAG(name, test)                   \
     bool Sentient::name() const                            \
     {                                                      \
@@ -269,6 +270,7 @@ void Sentient::getStatusEffects(Array<StatusEffect*>& out) const
                 return true;                               \
         return false;                                      \
     }
+// clang-format on
 
 SENTIENT_EFFECT_FLAG(isBlinded, effect->CantSee)
 SENTIENT_EFFECT_FLAG(isPet, effect->Pet)

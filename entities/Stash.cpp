@@ -34,7 +34,9 @@ Stash* Stash::create(const String& entryName, const Position& place)
     return stash;
 }
 
+// clang-format off
 Stash* Stash::cast(Entity* entity) { return dynamic_cast<Stash*>(entity); }
+// clang-format on
 
 void Stash::load(DatabaseEntry* entry)
 {

@@ -7,6 +7,7 @@
 
 // The entries of the named-colour table, in table order: a value is the
 // index of its entry. Pop in a text code returns to the colour before.
+// clang-format off
 enum class ColorType : int {
     White, Red, Green, Blue, Grey, Yellow, Orange, Purple, Cyan, Pink,
     Black, AliceBlue, AntiqueWhite, Aqua, Aquamarine, Azure, Beige, Bisque, BlancheDalmond, BlueViolet,
@@ -24,6 +25,7 @@ enum class ColorType : int {
     SlateBlue, Snow, SpringGreen, SteelBlue, Tan, Teal, Thistle, Tomato, Turquoise, Violet,
     Wheat, Whitesmoke, YellowGreen, GreenRelationLike, OrangeRelationDislike, Pop, None, LightPurple, LightRed,
 };
+// clang-format on
 
 // The name of a colour ignoring case, or ColorType::None without a message.
 ColorType colorTypeFromName(const String& name);

@@ -21,6 +21,7 @@ namespace {
 // Exists from program start; the database's constructor fills it.
 EnumNames<DatabaseEntryType> entryTypeNames;
 
+// clang-format off
 const char* const entryTypeNameList[databaseEntryTypeCount] = {
     "None", "Item", "MagicModifier", "Actor", "MonsterArchetype", "MonsterType",
     "MonsterEnhancement", "Stat", "StatusEffect", "Skill", "SkillTree", "Class",
@@ -30,6 +31,7 @@ const char* const entryTypeNameList[databaseEntryTypeCount] = {
     "Music", "WorldModifier", "SpecialRoom", "Door", "Personality", "Activity",
     "Crime",
 };
+// clang-format on
 
 const char* const listFileName = "Database/database.dbl";
 const char* const expansionListFileName = "Database/databaseExp1.dbl";

@@ -138,6 +138,7 @@ void QuestBase::initialise(bool keepTarget)
         subjectIndex = Random::getInt(def.TextList.count(), questStream);
     if (isAnyOf(kind, {QuestType::Traps, QuestType::Siege}))
         targetCount = Random::getIntRange(def.MinCount, def.MaxCount, questStream);
+    // clang-format off
     const bool pickText = isAnyOf(
         kind, {QuestType::Boss, QuestType::KillMonsters, QuestType::UniqueMonsterSpotted, QuestType::Assassin,
                QuestType::MonsterQuestItem, QuestType::LevelQuestItem, QuestType::KillMonsterGroup,
@@ -147,6 +148,7 @@ void QuestBase::initialise(bool keepTarget)
                QuestType::Thief, QuestType::Kidnapping, QuestType::Siege, QuestType::MonsterScout,
                QuestType::MonsterHunter, QuestType::WarAgainstBarbarians, QuestType::Meeting, QuestType::Trigger,
                QuestType::Debt, QuestType::Evidence, QuestType::Infestation});
+    // clang-format on
     if (pickText && !def.TextList.empty())
         textIndex = Random::getInt(def.TextList.count(), questStream);
 }

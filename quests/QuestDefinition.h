@@ -15,6 +15,7 @@ enum class NpcType : int;
 enum class ItemRarity : int;
 
 // The keys by kind; each key is also its field's name.
+// clang-format off
 #define QUEST_FLOAT_KEYS(X)                                                                                         \
     X(MinCountMult) X(MaxCountMult) X(DungeonCountMult) X(MoneyRewardMinMultiplier) X(MoneyRewardMaxMultiplier)    \
     X(CostMinMultiplier) X(CostMaxMultiplier) X(TownRewardChance) X(AboveLevelChance) X(ClassSkewChance)           \
@@ -78,6 +79,7 @@ enum class ItemRarity : int;
 
 #define QUEST_FLOAT_LIST_KEYS(X)                                                                                    \
     X(OnStartQuestChance) X(OnEventQuestChance) X(OnFailQuestChance) X(OnCompleteQuestChance) X(OnSolveQuestChance)
+// clang-format on
 
 class QuestDefinition : public SimpleData {
 public:

@@ -95,6 +95,7 @@ struct EffectKey {
     void (*read)(R& record, EffectFileReader& reader);
 };
 
+// clang-format off
 #define EFFECT_KEY(R, name, body) {name, [](R& d, EffectFileReader& in) { (void)d; (void)in; body; }}
 
 const EffectKey<EffectDefinition> effectKeys[] = {
@@ -197,6 +198,7 @@ const EffectKey<SwipeDefinition> swipeKeys[] = {
 };
 
 #undef EFFECT_KEY
+// clang-format on
 
 // Reads entries until the text ends; a token that is no key is reported
 // and the reading goes on with the token after it.

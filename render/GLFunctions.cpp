@@ -29,6 +29,7 @@ void unlockArrays()
         graphics->unlockArrays();
 }
 
+// clang-format off
 const GLFunctions realTable = {
     glEnable,      glDisable,     glClearColor, glClearDepth,   glClearStencil, glClear,       glDrawBuffer,
     glFlush,       glFinish,      glGetError,   glViewport,     glMatrixMode,   glLoadIdentity, glLoadMatrixf,
@@ -41,6 +42,7 @@ const GLFunctions realTable = {
     glColor3f, glDrawElements, lockArrays, unlockArrays,
     glLineWidth, glLineStipple,
 };
+// clang-format on
 
 const GLFunctions* installed = &realTable;
 GLRecorder* recorder = nullptr;

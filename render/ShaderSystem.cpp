@@ -313,9 +313,11 @@ ShaderSystem::ShaderSystem()
         sortNames_.set(SortType(i), sorts[i]);
 
     colorGenNames_.setup("ColorGen", 16, ColorGen::Identity);
+    // clang-format off
     const char* colors[] = {"Identity", "Vertex", "VertexAndConstant", "Constant", "Origin", "OriginAndConstant",
                             "Wave", "WaveAndLineOfSight", "CodeGenerated", "SameAsPreviousStage", "EntityLight",
                             "Saved", "SavedAndConstant", "Sphere", "SphereAndConstant", "SphereAndEntityLight"};
+    // clang-format on
     for (int i = 0; i < 16; ++i)
         colorGenNames_.set(ColorGen(i), colors[i]);
 

@@ -12,6 +12,7 @@ class PackedDataObject;
 
 // The kinds of replicated objects (4 bits on the wire); each has a default
 // baseline its delta-coded updates are written and read against.
+// clang-format off
 enum class NetworkObjectType : int32_t {
     PlayerState, Item, Quest, GameState, Actor,
     Chest = 5, Entity, Gate, ItemGround, Projectile,
@@ -24,6 +25,7 @@ inline constexpr int networkObjectTypeCount = 16;
 enum class TradeSide : int32_t {
     First, Second, Both,
 };
+// clang-format on
 
 class GameBase {
 public:

@@ -32,6 +32,7 @@ const String& storedName(const NameTable& table, int value)
 
 // Each table is built on first use, so static initialisers anywhere may use it.
 
+// clang-format off
 const NameTable& worldDifficultyLevelTable()
 {
     static const String names[worldDifficultyLevelCount] = {
@@ -363,6 +364,7 @@ const NameTable& characterStatTable()
     static const NameTable table{names, characterStatCount, int(CharacterStat::None),
                                  "CharacterStat", false};
     return table;
+    // clang-format on
 }
 
 }

@@ -6,6 +6,7 @@
 #include "foundation/ColorSystem.h"
 #include "foundation/String.h"
 
+// clang-format off
 enum class WorldDifficultyLevel : int {
     Normal, Champion, Elite, Legendary,
 };
@@ -341,3 +342,4 @@ enum class TradeType : int {
     Gold = 6, Item, Crystals, TradeRoute, Adventure,
     Agreement = 11,
 };
+// clang-format on

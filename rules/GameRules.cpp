@@ -31,6 +31,7 @@ const char* const GameRules::programVersion = "1.025";
 
 namespace {
 
+// clang-format off
 const String itemValueTypeNames[itemValueTypeCount] = {
     "BagSlot", "Dps", "Armor", "Defense", "HealthGain",
     "PowerGain", "Attribute", "Resistance", "Attack", "Power",
@@ -44,6 +45,7 @@ const String itemValueTypeNames[itemValueTypeCount] = {
     "MaxStamina",
 };
 
+// clang-format on
 // Fills one table: value i gets names[i].
 template <typename T, size_t N>
 void fillNames(EnumNames<T>& table, const char* label, T unknown, const char* const (&names)[N])
@@ -106,6 +108,7 @@ NAME_TABLE(MoraleSourceType, moraleSourceTypeNames)
 
 void GameRules::setupEnumNames()
 {
+    // clang-format off
     static const char* const itemTimer[] = {"None", "HealthPotion", "ManaPotion", "Food", "Drink"};
     static const char* const questType[] = {
         "None", "Boss", "KillMonsters", "UniqueMonsterSpotted", "Assassin", "MonsterQuestItem",
@@ -148,6 +151,7 @@ void GameRules::setupEnumNames()
     static const char* const rumorPlanning[] = {"Quick", "Planned", "WellCrafted"};
     static const char* const compareFunction[] = {">", ">=", "=", "<", "<="};
     static const char* const moraleSourceType[] = {"None", "Faction", "Hazard"};
+    // clang-format on
 
     fillNames(itemTimerNames(), "ItemTimer", ItemTimer::None, itemTimer);
     fillNames(questTypeNames(), "QuestType", QuestType::None, questType);

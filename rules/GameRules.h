@@ -49,6 +49,7 @@ class Time;
 // The enumerations named through the game rules' name tables (AttackSoundType,
 // NpcType and MoraleSourceType are in rules/GameEnums.h).
 
+// clang-format off
 enum class ItemTimer : int {
     None, HealthPotion, ManaPotion, Food, Drink,
 };
@@ -156,6 +157,7 @@ enum class ItemValueType : int {
     StunningBlow = 40, DeepWounds, CastTime, DisarmTrap, AttributeBuyBack,
     MaxStamina = 45,
 };
+// clang-format on
 inline constexpr int itemValueTypeCount = 46;
 // The name of a category; the empty text outside the table.
 const String& itemValueTypeName(ItemValueType value);

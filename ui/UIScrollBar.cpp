@@ -33,9 +33,11 @@ UIScrollBar::UIScrollBar()
     if (!ui())
         return;
     const UISettings& s = ui()->getSettings();
+    // clang-format off
     const String* names[8] = {&s.scrollbarUp,         &s.scrollbarDown, &s.scrollbarLeft,
                               &s.scrollbarRight,      &s.scrollbarBackground, &s.scrollbarBar,
                               &s.scrollbarBackgroundHoriz, &s.scrollbarBarHoriz};
+    // clang-format on
     for (int i = 0; i < 8; ++i)
         textures_[i].set(*names[i], false);
 }

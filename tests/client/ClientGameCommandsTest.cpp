@@ -190,6 +190,7 @@ TEST_F(ClientGameCommandsTest, CommandsAreRegisteredInTheirOrderWithTheirLetters
         const char* letters;
     };
     // The commands in registration order.
+    // clang-format off
     const Expected commands[] = {
         {"msg", "dsd"}, {"dipRes", "dd"}, {"calculateSkillLevel", "dd"}, {"reloadCollision", ""},
         {"clearOffer", ""}, {"clearTradeOurSide", ""}, {"chooseGoldAmount", "i"}, {"addGoldToOffer", ""},
@@ -221,6 +222,7 @@ TEST_F(ClientGameCommandsTest, CommandsAreRegisteredInTheirOrderWithTheirLetters
         {"startNewWorld", ""}, {"shake", "ff"}, {"ClientRepairAll", ""}, {"test_checkFiles", ""},
         {"checkUnlocks", ""},
     };
+    // clang-format on
     const Array<String> console = {"calculateSkillLevel", "reloadCollision", "exportHtml", "exportVbulletin",
                                    "emailCharHtml", "cheat_lock", "test_checkFiles", "checkUnlocks"};
     const Array<String> unchecked = {"offerToPlayer", "updateTrade"};

@@ -626,6 +626,7 @@ TEST_F(ReplicaTest, AttachmentChainsThatLeadBackAreRefusedWhereTheParentEnters)
     std::vector<std::pair<int, int>> longChain;
     for (int i = 0; i + 1 < n; ++i)
         longChain.push_back({i, i + 1});
+    // clang-format off
     const Case cases[] = {
         {"itself", {{0, 0}}, true},
         {"two on each other", {{0, 1}, {1, 0}}, true},
@@ -633,6 +634,7 @@ TEST_F(ReplicaTest, AttachmentChainsThatLeadBackAreRefusedWhereTheParentEnters)
         {"a chain that ends", longChain, false},
         {"a chain closed on its start", [&] { auto ring = longChain; ring.push_back({n - 1, 0}); return ring; }(), true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (Entity* entity : picked)

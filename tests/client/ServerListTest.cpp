@@ -149,11 +149,13 @@ TEST_F(ServerListTest, TypedAddresses)
         bool valid;
         int port;
     };
+    // clang-format off
     const Case cases[] = {
         {"192.168.1.20", true, 26504}, {"192.168.1.20:27000", true, 27000}, {"192.168.1.256", false, 0},
         {"localhost", false, 0},       {"10.0.0.1:", false, 0},           {"10.0.0.1:70000", false, 0},
         {"10.0.0.1:12a", false, 0},    {"0.0.0.0", false, 0},             {"", false, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         NetworkAddress address;
         EXPECT_EQ(ClientFrontEnd::parseServerAddress(c.text, address), c.valid) << c.text;

@@ -174,9 +174,11 @@ TEST_F(TitlesTest, TheHeroListHoldsTheHardcoreCharactersBestFirst)
     EXPECT_LT(bea, ash);
     EXPECT_LT(ash, cy);
     EXPECT_EQ(all.find("<Eve@@"), std::string::npos) << "a character that is not hardcore is listed";
+    // clang-format off
     EXPECT_NE(all.find("= ^c061^f003" "29.0"), std::string::npos) << all;
     EXPECT_NE(all.find("= ^c061^f003" "11.4"), std::string::npos) << all;
     EXPECT_NE(all.find("= ^c061^f003" "9.5"), std::string::npos) << all;
+    // clang-format on
     EXPECT_NE(all.find("$$SemiHardcoreMode$$ (0.25)"), std::string::npos) << all;
 
     const std::string best2 = GameClient::getSavedCharacterText(2).c_str();

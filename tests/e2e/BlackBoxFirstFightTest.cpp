@@ -172,15 +172,7 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
                 const std::vector<Point> toward = placesToward(nearBy[0]);
                 candidates.insert(candidates.end(), toward.begin(), toward.end());
             }
-            double share = 0.0;
-            std::vector<Point> moving = quellmoor_test::movingPlaces(before, window, share);
-            if (share > 0.2)
-                moving.clear();
-            std::sort(moving.begin(), moving.end(), [](Point p, Point q) {
-                return std::hypot(p.x - 320.0, p.y - 225.0) < std::hypot(q.x - 320.0, q.y - 225.0);
-            });
-            if (moving.size() > 3)
-                moving.resize(3);
+            const std::vector<Point> moving = quellmoor_test::movingPlacesNearestTheMiddle(before, window);
             candidates.insert(candidates.end(), moving.begin(), moving.end());
             if (struck)
                 candidates.insert(candidates.end(), ring.begin() + 8, ring.end());

@@ -361,6 +361,24 @@ inline std::vector<Point> roundThePlayer()
     return places;
 }
 
+// What moved between two pictures a moment apart, the three places nearest
+// the view's middle, nearest first: a creature that comes for the player.
+// None while the view itself slides (more than a fifth of it changed), as it
+// does while the player walks.
+inline std::vector<Point> movingPlacesNearestTheMiddle(const Glance& before, const Glance& after)
+{
+    double share = 0.0;
+    std::vector<Point> moving = movingPlaces(before, after, share);
+    if (share > 0.2)
+        moving.clear();
+    std::sort(moving.begin(), moving.end(), [](Point p, Point q) {
+        return std::hypot(p.x - 320.0, p.y - 225.0) < std::hypot(q.x - 320.0, q.y - 225.0);
+    });
+    if (moving.size() > 3)
+        moving.resize(3);
+    return moving;
+}
+
 // A dot of one colour on a map, in interface space, and how many pixels it has.
 struct Blip {
     Point at;
@@ -873,15 +891,7 @@ protected:
             const std::vector<Point> toward = placesToward(nearBy[0]);
             candidates.insert(candidates.end(), toward.begin(), toward.end());
         }
-        double share = 0.0;
-        std::vector<Point> moving = movingPlaces(before, now, share);
-        if (share > 0.2)
-            moving.clear();
-        std::sort(moving.begin(), moving.end(), [](Point p, Point q) {
-            return std::hypot(p.x - 320.0, p.y - 225.0) < std::hypot(q.x - 320.0, q.y - 225.0);
-        });
-        if (moving.size() > 3)
-            moving.resize(3);
+        const std::vector<Point> moving = movingPlacesNearestTheMiddle(before, now);
         candidates.insert(candidates.end(), moving.begin(), moving.end());
         // A look takes a while on a busy machine: after some seconds the creatures stand elsewhere.
         const auto lookEnd = std::chrono::steady_clock::now() + std::chrono::seconds(6);

@@ -66,6 +66,7 @@ TEST_F(ActorContentTest, EveryPlayableClassStartsArmed)
 TEST_F(ActorContentTest, TheLinesOfTheFirstPathHaveEnglishTexts)
 {
     const std::set<std::string> keys = englishKeys();
+    // clang-format off
     for (const char* key :
          {"AdventureStarted", "KnownWorldModifiers", "NoKnownWorldModifiers", "Miss", "Block", "Parry", "Deflection",
           "Dodge", "xp", "ScorePrint", "rp", "NowLevelX", "NoWeaponEquipped", "NoRoomInInventory", "PlayerXHasDied",
@@ -75,6 +76,7 @@ TEST_F(ActorContentTest, TheLinesOfTheFirstPathHaveEnglishTexts)
           "BonusCourageSpree", "BonusSpecificKillingSpree", "BonusMassacre", "BonusObjectKillingSpree",
           "BonusNearDeath", "BonusCloseCall", "BonusNoLivesLeft", "CantReplaceWithCheaperItem"})
         EXPECT_EQ(keys.count(key), 1u) << key;
+    // clang-format on
 }
 
 }  // namespace quellmoor_test

@@ -411,6 +411,7 @@ TEST_F(PlayerJoinTest, MalformedJoinsAreRefusedWithALogLine)
         int level, gateLevel, warpLevel;
         bool cut;  // the record stops halfway
     };
+    // clang-format off
     const Case cases[] = {
         {"a class index below the classes", "class index", false, "Ada", -1, {}, -1, 1, -1, -2, false},
         {"a class index past the classes", "class index", false, "Ada", 999, {}, -1, 1, -1, -2, false},
@@ -432,6 +433,7 @@ TEST_F(PlayerJoinTest, MalformedJoinsAreRefusedWithALogLine)
         {"a warp to no level of the world", "warp position", true, "Ada", warden, {}, -1, 1, -1, 3, false},
         {"a full record cut short", "", true, "Ada", warden, {}, -1, 1, -1, -2, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PackedData record;
@@ -908,6 +910,7 @@ TEST_F(PlayerWorldJoinTest, CarriedGatesAreReadInTheirPlaceAndTeachTheKnownGates
     };
     // The carried list holds four entries per gated level, one per
     // difficulty; the world is of difficulty 0.
+    // clang-format off
     const Case cases[] = {
         {"gate states: both lists, the known ones rule", true, false, {true, false},
          {false, false, false, false, true, true, true, true}, true, false},
@@ -915,6 +918,7 @@ TEST_F(PlayerWorldJoinTest, CarriedGatesAreReadInTheirPlaceAndTeachTheKnownGates
          {true, false, false, false, false, true, true, true}, true, false},
         {"no gate states, nothing carried: none known", false, false, {}, {}, false, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         rules->CarryGatesToNextWorld = c.carryRule;

@@ -224,8 +224,10 @@ TEST_F(FileSystemTest, NamesThatLeaveTheirFolderAreRefused)
     writeFile(root / "secret.txt", "secret");
     writeFile(root / "Data/Quellmoor/User/inside.txt", "inside");
     const std::string absolute = root / "secret.txt";
+    // clang-format off
     const char* names[] = {"../../../secret.txt", "Saves/../../../../secret.txt", absolute.c_str(),
                            "..\\..\\..\\secret.txt", "Saves\\..\\..\\inside.txt", "..", "/"};
+    // clang-format on
     for (const char* name : names) {
         SCOPED_TRACE(name);
         log->lines.clear();

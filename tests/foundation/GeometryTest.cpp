@@ -233,12 +233,14 @@ TEST(GeometryTest, DirectionAxesFaceTheStep)
 TEST(GeometryTest, ForceRangeInt)
 {
     struct Case { int min, max; bool clamp; int value, out; };
+    // clang-format off
     const Case cases[] = {
         {0, 9, false, 12, 2},  {0, 9, false, -1, 9},  {0, 9, false, 9, 9},   {0, 9, false, 0, 0},
         {0, 9, false, -10, 0}, {0, 9, false, -11, 9}, {0, 9, false, 25, 5},  {1, 9, false, 5, 0},
         {0, 0, false, 5, 0},   {0, 9, true, 12, 9},   {0, 9, true, -3, 0},   {0, 9, true, 4, 4},
         {5, 2, true, 3, 5},    {0, INT_MAX, false, -1, INT_MAX}, {0, INT_MAX, false, INT_MIN, 0},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(Math::forceRange(c.min, c.max, c.clamp, c.value), c.out)
             << c.min << " " << c.max << " " << c.clamp << " " << c.value;

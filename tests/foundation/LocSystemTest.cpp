@@ -223,9 +223,11 @@ TEST_F(LocSystemTest, NumberAndGrammarHelpers)
         int32_t value;
         const char* text;
     };
+    // clang-format off
     const NumberCase numbers[] = {{0, "0"},         {999, "999"},           {1000, "1,000"},
                                   {-1000, "-1,000"}, {1234567, "1,234,567"}, {INT_MIN, "-2,147,483,648"},
                                   {INT_MAX, "2,147,483,647"}};
+    // clang-format on
     for (const NumberCase& c : numbers)
         EXPECT_EQ(LocSystem::formatNumber(c.value), c.text) << c.value;
 

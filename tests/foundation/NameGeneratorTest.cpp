@@ -209,6 +209,7 @@ TEST_F(NameGeneratorTest, BadSeedFilesNeitherCrashNorHang)
         std::string text;
         bool loaded;
     };
+    // clang-format off
     const Case cases[] = {
         {"empty", "", false},
         {"blank", "  \n\t\n// only a comment\n", false},
@@ -218,6 +219,7 @@ TEST_F(NameGeneratorTest, BadSeedFilesNeitherCrashNorHang)
         {"long", longWord, true},
         {"quoted", "\"\" \"a b\"", true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeNames(std::string(c.name) + ".txt", c.text);

@@ -128,8 +128,10 @@ std::vector<Value> widths()
 std::vector<Value> randomMix(uint32_t seed, int n)
 {
     std::mt19937 random(seed);
+    // clang-format off
     const double specials[] = {0.0, -0.0, 1.5, -32768.0, 32767.0, 32768.0, -32769.0, 1e30,
                                std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    // clang-format on
     std::vector<Value> values;
     for (int i = 0; i < n; ++i) {
         const int width = int(random() % 33);

@@ -474,6 +474,7 @@ TEST_F(ItemReaderFuzzTest, GarbledDefinitionsReadIntoItemsAndEffects)
 {
     quellmoor_test::CapturedLog quiet;
     // No "Base": a missing base ends loading by the database's own rule.
+    // clang-format off
     static const char* const words[] = {
         "{", "}", "Type", "Item", "StatusEffect", "MagicModifier", "PerLevel", "HealthChange", "Strength",
         "TotalTime", "StatMultStrength", "StatChangeArmorBase", "EffectModelName", "EffectTagName", "Aura",
@@ -482,6 +483,7 @@ TEST_F(ItemReaderFuzzTest, GarbledDefinitionsReadIntoItemsAndEffects)
         "HandBoth", "Size", "MaxStack", "1e39", "-1e39", "2147483647", "-2147483648", "nan", "0.5", "-3", "Sharp",
         "Fuzz0", "Fuzz1", "Fuzz2", "Fuzz3", "\"", "//", "/*", "RequirementsMult", "Prefix", "OnHitSkill",
     };
+    // clang-format on
     std::mt19937 rng(2718u);
     for (int round = 0; round < 60; ++round) {
         std::string text;

@@ -34,6 +34,7 @@ struct EncodingCase {
 
 TEST(PackedDataTest, EncodingsGiveTheirBytesAndBitCounts)
 {
+    // clang-format off
     const EncodingCase cases[] = {
         {"true then int 1000", true, [](PackedData& d) { d.writeBool(true); d.writeInt(1000); }, {0xA3, 0x0F, 0x00}, 18},
         {"true then int 1000 plain", false, [](PackedData& d) { d.writeBool(true); d.writeInt(1000); },
@@ -63,6 +64,7 @@ TEST(PackedDataTest, EncodingsGiveTheirBytesAndBitCounts)
         {"string plain", false, [](PackedData& d) { d.writeString("ab"); }, {'a', 'b', 0}, 24},
         {"bool plain", false, [](PackedData& d) { d.writeBool(true); }, {1, 0, 0, 0}, 32},
     };
+    // clang-format on
     for (const EncodingCase& c : cases) {
         SCOPED_TRACE(c.name);
         PackedData data;
@@ -329,6 +331,7 @@ TEST(PackedDataTest, CountsBeyondTheStreamAreRefused)
         bool packed;
         std::function<void(PackedData&)> read;
     };
+    // clang-format off
     const Case cases[] = {
         {"int array", true, [](PackedData& d) { Array<int> a; d.readIntArray(a); EXPECT_TRUE(a.empty()); }},
         {"int array plain", false, [](PackedData& d) { Array<int> a; d.readIntArray(a); EXPECT_TRUE(a.empty()); }},
@@ -337,6 +340,7 @@ TEST(PackedDataTest, CountsBeyondTheStreamAreRefused)
         {"bool array", true, [](PackedData& d) { BitArray a; d.readBoolArray(a, true); EXPECT_TRUE(a.empty()); }},
         {"bool array plain", false, [](PackedData& d) { BitArray a; d.readBoolArray(a, true); EXPECT_TRUE(a.empty()); }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // A count that claims two billion elements, followed by a few bytes.

@@ -119,8 +119,10 @@ struct Value {
 
 Value randomValue(std::mt19937& random)
 {
+    // clang-format off
     const float specials[] = {0.0f, -0.0f, 1.5f, -32768.0f, 32767.0f, 32768.0f, -32769.0f, 1e30f,
                               std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    // clang-format on
     Value v;
     v.kind = Kind(random() % 8);
     // Numbers spread over every length, so both flagged forms and the edges between them come up.

@@ -208,6 +208,7 @@ TEST_F(GameTableTest, QueuedEventLookupFindsWhatAWalkOfTheQueueFinds)
         int kind;
     };
     using Script = std::vector<Step>;
+    // clang-format off
     const Script scripts[] = {
         {{Op::Post, 0, 0}, {Op::Post, 1, 0}, {Op::Post, 0, 0}, {Op::Post, 0, 1}},
         {{Op::Post, 0, 0}, {Op::Post, 0, 0}, {Op::Cancel, 0, 0}, {Op::Post, 0, 0}, {Op::Sweep, 0, 0}},
@@ -216,6 +217,7 @@ TEST_F(GameTableTest, QueuedEventLookupFindsWhatAWalkOfTheQueueFinds)
         {{Op::Post, 1, 0}, {Op::Post, 1, 2}, {Op::Post, 2, 2}, {Op::CancelAllOf, 1, 0}, {Op::Post, 1, 2},
          {Op::Sweep, 0, 0}, {Op::Post, 0, 2}, {Op::CancelAllOf, 0, 0}, {Op::Sweep, 0, 0}, {Op::Post, 1, 0}},
     };
+    // clang-format on
     const Event* kinds[] = {Entity::fadeToEvent, Entity::scaleToEvent, Entity::moveToEvent};
     SimEntity* listeners[] = {spawn(1, 4, 4), spawn(1, 8, 4), spawn(1, 12, 4)};
     struct Queued {

@@ -195,12 +195,14 @@ TEST_F(InventoryBaseTest, ABagHoldingItemsStaysInItsSlot)
 TEST_F(InventoryBaseTest, ItemsThatMayNotLeaveStayWithTheCharacter)
 {
     const int house = int(InventoryGroupIndex::House);
+    // clang-format off
     const struct {
         int group;
         bool allowed;
     } places[] = {{bag1, true},  {bag4, true},    {house, true},          {stash, false},
                   {7, false},    {16, false},     {int(InventoryGroupIndex::Backup), false},
                   {int(InventoryGroupIndex::Loot), false}};
+    // clang-format on
     TestItem* heirloom = makeRaw("Heirloom");
     for (const auto& place : places)
         EXPECT_EQ(inventory().canPlaceItem(heirloom, place.group, 0), place.allowed) << place.group;

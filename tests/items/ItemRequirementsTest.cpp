@@ -81,6 +81,7 @@ TEST_F(ItemRequirementsTest, SlotKindsTakeTheirItemTypes)
 {
     TestOwner owner;
     const int equipment = int(InventoryGroupIndex::Equipment);
+    // clang-format off
     const struct {
         const char* item;
         int group;
@@ -94,6 +95,7 @@ TEST_F(ItemRequirementsTest, SlotKindsTakeTheirItemTypes)
         {"Ring", equipment, 17, false},       {"Sword", equipment, 30, true},      {"Bag", 0, 1, true},
         {"Sword", 0, 1, false},               {"Sword", 2, 0, true},               {"Potion", 6, 3, true},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(make(c.item)->canGoInSlot(c.group, c.slot, &owner), c.fits)
             << c.item << " in " << c.group << ":" << c.slot;

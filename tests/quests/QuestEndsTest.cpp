@@ -19,20 +19,14 @@
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
+#include "tests/quests/QuestDefinitionTexts.h"
 #include "tests/quests/QuestWorld.h"
 #include "world/World.h"
 
 namespace quellmoor_test {
 namespace {
 
-constexpr const char* endEntries = R"(
-QuestEndHunt
-{
-    Type Quest
-    QuestType KillMonsters
-    Count 2
-    DefaultMonster MonsterMireShambler
-    XpMinRewardPerMonster 50
+const std::string endEntries = "\nQuestEndHunt\n{\n" + huntKeys(2) + R"(    XpMinRewardPerMonster 50
     XpMaxRewardPerMonster 50
     MoneyRewardMinMultiplier 1
     MoneyRewardMaxMultiplier 1
@@ -251,7 +245,7 @@ protected:
     // Messages go to the players: one is always there to hear them.
     void SetUp() override
     {
-        startWorld(73u, endEntries, 42);
+        startWorld(73u, endEntries.c_str(), 42);
         hero = joinInWild();
         ASSERT_NE(hero, nullptr);
     }

@@ -26,6 +26,7 @@
 #include "tests/entities/JoinRecord.h"
 #include "tests/game/GameFixture.h"
 #include "tests/game/StarterWorldServices.h"
+#include "tests/quests/QuestDefinitionTexts.h"
 #include "tests/quests/QuestWorld.h"
 #include "world/World.h"
 
@@ -33,14 +34,7 @@ namespace quellmoor_test {
 namespace {
 
 // Every definition gives its NPC keys: absent they name no NPC type.
-constexpr const char* questEntries = R"(
-QuestTestHunt
-{
-    Type Quest
-    QuestType KillMonsters
-    Count 2
-    DefaultMonster MonsterMireShambler
-    XpMinRewardPerMonster 1
+const std::string questEntries = "\nQuestTestHunt\n{\n" + huntKeys(2) + R"(    XpMinRewardPerMonster 1
     XpMaxRewardPerMonster 2
     HasWorldLevel 1
     MinTime 60
@@ -49,12 +43,7 @@ QuestTestHunt
     TitleText QuestTestTitle
     ReputationChangeFail -10
     DuplicatesAllowed 1
-    NpcReward None
-    NeedNpcType None
-    ReturnNpcType None
-    QuestSolvedBit -1
-    QuestSolvedBitExact -1
-}
+)" + unclaimedKeys() + R"(}
 QuestTestNeedsVictims
 {
     Base QuestTestHunt
@@ -217,7 +206,7 @@ protected:
     void SetUp() override
     {
         bareSeed = 1234u;
-        startWorld(99u, questEntries, 40);
+        startWorld(99u, questEntries.c_str(), 40);
     }
 };
 

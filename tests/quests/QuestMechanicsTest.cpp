@@ -17,30 +17,17 @@
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
+#include "tests/quests/QuestDefinitionTexts.h"
 #include "tests/quests/QuestWorld.h"
 #include "world/World.h"
 
 namespace quellmoor_test {
 namespace {
 
-constexpr const char* mechanicsEntries = R"(
-QuestMechBase
-{
-    Type Quest
-    QuestType KillMonsters
-    Count 2
-    DefaultMonster MonsterMireShambler
-    HasWorldLevel 1
-    DuplicatesAllowed 1
-    NpcReward None
-    NeedNpcType None
-    ReturnNpcType None
-    QuestSolvedBit -1
-    QuestSolvedBitExact -1
-    Announce 1
+const std::string mechanicsEntries = "\n" + huntEntry("QuestMechBase", 2, "None", R"(    Announce 1
     AnnounceText "TestAnnounce"
     AnnounceSound "Sounds/testAnnounce.ogg"
-}
+)") + R"(
 QuestMechSilent
 {
     Base QuestMechBase
@@ -113,7 +100,7 @@ ProjSiege
 
 class QuestMechanicsTest : public QuestWorldTest {
 protected:
-    void SetUp() override { startWorld(43u, mechanicsEntries, 43); }
+    void SetUp() override { startWorld(43u, mechanicsEntries.c_str(), 43); }
 
     // A bare quest of the definition placed in the game's list.
     Quest* listed(const char* name)

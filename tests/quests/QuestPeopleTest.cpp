@@ -19,27 +19,14 @@
 #include "quests/QuestPlayerActions.h"
 #include "quests/QuestRecord.h"
 #include "rules/GameEnums.h"
+#include "tests/quests/QuestDefinitionTexts.h"
 #include "tests/quests/QuestWorld.h"
 #include "world/World.h"
 
 namespace quellmoor_test {
 namespace {
 
-constexpr const char* peopleEntries = R"(
-QuestPeopleBase
-{
-    Type Quest
-    QuestType KillMonsters
-    Count 2
-    DefaultMonster MonsterMireShambler
-    HasWorldLevel 1
-    DuplicatesAllowed 1
-    NpcReward None
-    NeedNpcType None
-    ReturnNpcType Warmaster
-    QuestSolvedBit -1
-    QuestSolvedBitExact -1
-}
+const std::string peopleEntries = "\n" + huntEntry("QuestPeopleBase", 2, "Warmaster") + R"(
 QuestPeopleOther
 {
     Base QuestPeopleBase
@@ -101,7 +88,7 @@ class QuestPeopleTest : public QuestWorldTest {
 protected:
     void SetUp() override
     {
-        startWorld(73u, peopleEntries, 61);
+        startWorld(73u, peopleEntries.c_str(), 61);
         hero = joinInWild();
         ASSERT_NE(hero, nullptr);
     }

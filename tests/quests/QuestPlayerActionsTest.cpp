@@ -21,31 +21,20 @@
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
+#include "tests/quests/QuestDefinitionTexts.h"
 #include "tests/quests/QuestWorld.h"
 #include "world/World.h"
 
 namespace quellmoor_test {
 namespace {
 
-constexpr const char* actionEntries = R"(
-QuestActHunt
-{
-    Type Quest
-    QuestType KillMonsters
-    Count 2
-    DefaultMonster MonsterMireShambler
-    XpMinRewardPerMonster 10
+const std::string actionEntries = "\nQuestActHunt\n{\n" + huntKeys(2) + R"(    XpMinRewardPerMonster 10
     XpMaxRewardPerMonster 10
     MoneyRewardMinMultiplier 1
     MoneyRewardMaxMultiplier 1
     HasWorldLevel 1
     DuplicatesAllowed 1
-    NpcReward None
-    NeedNpcType None
-    ReturnNpcType Warmaster
-    QuestSolvedBit -1
-    QuestSolvedBitExact -1
-}
+)" + unclaimedKeys("Warmaster") + R"(}
 QuestActBet
 {
     Base QuestActHunt
@@ -100,7 +89,7 @@ class QuestPlayerActionsTest : public QuestWorldTest {
 protected:
     void SetUp() override
     {
-        startWorld(91u, actionEntries, 43);
+        startWorld(91u, actionEntries.c_str(), 43);
         hero = joinInWild();
         ASSERT_NE(hero, nullptr);
     }

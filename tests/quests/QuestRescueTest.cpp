@@ -25,27 +25,14 @@
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
+#include "tests/quests/QuestDefinitionTexts.h"
 #include "tests/quests/QuestWorld.h"
 #include "world/World.h"
 
 namespace quellmoor_test {
 namespace {
 
-constexpr const char* rescueEntries = R"(
-QuestSaveBase
-{
-    Type Quest
-    QuestType KillMonsters
-    Count 2
-    DefaultMonster MonsterMireShambler
-    HasWorldLevel 1
-    DuplicatesAllowed 1
-    NpcReward None
-    NeedNpcType None
-    ReturnNpcType None
-    QuestSolvedBit -1
-    QuestSolvedBitExact -1
-}
+const std::string rescueEntries = "\n" + huntEntry("QuestSaveBase", 2) + R"(
 QuestSaveRescue
 {
     Base QuestSaveBase
@@ -153,7 +140,7 @@ struct LedCovenant : Covenant {
 
 class QuestRescueTest : public QuestWorldTest {
 protected:
-    void SetUp() override { startWorld(57u, rescueEntries, 57); }
+    void SetUp() override { startWorld(57u, rescueEntries.c_str(), 57); }
 
     Quest* listed(const char* name)
     {

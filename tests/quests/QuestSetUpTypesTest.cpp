@@ -13,16 +13,16 @@
 
 #include "covenants/FactionSystem.h"
 #include "entities/Actor.h"
-#include "items/Item.h"
+#include "entities/Chest.h"
 #include "entities/Player.h"
 #include "entities/Vendor.h"
 #include "foundation/Database.h"
-#include "entities/Chest.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "game/PersistentPlayerList.h"
+#include "items/Item.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
 #include "rules/GameEnums.h"
@@ -31,6 +31,7 @@
 #include "tests/entities/JoinRecord.h"
 #include "tests/game/GameFixture.h"
 #include "tests/game/StarterWorldServices.h"
+#include "tests/quests/QuestDefinitionTexts.h"
 #include "tests/quests/QuestWorld.h"
 #include "world/Level.h"
 #include "world/World.h"
@@ -44,7 +45,7 @@ namespace {
 
 // A third faction and two monsters that may rise up, each with a unique of its
 // own; the quests' level band of 3 keeps the starter unique (level 10) out.
-constexpr const char* setUpEntries = R"(
+const std::string setUpEntries = R"(
 TestStone
 {
     Type Faction
@@ -108,12 +109,7 @@ QuestSetBase
     Count 1
     HasWorldLevel 1
     DuplicatesAllowed 1
-    NpcReward None
-    NeedNpcType None
-    ReturnNpcType None
-    QuestSolvedBit -1
-    QuestSolvedBitExact -1
-    MinLevelChange 0
+)" + unclaimedKeys() + R"(    MinLevelChange 0
     MaxLevelChange 0
     MaxSyncTries 50
     ReputationMult 1
@@ -252,7 +248,7 @@ class QuestSetUpTypesTest : public QuestWorldTest {
 protected:
     void SetUp() override
     {
-        startWorld(7u, setUpEntries, 41);
+        startWorld(7u, setUpEntries.c_str(), 41);
         factions = FactionSystem::instance();
         resetFactions();
         // Two townspeople besides the stall keeper, for the quests about a person of the town.

@@ -24,6 +24,7 @@
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
 #include "tests/foundation/CapturedLog.h"
+#include "tests/quests/QuestDefinitionTexts.h"
 #include "tests/quests/QuestWorld.h"
 #include "world/World.h"
 
@@ -31,23 +32,9 @@ namespace quellmoor_test {
 namespace {
 
 // Female NPCs throughout: no definition asks for a random gender.
-constexpr const char* eventEntries = R"(
-QuestEventBase
-{
-    Type Quest
-    QuestType KillMonsters
-    Count 2
-    DefaultMonster MonsterMireShambler
-    HasWorldLevel 1
-    DuplicatesAllowed 1
-    NpcReward None
-    NeedNpcType None
-    ReturnNpcType None
-    QuestSolvedBit -1
-    QuestSolvedBitExact -1
-    MinHealth 0.5
+const std::string eventEntries = "\n" + huntEntry("QuestEventBase", 2, "None", R"(    MinHealth 0.5
     MaxHealth 0.5
-}
+)") + R"(
 QuestEventEscort
 {
     Base QuestEventBase
@@ -211,7 +198,7 @@ struct GuardedCovenant : Covenant {
 
 class QuestSpawningEventsTest : public QuestWorldTest {
 protected:
-    void SetUp() override { startWorld(91u, eventEntries, 41); }
+    void SetUp() override { startWorld(91u, eventEntries.c_str(), 41); }
 
     // A bare quest of the definition about the mire shamblers, spawned as new.
     Quest* spawned(const char* name, int level = 1)

@@ -32,6 +32,7 @@
 #include "tests/entities/JoinRecord.h"
 #include "tests/game/GameFixture.h"
 #include "tests/game/StarterWorldServices.h"
+#include "tests/quests/QuestDefinitionTexts.h"
 #include "tests/quests/QuestWorld.h"
 #include "world/World.h"
 
@@ -39,23 +40,9 @@ namespace quellmoor_test {
 namespace {
 
 // Female NPCs throughout: no definition asks for a random gender.
-constexpr const char* spawnEntries = R"(
-QuestSpawnBase
-{
-    Type Quest
-    QuestType KillMonsters
-    Count 2
-    DefaultMonster MonsterMireShambler
-    HasWorldLevel 1
-    DuplicatesAllowed 1
-    NpcReward None
-    NeedNpcType None
-    ReturnNpcType None
-    QuestSolvedBit -1
-    QuestSolvedBitExact -1
-    MinHealth 0.5
+const std::string spawnEntries = "\n" + huntEntry("QuestSpawnBase", 2, "None", R"(    MinHealth 0.5
     MaxHealth 0.5
-}
+)") + R"(
 QuestSpawnRescue
 {
     Base QuestSpawnBase
@@ -246,7 +233,7 @@ struct StandingCovenant : Covenant {
 
 class QuestSpawningTypesTest : public QuestWorldTest {
 protected:
-    void SetUp() override { startWorld(77u, spawnEntries, 40); }
+    void SetUp() override { startWorld(77u, spawnEntries.c_str(), 40); }
 
     // A town person standing in town; the starter world's own people come with its levels' objects.
     Actor* townsperson() const { return placeMonster("MonsterTownsfolk", 1, game->getTownLevel()); }

@@ -229,6 +229,7 @@ TEST_F(ShaderSystemTest, ABareDefinitionKeepsTheDefaults)
 
 TEST_F(ShaderSystemTest, UnknownNamesLogTheirMessageAndTakeTheReplacement)
 {
+    // clang-format off
     using Check = std::function<void(const ShaderDefinition&)>;
     const struct {
         const char* body;
@@ -261,6 +262,7 @@ TEST_F(ShaderSystemTest, UnknownNamesLogTheirMessageAndTakeTheReplacement)
         {"{ uvMod Wobble 3 }", "Unknown UVMod name Wobble",
          [](const ShaderDefinition& d) { ASSERT_EQ(d.stages[0]->uvMods.size(), 1u); EXPECT_EQ(d.stages[0]->uvMods[0].kind, UVMod::None); }},
     };
+    // clang-format on
     for (const auto& c : cases) {
         ShaderSystem::destroy();
         ShaderSystem::create();

@@ -103,12 +103,14 @@ TEST(StarterTextures, EveryNamedTextureExists)
         textures.insert(std::string("Textures/cursors/") + cursor + "Cursor.tga");
     for (const char* particle : {"spark", "smoke", "flame", "raindrop", "snowflake", "ice", "glow", "ring"})
         textures.insert(std::string("Textures/Effects/") + particle + ".tga");
+    // clang-format off
     for (const char* ui :
          {"white", "black", "panel", "gradiant_green", "buttonLeft", "buttonLeftDown", "buttonLeftHighlighted",
           "buttonMiddle", "buttonMiddleDown", "buttonMiddleHighlighted", "buttonRight", "buttonRightDown",
           "buttonRightHighlighted", "checkbox", "checkbox_uncheck", "dropdown_bg", "dropdown_menu", "mapQuestAvailable",
           "mapQuestCompleted", "rows01", "scrollbar_downarrow", "slider_bar", "slider_notch", "stairsDown", "stairsUp"})
         textures.insert(std::string("Textures/UI/") + ui + ".tga");
+    // clang-format on
     for (const char* name : {"black", "white", "outline", "outline2", "skillOutline", "helpBorderTop",
                              "helpBorderBottom", "helpBorderLeft", "helpBorderRight", "helpBorderUpperLeft",
                              "helpBorderUpperRight", "helpBorderLowerLeft", "helpBorderLowerRight",

@@ -75,11 +75,13 @@ protected:
 
 TEST(MovieConversion, SamplesRoundAndClampToSixteenBits)
 {
+    // clang-format off
     const struct {
         float in;
         int out;
     } cases[] = {{1.0f, 32767}, {-1.0f, -32767}, {-1.1f, -32768}, {1.5f, 32767}, {0.0f, 0},
                  {0.5f, 16384}, {std::numeric_limits<float>::quiet_NaN(), -32768}};
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(MoviePlayer::toSample(c.in), c.out);

@@ -52,12 +52,14 @@ protected:
 TEST_F(UIWidgetConditionsTest, NamesKeepTheirValuesAndAnUnknownNameIsReported)
 {
     const UICondition none = UICondition::None;
+    // clang-format off
     const std::pair<const char*, int> rows[] = {
         {"None", 0},         {"CovenantPoints", 4},     {"UserVarSet", 24},        {"AlwaysTrue", 64},
         {"ValidQuest0", 99}, {"ValidQuest5", 104},      {"IsWindows", 105},        {"HasQuestAnswer0", 123},
         {"HasQuestAnswer3", 126}, {"EditorFullLevelMode", 127}, {"ShowingItems", 142}, {"IsWarmaster", 145},
         {"iswarmaster", 145},
     };
+    // clang-format on
     for (const auto& [name, value] : rows)
         EXPECT_EQ(int(uiConditionNames().nameToNum(name)), value) << name;
     EXPECT_EQ(uiConditionNames().getCount(), 148);

@@ -60,12 +60,14 @@ TEST_F(CellTileTest, CellsBeyondEachSideAndCornerAreTheNeighboursCells)
         const char* where;
         int x, y;
     };
+    // clang-format off
     const Case cases[] = {
         {"west", -1, 0},          {"west, deeper", -7, h - 1},   {"east", w, 0},
         {"east, deeper", w + 6, h - 1}, {"south", 0, -1},         {"south, deeper", w - 1, -5},
         {"north", 0, h},          {"north, deeper", w - 1, h + 4}, {"south-west", -1, -1},
         {"south-east", w + 2, -3}, {"north-west", -4, h + 1},    {"north-east", w, h},
     };
+    // clang-format on
     int neighbours = 0, objects = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);

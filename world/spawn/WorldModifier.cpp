@@ -19,6 +19,7 @@
 namespace {
 
 // The quantity names in ModifiedNumberType order; each key is a prefix plus one.
+// clang-format off
 const char* const modifiedNumberNames[modifiedNumberTypeCount] = {
     "WeatherFront", "MonsterIdleSound", "GroundTraps", "Quests", "Events", "TownAttack", "Gargoyles",
     "ObjectTraps", "Locks", "Money", "Chests", "Objects", "Lightning", "Tornado", "EntityLighting",
@@ -27,6 +28,7 @@ const char* const modifiedNumberNames[modifiedNumberTypeCount] = {
     "BaseAggressionRange", "NpcMoney", "BanishReputation", "AmbientCreatureChance", "PositiveReputationChange",
     "ReputationFight", "ActivityTime",
 };
+// clang-format on
 
 // Paired lists of unequal length are both dropped: neither half can be trusted.
 template <typename A, typename B>

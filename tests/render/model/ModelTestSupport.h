@@ -99,8 +99,10 @@ inline std::string animationBytes(const std::vector<std::vector<TestKey>>& keys,
     f.word(0).word(version).word(frames).word(bones).word(keyOffset).word(rootOffset).word(boundsOffset);
     for (const auto& frame : keys)
         for (const TestKey& k : frame)
+            // clang-format off
             f.real(k.rotation.x).real(k.rotation.y).real(k.rotation.z).real(k.rotation.w)
                 .real(k.position.x).real(k.position.y).real(k.position.z);
+    // clang-format on
     for (int i = 0; i < frames; ++i)
         f.real(rootMotion).real(0).real(0);
     if (version > 1)
@@ -121,8 +123,10 @@ inline std::string meshBytes(int version = 3, int boneCount = 2)
     const int weightOffset = vertOffset + 4 * 28;
     const int collapseOffset = weightOffset + 4 * 20;
     FileBytes f;
+    // clang-format off
     f.word(0).word(version).word(1).word(2).word(4).word(surfaceOffset).word(triOffset).word(vertOffset)
         .word(weightOffset);
+    // clang-format on
     if (collapse)
         f.word(collapseOffset);
     if (version <= 1)
