@@ -170,7 +170,7 @@ private:
         game = Game::instance();
 
         UserVarSystemBase::instance()->setString("WorldSize", "0");
-        game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
+        game->getWorldCreation().startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
         World::instance()->finishLevelLoads();
     }
 

@@ -127,9 +127,9 @@ void Game::reset()
     numCovenantPositions = covenantPositions.count();
     townLevel = -1;
     clock.time = Time();
-    numAiCovenants = 0;
+    creation.numAiCovenants = 0;
     loadedLevels.clear();
-    secretChestPlaced.clear();
+    creation.secretChestPlaced.clear();
 
     // Events go before and after the entities: deleting an entity may post more.
     clearEvents();
@@ -143,7 +143,7 @@ void Game::reset()
     // Every world starts from the database's factions; a loaded one lays its own over them.
     if (FactionSystem* factions = FactionSystem::instance())
         factions->reloadFactions();
-    clearWorldModifiers();
+    creation.clearWorldModifiers();
     weather.reset();
     townNpcs.clear();
     tutor = nullptr;
@@ -171,7 +171,7 @@ void Game::sizeLevelRecords(int count)
     for (GameLevelData& record : levelData)
         record.entityGrid = std::make_unique<QuadTree<int>>(0.0f, 0.0f, width, height, 10, 4);
     passages.sizeSecretChests(count);
-    secretChestPlaced.resize(count);
+    creation.secretChestPlaced.resize(count);
 }
 
 GameLevelData* Game::getLevelData(int levelIndex)

@@ -42,7 +42,7 @@ protected:
         startStarterWorldServices(setup);
         rules = GameRules::instance();
         game = Game::instance();
-        game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
+        game->getWorldCreation().startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
         layout().finishLevelLoads();
         ASSERT_TRUE(game->isWorldCreated());
         for (int d = 0; d < 8 && wild == -1; ++d)

@@ -56,7 +56,7 @@ protected:
         rules = GameRules::instance();
         game = Game::instance();
         game->setOutbox(&outbox);
-        game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
+        game->getWorldCreation().startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
         World::instance()->finishLevelLoads();
         ASSERT_TRUE(game->isWorldCreated());
 

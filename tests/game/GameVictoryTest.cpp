@@ -69,7 +69,7 @@ protected:
         rules = GameRules::instance();
         game = Game::instance();
         game->setOutbox(&outbox);
-        game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
+        game->getWorldCreation().startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
         World::instance()->finishLevelLoads();
         ASSERT_TRUE(game->isWorldCreated());
         town = World::instance()->getRandomOpenPosition(0);
@@ -141,7 +141,7 @@ protected:
             const NpcType post = npcTypeNames().nameToNum(game->npcTypes[size_t(slot)], true);
             const bool main = post == NpcType::Warmaster || post == NpcType::Apothecary || post == NpcType::Steward;
             if (main && !game->getContext().town.npc(slot))
-                game->createTownNpc(slot, townsfolk);
+                game->getWorldCreation().createTownNpc(slot, townsfolk);
         }
     }
 
@@ -590,7 +590,7 @@ protected:
         own->leader = player;
         game->addCovenant(own);
         player->covenantId = own->index;
-        ++game->numAiCovenants;
+        ++game->getWorldCreation().numAiCovenants;
         return own;
     }
 

@@ -78,8 +78,8 @@ protected:
         if (!generateSmallWorld(*game))
             return false;
         // Gates and stashes stand as a new world has them; a load places them afresh.
-        game->placeGates();
-        game->placeStashes();
+        game->getWorldCreation().placeGates();
+        game->getWorldCreation().placeStashes();
         game->setWorldCreated(true);
         return true;
     }
@@ -714,7 +714,7 @@ TEST_F(WorldFileVersionTest, WorldModifiersKeepOnlyTheCopiesTheirDefinitionsAllo
         writeOldFile(file, GameRules::saveFormatVersion, false);
         CapturedLog log;
         ASSERT_TRUE(read(file));
-        EXPECT_EQ(game->getWorldModifiers().count(), c.kept);
+        EXPECT_EQ(game->getWorldCreation().getWorldModifiers().count(), c.kept);
         EXPECT_FLOAT_EQ(game->ItemPriceMult, c.itemPriceMult) << "each kept copy applied once";
         EXPECT_EQ(c.logged != nullptr, c.logged && warned(log, c.logged));
         EXPECT_LE(log.warnings().count(), 10) << "thousands of drops make a few lines";
