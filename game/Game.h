@@ -150,25 +150,12 @@ public:
     void releaseEntitySlot(Entity* entity);
     void removeEntity(Entity* entity, bool now);
     void removeEntityLeavingBody(Entity* actor);
-    Entity* getEntity(int number) const { return table.get(number); }
     int getEntityNumber(const Entity* entity) const;
-    Entity* findEntityByUniqueId(int id) const { return table.findByUniqueId(id); }
-    Entity* findEntityOfEntry(const DatabaseEntry* entry) const { return table.findOfEntry(entry); }
-    int countEntities() const { return table.count(); }
     void purgeEntities(bool force);
     Entity* spawnTemporaryEntity(const String& modelName, const Position& place, float lifetime);
 
     // Delayed events (game/EventQueue.h).
     EventQueue& eventQueue() { return events; }
-    void postEvent(Event* event, Listener* listener, float delay) { events.post(event, listener, delay); }
-    bool cancelEvents(Event* event, Listener* listener) { return events.cancel(event, listener); }
-    Event* findQueuedEvent(Event* event, Listener* listener) { return events.find(event, listener); }
-    bool hasQueuedEvent(Event* event, Listener* listener) { return events.find(event, listener) != nullptr; }
-    void cancelEventsOf(Listener* listener) { events.cancelAllOf(listener); }
-    void deliverEventTo(Event* event, const Array<Listener*>& listeners) { EventQueue::deliverTo(event, listeners); }
-    void runEvents(float dt) { events.run(dt); }
-    void clearEvents() { events.clear(); }
-    int getQueuedEventCount() const { return events.count(); }
 
     // The tick.
     void update(float dt);
@@ -189,8 +176,6 @@ public:
     void spawnBlock(int levelIndex, int block, bool forced);
     // A block the spawn system filled with a special room.
     void markSpecialRoomBlock(int levelIndex, int block);
-    // No slot of the entity table is free; spawning more only fails.
-    bool isEntityTableFull() const { return table.isFull(); }
     // An item that starts a quest: refused with "ItemQuestStartBad" (false).
     bool startItemQuest(Entity* user, Item* item);
     bool isActorAwake(const Entity* entity) const;

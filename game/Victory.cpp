@@ -473,7 +473,7 @@ bool Victory::isLevelClearedNow(int levelIndex) const
         }
     }
     for (int i = 0; i < Game::maxEntities; ++i) {
-        const Entity* entity = owner.getEntity(i);
+        const Entity* entity = owner.getEntityTable().get(i);
         if (entity && entity->position.level == levelIndex && entity->isAlive() && countsForLevelClear(entity))
             return false;
     }

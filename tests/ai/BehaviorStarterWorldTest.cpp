@@ -146,7 +146,7 @@ protected:
     {
         int n = 0;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (auto* p = Projectile::cast(game->getEntity(i)); p && p->getLauncher() == shooter)
+            if (auto* p = Projectile::cast(game->getEntityTable().get(i)); p && p->getLauncher() == shooter)
                 ++n;
         return n;
     }
@@ -321,7 +321,7 @@ TEST_F(BehaviorStarterWorldTest, OverTwoThousandTicksEveryStarterBehaviourRunsAn
         run();
         std::map<const Actor*, Held> now;
         for (int i = 0; i < Game::maxEntities; ++i) {
-            const Actor* actor = Actor::cast(game->getEntity(i));
+            const Actor* actor = Actor::cast(game->getEntityTable().get(i));
             if (!actor || !actor->isAlive())
                 continue;
             const BehaviorBase* behavior = actor->getCurrentBehavior();

@@ -323,10 +323,10 @@ TEST_F(TownLifeTest, TheTownBanishesWhenTheShareAgainstReachesTheVotePercent)
     EXPECT_GT(countSent("$$NpcLeftTownBanished") + countSent("$$NpcLeftTown"), 0);
     // It fades for a while before it is gone.
     const int number = accused->entityNumber;
-    EXPECT_EQ(game->getEntity(number), accused);
+    EXPECT_EQ(game->getEntityTable().get(number), accused);
     for (int t = 0; t < int(6.0f / tick); ++t)
         game->update(tick);
-    EXPECT_NE(game->getEntity(number), accused);
+    EXPECT_NE(game->getEntityTable().get(number), accused);
 }
 
 }  // namespace

@@ -364,7 +364,8 @@ TEST_F(WorldEndTest, ALevelIsClearedOnlyWithNoMonsterLeftAndNoQuestOpenOnIt)
     for (int block = 0; block < record->spawnedBlocks.size(); ++block)
         game->markBlockSpawned(*record, block);
     for (int i = 0; i < Game::maxEntities; ++i)
-        if (Entity* e = game->getEntity(i); e && e->position.level == level && game->victory.countsForLevelClear(e))
+        if (Entity* e = game->getEntityTable().get(i);
+            e && e->position.level == level && game->victory.countsForLevelClear(e))
             game->removeEntity(e, true);
     EXPECT_FALSE(game->victory.isLevelClearedNow(level)) << "the quest is still open there";
 
@@ -551,7 +552,7 @@ TEST_F(TownPurseTest, AMonsterThatKillsMayRiseAsAStrongerOneOfItsKind)
     EXPECT_TRUE(killer->hasQueuedEvent(Entity::deleteEvent)) << "the old killer leaves through the queue";
     Actor* upgraded = nullptr;
     for (int i = 0; i < Game::maxEntities; ++i)
-        if (Actor* a = Actor::cast(game->getEntity(i));
+        if (Actor* a = Actor::cast(game->getEntityTable().get(i));
             a && a != killer && a->getMonsterType() == type && a->position.getDistanceTo(killer->position) < 0.01f)
             upgraded = a;
     ASSERT_NE(upgraded, nullptr);
@@ -649,7 +650,7 @@ TEST_F(AmbientTownTest, ACreatureFliesPastAPlayerFromOutOfSight)
     auto creatures = [this] {
         Array<Entity*> found;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Entity* e = game->getEntity(i); e && e->getEntryName() == "ProjectileWispSpark")
+            if (Entity* e = game->getEntityTable().get(i); e && e->getEntryName() == "ProjectileWispSpark")
                 found.push_back(e);
         return found;
     };
@@ -685,7 +686,7 @@ TEST_F(WorldEndTest, AmbientMarshLightsDriftPastAPlayerInTheFens)
 
     auto light = [this]() -> Entity* {
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Entity* e = game->getEntity(i); e && e->getEntryName() == "ProjectileMarshLight")
+            if (Entity* e = game->getEntityTable().get(i); e && e->getEntryName() == "ProjectileMarshLight")
                 return e;
         return nullptr;
     };

@@ -102,7 +102,7 @@ protected:
     {
         Array<Entity*> out;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Entity* e = game->getEntity(i); e && e->getEntryName() == entry)
+            if (Entity* e = game->getEntityTable().get(i); e && e->getEntryName() == entry)
                 out.push_back(e);
         return out;
     }
@@ -289,7 +289,7 @@ TEST_F(GameWorldCreationTest, ANewAdventureStandsItsTownWithGatesStashesAndPeopl
     // Every gate stands on a level of the world; pairs come as whole pairs.
     int levelGates = 0;
     for (int i = 0; i < Game::maxEntities; ++i) {
-        auto* gate = dynamic_cast<Gate*>(game->getEntity(i));
+        auto* gate = dynamic_cast<Gate*>(game->getEntityTable().get(i));
         if (!gate)
             continue;
         EXPECT_GE(gate->position.level, 0);
@@ -306,7 +306,7 @@ TEST_F(GameWorldCreationTest, ANewAdventureStandsItsTownWithGatesStashesAndPeopl
     Actor* trader = game->getContext().town.npc(traderSlot);
     ASSERT_NE(trader, nullptr);
     EXPECT_EQ(trader->getMonsterType(), rules->findMonsterType("MonsterPeatTrader"));
-    EXPECT_EQ(game->getEntity(trader->entityNumber), trader);
+    EXPECT_EQ(game->getEntityTable().get(trader->entityNumber), trader);
     EXPECT_EQ(trader->position.level, 0);
     EXPECT_LT(trader->position.getDistanceTo(layout().getNpcPosition(traderSlot)), 4.0f * rules->gridCellWidth + 1.0f);
     EXPECT_TRUE(trader->hasStatusEffect("EnhancementTownNpc"));
@@ -324,9 +324,9 @@ TEST_F(GameWorldCreationTest, ANewAdventureStandsItsTownWithGatesStashesAndPeopl
     EXPECT_NE(last.find("The Vale of Quellmoor"), std::string::npos) << last;
 
     // A second creation of a created world does nothing.
-    const int entities = game->countEntities();
+    const int entities = game->getEntityTable().count();
     game->getWorldCreation().createWorld(1, 1, 0, 2, "World", 1);
-    EXPECT_EQ(game->countEntities(), entities);
+    EXPECT_EQ(game->getEntityTable().count(), entities);
 }
 
 TEST_F(GameWorldCreationTest, TheTraderKeepsItsStallAtEveryDifficulty)
@@ -465,8 +465,8 @@ TEST_F(GameWorldCreationTest, ARestartBuildsANewWorldAroundThePlayers)
     EXPECT_TRUE(game->isWorldCreated());
     EXPECT_EQ(game->covenantDifficulty, 2);
     EXPECT_EQ(game->getPlayers().count(), 2);
-    EXPECT_EQ(game->getEntity(first->entityNumber), first);
-    EXPECT_EQ(game->getEntity(second->entityNumber), second);
+    EXPECT_EQ(game->getEntityTable().get(first->entityNumber), first);
+    EXPECT_EQ(game->getEntityTable().get(second->entityNumber), second);
     EXPECT_EQ(first->name, "Tamsin");
     EXPECT_EQ(first->getStat(CharacterStat::Xp), xp) << "the character is kept";
     EXPECT_NE(layout().findViewer(first->entityNumber), nullptr);
@@ -493,7 +493,7 @@ TEST_F(GameWorldCreationTest, APlayerWithNoRoomAfterARestartIsDroppedAndTheOther
     // slot: the first player gets it, the second finds none.
     Array<Entity*> kept = game->getWorldCreation().takePlayersOut();
     ASSERT_EQ(kept.count(), 2);
-    while (game->countEntities() < Game::maxEntities - 1) {
+    while (game->getEntityTable().count() < Game::maxEntities - 1) {
         auto* filler = new Entity;
         filler->setPosition(Position(0, Vector2(8.0f, 8.0f)));
         if (game->addEntity(filler, false, false) == -1) {
@@ -506,7 +506,7 @@ TEST_F(GameWorldCreationTest, APlayerWithNoRoomAfterARestartIsDroppedAndTheOther
     game->getWorldCreation().readdPlayers(kept);
     EXPECT_EQ(log.errors(), Array<String>{"Failed to readd players!\n"});
     EXPECT_EQ(game->getPlayers().count(), 1);
-    EXPECT_EQ(game->getEntity(first->entityNumber), first);
+    EXPECT_EQ(game->getEntityTable().get(first->entityNumber), first);
     // The game goes on.
     for (int i = 0; i < 20; ++i)
         game->update(0.05f);
@@ -631,7 +631,7 @@ protected:
         std::string kept;
         Array<std::string> remade;
         for (int i = 0; i < Game::maxEntities; ++i) {
-            Entity* e = game->getEntity(i);
+            Entity* e = game->getEntityTable().get(i);
             // Projectiles in flight are neither kept by the file nor made again.
             if (!e || e->kind() == NetworkObjectType::Player || e->kind() == NetworkObjectType::Projectile ||
                 e->getAttachParent())
@@ -681,7 +681,7 @@ protected:
         ItemGround* best = nullptr;
         float bestDistance = radius;
         for (int i = 0; i < Game::maxEntities; ++i) {
-            Entity* e = game->getEntity(i);
+            Entity* e = game->getEntityTable().get(i);
             if (!e || e->kind() != NetworkObjectType::ItemGround ||
                 e->position.level != place.level)
                 continue;
@@ -785,7 +785,7 @@ TEST_F(HeadlessWorldTest, TwoJoinedPlayersPlayThousandsOfTicksAndTheirWorldComes
     EXPECT_GT(players[0]->getStat(CharacterStat::Money) + players[1]->getStat(CharacterStat::Money),
               purses[0] + purses[1])
         << "the loot was picked up";
-    EXPECT_LE(game->countEntities(), Game::maxEntities);
+    EXPECT_LE(game->getEntityTable().count(), Game::maxEntities);
     RecordProperty("whelpsKilled", whelpsKilled);
     RecordProperty("pickups", pickups);
     RecordProperty("rises", rises);
@@ -838,7 +838,7 @@ TEST_F(HeadlessWorldTest, TwoJoinedPlayersPlayThousandsOfTicksAndTheirWorldComes
     // A secret chest that came back is still its level's: opening it counts.
     int secretChests = 0;
     for (int i = 0; i < Game::maxEntities; ++i)
-        if (auto* chest = dynamic_cast<Chest*>(game->getEntity(i));
+        if (auto* chest = dynamic_cast<Chest*>(game->getEntityTable().get(i));
             chest && chest->getEntryName() == game->getWorldCreation().getSecretChestName(chest->position.level)) {
             EXPECT_TRUE(chest->secretChest && chest->notifyWhenOpened) << i;
             EXPECT_TRUE(game->getWorldCreation().secretChestPlaced.test(chest->position.level)) << i;
