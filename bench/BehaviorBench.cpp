@@ -63,7 +63,7 @@ private:
 
         // The world's own creatures first, in slot order.
         for (int i = 0; i < Game::maxEntities && actors.count() < awakeCount; ++i) {
-            Actor* actor = Actor::cast(game->getEntity(i));
+            Actor* actor = Actor::cast(game->getEntityTable().get(i));
             if (actor && actor->kind() == NetworkObjectType::Actor && actor->isAlive() &&
                 !actor->getBehaviors().empty() && wild.find(actor->position.level) != -1)
                 wake(actor);

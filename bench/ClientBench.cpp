@@ -41,7 +41,7 @@ public:
         Player* player = record() ? record()->getPlayer() : nullptr;
         if (!player)
             return;
-        for (int i = 0; game->countEntities() < Game::maxEntities && i < 2 * Game::maxEntities; ++i) {
+        for (int i = 0; game->getEntityTable().count() < Game::maxEntities && i < 2 * Game::maxEntities; ++i) {
             auto* thing = new Entity;
             const float angle = float(i) * 0.37f;
             const float distance = 1.0f + std::fmod(float(i) * 0.7f, 8.0f);

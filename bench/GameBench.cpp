@@ -87,7 +87,7 @@ void BM_GameTick(benchmark::State& state)
     Game* game = Game::instance();
     // A third of the entities fade, slide and grow for far longer than the run.
     for (int i = 0; i < Game::maxEntities; i += 3) {
-        Entity* entity = game->getEntity(i);
+        Entity* entity = game->getEntityTable().get(i);
         entity->fadeTo(0.0f, 5000.0f);
         entity->scaleTo(3.0f, 5000.0f);
         Position target = entity->position;
@@ -96,8 +96,8 @@ void BM_GameTick(benchmark::State& state)
     }
     for (auto _ : state)
         game->update(0.05f);
-    state.counters["queuedEvents"] = double(game->getQueuedEventCount());
-    state.counters["entities"] = double(game->countEntities());
+    state.counters["queuedEvents"] = double(game->eventQueue().count());
+    state.counters["entities"] = double(game->getEntityTable().count());
 }
 BENCHMARK(BM_GameTick)->Unit(benchmark::kMicrosecond);
 
@@ -105,7 +105,7 @@ void BM_FindEntities(benchmark::State& state)
 {
     World world;
     Game* game = Game::instance();
-    Entity* asker = game->getEntity(4);  // on the middle level
+    Entity* asker = game->getEntityTable().get(4);  // on the middle level
     Array<Entity*> found;
     found.reserve(Game::maxEntities);
     int64_t total = 0;

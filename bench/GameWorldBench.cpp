@@ -54,7 +54,7 @@ void BM_GameTickWorldHash(benchmark::State& state)
                 world.keepTheFightGoing();
             game->update(0.05f);
             for (int i = 0; i < Game::maxEntities; ++i) {
-                Entity* e = game->getEntity(i);
+                Entity* e = game->getEntityTable().get(i);
                 if (!e)
                     continue;
                 hash = mixHash(hash, uint64_t(i));

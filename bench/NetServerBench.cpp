@@ -148,7 +148,7 @@ public:
     void fillTable()
     {
         const int level = playerOf(0) ? playerOf(0)->position.level : 0;
-        for (int i = 0; game->countEntities() < Game::maxEntities && i < 4 * Game::maxEntities; ++i) {
+        for (int i = 0; game->getEntityTable().count() < Game::maxEntities && i < 4 * Game::maxEntities; ++i) {
             auto* thing = new Entity;
             thing->radius = 0.5f;
             const Position place = game->getWorld()->getRandomOpenPosition(level);
@@ -234,7 +234,7 @@ void BM_ServerUpdateBuild(benchmark::State& state)
         state.SkipWithError("not every client joined");
         return;
     }
-    state.counters["entities"] = double(world.game->countEntities());
+    state.counters["entities"] = double(world.game->getEntityTable().count());
     state.counters["sentPerClient"] = double(listed) / double(clientCount);
     state.counters["bytesPerUpdate"] = builds ? double(bytes) / double(builds) : 0.0;
     state.counters["rounds"] = double(state.iterations());
@@ -268,7 +268,7 @@ void BM_ServerBytesPerClient(benchmark::State& state)
         auto countInView = [&] {
             int n = 0;
             for (int i = 0; i < Game::maxEntities; ++i) {
-                Actor* actor = Actor::cast(world.game->getEntity(i));
+                Actor* actor = Actor::cast(world.game->getEntityTable().get(i));
                 if (!actor)
                     continue;
                 const Vector2 d = actor->position - player->position;

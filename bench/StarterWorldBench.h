@@ -78,7 +78,7 @@ public:
         }
         int flying = 0;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Entity* e = game->getEntity(i); e && e->kind() == NetworkObjectType::Projectile)
+            if (Entity* e = game->getEntityTable().get(i); e && e->kind() == NetworkObjectType::Projectile)
                 ++flying;
         for (int i = 0; flying < projectileCount && i < actors.count(); ++i) {
             Actor* shooter = actors[size_t((shot + i) % actors.count())];
@@ -141,7 +141,7 @@ protected:
     // Everything else the slots hold, up to `count`: things lying about the wild levels.
     void fillWithThings(World& layout, const Array<int>& wild, int count)
     {
-        for (int i = 0; game->countEntities() < count && i < 4 * Game::maxEntities; ++i) {
+        for (int i = 0; game->getEntityTable().count() < count && i < 4 * Game::maxEntities; ++i) {
             int level = wild[size_t(i % wild.count())];
             auto* thing = new Entity;
             thing->radius = 0.5f;
@@ -170,7 +170,7 @@ private:
         game = Game::instance();
 
         UserVarSystemBase::instance()->setString("WorldSize", "0");
-        game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
+        game->getWorldCreation().startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
         World::instance()->finishLevelLoads();
     }
 
@@ -256,7 +256,7 @@ void runSteadyTicks(benchmark::State& state, Game* game, Keep keep)
     CALLGRIND_STOP_INSTRUMENTATION;
     state.counters["allocationsPerTick"] = double(allocations) / double(std::max<int64_t>(ticks, 1));
     state.counters["searchesPerTick"] = double(Actor::pathSearchCount - searches) / double(std::max<int64_t>(ticks, 1));
-    state.counters["entities"] = double(game->countEntities());
+    state.counters["entities"] = double(game->getEntityTable().count());
 }
 
 inline void runSteadyTicks(benchmark::State& state, StarterWorld& world)

@@ -106,7 +106,7 @@ struct FullWorld {
         outbox.local = player->entityNumber;
         const char* monsters[] = {"MonsterFenHound", "MonsterFenHoundWhelp", "MonsterMireShambler", "MonsterMarshWisp"};
         const char* items[] = {"Sword1-Crude", "FoodBread", "Axe1-Crude", "Dagger1-Crude"};
-        for (int i = 0; game->countEntities() < Game::maxEntities && i < 4 * Game::maxEntities; ++i) {
+        for (int i = 0; game->getEntityTable().count() < Game::maxEntities && i < 4 * Game::maxEntities; ++i) {
             const Position place(1 + i % 2, Vector2(8.5f + float((i / 2) % 60) * 4.0f, 8.5f + float((i / 120) % 60) * 4.0f));
             if (i % 2 == 0) {
                 Actor* actor = Actor::create(rules->findMonsterType(monsters[i % 4]), 1 + i % 5, false);
@@ -141,7 +141,7 @@ void BM_SaveWorld(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(game->worldFile.saveWorld("Bench"));
     state.counters["bytes"] = fileSize(world.folder.path());
-    state.counters["entities"] = game->countEntities();
+    state.counters["entities"] = game->getEntityTable().count();
 }
 BENCHMARK(BM_SaveWorld)->Unit(benchmark::kMillisecond);
 
@@ -157,7 +157,7 @@ void BM_LoadWorld(benchmark::State& state)
         World::instance()->reset();
         state.ResumeTiming();
         benchmark::DoNotOptimize(game->worldFile.loadWorld("Bench"));
-        loaded = game->countEntities();
+        loaded = game->getEntityTable().count();
     }
     state.counters["bytes"] = fileSize(world.folder.path());
     state.counters["entities"] = loaded;

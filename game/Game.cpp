@@ -127,15 +127,15 @@ void Game::reset()
     numCovenantPositions = covenantPositions.count();
     townLevel = -1;
     clock.time = Time();
-    numAiCovenants = 0;
+    creation.numAiCovenants = 0;
     loadedLevels.clear();
-    secretChestPlaced.clear();
+    creation.secretChestPlaced.clear();
 
     // Events go before and after the entities: deleting an entity may post more.
-    clearEvents();
+    events.clear();
     table.clear();
     spatial.forgetLargestRadius();
-    clearEvents();
+    events.clear();
     levelData.clear();
     players.clear();
     questBoard.deleteQuests();
@@ -143,7 +143,7 @@ void Game::reset()
     // Every world starts from the database's factions; a loaded one lays its own over them.
     if (FactionSystem* factions = FactionSystem::instance())
         factions->reloadFactions();
-    clearWorldModifiers();
+    creation.clearWorldModifiers();
     weather.reset();
     townNpcs.clear();
     tutor = nullptr;
@@ -171,7 +171,7 @@ void Game::sizeLevelRecords(int count)
     for (GameLevelData& record : levelData)
         record.entityGrid = std::make_unique<QuadTree<int>>(0.0f, 0.0f, width, height, 10, 4);
     passages.sizeSecretChests(count);
-    secretChestPlaced.resize(count);
+    creation.secretChestPlaced.resize(count);
 }
 
 GameLevelData* Game::getLevelData(int levelIndex)
@@ -214,7 +214,7 @@ void Game::releaseEntitySlot(Entity* entity)
     }
     int number = entity->entityNumber;
     table.vacate(entity, clock.time);
-    cancelEventsOf(entity);
+    events.cancelAllOf(entity);
     spatial.gridRemove(entity);
     messages.removeFromClients(number);
 }
@@ -230,7 +230,7 @@ void Game::removeEntity(Entity* entity, bool now)
     }
     Event* event = Entity::makeEvent(Entity::deleteEvent);
     if (event)
-        postEvent(event, entity, 0.0f);
+        events.post(event, entity, 0.0f);
 }
 
 void Game::removeEntityLeavingBody(Entity* actor)
@@ -286,7 +286,7 @@ void Game::purgeEntities(bool force)
         int purged = 0;
         GameRules* rules = GameRules::instance();
         for (int number : numbers) {
-            Entity* entity = getEntity(number);
+            Entity* entity = table.get(number);
             if (!entity || !entity->canPurge())
                 continue;
             if (rules->blocksPerLevelX > 0 && rules->levelWidth > 0.0f && rules->levelHeight > 0.0f) {
@@ -317,6 +317,6 @@ Entity* Game::spawnTemporaryEntity(const String& modelName, const Position& plac
     entity->flags |= EntityFlags::HideModel;
     entity->solid = false;
     if (Event* event = Entity::makeEvent(Entity::deleteEvent))
-        postEvent(event, entity, lifetime);
+        events.post(event, entity, lifetime);
     return entity;
 }

@@ -9,9 +9,10 @@
 // questions about the players present (PresentPlayers.h), the town's people
 // (TownLife.h), what they say (TownChats.h), gates and secrets (Passages.h),
 // earthquakes (Earthquakes.h), the trades (Trades.h), the world file
-// (WorldFile.h) and the archetypes' behaviour stacks (BehaviorStacks.h); what
-// a death changes (Kills.h), how the adventure ends (Victory.h) and the town's
-// lottery (Lottery.h). The server's folders reach them through the
+// (WorldFile.h), a new world and its modifiers (WorldCreation.h) and the
+// archetypes' behaviour stacks (BehaviorStacks.h); what a death changes
+// (Kills.h), how the adventure ends (Victory.h) and the town's lottery
+// (Lottery.h). The server's folders reach them through the
 // ServerContext (ServerContext.h); an operation named on Game stays here as a
 // one-line forward, or has gone to its service (docs/ARCHITECTURE.md maps
 // each name).
@@ -22,7 +23,6 @@
 // respawns), GameSpatial.cpp (a loaded level's entities put on free places),
 // GameQueries.cpp (small questions of the other subsystems), GameMessages.cpp
 // (announcements), GameCovenants.cpp (the town's banishment candidates),
-// GameWorldCreation.cpp (a new world, its town and the adventure start),
 // GameQuests.cpp (what the quests ask of
 // the town and the covenants; the quests themselves are QuestBoard.h's),
 // GameAmbience.cpp (the creatures that fly past a player) and GameJoin.cpp
@@ -67,6 +67,7 @@
 #include "game/Trades.h"
 #include "game/Victory.h"
 #include "game/WaitingSystems.h"
+#include "game/WorldCreation.h"
 #include "game/WorldFile.h"
 #include "game/WorldFileName.h"
 #include "game/WorldRequests.h"
@@ -149,25 +150,12 @@ public:
     void releaseEntitySlot(Entity* entity);
     void removeEntity(Entity* entity, bool now);
     void removeEntityLeavingBody(Entity* actor);
-    Entity* getEntity(int number) const { return table.get(number); }
     int getEntityNumber(const Entity* entity) const;
-    Entity* findEntityByUniqueId(int id) const { return table.findByUniqueId(id); }
-    Entity* findEntityOfEntry(const DatabaseEntry* entry) const { return table.findOfEntry(entry); }
-    int countEntities() const { return table.count(); }
     void purgeEntities(bool force);
     Entity* spawnTemporaryEntity(const String& modelName, const Position& place, float lifetime);
 
     // Delayed events (game/EventQueue.h).
     EventQueue& eventQueue() { return events; }
-    void postEvent(Event* event, Listener* listener, float delay) { events.post(event, listener, delay); }
-    bool cancelEvents(Event* event, Listener* listener) { return events.cancel(event, listener); }
-    Event* findQueuedEvent(Event* event, Listener* listener) { return events.find(event, listener); }
-    bool hasQueuedEvent(Event* event, Listener* listener) { return events.find(event, listener) != nullptr; }
-    void cancelEventsOf(Listener* listener) { events.cancelAllOf(listener); }
-    void deliverEventTo(Event* event, const Array<Listener*>& listeners) { EventQueue::deliverTo(event, listeners); }
-    void runEvents(float dt) { events.run(dt); }
-    void clearEvents() { events.clear(); }
-    int getQueuedEventCount() const { return events.count(); }
 
     // The tick.
     void update(float dt);
@@ -188,8 +176,6 @@ public:
     void spawnBlock(int levelIndex, int block, bool forced);
     // A block the spawn system filled with a special room.
     void markSpecialRoomBlock(int levelIndex, int block);
-    // No slot of the entity table is free; spawning more only fails.
-    bool isEntityTableFull() const { return table.isFull(); }
     // An item that starts a quest: refused with "ItemQuestStartBad" (false).
     bool startItemQuest(Entity* user, Item* item);
     bool isActorAwake(const Entity* entity) const;
@@ -209,43 +195,10 @@ public:
     // are reached through the context.
     WorldTuning& getTuning() { return tuning; }
     Position takeCovenantPosition();
-    void addUserWorldModifiers();
 
-    // World creation and the adventure start.
-    void startAdventure(bool load, int covenantStartingLevel, int covenantDifficultyLevel, int worldDifficulty,
-                        int numCovenants, const String& adventureName, const String& worldFileName,
-                        int monsterStartingLevel);
-    void createWorld(int covenantStartingLevel, int covenantDifficultyLevel, int worldDifficulty, int numCovenants,
-                     const String& adventureName, int monsterStartingLevel);
-    void restartWithPlayers(int covenantStartingLevel, int covenantDifficultyLevel, int worldDifficulty,
-                            int numCovenants, int monsterStartingLevel);
-    // The two halves of a restart around the players: out of the table before
-    // the reset, back in after it (a player without room is dropped).
-    Array<Entity*> takePlayersOut();
-    void readdPlayers(const Array<Entity*>& kept);
-    static String getWorldSizeName(int worldSize);
-    static String getPaceModifierName(int worldPace);
-    static String getNpcPaceModifierName(int worldNpcPace);
-    static int clampMonsterStartingLevel(int level);
-    int chooseAiCovenantCount(int requested) const;
-    void createTownNpcs();
-    Actor* createTownNpc(int slot, MonsterType* monsterType);
-    Actor* spawnTownNpc(NpcType type, int slot, MonsterType* monsterType);
-    void levelTownNpcsTo(int level);
-    void placeGates();
-    void placeStashes();
-    void marryHouseMates();
-    String getSecretChestName(int levelIndex) const;
-    void placeSecretChest(int levelIndex);
-    // The active world modifiers, owned, in list order. Adding never applies:
-    // the whole list is applied once, so a new world and its reloaded copy agree.
-    WorldModifier* addWorldModifier(const String& name);
-    void applyWorldModifiers();
-    void clearWorldModifiers();
-    // The first active modifier of the entry is taken off the world and deleted.
-    void removeWorldModifier(const String& name);
-    bool modifiersListNpcType(NpcType type) const;
-    const Array<WorldModifier*>& getWorldModifiers() const { return worldModifiers; }
+    // World creation, the adventure start and the world modifiers
+    // (game/WorldCreation.h).
+    WorldCreation& getWorldCreation() { return creation; }
 
     // Spatial queries (game/SpatialIndex.h, asked of the index itself); placing
     // a loaded level's entities in GameSpatial.cpp.
@@ -418,7 +371,6 @@ public:
     float purgeThreshold = 0.0f;
 
     // World state.
-    int32_t numAiCovenants = 0;
     int32_t townLevel = -1;
     Timer taxTimer;
     int32_t lastRaidTarget = -1;
@@ -426,7 +378,6 @@ public:
     bool initialQuestsPending = false;
     bool lastActorHid = false;
     Array<int> loadedLevels;
-    BitArray secretChestPlaced;
     Array<DatabaseEntry*> questExtraEntries;
     Array<float> questExtraWeights;
     float questExtraTotal = 0.0f;
@@ -450,15 +401,11 @@ private:
 
     EntityTable table;
     Array<Entity*> players;
-    // Between the halves of a restart: each kept player's covenant, in the
-    // order of the kept players (null for none), owned here until readded.
-    Array<Covenant*> keptPlayerCovenants;
     ServerMessages messages{players};
     PresentPlayers present{players};
     CovenantRegistry covenants;
     EventQueue events;
     Array<GameLevelData> levelData;
-    Array<WorldModifier*> worldModifiers;
     BehaviorStacks behaviors;
     WorldAccess* world = nullptr;
     UserVar* numActiveVar = nullptr;
@@ -472,8 +419,9 @@ private:
                           quests,     present,   weather,   town,     passages, earthquakes, behaviors, townChats,
                           questBoard, questHost, diplomacy, requests, kills,    victory,     lottery,   trades};
     SpatialIndex spatial{table, levelData, context};
-    TownLife town{
-        {townNpcs, npcTypes, npcNeedsHouse, worldModifiers, questBoard.slots(), npcFighters, messages, quests, *this}};
+    WorldCreation creation{*this, context};
+    TownLife town{{townNpcs, npcTypes, npcNeedsHouse, creation.getWorldModifiers(), questBoard.slots(), npcFighters,
+                   messages, quests, *this}};
     Passages passages{context};
     Earthquakes earthquakes{context};
 };

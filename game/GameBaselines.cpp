@@ -187,7 +187,7 @@ void Game::writeGameState(Sentient* viewer, PackedData& stream)
     weather.writeStateFor(viewer, stream);
 
     Array<int> shown;
-    for (const WorldModifier* modifier : worldModifiers)
+    for (const WorldModifier* modifier : creation.getWorldModifiers())
         if (modifier->getEntry() && !modifier->isSecret())
             shown.push_back(int(modifier->getEntry()->getId()));
     stream.beginSubObject(shown.count());

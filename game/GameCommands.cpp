@@ -41,7 +41,7 @@ float argFloat(const Array<String>& args, int index)
 Entity* entityArg(const Array<String>& args, int index)
 {
     Game* game = Game::instance();
-    return game->getEntity(arg(args, index));
+    return game->getEntityTable().get(arg(args, index));
 }
 
 // An entity the player acts on directly must be within its own reach.

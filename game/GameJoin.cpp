@@ -91,7 +91,7 @@ void Game::onPlayerJoined(Entity* entity)
     if (!player)
         return;
     const GameRules* rules = GameRules::instance();
-    levelTownNpcsTo(player->getStat(CharacterStat::Level));
+    creation.levelTownNpcsTo(player->getStat(CharacterStat::Level));
     for (Quest* quest : questBoard.slots())
         if (quest && quest->definition && quest->definition->AutoGiveToPlayer)
             questBoard.giveQuestToPlayer(player, quest);

@@ -19,7 +19,7 @@ void Game::announceWorldModifiers()
         messages.broadcastMessage(opening, 3, true);
     }
     String known;
-    for (const WorldModifier* modifier : worldModifiers) {
+    for (const WorldModifier* modifier : creation.getWorldModifiers()) {
         const String name = modifier->getEntry() ? modifier->getEntry()->getString("Name") : String();
         if (modifier->isSecret() || name.empty())
             continue;

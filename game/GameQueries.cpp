@@ -16,7 +16,7 @@ Entity* Game::getSaveLocalPlayer() const
     ServerOutbox* outbox = messages.getOutbox();
     if (!outbox)
         return nullptr;
-    Entity* entity = getEntity(outbox->getLocalPlayerIndex());
+    Entity* entity = table.get(outbox->getLocalPlayerIndex());
     return entity && entity->kind() == NetworkObjectType::Player ? entity : nullptr;
 }
 
@@ -77,7 +77,7 @@ void Game::markBlockSpawned(GameLevelData& record, int block)
 bool Game::noLivingMonstersLeft() const
 {
     for (int i = 0; i < maxEntities; ++i) {
-        Actor* actor = Actor::cast(getEntity(i));
+        Actor* actor = Actor::cast(table.get(i));
         if (!actor || !actor->isAlive() || actor->isTrap() || actor->isNpc())
             continue;
         const MonsterType* type = actor->getMonsterType();

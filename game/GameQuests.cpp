@@ -120,7 +120,7 @@ int Game::lowerCovenantInfluence(Covenant* covenant, float minPercent, float max
 
 void Game::addQuestWorldModifier(const String& name)
 {
-    if (WorldModifier* modifier = addWorldModifier(name))
+    if (WorldModifier* modifier = creation.addWorldModifier(name))
         modifier->apply();
 }
 

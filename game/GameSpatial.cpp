@@ -29,7 +29,7 @@ void Game::placeEntitiesOnLevel(int levelIndex)
     Array<int> numbers;
     spatial.getLevelEntityNumbers(levelIndex, numbers);
     for (int number : numbers) {
-        Entity* entity = getEntity(number);
+        Entity* entity = table.get(number);
         if (entity && entity->relocatable && entity->position.level == levelIndex)
             replace(entity, 2 * rings);
     }

@@ -42,7 +42,7 @@ void Game::placeTutorFor(const Player* player)
         tutor = standing;
         return;
     }
-    tutor = createTownNpc(slot, nullptr);
+    tutor = creation.createTownNpc(slot, nullptr);
 }
 
 void Game::endTutorial(bool skipped)

@@ -22,7 +22,7 @@ void Game::update(float dt)
     purgeTimer.update(dt);
     victory.winConfirmTimer.update(dt);
 
-    runEvents(dt);
+    events.run(dt);
 
     for (Entity* player : players) {
         if (!player)

@@ -49,7 +49,7 @@ void Game::onLevelLoaded(int level)
     placeEntitiesOnLevel(level);
     // Waiting quest items and guards are placed, a meeting's two parties brought together.
     quests.levelActivated(level);
-    placeSecretChest(level);
+    creation.placeSecretChest(level);
     townChats.specialLevelChats(level);
 }
 

@@ -728,7 +728,7 @@ bool QuestBoard::hasTownRewardDuplicate(const Quest* quest) const
     Array<int> numbers;
     owner.getSpatial().getLevelEntityNumbers(owner.townLevel, numbers);
     for (const int number : numbers)
-        if (const Entity* e = owner.getEntity(number); e && e->getEntry() == entry)
+        if (const Entity* e = owner.getEntityTable().get(number); e && e->getEntry() == entry)
             return true;
     return false;
 }

@@ -21,12 +21,12 @@ const Array<String>& QuestHost::getNpcTypes() const
 
 Actor* QuestHost::createTownNpc(int slot, MonsterType* monsterType)
 {
-    return owner.createTownNpc(slot, monsterType);
+    return owner.getWorldCreation().createTownNpc(slot, monsterType);
 }
 
 Actor* QuestHost::spawnTownNpc(NpcType type, int slot, MonsterType* monsterType)
 {
-    return owner.spawnTownNpc(type, slot, monsterType);
+    return owner.getWorldCreation().spawnTownNpc(type, slot, monsterType);
 }
 
 Position QuestHost::randomTownEdgePosition() const
@@ -103,10 +103,10 @@ void QuestHost::addQuestWorldModifier(const String& name)
 
 void QuestHost::removeWorldModifier(const String& name)
 {
-    owner.removeWorldModifier(name);
+    owner.getWorldCreation().removeWorldModifier(name);
 }
 
 const Array<WorldModifier*>& QuestHost::getWorldModifiers() const
 {
-    return owner.getWorldModifiers();
+    return owner.getWorldCreation().getWorldModifiers();
 }

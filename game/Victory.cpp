@@ -103,7 +103,7 @@ bool Victory::checkWinConditions(bool ignorePending) const
         return false;
     const GameRules* rules = GameRules::instance();
     if (rules->WinConditionCovenantsEliminated) {
-        const int n = std::min(owner.numAiCovenants, covenants.count());
+        const int n = std::min(owner.getWorldCreation().numAiCovenants, covenants.count());
         for (int i = 0; i < n; ++i) {
             const Covenant* covenant = covenants.get(i);
             // Only the computer-run towns stand between the players and the win.
@@ -370,7 +370,7 @@ void Victory::winGame(bool full)
 
 void Victory::eliminateAiCovenants()
 {
-    const int n = std::min(owner.numAiCovenants, covenants.count());
+    const int n = std::min(owner.getWorldCreation().numAiCovenants, covenants.count());
     for (int i = 0; i < n; ++i) {
         Covenant* covenant = covenants.get(i);
         if (!dynamic_cast<ActorCovenant*>(covenant))
@@ -473,7 +473,7 @@ bool Victory::isLevelClearedNow(int levelIndex) const
         }
     }
     for (int i = 0; i < Game::maxEntities; ++i) {
-        const Entity* entity = owner.getEntity(i);
+        const Entity* entity = owner.getEntityTable().get(i);
         if (entity && entity->position.level == levelIndex && entity->isAlive() && countsForLevelClear(entity))
             return false;
     }

@@ -534,7 +534,7 @@ bool WorldFile::writeWorld(PackedData& out)
     out.writeCount(uint32_t(game.victory.unlocks.count()));
     for (const String& unlock : game.victory.unlocks)
         out.writeString(unlock);
-    WorldModifier::writeList(game.worldModifiers, out);
+    WorldModifier::writeList(game.creation.getWorldModifiers(), out);
 
     for (const GameEntityData& slot : game.table.all()) {
         Entity* entity = slot.entity;
@@ -734,7 +734,7 @@ bool WorldFile::readWorld(PackedData& in, const String& fileName)
         return fail();
     readWorldModifierNames(in, modifierCount, fileName);
     // Added unapplied, then applied once, as a new world does.
-    game.applyWorldModifiers();
+    game.creation.applyWorldModifiers();
     if (in.hasReadError())
         return fail();
 
@@ -813,8 +813,8 @@ bool WorldFile::readWorld(PackedData& in, const String& fileName)
 
     // Gates and stashes are never stored: they stand afresh where the
     // rebuilt layout puts them.
-    game.placeGates();
-    game.placeStashes();
+    game.creation.placeGates();
+    game.creation.placeStashes();
 
     readRelationshipBlock(in, version);
     if (!game.questBoard.readQuests(version, in))
@@ -852,7 +852,7 @@ void WorldFile::readWorldModifierNames(PackedData& in, int count, const String& 
     // A shared file may list anything: only world modifier entries are
     // added, each no more often than its definition allows, so repeated
     // names can neither compound a modifier nor grow the list without end.
-    game.clearWorldModifiers();
+    game.creation.clearWorldModifiers();
     Database* database = Database::instance();
     std::map<const DatabaseEntry*, int> copies;
     int dropped = 0;
@@ -874,11 +874,11 @@ void WorldFile::readWorldModifierNames(PackedData& in, int count, const String& 
             drop(name, "more copies than it allows");
             continue;
         }
-        if (game.worldModifiers.count() >= maxWorldModifiers) {
+        if (game.creation.getWorldModifiers().count() >= maxWorldModifiers) {
             drop(name, "too many world modifiers");
             continue;
         }
-        if (game.addWorldModifier(name))
+        if (game.creation.addWorldModifier(name))
             ++held;
     }
     if (dropped > namedDrops)
@@ -930,14 +930,14 @@ void WorldFile::restoreSecretChest(Entity* entity)
     // opening it still counts as finding it.
     auto* chest = Chest::cast(entity);
     const int level = chest ? chest->position.level : -1;
-    if (!chest || level == game.townLevel || level < 0 || level >= game.secretChestPlaced.size())
+    if (!chest || level == game.townLevel || level < 0 || level >= game.creation.secretChestPlaced.size())
         return;
-    const String name = game.getSecretChestName(level);
+    const String name = game.creation.getSecretChestName(level);
     if (name.empty() || chest->getEntryName() != name)
         return;
     chest->secretChest = true;
     chest->notifyWhenOpened = true;
-    game.secretChestPlaced.set(level);
+    game.creation.secretChestPlaced.set(level);
 }
 
 Entity* WorldFile::spawnSavedEntity(const String& modelPath, const String& entryName, const Position& place, int facing)

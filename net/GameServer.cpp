@@ -154,9 +154,10 @@ bool GameServer::startGame(const AdventureSettings& adventure, bool multiplayerG
     Game* game = Game::instance();
     game->setOutbox(this);
     settings = adventure;
-    game->startAdventure(adventure.load, adventure.covenantStartingLevel, adventure.covenantDifficulty,
-                         adventure.worldDifficulty, adventure.numCovenants, adventure.adventureName,
-                         adventure.worldFileName, adventure.monsterStartingLevel);
+    game->getWorldCreation().startAdventure(adventure.load, adventure.covenantStartingLevel,
+                                            adventure.covenantDifficulty, adventure.worldDifficulty,
+                                            adventure.numCovenants, adventure.adventureName, adventure.worldFileName,
+                                            adventure.monsterStartingLevel);
     running = true;
     return true;
 }

@@ -140,7 +140,8 @@ void GameServer::newWorld(int startLevel, int difficulty, int worldDifficulty, i
     settings.worldDifficulty = worldDifficulty;
     settings.numCovenants = numCovenants;
     settings.monsterStartingLevel = monsterStartLevel;
-    game->restartWithPlayers(startLevel, difficulty, worldDifficulty, numCovenants, monsterStartLevel);
+    game->getWorldCreation().restartWithPlayers(startLevel, difficulty, worldDifficulty, numCovenants,
+                                                monsterStartLevel);
     sendNewWorld();
     running = true;
 }

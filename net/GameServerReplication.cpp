@@ -177,7 +177,7 @@ void GameServer::sendUpdates(float elapsedSeconds)
     for (int slot = 0; slot < clients.count(); ++slot) {
         ClientData* client = clients[size_t(slot)];
         Player* player = client ? client->getPlayer() : nullptr;
-        if (player && game->getEntity(player->entityNumber) == player)
+        if (player && game->getEntityTable().get(player->entityNumber) == player)
             sendUpdate(client, player, elapsedSeconds);
     }
     endUpdateRound();
@@ -855,7 +855,7 @@ void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*
         }
     } else {
         for (int number = 0; number < Game::maxEntities; ++number) {
-            Entity* entity = game->getEntity(number);
+            Entity* entity = game->getEntityTable().get(number);
             if (entity && isEntityInView(client, player, entity))
                 addEntityToSendList(entity, list);
         }
@@ -896,7 +896,7 @@ void GameServer::scanSendList(ClientData* client, Player* player, Array<Entity*>
     Game* game = Game::instance();
     beginSendList(list);
     for (int number = 0; number < Game::maxEntities; ++number) {
-        Entity* entity = game->getEntity(number);
+        Entity* entity = game->getEntityTable().get(number);
         if (entity && isEntityInView(client, player, entity))
             addEntityToSendList(entity, list);
     }
@@ -940,7 +940,7 @@ bool GameServer::markFarCandidates(Player* player)
         }
         sendCandidates.clear();
         for (int number = 0; number < Game::maxEntities; ++number) {
-            Entity* entity = game->getEntity(number);
+            Entity* entity = game->getEntityTable().get(number);
             if (!entity)
                 continue;
             const bool fromAfar = maySendFromAfar(entity);

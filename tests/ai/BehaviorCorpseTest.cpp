@@ -25,7 +25,7 @@ protected:
     {
         int n = 0;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Actor* a = Actor::cast(game->getEntity(i)); a && a->getMonsterType() == type(typeName))
+            if (Actor* a = Actor::cast(game->getEntityTable().get(i)); a && a->getMonsterType() == type(typeName))
                 ++n;
         return n;
     }

@@ -27,7 +27,7 @@ protected:
     {
         int n = 0;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Entity* e = game->getEntity(i); e && e->kind() == NetworkObjectType::Projectile)
+            if (Entity* e = game->getEntityTable().get(i); e && e->kind() == NetworkObjectType::Projectile)
                 ++n;
         return n;
     }
@@ -208,7 +208,7 @@ TEST_F(BehaviorFightingTest, RangedSpawnsItsProjectileAtTheEnemy)
     EXPECT_EQ(wisp->getCurrentBehavior()->getType(), ActorBehavior::Ranged);
     ASSERT_EQ(countProjectiles(), 1);
     for (int i = 0; i < Game::maxEntities; ++i)
-        if (auto* shot = Projectile::cast(game->getEntity(i))) {
+        if (auto* shot = Projectile::cast(game->getEntityTable().get(i))) {
             EXPECT_EQ(shot->getLauncher(), wisp);
             EXPECT_EQ(shot->getTarget(), player);
         }

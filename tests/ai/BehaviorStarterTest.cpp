@@ -62,7 +62,7 @@ TEST_F(BehaviorStarterTest, AWispKeepsItsEnemyAtShootingRange)
     for (int t = 0; t < 80; ++t) {
         tick();
         for (int i = 0; i < Game::maxEntities && !shot; ++i)
-            if (auto* p = Projectile::cast(game->getEntity(i)))
+            if (auto* p = Projectile::cast(game->getEntityTable().get(i)))
                 shot = p->getLauncher() == wisp;
     }
     EXPECT_GT(wisp->distanceTo(player, false), 2.5f);

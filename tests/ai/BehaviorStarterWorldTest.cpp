@@ -42,7 +42,7 @@ protected:
         startStarterWorldServices(setup);
         rules = GameRules::instance();
         game = Game::instance();
-        game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
+        game->getWorldCreation().startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
         layout().finishLevelLoads();
         ASSERT_TRUE(game->isWorldCreated());
         for (int d = 0; d < 8 && wild == -1; ++d)
@@ -146,7 +146,7 @@ protected:
     {
         int n = 0;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (auto* p = Projectile::cast(game->getEntity(i)); p && p->getLauncher() == shooter)
+            if (auto* p = Projectile::cast(game->getEntityTable().get(i)); p && p->getLauncher() == shooter)
                 ++n;
         return n;
     }
@@ -321,7 +321,7 @@ TEST_F(BehaviorStarterWorldTest, OverTwoThousandTicksEveryStarterBehaviourRunsAn
         run();
         std::map<const Actor*, Held> now;
         for (int i = 0; i < Game::maxEntities; ++i) {
-            const Actor* actor = Actor::cast(game->getEntity(i));
+            const Actor* actor = Actor::cast(game->getEntityTable().get(i));
             if (!actor || !actor->isAlive())
                 continue;
             const BehaviorBase* behavior = actor->getCurrentBehavior();

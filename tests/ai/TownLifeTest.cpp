@@ -56,7 +56,7 @@ protected:
         rules = GameRules::instance();
         game = Game::instance();
         game->setOutbox(&outbox);
-        game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
+        game->getWorldCreation().startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
         World::instance()->finishLevelLoads();
         ASSERT_TRUE(game->isWorldCreated());
 
@@ -323,10 +323,10 @@ TEST_F(TownLifeTest, TheTownBanishesWhenTheShareAgainstReachesTheVotePercent)
     EXPECT_GT(countSent("$$NpcLeftTownBanished") + countSent("$$NpcLeftTown"), 0);
     // It fades for a while before it is gone.
     const int number = accused->entityNumber;
-    EXPECT_EQ(game->getEntity(number), accused);
+    EXPECT_EQ(game->getEntityTable().get(number), accused);
     for (int t = 0; t < int(6.0f / tick); ++t)
         game->update(tick);
-    EXPECT_NE(game->getEntity(number), accused);
+    EXPECT_NE(game->getEntityTable().get(number), accused);
 }
 
 }  // namespace

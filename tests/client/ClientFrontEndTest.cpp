@@ -799,7 +799,7 @@ void expectOnlySentReplicas(ClientData* data, GameClient* game)
         const EntityClient* replica = game->getEntity(n);
         if (!replica)
             continue;
-        Entity* served = Game::instance()->getEntity(n);
+        Entity* served = Game::instance()->getEntityTable().get(n);
         ASSERT_NE(served, nullptr) << "replica " << n << " of no entity";
         EXPECT_NE(list.find(served), -1) << "replica " << n << " not sent";
         EXPECT_EQ(replica->getEntryId(), served->getEntryId()) << "replica " << n;
@@ -888,8 +888,8 @@ TEST_F(ClientFrontEndTest, AnEntityBackInViewBeforeItsRemovalIsDoneKeepsEveryFie
     ASSERT_NE(player, nullptr);
     Entity* thing = nullptr;
     for (int n = 0; n < Game::maxEntities && !thing; ++n)
-        if (Entity* e = Game::instance()->getEntity(n); e && e != player && !e->isSentient() &&
-                                                         e->attachParent == -1 && data->hasBaselineForIndex(n))
+        if (Entity* e = Game::instance()->getEntityTable().get(n);
+            e && e != player && !e->isSentient() && e->attachParent == -1 && data->hasBaselineForIndex(n))
             thing = e;
     ASSERT_NE(thing, nullptr);
     const int number = thing->entityNumber;

@@ -55,7 +55,7 @@ protected:
     {
         Game* game = Game::instance();
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Actor* actor = Actor::cast(game->getEntity(i)); actor && actor->isNpc())
+            if (Actor* actor = Actor::cast(game->getEntityTable().get(i)); actor && actor->isNpc())
                 game->removeEntity(actor, true);
         frame();
     }

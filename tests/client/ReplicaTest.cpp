@@ -193,7 +193,7 @@ TEST_F(ReplicaTest, EachKindReadsExactlyWhatTheServerWrites)
     std::map<int, int> kinds;
     int checked = 0;
     for (int number = 0; number < Game::maxEntities; ++number) {
-        Entity* entity = serverGame->getEntity(number);
+        Entity* entity = serverGame->getEntityTable().get(number);
         if (!entity || entity == serverPlayer)
             continue;
         SCOPED_TRACE(entity->getEntryName().c_str());

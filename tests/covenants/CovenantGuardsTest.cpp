@@ -162,7 +162,7 @@ TEST_F(CovenantGuardsTest, GuardsStandAtTheirCornersAndLeaveTheirPosts)
     const int firstNumber = town->getGuard(0)->entityNumber;
     town->removeGuard(0);
     EXPECT_EQ(town->getGuard(0), nullptr);
-    EXPECT_EQ(game->getEntity(firstNumber), nullptr) << "removed at once";
+    EXPECT_EQ(game->getEntityTable().get(firstNumber), nullptr) << "removed at once";
 
     town->killGuard(1);
     EXPECT_TRUE(town->getGuard(1)->isDead());
@@ -264,7 +264,7 @@ TEST_F(CovenantGuardsTest, PedestalsShowRelicsUntilTheirDisplayIsRemoved)
     town->removeRelicPedestal(5);
     EXPECT_EQ(town->relicObjects[1].get(), nullptr);
     EXPECT_EQ(town->inventory->getItem(Covenant::houseGroup, 5), relic) << "the relic stays in the House";
-    EXPECT_NE(game->getEntity(town->pedestals[1]->entityNumber), nullptr) << "the pedestal stays";
+    EXPECT_NE(game->getEntityTable().get(town->pedestals[1]->entityNumber), nullptr) << "the pedestal stays";
 }
 
 TEST_F(CovenantGuardsTest, ShortOfCrystalsTheTownCancelsItsBestRoutesFirst)
@@ -320,7 +320,7 @@ TEST_F(CovenantGuardsTest, AComputerTownSellsItsDearestGuardSilentlyWhenShort)
 
     town->collectTaxes();
     EXPECT_EQ(town->getGuard(1), nullptr);
-    EXPECT_EQ(game->getEntity(soldNumber), nullptr);
+    EXPECT_EQ(game->getEntityTable().get(soldNumber), nullptr);
     EXPECT_EQ(town->inventory->getItem(Covenant::houseGroup, 1), nullptr);
     EXPECT_NE(town->getGuard(0), nullptr) << "one sale was enough";
     EXPECT_EQ(town->getGuardCosts(), 20);

@@ -288,7 +288,7 @@ TEST_F(CovenantRaidsTest, ARaidOpensAGateAndSendsTheHeroAndHalfTheSlots)
     EXPECT_EQ(raider->getTreaty(target->index), CovenantTreaty::War) << "the raid becomes a war";
     EXPECT_EQ(target->raidEndedBy, std::vector<int>{raider->index});
     EXPECT_EQ(raider->adventure.raidGate.get(), nullptr);
-    EXPECT_EQ(game->getEntity(gateNumber), nullptr) << "the gate is gone";
+    EXPECT_EQ(game->getEntityTable().get(gateNumber), nullptr) << "the gate is gone";
     EXPECT_EQ(raider->adventure.state, AdventureState::Back);
     for (Recruit* record : raider->recruits)
         EXPECT_FALSE(record->away);
@@ -458,7 +458,7 @@ TEST_F(CovenantRaidsTest, AWarringCovenantRaidsATownUntilTheRaidRunsLong)
     EXPECT_EQ(raider->getTreaty(town->index), CovenantTreaty::War);
     EXPECT_EQ(town->raidEndedBy, std::vector<int>{raider->index});
     EXPECT_EQ(raider->adventure.raidGate.get(), nullptr);
-    EXPECT_EQ(game->getEntity(gateNumber), nullptr);
+    EXPECT_EQ(game->getEntityTable().get(gateNumber), nullptr);
     EXPECT_GT(hero->getPosition().getDistanceTo(town->getLifestoneFrontPosition()), 10.0f)
         << "the hero left the raided town";
     EXPECT_EQ(hero->getEnemy(), nullptr);

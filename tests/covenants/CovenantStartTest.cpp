@@ -122,7 +122,7 @@ TEST_F(CovenantStartTest, ANewStarterWorldsTownsHaveLeadersGoldLivingLifestonesA
                 continue;
             Actor* member = recruit->getEntity();
             ASSERT_NE(member, nullptr) << kind << ": every starting member stands in the world";
-            EXPECT_EQ(game->getEntity(member->entityNumber), member);
+            EXPECT_EQ(game->getEntityTable().get(member->entityNumber), member);
             EXPECT_EQ(member->covenantId, town->index);
             EXPECT_TRUE(member->isAlive());
             ASSERT_NE(recruit->getMonsterType(), nullptr);

@@ -66,7 +66,7 @@ protected:
     // The local player's covenant and its town, as the server makes them at a join.
     bool addPlayerTown()
     {
-        Player* player = Player::cast(game->getEntity(local.local));
+        Player* player = Player::cast(game->getEntityTable().get(local.local));
         if (!player)
             return false;
         auto* own = new PlayerCovenant;  // the game's list owns it
@@ -154,7 +154,7 @@ TEST_F(CovenantWorldTest, ThreeTownsTradeAndChangeTreatiesForAnHour)
         ASSERT_TRUE(game->worldFile.loadWorld("Tamsin"));
         EXPECT_EQ(game->getNumCovenants(), 0) << "covenants have no record in the world file";
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Entity* e = game->getEntity(i))
+            if (Entity* e = game->getEntityTable().get(i))
                 EXPECT_TRUE(e->getEntryName() != "ObjectLifestone" && e->getEntryName() != "ObjectPedestal")
                     << "slot " << i << " holds a " << e->getEntryName() << " of a covenant that is gone";
         game->setWorldCreated(true);

@@ -199,10 +199,10 @@ TEST_F(RecruitTest, SavingALivingRecruitTakesTheActorsStateButKeepsTheRecordsSee
 TEST_F(RecruitTest, ARecordWithoutAMonsterTypeMakesNoActor)
 {
     Recruit empty;
-    const int before = game->countEntities();
+    const int before = game->getEntityTable().count();
     EXPECT_EQ(empty.createEntity(nullptr, false), nullptr);
     EXPECT_EQ(empty.createEntity(nullptr, true), nullptr);
-    EXPECT_EQ(game->countEntities(), before);
+    EXPECT_EQ(game->getEntityTable().count(), before);
     EXPECT_FALSE(empty.placeEntity(Position(1, Vector2(1.0f, 1.0f))));
     EXPECT_EQ(empty.getSkillId(0), -1);
     EXPECT_EQ(empty.getSkillId(-1), -1);

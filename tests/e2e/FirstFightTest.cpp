@@ -24,7 +24,7 @@ protected:
         Game* game = Game::instance();
         int count = 0;
         for (int number = 0; number < Game::maxEntities; ++number) {
-            Entity* entity = game->getEntity(number);
+            Entity* entity = game->getEntityTable().get(number);
             if (entity && entity->kind() == NetworkObjectType::ItemGround && entity->position.level == place.level &&
                 (entity->position - place).length() < 4.0f)
                 ++count;
@@ -65,7 +65,7 @@ TEST_F(FirstFight, ANewCharacterWinsMostFirstFightsWithHalfItsHealthAndTheKillsL
         float lowest = 1.0f;
         framesUntil(
             [&] {
-                Entity* c = Game::instance()->getEntity(number);
+                Entity* c = Game::instance()->getEntityTable().get(number);
                 if (c != creature || c->isDead())
                     killed = true;
                 else

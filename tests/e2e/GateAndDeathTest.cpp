@@ -85,7 +85,7 @@ protected:
         Game::instance()->getSpatial().getLevelEntityNumbers(level, numbers);
         int count = 0;
         for (int number : numbers) {
-            const Actor* actor = Actor::cast(Game::instance()->getEntity(number));
+            const Actor* actor = Actor::cast(Game::instance()->getEntityTable().get(number));
             count += actor && actor->getMonsterType() && actor->isAlive() ? 1 : 0;
         }
         return count;

@@ -39,7 +39,7 @@ TEST_F(HallOfRecords, AfterAKillTheHallShowsTheCharacterWithItsLevelAndScore)
     button(at, true);
     const bool killed = framesUntil(
         [&] {
-            Entity* c = Game::instance()->getEntity(number);
+            Entity* c = Game::instance()->getEntityTable().get(number);
             return c != creature || c->isDead();
         },
         400);

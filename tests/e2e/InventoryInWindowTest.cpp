@@ -60,7 +60,7 @@ protected:
     {
         Game* game = Game::instance();
         for (int i = 0; i < Game::maxEntities; ++i) {
-            Entity* e = game->getEntity(i);
+            Entity* e = game->getEntityTable().get(i);
             if (e && e->kind() == NetworkObjectType::ItemGround && e->position.level == place.level &&
                 e->position.getDistanceTo(place) < 6.0f && itemName(static_cast<ItemGround*>(e)->getItem()) == name)
                 return static_cast<ItemGround*>(e);

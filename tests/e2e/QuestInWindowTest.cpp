@@ -154,7 +154,7 @@ protected:
         Array<int> numbers;
         Game::instance()->getSpatial().getLevelEntityNumbers(place.level, numbers);
         for (int number : numbers) {
-            Actor* actor = Actor::cast(Game::instance()->getEntity(number));
+            Actor* actor = Actor::cast(Game::instance()->getEntityTable().get(number));
             if (actor && actor->getMonsterType() && !actor->isNpc() && actor->position.getDistanceTo(place) < 40.0f)
                 Game::instance()->removeEntity(actor, true);
         }
@@ -183,10 +183,10 @@ protected:
     static bool strikeDown(int number, std::ostringstream& story)
     {
         Player* player = serverPlayer();
-        const Entity* creature = Game::instance()->getEntity(number);
+        const Entity* creature = Game::instance()->getEntityTable().get(number);
         // A dead creature may leave the game: it is looked up by its number, never held.
         auto dead = [&] {
-            const Entity* now = Game::instance()->getEntity(number);
+            const Entity* now = Game::instance()->getEntityTable().get(number);
             return now != creature || now->isDead();
         };
         Vector2 at;
@@ -211,7 +211,7 @@ protected:
             button(at, false);
             frame();
         }
-        if (const Actor* still = Actor::cast(Game::instance()->getEntity(number)); still && !dead()) {
+        if (const Actor* still = Actor::cast(Game::instance()->getEntityTable().get(number)); still && !dead()) {
             story << "the creature still stands with health " << still->health << "/" << still->maxHealth << " at "
                   << still->position.getDistanceTo(player->position) << " from the player, the pointer at " << at.x
                   << ", " << at.y << ", the client's target " << nameOf(clientPlayer()->selectedTarget.get())

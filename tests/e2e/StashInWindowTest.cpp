@@ -28,7 +28,7 @@ protected:
     {
         Game* game = Game::instance();
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Stash* stash = Stash::cast(game->getEntity(i));
+            if (Stash* stash = Stash::cast(game->getEntityTable().get(i));
                 stash && stash->playerStash && !stash->sharedStash && stash->covenantId == player->covenantId)
                 return stash;
         return nullptr;

@@ -138,7 +138,7 @@ TEST_F(TooltipsInWindow, TheShowItemsKeyLabelsLootAndAClickOnTheLabelPicksItUp)
     frame();
     button(middle, false);
     key(SDL_SCANCODE_LALT, false);
-    EXPECT_TRUE(framesUntil([&] { return Game::instance()->getEntity(number) != ground; }, 200))
+    EXPECT_TRUE(framesUntil([&] { return Game::instance()->getEntityTable().get(number) != ground; }, 200))
         << "the labelled loot was not picked up";
 }
 

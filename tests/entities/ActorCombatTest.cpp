@@ -141,12 +141,12 @@ TEST_F(ActorCombatTest, TheStruckOnesOwnEffectComesBeforeTheRulesDefault)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.effect);
-        const int before = game->countEntities();
+        const int before = game->getEntityTable().count();
         combat->showHitEffect(AttackSoundType::NormalHit, c.attacker, c.target);
-        ASSERT_EQ(game->countEntities(), before + 1);
+        ASSERT_EQ(game->getEntityTable().count(), before + 1);
         bool found = false;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Entity* e = game->getEntity(i); e && e->forceDetail && e->getModelFile().find(c.effect) >= 0)
+            if (Entity* e = game->getEntityTable().get(i); e && e->forceDetail && e->getModelFile().find(c.effect) >= 0)
                 found = true;
         EXPECT_TRUE(found);
     }

@@ -154,7 +154,7 @@ protected:
     {
         Array<ItemGround*> out;
         for (int i = 0; i < Game::maxEntities; ++i) {
-            Entity* e = game->getEntity(i);
+            Entity* e = game->getEntityTable().get(i);
             if (e && e->kind() == NetworkObjectType::ItemGround &&
                 e->position.level == place.level && e->position.getDistanceTo(place) <= radius)
                 out.push_back(static_cast<ItemGround*>(e));

@@ -278,7 +278,7 @@ TEST_F(ActorLifeTest, ACreatureWithADeathSkillUsesItAsItFalls)
     auto wispsNear = [this](const Position& place) {
         int count = 0;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Actor* a = Actor::cast(game->getEntity(i)))
+            if (Actor* a = Actor::cast(game->getEntityTable().get(i)))
                 if (a->getMonsterType() == type("MonsterMarshWisp") && a->getPosition().getDistanceTo(place) < 8.0f)
                     ++count;
         return count;

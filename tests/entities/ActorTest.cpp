@@ -140,7 +140,7 @@ TEST_F(ActorTest, AMonsterLiesAsACorpseFadesAndLeavesTheTable)
     tick(fadeTicks);
     EXPECT_EQ(hound->getDeathState(), DeathState::Fading);
     tick(int(std::ceil(5.5f / 0.05f)) + 2);
-    EXPECT_EQ(game->getEntity(number), nullptr);
+    EXPECT_EQ(game->getEntityTable().get(number), nullptr);
 }
 
 TEST_F(ActorTest, ATownspersonLeavesNoCorpseBehind)
@@ -151,7 +151,7 @@ TEST_F(ActorTest, ATownspersonLeavesNoCorpseBehind)
     person->maxHealth = 10;
     person->health = 0;
     tick(2);
-    EXPECT_EQ(game->getEntity(number), nullptr);
+    EXPECT_EQ(game->getEntityTable().get(number), nullptr);
 }
 
 TEST_F(ActorTest, TheTargetYieldsOnlyToMoreHateOrEqualHateFromNearer)
@@ -625,7 +625,7 @@ TEST_F(ActorTest, TheSpawnSystemMakesAndPlacesActors)
     ASSERT_NE(made, nullptr);
     Actor* wisp = made->asActor();
     EXPECT_NE(wisp->entityNumber, -1);
-    EXPECT_EQ(game->getEntity(wisp->entityNumber), wisp);
+    EXPECT_EQ(game->getEntityTable().get(wisp->entityNumber), wisp);
     EXPECT_FALSE(world.isBlocked(wisp->position)) << "moved off the blocked cell";
     EXPECT_EQ(wisp->getMonsterRarity(), MonsterRarity::Normal);
     EXPECT_EQ(wisp->getModelFile(), "Models/Monsters/marshWisp.mdl");
@@ -888,17 +888,17 @@ TEST_F(ActorTest, LightsAndAttachmentsComeFromTheTypeAndArchetype)
     ASSERT_NE(gorrow, nullptr);
     EXPECT_FLOAT_EQ(gorrow->lightIntensity, 0.3f);
     // Town people carry their attachments once they join the Game, the same ones for the same seed.
-    const int before = game->countEntities();
+    const int before = game->getEntityTable().count();
     Actor* trader = spawnActor("MonsterPeatTrader", 2, 8, 8, 0);
     ASSERT_NE(trader, nullptr);
-    const int carried = game->countEntities() - before - 1;
+    const int carried = game->getEntityTable().count() - before - 1;
     EXPECT_GE(carried, 1);
     Actor* twin = Actor::create(type("MonsterPeatTrader"), 2, false);
     ASSERT_NE(twin, nullptr);
     twin->uniqueSeed = trader->uniqueSeed;
     twin->setPosition(Position(0, Vector2(12, 8)));
     ASSERT_NE(game->addEntity(twin, false, false), -1);
-    EXPECT_EQ(game->countEntities() - before - 2, 2 * carried);
+    EXPECT_EQ(game->getEntityTable().count() - before - 2, 2 * carried);
 }
 
 }  // namespace quellmoor_test

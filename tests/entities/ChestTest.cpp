@@ -90,7 +90,7 @@ TEST_F(ChestTest, DeadTownPersonLeavesABodyHoldingWhatItCarriedAcrossASave)
     game->removeEntityLeavingBody(person);
     Chest* body = nullptr;
     for (int i = 0; i < Game::maxEntities && !body; ++i)
-        if (Entity* e = game->getEntity(i); e && e->kind() == NetworkObjectType::Chest)
+        if (Entity* e = game->getEntityTable().get(i); e && e->kind() == NetworkObjectType::Chest)
             body = static_cast<Chest*>(e);
     ASSERT_TRUE(body);
     ASSERT_EQ(body->getItems().count(), 1);

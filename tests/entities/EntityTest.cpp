@@ -50,9 +50,9 @@ TEST_F(EntityTest, DamageFloorsAtZeroAndDisappearOnDeathFadesOutOverFiveSeconds)
     tick(2);
     EXPECT_LT(entity->alpha, 1.0f);
     tick(97);
-    EXPECT_EQ(game->getEntity(number), entity) << "still there before 5 s";
+    EXPECT_EQ(game->getEntityTable().get(number), entity) << "still there before 5 s";
     tick(3);
-    EXPECT_EQ(game->getEntity(number), nullptr);
+    EXPECT_EQ(game->getEntityTable().get(number), nullptr);
 }
 
 TEST_F(EntityTest, TakeNoDamageKeepsHealth)
@@ -70,15 +70,15 @@ TEST_F(EntityTest, FadeStepsEndExactlyAtTheTarget)
     SimEntity* entity = spawn(1, 5, 5);
     entity->fadeTo(0.5f, 0.0f);
     EXPECT_FLOAT_EQ(entity->alpha, 0.5f);
-    EXPECT_EQ(game->getQueuedEventCount(), 0);
+    EXPECT_EQ(game->eventQueue().count(), 0);
     entity->fadeTo(0.5f, 1.0f);
-    EXPECT_EQ(game->getQueuedEventCount(), 0) << "already there";
+    EXPECT_EQ(game->eventQueue().count(), 0) << "already there";
 
     entity->alpha = 1.0f;
     entity->fadeTo(0.0f, 1.0f);
     float last = 1.0f;
     int steps = 0;
-    while (game->getQueuedEventCount() > 0 && steps < 100) {
+    while (game->eventQueue().count() > 0 && steps < 100) {
         tick(1);
         ++steps;
         EXPECT_LE(entity->alpha, last);
@@ -97,7 +97,7 @@ TEST_F(EntityTest, ASecondFadeCancelsTheFirst)
     entity->fadeTo(1.0f, 0.5f);
     tick(40);
     EXPECT_FLOAT_EQ(entity->alpha, 1.0f);
-    EXPECT_EQ(game->getQueuedEventCount(), 0);
+    EXPECT_EQ(game->eventQueue().count(), 0);
 }
 
 TEST_F(EntityTest, ScaleGrowsByStepsAndSnapsToTheTarget)
@@ -108,14 +108,14 @@ TEST_F(EntityTest, ScaleGrowsByStepsAndSnapsToTheTarget)
     EXPECT_FLOAT_EQ(entity->scale, 1.05f);
     tick(30);
     EXPECT_EQ(entity->scale, 2.0f);
-    EXPECT_EQ(game->getQueuedEventCount(), 0);
+    EXPECT_EQ(game->eventQueue().count(), 0);
 }
 
 TEST_F(EntityTest, MoveToSlidesAndKeepsTheGridUpToDate)
 {
     SimEntity* entity = spawn(1, 10, 10);
     entity->moveTo(entity->position, 1.0f);
-    EXPECT_EQ(game->getQueuedEventCount(), 0);
+    EXPECT_EQ(game->eventQueue().count(), 0);
     entity->moveTo(Position(1, Vector2(20, 10)), 1.0f);
     tick(10);
     EXPECT_NEAR(entity->position.x, 15.0f, 1e-3f);
@@ -137,12 +137,12 @@ TEST_F(EntityTest, MaxLifeFadesOutAndRemoves)
     entity->setEntry(entry);
     int number = entity->entityNumber;
     tick(200);  // ten seconds
-    EXPECT_EQ(game->getEntity(number), entity);
+    EXPECT_EQ(game->getEntityTable().get(number), entity);
     tick(2);
     EXPECT_TRUE(entity->isBeingRemoved());
     EXPECT_FALSE(entity->solid);
     tick(25);
-    EXPECT_EQ(game->getEntity(number), nullptr);
+    EXPECT_EQ(game->getEntityTable().get(number), nullptr);
 }
 
 TEST_F(EntityTest, AttachmentsFollowTheirParentOutOfTheWorld)
@@ -158,8 +158,8 @@ TEST_F(EntityTest, AttachmentsFollowTheirParentOutOfTheWorld)
     int swordNumber = sword->entityNumber;
     int glowNumber = glow->entityNumber;
     game->removeEntity(parent, true);
-    EXPECT_EQ(game->getEntity(swordNumber), nullptr);
-    EXPECT_EQ(game->getEntity(glowNumber), nullptr);
+    EXPECT_EQ(game->getEntityTable().get(swordNumber), nullptr);
+    EXPECT_EQ(game->getEntityTable().get(glowNumber), nullptr);
 }
 
 TEST_F(EntityTest, RemoveAttachmentPrefersAnExactTagMatch)
@@ -181,12 +181,12 @@ TEST_F(EntityTest, RemoveAttachmentPrefersAnExactTagMatch)
     EXPECT_FALSE(parent->removeAttachment("Models/other.mdl", "hand"));
     EXPECT_TRUE(parent->removeAttachment("Models/ring.mdl", "hand"));
     tick(1);
-    EXPECT_EQ(game->getEntity(taggedNumber), nullptr) << "the exact match goes first";
-    EXPECT_EQ(game->getEntity(looseNumber), loose);
+    EXPECT_EQ(game->getEntityTable().get(taggedNumber), nullptr) << "the exact match goes first";
+    EXPECT_EQ(game->getEntityTable().get(looseNumber), loose);
     // No exact match left: the untagged child answers a tagged request.
     EXPECT_TRUE(parent->removeAttachment("Models/ring.mdl", "hand"));
     tick(1);
-    EXPECT_EQ(game->getEntity(looseNumber), nullptr);
+    EXPECT_EQ(game->getEntityTable().get(looseNumber), nullptr);
     EXPECT_EQ(parent->getAttachmentCount(), 0);
 }
 

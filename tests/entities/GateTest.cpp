@@ -133,7 +133,7 @@ TEST_F(GateTest, SecretPassageIsMarkedUsedOnBothEndsAtFirstUse)
     const int made = Gate::createPair(Position(1, Vector2(30.5f, 30.5f)), Position(4, Vector2(60.5f, 60.5f)),
                                       GateKind::SecretPassage);
     ASSERT_GT(made, 0);
-    Gate* far = Gate::cast(game->getEntity(made - 1));
+    Gate* far = Gate::cast(game->getEntityTable().get(made - 1));
     ASSERT_NE(far, nullptr);
     Gate* nearEnd = far->getLinkedGate();
     ASSERT_NE(nearEnd, nullptr);
@@ -267,7 +267,7 @@ TEST_F(GateTest, PairsNeedRoomForBothGates)
 {
     // A table with one free slot takes the first gate and then gives it back.
     Array<Entity*> fillers;
-    while (game->countEntities() < Game::maxEntities - 1) {
+    while (game->getEntityTable().count() < Game::maxEntities - 1) {
         auto* filler = new Entity;
         filler->setPosition(Position(2, Vector2(5.0f, 5.0f)));
         if (game->addEntity(filler, false, false) == -1) {
@@ -276,12 +276,12 @@ TEST_F(GateTest, PairsNeedRoomForBothGates)
         }
         fillers.push_back(filler);
     }
-    const int before = game->countEntities();
+    const int before = game->getEntityTable().count();
     EXPECT_EQ(Gate::createPair(Position(1, Vector2(30.5f, 30.5f)), Position(4, Vector2(60.5f, 60.5f)),
                                GateKind::SecretPassage),
               0);
     tick();
-    EXPECT_EQ(game->countEntities(), before);
+    EXPECT_EQ(game->getEntityTable().count(), before);
 }
 
 TEST_F(GateTest, ChestsLeadToEachSecretLevelInTurnButNeverToTheTreasureLevel)
@@ -293,7 +293,7 @@ TEST_F(GateTest, ChestsLeadToEachSecretLevelInTurnButNeverToTheTreasureLevel)
     auto gateLevels = [this]() {
         std::multiset<int> levels;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Gate* g = Gate::cast(game->getEntity(i)))
+            if (Gate* g = Gate::cast(game->getEntityTable().get(i)))
                 levels.insert(g->position.level);
         return levels;
     };

@@ -126,7 +126,7 @@ TEST_F(PlayerFightTest, AJoinedWardenLosesToAHoundRisesAndWinsTheRematch)
     EXPECT_EQ(player->getStat(CharacterStat::Money), purse + amount);
     // The corpse fades and leaves the table.
     tick(200);
-    EXPECT_EQ(game->getEntity(houndNumber), nullptr);
+    EXPECT_EQ(game->getEntityTable().get(houndNumber), nullptr);
 }
 
 TEST_F(PlayerFightTest, ASkillWithoutATargetFallsBackOnTheSelection)

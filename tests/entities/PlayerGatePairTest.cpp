@@ -51,7 +51,8 @@ protected:
         const String entry = raid ? "ObjectRaidGate" : "ObjectPlayerGate";
         int n = 0;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Gate* g = Gate::cast(game->getEntity(i)); g && g->getEntry() && g->getEntry()->getName() == entry)
+            if (Gate* g = Gate::cast(game->getEntityTable().get(i));
+                g && g->getEntry() && g->getEntry()->getName() == entry)
                 ++n;
         return n;
     }
@@ -240,7 +241,7 @@ TEST_F(PlayerGatePairTest, ARecruitJoinsTheCovenantAndTheParty)
     const int number = person->entityNumber;
     EXPECT_TRUE(fromClient(player, "kickout 0"));
     EXPECT_EQ(own->recruits[0], nullptr);
-    EXPECT_EQ(game->getEntity(number), nullptr);
+    EXPECT_EQ(game->getEntityTable().get(number), nullptr);
     EXPECT_EQ(player->getFirstFollower(), nullptr);
 
     // A loner takes nobody.

@@ -70,7 +70,7 @@ protected:
     {
         int n = 0;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Entity* e = game->getEntity(i); e && e->kind() == kind)
+            if (Entity* e = game->getEntityTable().get(i); e && e->kind() == kind)
                 ++n;
         return n;
     }

@@ -357,8 +357,8 @@ TEST_F(PlayerStepTest, AMoveSetsOffTheSnaresWithinReach)
     const int nearNumber = near->entityNumber, farNumber = far->entityNumber;
     player->setPosition(Position(1, Vector2(12.0f, 10.0f)));
     tick();
-    EXPECT_EQ(game->getEntity(nearNumber), nullptr) << "10 away: stepped on";
-    EXPECT_EQ(game->getEntity(farNumber), far) << "28 away: out of reach";
+    EXPECT_EQ(game->getEntityTable().get(nearNumber), nullptr) << "10 away: stepped on";
+    EXPECT_EQ(game->getEntityTable().get(farNumber), far) << "28 away: out of reach";
 }
 
 class PlayerJoinTest : public PlayerTest {
@@ -629,7 +629,7 @@ TEST_F(PlayerJoinTest, HostileNumbersInAFullRecordAreRefusedAndChangeNothing)
         {"a quest naming no definition", quest([](HandQuest& q) { q.definitionId = 123456789; })},
         {"a quest naming no monster type", quest([](HandQuest& q) { q.monsterType = 999999; })},
     };
-    const int entitiesBefore = game->countEntities();
+    const int entitiesBefore = game->getEntityTable().count();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FullJoin record(warden);
@@ -647,7 +647,7 @@ TEST_F(PlayerJoinTest, HostileNumbersInAFullRecordAreRefusedAndChangeNothing)
             logged |= line.text.find("Join refused") >= 0;
         EXPECT_TRUE(logged);
         EXPECT_EQ(addJoinedPlayer(stream, Position(1, Vector2(10, 10))), nullptr);
-        EXPECT_EQ(game->countEntities(), entitiesBefore) << "a refused join leaves no player in the table";
+        EXPECT_EQ(game->getEntityTable().count(), entitiesBefore) << "a refused join leaves no player in the table";
     }
     // The same record unchanged is taken.
     FullJoin sound(warden);

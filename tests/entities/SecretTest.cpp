@@ -27,7 +27,7 @@ protected:
     {
         int count = 0;
         for (int i = 0; i < Game::maxEntities; ++i)
-            count += Gate::cast(game->getEntity(i)) ? 1 : 0;
+            count += Gate::cast(game->getEntityTable().get(i)) ? 1 : 0;
         return count;
     }
     static constexpr double night = 23.0;

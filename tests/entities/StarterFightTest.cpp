@@ -97,7 +97,7 @@ protected:
         }
         // A dead creature fades out of the table; its number may not be asked after that.
         auto monster = [&](size_t i) -> Actor* {
-            Actor* a = healthBefore[i] > 0 ? Actor::cast(game->getEntity(numbers[i])) : nullptr;
+            Actor* a = healthBefore[i] > 0 ? Actor::cast(game->getEntityTable().get(numbers[i])) : nullptr;
             return a && a->isAlive() ? a : nullptr;
         };
         auto firstAlive = [&]() -> Actor* {
@@ -132,7 +132,7 @@ protected:
             for (size_t i = 0; i < numbers.size(); ++i) {
                 if (healthBefore[i] <= 0)
                     continue;
-                Actor* a = Actor::cast(game->getEntity(numbers[i]));
+                Actor* a = Actor::cast(game->getEntityTable().get(numbers[i]));
                 const int now = a ? std::max(a->health, 0) : 0;
                 if (now < healthBefore[i]) {
                     ++tally.playerHits;

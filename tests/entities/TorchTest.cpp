@@ -111,7 +111,7 @@ TEST_F(TorchTest, StartOffChanceAndBreaking)
     const int number = brittle->entityNumber;
     brittle->takeHit(Hit{.amount = 5});
     tick();
-    EXPECT_EQ(game->getEntity(number), nullptr) << "a broken torch leaves the game";
+    EXPECT_EQ(game->getEntityTable().get(number), nullptr) << "a broken torch leaves the game";
 }
 
 TEST_F(TorchTest, FireAndIceInAnAttackSwitchTheTorch)
@@ -144,7 +144,7 @@ TEST_F(TorchTest, BrokenTorchLeavesABrokenChestInItsPlace)
     tick();
     Chest* left = nullptr;
     for (int i = 0; i < Game::maxEntities; ++i)
-        if (Entity* e = game->getEntity(i); e && e->kind() == NetworkObjectType::Chest)
+        if (Entity* e = game->getEntityTable().get(i); e && e->kind() == NetworkObjectType::Chest)
             left = static_cast<Chest*>(e);
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->getEntry(), Database::instance()->getEntry("TestChestBarrel"));

@@ -311,7 +311,7 @@ TEST_F(TrapTest, SkillOfATrapWorksFromItsObject)
     auto countActors = [this]() {
         int n = 0;
         for (int i = 0; i < Game::maxEntities; ++i)
-            n += Actor::cast(game->getEntity(i)) ? 1 : 0;
+            n += Actor::cast(game->getEntityTable().get(i)) ? 1 : 0;
         return n;
     };
 
@@ -320,7 +320,7 @@ TEST_F(TrapTest, SkillOfATrapWorksFromItsObject)
     trapOn(chest, "TrapTestSummon")->tryTrigger(0.0f, victim);
     EXPECT_EQ(countActors(), before + 2);
     for (int i = 0; i < Game::maxEntities; ++i)
-        if (Actor* hound = Actor::cast(game->getEntity(i))) {
+        if (Actor* hound = Actor::cast(game->getEntityTable().get(i))) {
             EXPECT_GT(hound->getHate(victim), 0.0f);
             EXPECT_LT(hound->position.getDistanceTo(chest->position), 6.0f);
         }

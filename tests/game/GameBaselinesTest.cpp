@@ -184,8 +184,8 @@ TEST_F(GameBaselinesTest, TheGameStateCarriesTheWorldAsAClientReadsIt)
     ASSERT_NE(trader, nullptr);
     game->townNpcs.resize(2);
     game->townNpcs[1] = trader;
-    ASSERT_NE(game->addWorldModifier("ModifierHidden"), nullptr);
-    ASSERT_NE(game->addWorldModifier("ModifierShown"), nullptr);
+    ASSERT_NE(game->getWorldCreation().addWorldModifier("ModifierHidden"), nullptr);
+    ASSERT_NE(game->getWorldCreation().addWorldModifier("ModifierShown"), nullptr);
     game->setGameTime(Time(3, 4, 5, 6.5f));
     game->setTimeOfDay(22.5);
     game->day = 300;

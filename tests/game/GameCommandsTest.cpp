@@ -170,7 +170,7 @@ TEST_F(GameCommandsTest, PickingUpWorksOnlyWithinReach)
     const int purse = player->getStat(CharacterStat::Money);
     EXPECT_TRUE(fromClient(player, formatString("pickupEntity %d", number)));
     EXPECT_EQ(player->getStat(CharacterStat::Money), purse) << "too far to reach";
-    EXPECT_NE(game->getEntity(number), nullptr);
+    EXPECT_NE(game->getEntityTable().get(number), nullptr);
     player->setPosition(Position(1, Vector2(piles[0]->position.x - 0.6f, piles[0]->position.y)));
     EXPECT_TRUE(fromClient(player, formatString("pickupEntity %d", number)));
     EXPECT_EQ(player->getStat(CharacterStat::Money), purse + 25);

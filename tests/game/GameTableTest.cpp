@@ -31,7 +31,7 @@ TEST_F(GameTableTest, RecentlyFreedSlotIsTakenWhenItIsTheOnlyFreeOne)
     for (int i = 0; i < Game::maxEntities; ++i)
         ASSERT_NE(spawn(1, 1.0f + float(i % 60), 1.0f + float(i / 60)), nullptr);
     tick(1);
-    game->removeEntity(game->getEntity(700), true);
+    game->removeEntity(game->getEntityTable().get(700), true);
     EXPECT_EQ(spawn(1, 3, 3)->entityNumber, 700);
 }
 
@@ -44,7 +44,7 @@ TEST_F(GameTableTest, FullTableRefusesAndLogs)
     EXPECT_EQ(game->addEntity(extra, false, false), -1);
     EXPECT_EQ(extra->entityNumber, -1);
     delete extra;
-    EXPECT_EQ(game->countEntities(), Game::maxEntities);
+    EXPECT_EQ(game->getEntityTable().count(), Game::maxEntities);
     ASSERT_EQ(log.lines.count(), 1);
     EXPECT_EQ(log.lines[0].text, "Couldn't add entity, too many entities\n");
 }
@@ -53,8 +53,8 @@ TEST_F(GameTableTest, NumbersOutsideTheTableNameNothing)
 {
     spawn(1, 1, 1);
     for (int number : {-1, -5000, 1500, 4095, 1 << 30})
-        EXPECT_EQ(game->getEntity(number), nullptr) << number;
-    EXPECT_NE(game->getEntity(0), nullptr);
+        EXPECT_EQ(game->getEntityTable().get(number), nullptr) << number;
+    EXPECT_NE(game->getEntityTable().get(0), nullptr);
 }
 
 TEST_F(GameTableTest, WithoutPurgeTuningTicksNeverPurge)
@@ -62,7 +62,7 @@ TEST_F(GameTableTest, WithoutPurgeTuningTicksNeverPurge)
     game->markBlockSpawned(*game->getLevelData(1), 0);
     SimEntity* entity = spawn(1, 2, 2);
     tick(100);
-    EXPECT_EQ(game->getEntity(entity->entityNumber), entity);
+    EXPECT_EQ(game->getEntityTable().get(entity->entityNumber), entity);
 }
 
 class GamePurgeTest : public GameFixture {
@@ -81,12 +81,12 @@ TEST_F(GamePurgeTest, PurgeSparesTheTownAndTheLevelAPlayerStandsOn)
     int townNumber = inTown->entityNumber;
     int levelNumber = onLevel->entityNumber;
     tick(10);
-    EXPECT_EQ(game->getEntity(levelNumber), onLevel);
+    EXPECT_EQ(game->getEntityTable().get(levelNumber), onLevel);
     // The player leaves for a level that has nothing to purge.
     player->setPosition(Position(2, Vector2(5, 5)));
     tick(10);
-    EXPECT_EQ(game->getEntity(levelNumber), nullptr);
-    EXPECT_EQ(game->getEntity(townNumber), inTown);
+    EXPECT_EQ(game->getEntityTable().get(levelNumber), nullptr);
+    EXPECT_EQ(game->getEntityTable().get(townNumber), inTown);
     EXPECT_EQ(game->getLevelData(1)->keptBlockCount, 0);
 }
 
@@ -105,7 +105,7 @@ TEST_F(GamePurgeTest, AForcedPurgeFreesSlotsOnlyWhenTheQueueRuns)
         EXPECT_EQ(log.lines[0].text, "Couldn't add entity, too many entities\n");
     }
     tick(1);
-    EXPECT_EQ(game->countEntities(), 0);
+    EXPECT_EQ(game->getEntityTable().count(), 0);
     EXPECT_NE(game->addEntity(late, false, true), -1);
 }
 
@@ -117,8 +117,8 @@ TEST_F(GamePurgeTest, FixedSpawnBlocksKeepTheirEntities)
     SimEntity* loose = spawn(1, 40, 40);    // another block
     int looseNumber = loose->entityNumber;
     tick(10);
-    EXPECT_EQ(game->getEntity(fixed->entityNumber), fixed);
-    EXPECT_EQ(game->getEntity(looseNumber), nullptr);
+    EXPECT_EQ(game->getEntityTable().get(fixed->entityNumber), fixed);
+    EXPECT_EQ(game->getEntityTable().get(looseNumber), nullptr);
     EXPECT_EQ(game->getLevelData(1)->keptBlockCount, 1);
     EXPECT_TRUE(game->getLevelData(1)->hasBeenSpawned(0));
 }
@@ -134,7 +134,7 @@ TEST_F(GameTableTest, EventPostedDuringDeliveryWaitsForTheNextTick)
     EXPECT_FLOAT_EQ(entity->alpha, 0.95f);
     game->update(0.1f);
     EXPECT_FLOAT_EQ(entity->alpha, 0.90f);
-    EXPECT_EQ(game->getQueuedEventCount(), 1);
+    EXPECT_EQ(game->eventQueue().count(), 1);
 }
 
 TEST_F(GameTableTest, CancelledEventIsNeverDelivered)
@@ -146,8 +146,8 @@ TEST_F(GameTableTest, CancelledEventIsNeverDelivered)
     EXPECT_TRUE(entity->cancelEvents(same));
     EventSystem::instance()->releaseEvent(same);
     tick(3);  // the delay has long run out
-    EXPECT_EQ(game->getEntity(entity->entityNumber), entity);
-    EXPECT_EQ(game->getQueuedEventCount(), 0) << "swept back to the pool";
+    EXPECT_EQ(game->getEntityTable().get(entity->entityNumber), entity);
+    EXPECT_EQ(game->eventQueue().count(), 0) << "swept back to the pool";
 }
 
 TEST_F(GameTableTest, EventsFireInQueueOrderAndOneCancelledMidTickWaitsForTheNextSweep)
@@ -162,12 +162,12 @@ TEST_F(GameTableTest, EventsFireInQueueOrderAndOneCancelledMidTickWaitsForTheNex
     // Queued behind the removals: the first removal cancels it before the
     // walk reaches it, so it is neither delivered nor released in this tick.
     first->fadeTo(0.0f, 1.0f);
-    ASSERT_EQ(game->getQueuedEventCount(), 4);
+    ASSERT_EQ(game->eventQueue().count(), 4);
     tick(1);
     EXPECT_EQ(outbox.forgotten, (Array<int>{thirdNumber, firstNumber, secondNumber}));
-    EXPECT_EQ(game->getQueuedEventCount(), 1) << "cancelled during the walk: kept until the next";
+    EXPECT_EQ(game->eventQueue().count(), 1) << "cancelled during the walk: kept until the next";
     tick(1);
-    EXPECT_EQ(game->getQueuedEventCount(), 0) << "swept back to the pool";
+    EXPECT_EQ(game->eventQueue().count(), 0) << "swept back to the pool";
 }
 
 TEST_F(GameTableTest, ReleasingAnEntityCancelsItsEvents)
@@ -187,9 +187,9 @@ TEST_F(GameTableTest, RemovalThroughTheQueueHappensAtTheNextTick)
     SimEntity* entity = spawn(1, 4, 4);
     int number = entity->entityNumber;
     game->removeEntity(entity, false);
-    EXPECT_EQ(game->getEntity(number), entity);
+    EXPECT_EQ(game->getEntityTable().get(number), entity);
     tick(1);
-    EXPECT_EQ(game->getEntity(number), nullptr);
+    EXPECT_EQ(game->getEntityTable().get(number), nullptr);
     Array<int> onLevel;
     game->getSpatial().getLevelEntityNumbers(1, onLevel);
     EXPECT_TRUE(onLevel.empty());
@@ -247,7 +247,7 @@ TEST_F(GameTableTest, QueuedEventLookupFindsWhatAWalkOfTheQueueFinds)
                 break;
             }
             case Op::CancelAllOf:
-                game->cancelEventsOf(listeners[s.who]);
+                game->eventQueue().cancelAllOf(listeners[s.who]);
                 for (Queued& q : model)
                     q.cancelled = q.cancelled || q.who == s.who;
                 break;
@@ -265,15 +265,15 @@ TEST_F(GameTableTest, QueuedEventLookupFindsWhatAWalkOfTheQueueFinds)
                             break;
                         }
                     Event* probe = Entity::makeEvent(kinds[kind]);
-                    EXPECT_EQ(game->findQueuedEvent(probe, listeners[who]), expected)
+                    EXPECT_EQ(game->eventQueue().find(probe, listeners[who]), expected)
                         << "script " << scriptNumber << " step " << step << " listener " << who << " kind " << kind;
                     EventSystem::instance()->releaseEvent(probe);
                 }
         }
         for (SimEntity* listener : listeners)
-            game->cancelEventsOf(listener);
+            game->eventQueue().cancelAllOf(listener);
         tick(1);
-        ASSERT_EQ(game->getQueuedEventCount(), 0);
+        ASSERT_EQ(game->eventQueue().count(), 0);
         ++scriptNumber;
     }
 }
@@ -286,7 +286,7 @@ TEST_F(GameTableTest, AnEntityMadeWhereADeletedOneLivedSeesNoneOfTheEventsSweptF
     auto* gone = new (place) SimEntity;
     Event* expiry = Entity::makeEvent(Entity::deleteEvent);
     gone->postEvent(expiry, 1000.0f);
-    game->cancelEventsOf(gone);
+    game->eventQueue().cancelAllOf(gone);
     gone->~SimEntity();
     tick(1);  // the cancelled expiry goes back to the pool
 
@@ -313,12 +313,12 @@ TEST_F(GameTableTest, AnEntityMadeWhereADeletedOneLivedSeesNoneOfTheEventsSweptF
     newcomer->postEvent(ownExpiry, 1000.0f);
     EXPECT_FALSE(newcomer->isBeingRemoved());
     Event* probe = Entity::makeEvent(Entity::fadeToEvent);
-    EXPECT_EQ(game->findQueuedEvent(probe, newcomer), nullptr);
+    EXPECT_EQ(game->eventQueue().find(probe, newcomer), nullptr);
     EXPECT_FALSE(newcomer->cancelEvents(probe));
-    EXPECT_EQ(game->findQueuedEvent(probe, fading), reused) << "the other entity's fade was cancelled";
+    EXPECT_EQ(game->eventQueue().find(probe, fading), reused) << "the other entity's fade was cancelled";
     EventSystem::instance()->releaseEvent(probe);
 
-    game->cancelEventsOf(newcomer);
+    game->eventQueue().cancelAllOf(newcomer);
     newcomer->~SimEntity();
     tick(1);
 }

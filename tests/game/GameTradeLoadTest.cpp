@@ -51,7 +51,7 @@ protected:
         Game* game = Game::instance();
         int64_t n = 0;
         for (int i = 0; i < Game::maxEntities; ++i) {
-            Entity* e = game->getEntity(i);
+            Entity* e = game->getEntityTable().get(i);
             if (!e)
                 continue;
             if (e->kind() == NetworkObjectType::ItemGround)

@@ -69,7 +69,7 @@ protected:
         rules = GameRules::instance();
         game = Game::instance();
         game->setOutbox(&outbox);
-        game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
+        game->getWorldCreation().startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
         World::instance()->finishLevelLoads();
         ASSERT_TRUE(game->isWorldCreated());
         town = World::instance()->getRandomOpenPosition(0);
@@ -141,7 +141,7 @@ protected:
             const NpcType post = npcTypeNames().nameToNum(game->npcTypes[size_t(slot)], true);
             const bool main = post == NpcType::Warmaster || post == NpcType::Apothecary || post == NpcType::Steward;
             if (main && !game->getContext().town.npc(slot))
-                game->createTownNpc(slot, townsfolk);
+                game->getWorldCreation().createTownNpc(slot, townsfolk);
         }
     }
 
@@ -364,7 +364,8 @@ TEST_F(WorldEndTest, ALevelIsClearedOnlyWithNoMonsterLeftAndNoQuestOpenOnIt)
     for (int block = 0; block < record->spawnedBlocks.size(); ++block)
         game->markBlockSpawned(*record, block);
     for (int i = 0; i < Game::maxEntities; ++i)
-        if (Entity* e = game->getEntity(i); e && e->position.level == level && game->victory.countsForLevelClear(e))
+        if (Entity* e = game->getEntityTable().get(i);
+            e && e->position.level == level && game->victory.countsForLevelClear(e))
             game->removeEntity(e, true);
     EXPECT_FALSE(game->victory.isLevelClearedNow(level)) << "the quest is still open there";
 
@@ -551,7 +552,7 @@ TEST_F(TownPurseTest, AMonsterThatKillsMayRiseAsAStrongerOneOfItsKind)
     EXPECT_TRUE(killer->hasQueuedEvent(Entity::deleteEvent)) << "the old killer leaves through the queue";
     Actor* upgraded = nullptr;
     for (int i = 0; i < Game::maxEntities; ++i)
-        if (Actor* a = Actor::cast(game->getEntity(i));
+        if (Actor* a = Actor::cast(game->getEntityTable().get(i));
             a && a != killer && a->getMonsterType() == type && a->position.getDistanceTo(killer->position) < 0.01f)
             upgraded = a;
     ASSERT_NE(upgraded, nullptr);
@@ -590,7 +591,7 @@ protected:
         own->leader = player;
         game->addCovenant(own);
         player->covenantId = own->index;
-        ++game->numAiCovenants;
+        ++game->getWorldCreation().numAiCovenants;
         return own;
     }
 
@@ -649,7 +650,7 @@ TEST_F(AmbientTownTest, ACreatureFliesPastAPlayerFromOutOfSight)
     auto creatures = [this] {
         Array<Entity*> found;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Entity* e = game->getEntity(i); e && e->getEntryName() == "ProjectileWispSpark")
+            if (Entity* e = game->getEntityTable().get(i); e && e->getEntryName() == "ProjectileWispSpark")
                 found.push_back(e);
         return found;
     };
@@ -685,7 +686,7 @@ TEST_F(WorldEndTest, AmbientMarshLightsDriftPastAPlayerInTheFens)
 
     auto light = [this]() -> Entity* {
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Entity* e = game->getEntity(i); e && e->getEntryName() == "ProjectileMarshLight")
+            if (Entity* e = game->getEntityTable().get(i); e && e->getEntryName() == "ProjectileMarshLight")
                 return e;
         return nullptr;
     };

@@ -85,14 +85,14 @@ protected:
     // A new adventure of the starter world, its town loaded.
     void startStarterWorld(int monsterStartingLevel = 1, int covenants = 2)
     {
-        game->startAdventure(false, 1, 1, 0, covenants, "World", String(), monsterStartingLevel);
+        game->getWorldCreation().startAdventure(false, 1, 1, 0, covenants, "World", String(), monsterStartingLevel);
         layout().finishLevelLoads();
     }
 
     Array<String> modifierNames() const
     {
         Array<String> names;
-        for (const WorldModifier* modifier : game->getWorldModifiers())
+        for (const WorldModifier* modifier : game->getWorldCreation().getWorldModifiers())
             names.push_back(modifier->getEntryName());
         return names;
     }
@@ -102,7 +102,7 @@ protected:
     {
         Array<Entity*> out;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Entity* e = game->getEntity(i); e && e->getEntryName() == entry)
+            if (Entity* e = game->getEntityTable().get(i); e && e->getEntryName() == entry)
                 out.push_back(e);
         return out;
     }
@@ -149,17 +149,17 @@ TEST_F(GameWorldCreationTest, OptionsNameTheirSizeAndPaceModifiers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(Game::getWorldSizeName(c.value), c.size);
-        EXPECT_EQ(Game::getPaceModifierName(c.value), c.pace);
-        EXPECT_EQ(Game::getNpcPaceModifierName(c.value), c.npcPace);
+        EXPECT_EQ(WorldCreation::getWorldSizeName(c.value), c.size);
+        EXPECT_EQ(WorldCreation::getPaceModifierName(c.value), c.pace);
+        EXPECT_EQ(WorldCreation::getNpcPaceModifierName(c.value), c.npcPace);
         // Every modifier an option can name is starter content.
         EXPECT_NE(Database::instance()->getEntry(c.pace), nullptr);
         EXPECT_NE(Database::instance()->getEntry(c.npcPace), nullptr);
     }
     EXPECT_NE(Database::instance()->getEntry("WorldModifierDangerousMonsters"), nullptr);
-    EXPECT_EQ(Game::clampMonsterStartingLevel(0), 1);
-    EXPECT_EQ(Game::clampMonsterStartingLevel(-5), 1);
-    EXPECT_EQ(Game::clampMonsterStartingLevel(250), 100);
+    EXPECT_EQ(WorldCreation::clampMonsterStartingLevel(0), 1);
+    EXPECT_EQ(WorldCreation::clampMonsterStartingLevel(-5), 1);
+    EXPECT_EQ(WorldCreation::clampMonsterStartingLevel(250), 100);
 }
 
 TEST_F(GameWorldCreationTest, ACovenantCountInsideTheRulesRangeStaysAndOneOutsideIsRedrawn)
@@ -168,17 +168,17 @@ TEST_F(GameWorldCreationTest, ACovenantCountInsideTheRulesRangeStaysAndOneOutsid
     const int high = rules->MaxAiCovenants;
     ASSERT_LT(low, high);
     for (int requested = low; requested <= high; ++requested)
-        EXPECT_EQ(game->chooseAiCovenantCount(requested), requested);
+        EXPECT_EQ(game->getWorldCreation().chooseAiCovenantCount(requested), requested);
     for (int requested : {-1, low - 1, high + 1, 99}) {
         for (int i = 0; i < 20; ++i) {
-            int chosen = game->chooseAiCovenantCount(requested);
+            int chosen = game->getWorldCreation().chooseAiCovenantCount(requested);
             EXPECT_GE(chosen, low);
             EXPECT_LE(chosen, high);
         }
     }
     startStarterWorld(1, 99);
-    EXPECT_GE(game->numAiCovenants, low);
-    EXPECT_LE(game->numAiCovenants, high);
+    EXPECT_GE(game->getWorldCreation().numAiCovenants, low);
+    EXPECT_LE(game->getWorldCreation().numAiCovenants, high);
 }
 
 class WorldModifierOptionsTest : public GameWorldCreationTest {
@@ -225,7 +225,7 @@ TEST_F(WorldModifierOptionsTest, EachModifierOfANewWorldIsAppliedOnce)
     const float item = game->ItemPriceMult;
     const float money = game->getTuning().getModifiedNumber(ModifiedNumberType::NpcMoney, 10.0f);
     game->FoodPriceMult = game->DrinkPriceMult = game->ItemPriceMult = 1.0f;
-    game->applyWorldModifiers();
+    game->getWorldCreation().applyWorldModifiers();
     EXPECT_FLOAT_EQ(game->FoodPriceMult, food);
     EXPECT_FLOAT_EQ(game->ItemPriceMult, item);
     EXPECT_FLOAT_EQ(game->getTuning().getModifiedNumber(ModifiedNumberType::NpcMoney, 10.0f), money);
@@ -233,7 +233,7 @@ TEST_F(WorldModifierOptionsTest, EachModifierOfANewWorldIsAppliedOnce)
 
     // A reset forgets the list and its numbers.
     game->reset();
-    EXPECT_TRUE(game->getWorldModifiers().empty());
+    EXPECT_TRUE(game->getWorldCreation().getWorldModifiers().empty());
     EXPECT_FLOAT_EQ(game->getTuning().getModifiedNumber(ModifiedNumberType::Monsters, 10.0f), 10.0f);
     EXPECT_FLOAT_EQ(game->FoodPriceMult, 1.0f);
 }
@@ -289,7 +289,7 @@ TEST_F(GameWorldCreationTest, ANewAdventureStandsItsTownWithGatesStashesAndPeopl
     // Every gate stands on a level of the world; pairs come as whole pairs.
     int levelGates = 0;
     for (int i = 0; i < Game::maxEntities; ++i) {
-        auto* gate = dynamic_cast<Gate*>(game->getEntity(i));
+        auto* gate = dynamic_cast<Gate*>(game->getEntityTable().get(i));
         if (!gate)
             continue;
         EXPECT_GE(gate->position.level, 0);
@@ -306,7 +306,7 @@ TEST_F(GameWorldCreationTest, ANewAdventureStandsItsTownWithGatesStashesAndPeopl
     Actor* trader = game->getContext().town.npc(traderSlot);
     ASSERT_NE(trader, nullptr);
     EXPECT_EQ(trader->getMonsterType(), rules->findMonsterType("MonsterPeatTrader"));
-    EXPECT_EQ(game->getEntity(trader->entityNumber), trader);
+    EXPECT_EQ(game->getEntityTable().get(trader->entityNumber), trader);
     EXPECT_EQ(trader->position.level, 0);
     EXPECT_LT(trader->position.getDistanceTo(layout().getNpcPosition(traderSlot)), 4.0f * rules->gridCellWidth + 1.0f);
     EXPECT_TRUE(trader->hasStatusEffect("EnhancementTownNpc"));
@@ -324,9 +324,9 @@ TEST_F(GameWorldCreationTest, ANewAdventureStandsItsTownWithGatesStashesAndPeopl
     EXPECT_NE(last.find("The Vale of Quellmoor"), std::string::npos) << last;
 
     // A second creation of a created world does nothing.
-    const int entities = game->countEntities();
-    game->createWorld(1, 1, 0, 2, "World", 1);
-    EXPECT_EQ(game->countEntities(), entities);
+    const int entities = game->getEntityTable().count();
+    game->getWorldCreation().createWorld(1, 1, 0, 2, "World", 1);
+    EXPECT_EQ(game->getEntityTable().count(), entities);
 }
 
 TEST_F(GameWorldCreationTest, TheTraderKeepsItsStallAtEveryDifficulty)
@@ -337,7 +337,7 @@ TEST_F(GameWorldCreationTest, TheTraderKeepsItsStallAtEveryDifficulty)
     for (int difficulty = 0; difficulty < worldDifficultyLevelCount; ++difficulty) {
         SCOPED_TRACE(difficulty);
         game->reset();
-        game->startAdventure(false, 1, 1, difficulty, 2, "World", String(), 1);
+        game->getWorldCreation().startAdventure(false, 1, 1, difficulty, 2, "World", String(), 1);
         EXPECT_EQ(layout().getDifficulty(), difficulty);
         EXPECT_NE(game->getContext().town.npc(traderSlot), nullptr);
     }
@@ -364,7 +364,7 @@ TEST_F(GameWorldCreationTest, AWorldWithoutAMainGateSpotHasNoMainGate)
     EXPECT_TRUE(game->isWorldCreated());
     ASSERT_NE(game->getContext().passages.mainGate(), nullptr);
     layout().playerGatePosition = Position(0, Vector2(0.0f, 0.0f));
-    game->placeGates();
+    game->getWorldCreation().placeGates();
     EXPECT_EQ(game->getContext().passages.mainGate(), nullptr) << "no spot for it";
 }
 
@@ -373,12 +373,12 @@ TEST_F(GameWorldCreationTest, ASecretChestIsPlacedOncePerLevelAndNeverInTown)
     startStarterWorld();
     const int wild = layout().getLevelCount() - 1;
     ASSERT_GT(wild, 0);
-    const String chestName = game->getSecretChestName(wild);
+    const String chestName = game->getWorldCreation().getSecretChestName(wild);
     ASSERT_FALSE(chestName.empty());
     const int before = placedOf(chestName.c_str()).count();
-    game->placeSecretChest(0);
-    game->placeSecretChest(wild);
-    game->placeSecretChest(wild);
+    game->getWorldCreation().placeSecretChest(0);
+    game->getWorldCreation().placeSecretChest(wild);
+    game->getWorldCreation().placeSecretChest(wild);
     game->onLevelLoaded(wild);
     Array<Entity*> chests = placedOf(chestName.c_str());
     int onWild = 0;
@@ -389,8 +389,8 @@ TEST_F(GameWorldCreationTest, ASecretChestIsPlacedOncePerLevelAndNeverInTown)
     EXPECT_EQ(onWild, 1);
     EXPECT_EQ(chests.count() - before, 1);
     EXPECT_EQ(chests.back()->getFacing(), 5);
-    EXPECT_TRUE(game->secretChestPlaced.test(wild));
-    EXPECT_FALSE(game->secretChestPlaced.test(0));
+    EXPECT_TRUE(game->getWorldCreation().secretChestPlaced.test(wild));
+    EXPECT_FALSE(game->getWorldCreation().secretChestPlaced.test(0));
 }
 
 TEST_F(GameWorldCreationTest, NoSecretChestOnALevelItsAreaKeepsSecret)
@@ -400,15 +400,16 @@ TEST_F(GameWorldCreationTest, NoSecretChestOnALevelItsAreaKeepsSecret)
     ASSERT_GT(wild, 0);
     Level* level = layout().getLevel(wild);
     ASSERT_TRUE(level && level->area);
-    const String chestName = game->getSecretChestName(wild);
+    const String chestName = game->getWorldCreation().getSecretChestName(wild);
     const int before = placedOf(chestName.c_str()).count();
     level->area->SecretLevel = true;
-    game->placeSecretChest(wild);
-    EXPECT_FALSE(game->secretChestPlaced.test(wild));
+    game->getWorldCreation().placeSecretChest(wild);
+    EXPECT_FALSE(game->getWorldCreation().secretChestPlaced.test(wild));
     EXPECT_EQ(placedOf(chestName.c_str()).count(), before);
     level->area->SecretLevel = false;
-    game->placeSecretChest(wild);
-    EXPECT_TRUE(game->secretChestPlaced.test(wild)) << "the same level as an ordinary one gets its chest";
+    game->getWorldCreation().placeSecretChest(wild);
+    EXPECT_TRUE(game->getWorldCreation().secretChestPlaced.test(wild))
+        << "the same level as an ordinary one gets its chest";
 }
 
 TEST_F(GameWorldCreationTest, ARestartMovesEachPlayerIntoTheNewWorld)
@@ -423,7 +424,7 @@ TEST_F(GameWorldCreationTest, ARestartMovesEachPlayerIntoTheNewWorld)
     player->health = 1;
     ASSERT_TRUE(player->isLevelVisited(1));
 
-    game->restartWithPlayers(1, 2, 0, 3, 1);
+    game->getWorldCreation().restartWithPlayers(1, 2, 0, 3, 1);
     layout().finishLevelLoads();
 
     const Vector2 start = layout().getAreaPosition(0, String());
@@ -458,14 +459,14 @@ TEST_F(GameWorldCreationTest, ARestartBuildsANewWorldAroundThePlayers)
     SafePtr<Entity> oldGate(game->getContext().passages.mainGate());
     ASSERT_NE(oldGate.get(), nullptr);
 
-    game->restartWithPlayers(1, 2, 0, 3, 1);
+    game->getWorldCreation().restartWithPlayers(1, 2, 0, 3, 1);
     layout().finishLevelLoads();
 
     EXPECT_TRUE(game->isWorldCreated());
     EXPECT_EQ(game->covenantDifficulty, 2);
     EXPECT_EQ(game->getPlayers().count(), 2);
-    EXPECT_EQ(game->getEntity(first->entityNumber), first);
-    EXPECT_EQ(game->getEntity(second->entityNumber), second);
+    EXPECT_EQ(game->getEntityTable().get(first->entityNumber), first);
+    EXPECT_EQ(game->getEntityTable().get(second->entityNumber), second);
     EXPECT_EQ(first->name, "Tamsin");
     EXPECT_EQ(first->getStat(CharacterStat::Xp), xp) << "the character is kept";
     EXPECT_NE(layout().findViewer(first->entityNumber), nullptr);
@@ -490,9 +491,9 @@ TEST_F(GameWorldCreationTest, APlayerWithNoRoomAfterARestartIsDroppedAndTheOther
     ASSERT_NE(second, nullptr);
     // Out of the table as for the reset; then the table fills but for one
     // slot: the first player gets it, the second finds none.
-    Array<Entity*> kept = game->takePlayersOut();
+    Array<Entity*> kept = game->getWorldCreation().takePlayersOut();
     ASSERT_EQ(kept.count(), 2);
-    while (game->countEntities() < Game::maxEntities - 1) {
+    while (game->getEntityTable().count() < Game::maxEntities - 1) {
         auto* filler = new Entity;
         filler->setPosition(Position(0, Vector2(8.0f, 8.0f)));
         if (game->addEntity(filler, false, false) == -1) {
@@ -502,10 +503,10 @@ TEST_F(GameWorldCreationTest, APlayerWithNoRoomAfterARestartIsDroppedAndTheOther
     }
 
     CapturedLog log;
-    game->readdPlayers(kept);
+    game->getWorldCreation().readdPlayers(kept);
     EXPECT_EQ(log.errors(), Array<String>{"Failed to readd players!\n"});
     EXPECT_EQ(game->getPlayers().count(), 1);
-    EXPECT_EQ(game->getEntity(first->entityNumber), first);
+    EXPECT_EQ(game->getEntityTable().get(first->entityNumber), first);
     // The game goes on.
     for (int i = 0; i < 20; ++i)
         game->update(0.05f);
@@ -630,7 +631,7 @@ protected:
         std::string kept;
         Array<std::string> remade;
         for (int i = 0; i < Game::maxEntities; ++i) {
-            Entity* e = game->getEntity(i);
+            Entity* e = game->getEntityTable().get(i);
             // Projectiles in flight are neither kept by the file nor made again.
             if (!e || e->kind() == NetworkObjectType::Player || e->kind() == NetworkObjectType::Projectile ||
                 e->getAttachParent())
@@ -680,7 +681,7 @@ protected:
         ItemGround* best = nullptr;
         float bestDistance = radius;
         for (int i = 0; i < Game::maxEntities; ++i) {
-            Entity* e = game->getEntity(i);
+            Entity* e = game->getEntityTable().get(i);
             if (!e || e->kind() != NetworkObjectType::ItemGround ||
                 e->position.level != place.level)
                 continue;
@@ -784,7 +785,7 @@ TEST_F(HeadlessWorldTest, TwoJoinedPlayersPlayThousandsOfTicksAndTheirWorldComes
     EXPECT_GT(players[0]->getStat(CharacterStat::Money) + players[1]->getStat(CharacterStat::Money),
               purses[0] + purses[1])
         << "the loot was picked up";
-    EXPECT_LE(game->countEntities(), Game::maxEntities);
+    EXPECT_LE(game->getEntityTable().count(), Game::maxEntities);
     RecordProperty("whelpsKilled", whelpsKilled);
     RecordProperty("pickups", pickups);
     RecordProperty("rises", rises);
@@ -817,7 +818,7 @@ TEST_F(HeadlessWorldTest, TwoJoinedPlayersPlayThousandsOfTicksAndTheirWorldComes
 
     // A new run continues the adventure from the file alone.
     newRun();
-    game->startAdventure(true, 1, 1, 0, 2, String(), "Tamsin", 1);
+    game->getWorldCreation().startAdventure(true, 1, 1, 0, 2, String(), "Tamsin", 1);
     ASSERT_TRUE(game->isWorldCreated());
     EXPECT_EQ(describeLevels(), levels);
     EXPECT_EQ(modifierNames(), modifiers);
@@ -837,10 +838,10 @@ TEST_F(HeadlessWorldTest, TwoJoinedPlayersPlayThousandsOfTicksAndTheirWorldComes
     // A secret chest that came back is still its level's: opening it counts.
     int secretChests = 0;
     for (int i = 0; i < Game::maxEntities; ++i)
-        if (auto* chest = dynamic_cast<Chest*>(game->getEntity(i));
-            chest && chest->getEntryName() == game->getSecretChestName(chest->position.level)) {
+        if (auto* chest = dynamic_cast<Chest*>(game->getEntityTable().get(i));
+            chest && chest->getEntryName() == game->getWorldCreation().getSecretChestName(chest->position.level)) {
             EXPECT_TRUE(chest->secretChest && chest->notifyWhenOpened) << i;
-            EXPECT_TRUE(game->secretChestPlaced.test(chest->position.level)) << i;
+            EXPECT_TRUE(game->getWorldCreation().secretChestPlaced.test(chest->position.level)) << i;
             ++secretChests;
         }
     EXPECT_GT(secretChests, 0);
@@ -935,7 +936,7 @@ TEST_F(HeadlessWorldTest, TheTownTraderTradesAndRestocksAndAFallenHardcoreHeroOu
     EXPECT_TRUE(std::filesystem::exists(folder + "/chars/global.pwl"));
 
     newRun();
-    game->startAdventure(true, 1, 1, 0, 2, String(), "Tamsin", 1);
+    game->getWorldCreation().startAdventure(true, 1, 1, 0, 2, String(), "Tamsin", 1);
     ASSERT_TRUE(game->isWorldCreated());
     Vendor* again = Vendor::cast(game->getContext().town.npc(traderSlot));
     ASSERT_NE(again, nullptr);
@@ -949,7 +950,7 @@ TEST_F(HeadlessWorldTest, TheTownTraderTradesAndRestocksAndAFallenHardcoreHeroOu
 
     // And a new world reads it too.
     newRun();
-    game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
+    game->getWorldCreation().startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
     ASSERT_EQ(PersistentPlayerList::instance()->count(), 1);
     EXPECT_EQ(PersistentPlayerList::instance()->getName(0), "Tamsin");
     std::error_code ignored;

@@ -78,8 +78,8 @@ protected:
         if (!generateSmallWorld(*game))
             return false;
         // Gates and stashes stand as a new world has them; a load places them afresh.
-        game->placeGates();
-        game->placeStashes();
+        game->getWorldCreation().placeGates();
+        game->getWorldCreation().placeStashes();
         game->setWorldCreated(true);
         return true;
     }
@@ -131,7 +131,7 @@ protected:
         std::string out;
         std::string remade;
         for (int i = 0; i < Game::maxEntities; ++i) {
-            Entity* e = game->getEntity(i);
+            Entity* e = game->getEntityTable().get(i);
             if (!e || e->kind() == NetworkObjectType::Player || e->getAttachParent())
                 continue;
             std::string line = formatString("%s %d %.2f %.2f f%d h%d", e->getEntryName().c_str(), e->position.level,
@@ -262,7 +262,7 @@ TEST_F(WorldFileTest, LoadedMonstersKeepTheirEnhancementsAndDrawNoNewOnes)
     ASSERT_TRUE(game->worldFile.loadWorld("Tamsin"));
     std::string after;
     for (int i = 0; i < Game::maxEntities; ++i)
-        if (Actor* actor = Actor::cast(game->getEntity(i)))
+        if (Actor* actor = Actor::cast(game->getEntityTable().get(i)))
             after += savedEffects(actor) + "\n";
     EXPECT_EQ(after, before);
     game->setWorldCreated(true);
@@ -325,7 +325,7 @@ TEST_F(WorldFileTest, AMissingFileLeavesTheGameEmptyAndSilent)
     CapturedLog log;
     EXPECT_FALSE(game->worldFile.loadWorld("Nobody"));
     EXPECT_TRUE(log.errors().empty());
-    EXPECT_EQ(game->countEntities(), 0);
+    EXPECT_EQ(game->getEntityTable().count(), 0);
 }
 
 // A saved world of the fixture with one actor and one item, as a stream.
@@ -535,7 +535,7 @@ TEST_F(WorldFileVersionTest, OlderFilesReadTheFieldsOfTheirVersion)
             continue;
         ItemGround* ground = nullptr;
         for (int i = 0; i < Game::maxEntities && !ground; ++i)
-            ground = dynamic_cast<ItemGround*>(game->getEntity(i));
+            ground = dynamic_cast<ItemGround*>(game->getEntityTable().get(i));
         ASSERT_NE(ground, nullptr);
         EXPECT_EQ(ground->savedNumber, 33);
         ASSERT_NE(ground->getItem(), nullptr);
@@ -557,7 +557,7 @@ TEST_F(WorldFileVersionTest, ANewerFileIsRefusedAndTheProgramGoesOn)
         ASSERT_EQ(log.errors().count(), 1);
         EXPECT_NE(std::string(log.errors()[0].c_str()).find("newer version than the game: test.wld"),
                   std::string::npos);
-        EXPECT_EQ(game->countEntities(), 0);
+        EXPECT_EQ(game->getEntityTable().count(), 0);
     }
 }
 
@@ -617,7 +617,7 @@ TEST_F(WorldFileVersionTest, DamagedFilesAreRefusedOrReadSafely)
         file.writeBytes(c.data.data(), int(c.data.size()));
         CapturedLog log;
         EXPECT_FALSE(read(file));
-        EXPECT_EQ(game->countEntities(), 0);
+        EXPECT_EQ(game->getEntityTable().count(), 0);
         EXPECT_EQ(game->getLevelRecordCount(), 0);
     }
     // The undamaged file still reads.
@@ -672,7 +672,7 @@ TEST_F(WorldFileVersionTest, RandomBytesNeverCrashOrHang)
         PackedData file;
         file.writeBytes(data.data(), int(data.size()));
         if (!read(file)) {
-            EXPECT_EQ(game->countEntities(), 0);
+            EXPECT_EQ(game->getEntityTable().count(), 0);
         }
     }
 }
@@ -714,7 +714,7 @@ TEST_F(WorldFileVersionTest, WorldModifiersKeepOnlyTheCopiesTheirDefinitionsAllo
         writeOldFile(file, GameRules::saveFormatVersion, false);
         CapturedLog log;
         ASSERT_TRUE(read(file));
-        EXPECT_EQ(game->getWorldModifiers().count(), c.kept);
+        EXPECT_EQ(game->getWorldCreation().getWorldModifiers().count(), c.kept);
         EXPECT_FLOAT_EQ(game->ItemPriceMult, c.itemPriceMult) << "each kept copy applied once";
         EXPECT_EQ(c.logged != nullptr, c.logged && warned(log, c.logged));
         EXPECT_LE(log.warnings().count(), 10) << "thousands of drops make a few lines";
@@ -857,7 +857,7 @@ std::vector<ItemGround*> groundItems(Game& game)
 {
     std::vector<ItemGround*> found;
     for (int i = 0; i < Game::maxEntities; ++i)
-        if (auto* ground = dynamic_cast<ItemGround*>(game.getEntity(i)))
+        if (auto* ground = dynamic_cast<ItemGround*>(game.getEntityTable().get(i)))
             found.push_back(ground);
     return found;
 }
@@ -1137,7 +1137,7 @@ TEST_F(WorldFileTest, AWalkerPastItsLevelsEdgeIsKeptOnTheLevelItStandsOn)
     EXPECT_FALSE(warned(log, "stands off the world")) << "the walker is no stray";
     Entity* back = nullptr;
     for (int i = 0; i < Game::maxEntities && !back; ++i)
-        if (Entity* e = game->getEntity(i); e && e->getEntryName() == name)
+        if (Entity* e = game->getEntityTable().get(i); e && e->getEntryName() == name)
             back = e;
     ASSERT_NE(back, nullptr) << "the walker was lost with the save";
     Position expected = walkerPlace;
@@ -1175,7 +1175,7 @@ TEST_F(WorldFileTest, WorldObjectsComeBackAsTheirOwnKinds)
     auto describe = [this]() {
         std::string out;
         for (int i = 0; i < Game::maxEntities; ++i) {
-            Entity* e = game->getEntity(i);
+            Entity* e = game->getEntityTable().get(i);
             if (!e || e->kind() == NetworkObjectType::Player || !e->shouldSave())
                 continue;
             out += formatString("%s kind %d at %.1f f%d\n", e->getEntryName().c_str(), int(e->kind()),

@@ -26,12 +26,12 @@ TEST_F(ServerContextTest, ReachesTheRunningGamesServicesAndWorld)
     joined->setGridPosition(joined->position);
     const int number = server->addEntity(joined, false, false);
     ASSERT_NE(number, -1);
-    EXPECT_EQ(game->getEntity(number), joined);
+    EXPECT_EQ(game->getEntityTable().get(number), joined);
     Array<Entity*> near;
     server->spatial.getEntitiesInRadius(Position(1, Vector2(8, 8)), 1.0f, false, near);
     EXPECT_EQ(near, Array<Entity*>{joined});
     server->removeEntity(joined, true);
-    EXPECT_EQ(game->getEntity(number), nullptr);
+    EXPECT_EQ(game->getEntityTable().get(number), nullptr);
 }
 
 TEST_F(ServerContextTest, ReadsTheGamesPlayersTuningAndSharedState)

@@ -36,7 +36,7 @@ protected:
         game = Game::instance();
         factions = FactionSystem::instance();
         game->setOutbox(&outbox);
-        game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
+        game->getWorldCreation().startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
         World::instance()->finishLevelLoads();
         ASSERT_TRUE(game->isWorldCreated());
         ASSERT_NE(factions, nullptr);

@@ -56,7 +56,7 @@ protected:
         rules = GameRules::instance();
         game = Game::instance();
         game->setOutbox(&outbox);
-        game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
+        game->getWorldCreation().startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
         layout().finishLevelLoads();
         ASSERT_TRUE(game->isWorldCreated());
         for (int d = 0; d < 8 && wild == -1; ++d)
@@ -96,9 +96,9 @@ protected:
     {
         Array<Entity*> out;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Entity* e = game->getEntity(i); e && e->getEntryName() == entryName &&
-                                                 e->position.level == place.level &&
-                                                 e->position.getDistanceTo(place) < radius)
+            if (Entity* e = game->getEntityTable().get(i); e && e->getEntryName() == entryName &&
+                                                           e->position.level == place.level &&
+                                                           e->position.getDistanceTo(place) < radius)
                 out.push_back(e);
         return out;
     }
@@ -176,7 +176,7 @@ TEST_F(WorldEffectsTest, AQuakeCracksOnlyDungeonGroundOneWeakSpotAStep)
     auto cracks = [this] {
         int n = 0;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (const Entity* e = game->getEntity(i); e && e->getEntryName() == "TestCrack1")
+            if (const Entity* e = game->getEntityTable().get(i); e && e->getEntryName() == "TestCrack1")
                 ++n;
         return n;
     };
@@ -202,7 +202,7 @@ TEST_F(WorldEffectsTest, AQuakeCracksOnlyDungeonGroundOneWeakSpotAStep)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Entity* e = game->getEntity(i); e && e->getEntryName() == "TestCrack1")
+            if (Entity* e = game->getEntityTable().get(i); e && e->getEntryName() == "TestCrack1")
                 game->removeEntity(e, true);
         rules->EarthquakeStepDistance = c.step;
         const Position epicentre = layout().getRandomOpenPosition(dungeon);

@@ -59,7 +59,8 @@ protected:
     {
         Array<Chest*> found;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Chest* chest = Chest::cast(game->getEntity(i)); chest && chest->getEntryName() == "ChestRewardSmall")
+            if (Chest* chest = Chest::cast(game->getEntityTable().get(i));
+                chest && chest->getEntryName() == "ChestRewardSmall")
                 found.push_back(chest);
         return found;
     }

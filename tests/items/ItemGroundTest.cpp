@@ -27,7 +27,7 @@ protected:
 
 TEST_F(ItemGroundTest, DropsExpireAfterTheirTimeUnlessAskedNotTo)
 {
-    const int before = game->countEntities();
+    const int before = game->getEntityTable().count();
     ItemGround* expiring = ItemGround::create(Position(1, Vector2(10.0f, 10.0f)), make("Pebble"), false, false,
                                               true, false);
     ItemGround* lasting = ItemGround::create(Position(1, Vector2(12.0f, 10.0f)), make("Pebble"), true, false,
@@ -37,11 +37,11 @@ TEST_F(ItemGroundTest, DropsExpireAfterTheirTimeUnlessAskedNotTo)
     ASSERT_NE(expiring, nullptr);
     ASSERT_NE(lasting, nullptr);
     ASSERT_NE(timeless, nullptr);
-    EXPECT_EQ(game->countEntities(), before + 3);
+    EXPECT_EQ(game->getEntityTable().count(), before + 3);
     EXPECT_FLOAT_EQ(expiring->getLife(), 5.0f);
     EXPECT_FALSE(expiring->canPurge());
     tick(120, 0.05f);  // six seconds
-    EXPECT_EQ(game->countEntities(), before + 2);  // the expired one is gone with its item
+    EXPECT_EQ(game->getEntityTable().count(), before + 2);  // the expired one is gone with its item
     EXPECT_EQ(ItemGround::create(Position(-1, Vector2(1.0f, 1.0f)), nullptr, false, false, false, false), nullptr);
 }
 
@@ -77,12 +77,12 @@ TEST_F(ItemGroundTest, TheSpawnerDropsOntoTheGround)
 {
     SpawnSystem spawn;
     ASSERT_TRUE(spawn.load());
-    const int before = game->countEntities();
+    const int before = game->getEntityTable().count();
     EXPECT_TRUE(spawn.dropMoneyAmount(40, Position(1, Vector2(20.0f, 20.0f))));
     EXPECT_NE(spawn.createItemAt(Database::instance()->getEntry("Keepsake"), Position(1, Vector2(20.0f, 22.0f)),
                                  nullptr, true),
               nullptr);
-    EXPECT_EQ(game->countEntities(), before + 2);
+    EXPECT_EQ(game->getEntityTable().count(), before + 2);
 }
 
 TEST_F(ItemGroundTest, TheItemKnowsItsGroundAndAKeptEntityHasItsLifeBeforeTheGameHoldsIt)
@@ -100,7 +100,7 @@ TEST_F(ItemGroundTest, TheItemKnowsItsGroundAndAKeptEntityHasItsLifeBeforeTheGam
     EXPECT_EQ(pebble->ground.get(), nullptr);
     delete pebble;
 
-    while (!game->isEntityTableFull())
+    while (!game->getEntityTable().isFull())
         ASSERT_NE(game->addEntity(new Entity, false, false), -1);
     // Not added: the caller keeps the item, or (kept) the entity with its life already set.
     Item* lost = make("Pebble");

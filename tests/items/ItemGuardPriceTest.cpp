@@ -33,7 +33,7 @@ TEST_F(ItemGuardPriceTest, AGuardItemCallsARarePetThatFollowsItsUser)
 
     Actor* hound = Actor::cast(whistle->summonGuard(player));
     ASSERT_NE(hound, nullptr);
-    EXPECT_EQ(game->getEntity(hound->entityNumber), hound);
+    EXPECT_EQ(game->getEntityTable().get(hound->entityNumber), hound);
     EXPECT_EQ(hound->getMonsterType(), type("MonsterFenHound"));
     EXPECT_EQ(hound->getMonsterRarity(), MonsterRarity::Rare);
     EXPECT_TRUE(hound->isPet());
@@ -43,12 +43,12 @@ TEST_F(ItemGuardPriceTest, AGuardItemCallsARarePetThatFollowsItsUser)
     EXPECT_LE(hound->position.getDistanceTo(player->position), 4.0f * rules->GridSize + 1.0f);
 
     // Without a monster behind it, or with another kind of entry, nothing comes.
-    const int before = game->countEntities();
+    const int before = game->getEntityTable().count();
     whistle->setLinkedEntry(nullptr);
     EXPECT_EQ(whistle->summonGuard(player), nullptr);
     whistle->setLinkedEntry(Database::instance()->getEntry("FoodBread"));
     EXPECT_EQ(whistle->summonGuard(player), nullptr);
-    EXPECT_EQ(game->countEntities(), before);
+    EXPECT_EQ(game->getEntityTable().count(), before);
 }
 
 TEST_F(ItemGuardPriceTest, PricesFollowTheGamesMultiplierForTheirKind)

@@ -1043,7 +1043,8 @@ TEST_F(GameServerTest, EntitiesOutOfViewAreRemovedUntilAcknowledged)
     // Some thing that was sent leaves the world.
     Entity* gone = nullptr;
     for (int n = 0; n < Game::maxEntities && !gone; ++n)
-        if (Entity* e = Game::instance()->getEntity(n); e && !e->isSentient() && record->hasBaselineForIndex(n))
+        if (Entity* e = Game::instance()->getEntityTable().get(n);
+            e && !e->isSentient() && record->hasBaselineForIndex(n))
             gone = e;
     ASSERT_NE(gone, nullptr);
     const int number = gone->entityNumber;
@@ -1529,7 +1530,7 @@ TEST_F(GameServerTest, EachClientIsSentWhatIsMeantForIt)
     bob->dropSoulStone(40);
     ItemGround* stone = nullptr;
     for (int n = 0; n < Game::maxEntities && !stone; ++n)
-        if (ItemGround* ground = ItemGround::cast(Game::instance()->getEntity(n));
+        if (ItemGround* ground = ItemGround::cast(Game::instance()->getEntityTable().get(n));
             ground && ground->getSpecificPlayer())
             stone = ground;
     ASSERT_NE(stone, nullptr);

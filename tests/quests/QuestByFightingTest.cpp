@@ -61,7 +61,8 @@ protected:
         warmaster = game->getContext().town.npcOfType(NpcType::Warmaster);
         ASSERT_NE(warmaster, nullptr);
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Actor* actor = Actor::cast(game->getEntity(i)); actor && actor->isNpc() && actor != warmaster)
+            if (Actor* actor = Actor::cast(game->getEntityTable().get(i));
+                actor && actor->isNpc() && actor != warmaster)
                 game->removeEntity(actor, true);
         ASSERT_NO_FATAL_FAILURE(makePlayer());
     }
@@ -183,7 +184,7 @@ protected:
         Game* game = Game::instance();
         const Entity* self = joinedPlayer();
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (const Entity* e = game->getEntity(i); e && e != self && e->position.level == from.level)
+            if (const Entity* e = game->getEntityTable().get(i); e && e != self && e->position.level == from.level)
                 things.push_back(e->position);
         auto nearThing = [&](const Position& p) {
             return from.level == 0 && p.getDistanceTo(from) >= 5.0f &&
@@ -297,7 +298,7 @@ protected:
         Player* self = joinedPlayer();
         const int number = monster->entityNumber;
         auto dead = [&] {
-            const Actor* still = Actor::cast(Game::instance()->getEntity(number));
+            const Actor* still = Actor::cast(Game::instance()->getEntityTable().get(number));
             return still != monster || !still->isAlive();
         };
         for (int clicks = 0; clicks < 400 && !dead(); ++clicks) {

@@ -250,14 +250,14 @@ TEST_F(QuestLifeTest, AChildRaisesItsParentsSuccessEvenWhenItFails)
 TEST_F(QuestLifeTest, SetUpRulesThatCannotBeMetCancelQuietly)
 {
     outbox.sent.clear();
-    const int before = game->countEntities();
+    const int before = game->getEntityTable().count();
     EXPECT_EQ(create("QuestTestRenegade"), nullptr) << "a renegade attack needs its parent's renegade";
     // A subject that is no actor gives no unique target.
     Entity* notAnActor = game->getContext().passages.mainGate();
     ASSERT_NE(notAnActor, nullptr);
     EXPECT_EQ(game->questBoard.createQuestAbout(entry("QuestTestSpotted"), notAnActor, nullptr), nullptr);
     EXPECT_EQ(game->questBoard.getQuestSlotCount(), 0);
-    EXPECT_EQ(game->countEntities(), before);
+    EXPECT_EQ(game->getEntityTable().count(), before);
     EXPECT_EQ(countLines("msg"), 0) << "no message tells of a cancelled quest";
 }
 
@@ -445,8 +445,8 @@ TEST_F(QuestLifeTest, AGroupSharesOneBlockAndARestoredOneSpawnsOnlyOpenGoals)
     Quest* quest = create("QuestTestGroup");
     ASSERT_NE(quest, nullptr);
     ASSERT_EQ(quest->goals.count(), 2);
-    Actor* members[2] = {Actor::cast(game->findEntityOfEntry(quest->goals[0].monsterType->getEntry())),
-                         Actor::cast(game->findEntityOfEntry(quest->goals[1].monsterType->getEntry()))};
+    Actor* members[2] = {Actor::cast(game->getEntityTable().findOfEntry(quest->goals[0].monsterType->getEntry())),
+                         Actor::cast(game->getEntityTable().findOfEntry(quest->goals[1].monsterType->getEntry()))};
     ASSERT_NE(members[0], nullptr);
     ASSERT_NE(members[1], nullptr);
     EXPECT_EQ(quest->mainActor.get(), members[0]) << "goal 0's monster leads";
@@ -464,17 +464,17 @@ TEST_F(QuestLifeTest, AGroupSharesOneBlockAndARestoredOneSpawnsOnlyOpenGoals)
     PackedData saved;
     quest->writeWorldData(saved);
     saved.rewind();
-    const int before = game->countEntities();
+    const int before = game->getEntityTable().count();
     Quest restored;
     ASSERT_TRUE(restored.readWorldData(QuestBase::recordVersion, saved));
-    EXPECT_EQ(game->countEntities(), before) << "the survivor is marked again, the reached goal not respawned";
-    EXPECT_EQ(game->findEntityOfEntry(quest->goals[0].monsterType->getEntry()), nullptr);
+    EXPECT_EQ(game->getEntityTable().count(), before) << "the survivor is marked again, the reached goal not respawned";
+    EXPECT_EQ(game->getEntityTable().findOfEntry(quest->goals[0].monsterType->getEntry()), nullptr);
     // With the survivor gone too, the open goal spawns again.
     game->removeEntity(members[1], true);
     saved.rewind();
     Quest again;
     ASSERT_TRUE(again.readWorldData(QuestBase::recordVersion, saved));
-    Entity* respawned = game->findEntityOfEntry(quest->goals[1].monsterType->getEntry());
+    Entity* respawned = game->getEntityTable().findOfEntry(quest->goals[1].monsterType->getEntry());
     ASSERT_NE(respawned, nullptr);
     EXPECT_TRUE(Actor::cast(respawned)->isQuestMonster());
 }

@@ -332,7 +332,7 @@ TEST_F(QuestMechanicsTest, EverySiegeEngineFiresOneShotAtTheTown)
     auto countShots = [&] {
         int n = 0;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (const Projectile* p = Projectile::cast(game->getEntity(i));
+            if (const Projectile* p = Projectile::cast(game->getEntityTable().get(i));
                 p && p->getEntry() && p->getEntry()->getName() == String("ProjSiege"))
                 ++n;
         return n;

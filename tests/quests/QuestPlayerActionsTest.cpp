@@ -501,7 +501,7 @@ TEST_F(QuestPlayerActionsTest, ARansomIsPaidFromThePurseOrTheKidnapperTurnsOnThe
         ASSERT_NE(hostage, nullptr);
         ASSERT_NE(placeMonster("MonsterFenHound", 1, wildLevel()), nullptr);
         // The quest finds its kidnapper as the first of the type in the world.
-        Actor* kidnapper = Actor::cast(game->findEntityOfEntry(type("MonsterFenHound")->getEntry()));
+        Actor* kidnapper = Actor::cast(game->getEntityTable().findOfEntry(type("MonsterFenHound")->getEntry()));
         ASSERT_NE(kidnapper, nullptr);
         kidnapper->setQuestMonster(true);
         kidnapper->setPeaceful(true);

@@ -243,7 +243,7 @@ TEST_F(QuestRescueTest, ARescueWaitsUntilNoMobileEnemyWatchesUnlessTheTestIsSkip
         game->removeEntity(stranger, true);
         if (beast)
             game->removeEntity(beast, true);
-        game->runEvents(6.0f);
+        game->eventQueue().run(6.0f);
     }
 }
 
@@ -272,9 +272,9 @@ TEST_F(QuestRescueTest, ARescuedPersonSettlesInAVacantOrdinaryHouseInItsOwnLiken
     // With every house taken nobody new settles.
     Actor* second = placeMonster("MonsterTownsman", 1, wildLevel());
     ASSERT_NE(second, nullptr);
-    const int people = game->countEntities();
+    const int people = game->getEntityTable().count();
     quest->addNewNpc(second);
-    EXPECT_EQ(game->countEntities(), people);
+    EXPECT_EQ(game->getEntityTable().count(), people);
     EXPECT_EQ(countLines("QuestNewNpcAnnouncement"), 1);
 }
 

@@ -254,7 +254,7 @@ protected:
         // Two townspeople besides the stall keeper, for the quests about a person of the town.
         for (int i = 0; i < 2; ++i) {
             game->npcTypes.push_back("Normal");
-            game->createTownNpc(game->npcTypes.count() - 1, type("MonsterTownsfolk"));
+            game->getWorldCreation().createTownNpc(game->npcTypes.count() - 1, type("MonsterTownsfolk"));
         }
         outbox.sent.clear();
     }
@@ -748,7 +748,7 @@ TEST_F(QuestSetUpTypesTest, ACompletedQuestTakesItsWorldModifierOffTheWorld)
     ASSERT_NE(quest, nullptr);
     auto active = [&] {
         int n = 0;
-        for (const WorldModifier* modifier : game->getWorldModifiers())
+        for (const WorldModifier* modifier : game->getWorldCreation().getWorldModifiers())
             n += modifier->getEntryName() == "TestModifierGloom";
         return n;
     };

@@ -214,7 +214,8 @@ protected:
         const MonsterType* wanted = type(typeName);
         int n = 0;
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (const Actor* actor = Actor::cast(game->getEntity(i)); actor && actor->getMonsterType() == wanted)
+            if (const Actor* actor = Actor::cast(game->getEntityTable().get(i));
+                actor && actor->getMonsterType() == wanted)
                 ++n;
         return n;
     }

@@ -304,10 +304,10 @@ TEST_F(QuestSpawningTypesTest, EachTypePutsItsOwnEntityIntoTheWorldMarkedAsTheQu
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.definition);
-        const int before = game->countEntities();
+        const int before = game->getEntityTable().count();
         Quest* quest = create(c.definition);
         ASSERT_NE(quest, nullptr);
-        EXPECT_GT(game->countEntities(), before);
+        EXPECT_GT(game->getEntityTable().count(), before);
         c.check(*quest);
     }
 }
@@ -329,10 +329,10 @@ TEST_F(QuestSpawningTypesTest, TrapsAreMadeForTheOpenCountAndRestoredOnesAreOnly
     PackedData saved;
     quest->writeWorldData(saved);
     saved.rewind();
-    const int before = game->countEntities();
+    const int before = game->getEntityTable().count();
     Quest restored;
     ASSERT_TRUE(restored.readWorldData(QuestBase::recordVersion, saved));
-    EXPECT_EQ(game->countEntities(), before) << "no trap is made again";
+    EXPECT_EQ(game->getEntityTable().count(), before) << "no trap is made again";
     for (SafePtr<Entity>& trap : restored.spawnedEntities) {
         if (trap.get()) {
             EXPECT_TRUE(trap->questEntity) << "the survivors carry the quest's mark again";
@@ -353,10 +353,10 @@ TEST_F(QuestSpawningTypesTest, RestoredQuestsKeepTheirPeopleAndChestsAndMakeNoSe
         PackedData saved;
         quest->writeWorldData(saved);
         saved.rewind();
-        const int before = game->countEntities();
+        const int before = game->getEntityTable().count();
         Quest restored;
         ASSERT_TRUE(restored.readWorldData(QuestBase::recordVersion, saved));
-        EXPECT_EQ(game->countEntities(), before);
+        EXPECT_EQ(game->getEntityTable().count(), before);
         EXPECT_EQ(restored.mainActor.get(), quest->mainActor.get());
         EXPECT_EQ(restored.questChest.get(), quest->questChest.get());
         EXPECT_EQ(restored.triggerObject.get(), quest->triggerObject.get());
@@ -383,7 +383,7 @@ TEST_F(QuestSpawningTypesTest, ARenegadeTakesTheTownPersonsPlaceAndName)
     EXPECT_TRUE(renegade->isQuestMonster());
     EXPECT_EQ(renegade->getNameSeed(), victimName) << "it wears the person's name";
     EXPECT_EQ(renegade->getModelFile(), victimModel);
-    game->runEvents(0.1f);
+    game->eventQueue().run(0.1f);
     EXPECT_EQ(person.get(), nullptr) << "the person left the town";
 
     // A subject that is no town person gives no renegade.
@@ -394,7 +394,7 @@ TEST_F(QuestSpawningTypesTest, ARenegadeTakesTheTownPersonsPlaceAndName)
     ASSERT_NE(other, nullptr) << "a new renegade stands in without a victim";
     ASSERT_NE(other->mainActor.get(), nullptr);
     EXPECT_NE(Actor::cast(other->mainActor.get())->getNameSeed(), beast->getNameSeed());
-    game->runEvents(0.1f);
+    game->eventQueue().run(0.1f);
     EXPECT_NE(beastRef.get(), nullptr) << "the beast stays";
 }
 
@@ -406,7 +406,7 @@ TEST_F(QuestSpawningTypesTest, AKidnappedTownPersonIsHeldOnTheQuestLevelBesideIt
     Quest* quest = bare("QuestSpawnKidnapping");
     quest->subjectIndex = slot;
     quest->setMonsterType(type("MonsterFenHound"));
-    const int before = game->countEntities();
+    const int before = game->getEntityTable().count();
     quest->spawnEntities(false, nullptr, nullptr, nullptr);
     EXPECT_FALSE(quest->cancelled);
     EXPECT_EQ(quest->mainActor.get(), npc);
@@ -415,7 +415,7 @@ TEST_F(QuestSpawningTypesTest, AKidnappedTownPersonIsHeldOnTheQuestLevelBesideIt
     EXPECT_TRUE(npc->isQuestMonster());
     EXPECT_TRUE(npc->hasGivenUpChase());
     EXPECT_LE(npc->health, (npc->maxHealth + 9) / 10) << "lowered to a tenth";
-    EXPECT_EQ(game->countEntities(), before + 1) << "the kidnapper";
+    EXPECT_EQ(game->getEntityTable().count(), before + 1) << "the kidnapper";
     delete quest;
 }
 
@@ -509,16 +509,16 @@ TEST_F(QuestSpawningTypesTest, AUseSkillMonsterComesOnlyOutOfTownAndLeavesAgain)
     ASSERT_NE(player, nullptr);
     ASSERT_EQ(player->position.level, game->getTownLevel());
     Quest* quest = bare("QuestSpawnUseSkill");
-    int before = game->countEntities();
+    int before = game->getEntityTable().count();
     quest->spawnEntities(false, nullptr, nullptr, nullptr);
-    EXPECT_EQ(game->countEntities(), before) << "nothing in town";
+    EXPECT_EQ(game->getEntityTable().count(), before) << "nothing in town";
 
     player->warpTo(World::instance()->getRandomOpenPosition(wildLevel()));
-    before = game->countEntities();
-    const int queued = game->getQueuedEventCount();
+    before = game->getEntityTable().count();
+    const int queued = game->eventQueue().count();
     quest->spawnEntities(false, nullptr, nullptr, nullptr);
-    EXPECT_EQ(game->countEntities(), before + 1);
-    EXPECT_EQ(game->getQueuedEventCount(), queued + 1) << "its removal is on its way";
+    EXPECT_EQ(game->getEntityTable().count(), before + 1);
+    EXPECT_EQ(game->eventQueue().count(), queued + 1) << "its removal is on its way";
     delete quest;
 }
 
@@ -633,13 +633,13 @@ TEST_F(QuestSpawningTypesTest, ARolledUniqueGetsItsQuestOnceAndASecondOfItsKindI
 
     Actor* second = Actor::create(unique, 5, false);
     ASSERT_TRUE(second->placeInWorld(place, false));
-    const int queued = game->getQueuedEventCount();
+    const int queued = game->eventQueue().count();
     game->questBoard.handleSpawnedMonster(second, type("MonsterMireShambler"));
     EXPECT_EQ(game->questBoard.getQuestSlotCount(), 1) << "no second quest";
-    EXPECT_EQ(game->getQueuedEventCount(), queued + 1) << "the second is sent away";
+    EXPECT_EQ(game->eventQueue().count(), queued + 1) << "the second is sent away";
     // Asked for by name, a unique is no roll of the dice and nothing happens.
     game->questBoard.handleSpawnedMonster(second, unique);
-    EXPECT_EQ(game->getQueuedEventCount(), queued + 1);
+    EXPECT_EQ(game->eventQueue().count(), queued + 1);
 }
 
 TEST_F(QuestSpawningTypesTest, AQuestStartItemStartsItsQuestAtItsLevelOrSaysWhyNot)

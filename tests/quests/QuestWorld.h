@@ -35,7 +35,7 @@ inline Game* startQuestWorld(uint32_t seed, const char* entries, int entriesInde
     startStarterWorldServices(setup);
     Game* game = Game::instance();
     game->setOutbox(&outbox);
-    game->startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
+    game->getWorldCreation().startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
     World::instance()->finishLevelLoads();
     game->initialQuestsPending = false;
     // A won world starts no quest: these worlds never are (no local player

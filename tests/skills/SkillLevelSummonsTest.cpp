@@ -80,7 +80,7 @@ TEST_F(SkillLevelSummonsTest, ALevelSummonsCallsTheLevelsOwnMonstersThatMayBeCal
     }
     // The uncallable ones drawn on the way were taken out of the world again.
     for (int i = 0; i < Game::maxEntities; ++i) {
-        if (Actor* actor = Actor::cast(game->getEntity(i))) {
+        if (Actor* actor = Actor::cast(game->getEntityTable().get(i))) {
             EXPECT_NE(actor->getArchetype()->getEntryName(), "ArchetypeMarshWisp");
         }
     }

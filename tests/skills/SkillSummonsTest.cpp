@@ -117,7 +117,7 @@ TEST_F(SkillSummonsTest, SummonsByArchetypeComeUntilTheCapIsReached)
             EXPECT_EQ(actor->getArchetype()->getEntryName(), "ArchetypeMarshWisp");
             EXPECT_FALSE(leaving(f));
             EXPECT_LT(f->getPosition().getDistanceTo(summoner->getPosition()), 8.0f);
-            EXPECT_EQ(game->getEntity(f->entityNumber), static_cast<Entity*>(f)) << "stands in the world";
+            EXPECT_EQ(game->getEntityTable().get(f->entityNumber), static_cast<Entity*>(f)) << "stands in the world";
         }
         for (Sentient* old : before) {
             bool kept = false;

@@ -73,7 +73,7 @@ TEST_F(ObjectSpawnTest, EntriesMakeTheirKindOfObjectInTheGame)
     const Position at(1, Vector2(12.0f, 12.0f));
     Entity* stump = make("Stump", at);
     ASSERT_NE(stump, nullptr);
-    EXPECT_EQ(game->getEntity(stump->entityNumber), stump);
+    EXPECT_EQ(game->getEntityTable().get(stump->entityNumber), stump);
     EXPECT_EQ(stump->getFacing(), 3);
     EXPECT_FALSE(stump->relocatable);
     EXPECT_EQ(stump->getEntryName(), "Stump");
@@ -93,11 +93,11 @@ TEST_F(ObjectSpawnTest, DoorsTorchesAndGatesAreMadeAsTheirOwnKinds)
 {
     auto* door = dynamic_cast<Door*>(make("CellarDoor", Position(1, Vector2(20.0f, 12.0f))));
     ASSERT_NE(door, nullptr);
-    EXPECT_EQ(game->getEntity(door->entityNumber), door);
+    EXPECT_EQ(game->getEntityTable().get(door->entityNumber), door);
     EXPECT_EQ(door->getFacing(), 3);
     auto* torch = dynamic_cast<Torch*>(make("ReedTorch", Position(1, Vector2(24.0f, 12.0f))));
     ASSERT_NE(torch, nullptr);
-    EXPECT_EQ(game->getEntity(torch->entityNumber), torch);
+    EXPECT_EQ(game->getEntityTable().get(torch->entityNumber), torch);
 
     // A gate's kind comes from its entry, the named start winning over a level offset.
     const struct {
@@ -112,7 +112,7 @@ TEST_F(ObjectSpawnTest, DoorsTorchesAndGatesAreMadeAsTheirOwnKinds)
         x += 4.0f;
         ASSERT_NE(gate, nullptr) << row.entry;
         EXPECT_EQ(gate->gateKind, row.kind) << row.entry;
-        EXPECT_EQ(game->getEntity(gate->entityNumber), gate) << row.entry;
+        EXPECT_EQ(game->getEntityTable().get(gate->entityNumber), gate) << row.entry;
     }
 }
 
@@ -143,7 +143,7 @@ TEST_F(ObjectSpawnTest, AMonsterObjectIsAnActorOfTheTypeNamedLikeItsEntry)
 {
     auto* hound = dynamic_cast<Actor*>(make("MonsterFenHoundObject", Position(1, Vector2(16.0f, 16.0f))));
     ASSERT_NE(hound, nullptr);
-    EXPECT_EQ(game->getEntity(hound->entityNumber), hound);
+    EXPECT_EQ(game->getEntityTable().get(hound->entityNumber), hound);
     ASSERT_NE(hound->getEntry(), nullptr);
     EXPECT_EQ(hound->getEntryName(), "MonsterFenHoundObject");
     EXPECT_EQ(hound->getFacing(), 3);
@@ -218,9 +218,9 @@ TEST_F(ObjectSpawnTest, ALevelWithoutATrapListGetsNoTraps)
 {
     // The spawn system lists traps of its own; they are for chests and doors.
     ASSERT_NE(SpawnSystem::instance()->pickTrapEntry(5), nullptr);
-    const int before = game->countEntities();
+    const int before = game->getEntityTable().count();
     EXPECT_EQ(blocks.spawnTrap(Position(1, Vector2(20.0f, 20.0f)), 5), nullptr);
-    EXPECT_EQ(game->countEntities(), before);
+    EXPECT_EQ(game->getEntityTable().count(), before);
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ protected:
     {
         Array<Entity*> out;
         for (int i = 0; i < Game::maxEntities; ++i) {
-            Entity* e = game->getEntity(i);
+            Entity* e = game->getEntityTable().get(i);
             int level = -1, index = -1;
             if (!e || e->getEntryName() != entryName)
                 continue;
@@ -253,7 +253,7 @@ TEST_F(TileObjectSpawnTest, AnEntryNamesItsModelWithOrWithoutTheFileType)
             continue;
         EXPECT_EQ(made->getEntryName(), c.entry);
         EXPECT_EQ(made->getModelFile(), "Models/Tiles/Post.mdl");
-        EXPECT_EQ(game->getEntity(made->entityNumber), made) << "the object is in the game";
+        EXPECT_EQ(game->getEntityTable().get(made->entityNumber), made) << "the object is in the game";
     }
 }
 

@@ -22,6 +22,8 @@
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
 #include "game/PersistentPlayerList.h"
+#include "game/ServerContext.h"
+#include "game/WorldCreation.h"
 #include "platform/PlatformSystem.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
@@ -49,7 +51,7 @@ bool hasCoordinate(const Position& place) { return place.x != 0.0f || place.y !=
 
 // ---------------------------------------------------------------- options
 
-String Game::getWorldSizeName(int worldSize)
+String WorldCreation::getWorldSizeName(int worldSize)
 {
     switch (worldSize) {
     case 0: return "Standard";
@@ -59,7 +61,7 @@ String Game::getWorldSizeName(int worldSize)
     }
 }
 
-String Game::getPaceModifierName(int worldPace)
+String WorldCreation::getPaceModifierName(int worldPace)
 {
     switch (worldPace) {
     case 0: return "WorldModifierVerySlowPace";
@@ -70,7 +72,7 @@ String Game::getPaceModifierName(int worldPace)
     }
 }
 
-String Game::getNpcPaceModifierName(int worldNpcPace)
+String WorldCreation::getNpcPaceModifierName(int worldNpcPace)
 {
     switch (worldNpcPace) {
     case 0: return "WorldModifierSlowNpcPace";
@@ -79,9 +81,12 @@ String Game::getNpcPaceModifierName(int worldNpcPace)
     }
 }
 
-int Game::clampMonsterStartingLevel(int level) { return std::clamp(level, 1, 100); }
+int WorldCreation::clampMonsterStartingLevel(int level)
+{
+    return std::clamp(level, 1, 100);
+}
 
-int Game::chooseAiCovenantCount(int requested) const
+int WorldCreation::chooseAiCovenantCount(int requested) const
 {
     GameRules* rules = GameRules::instance();
     int low = rules->MinAiCovenants;
@@ -93,7 +98,7 @@ int Game::chooseAiCovenantCount(int requested) const
 
 // ---------------------------------------------------------------- world modifiers
 
-WorldModifier* Game::addWorldModifier(const String& name)
+WorldModifier* WorldCreation::addWorldModifier(const String& name)
 {
     WorldModifier* modifier = WorldModifier::createFromName(name);
     if (!modifier) {
@@ -101,31 +106,31 @@ WorldModifier* Game::addWorldModifier(const String& name)
         return nullptr;
     }
     worldModifiers.push_back(modifier);
-    tuning.addWorldModifierNumbers(modifier->getNumbers());
+    context.tuning.addWorldModifierNumbers(modifier->getNumbers());
     return modifier;
 }
 
-void Game::applyWorldModifiers()
+void WorldCreation::applyWorldModifiers()
 {
     for (WorldModifier* modifier : worldModifiers)
         modifier->apply();
 }
 
-void Game::clearWorldModifiers()
+void WorldCreation::clearWorldModifiers()
 {
     for (WorldModifier* modifier : worldModifiers)
         delete modifier;
     worldModifiers.clear();
-    tuning.clearWorldModifierNumbers();
-    questExtraEntries.clear();
-    questExtraWeights.clear();
-    questExtraTotal = 0.0f;
-    eventExtraEntries.clear();
-    eventExtraWeights.clear();
-    eventExtraTotal = 0.0f;
+    context.tuning.clearWorldModifierNumbers();
+    owner.questExtraEntries.clear();
+    owner.questExtraWeights.clear();
+    owner.questExtraTotal = 0.0f;
+    owner.eventExtraEntries.clear();
+    owner.eventExtraWeights.clear();
+    owner.eventExtraTotal = 0.0f;
 }
 
-void Game::removeWorldModifier(const String& name)
+void WorldCreation::removeWorldModifier(const String& name)
 {
     for (int i = 0; i < worldModifiers.count(); ++i) {
         WorldModifier* modifier = worldModifiers[size_t(i)];
@@ -134,12 +139,12 @@ void Game::removeWorldModifier(const String& name)
         modifier->remove();
         delete modifier;
         worldModifiers.erase(worldModifiers.begin() + i);
-        tuning.removeWorldModifierNumbers(i);
+        context.tuning.removeWorldModifierNumbers(i);
         return;
     }
 }
 
-bool Game::modifiersListNpcType(NpcType type) const
+bool WorldCreation::modifiersListNpcType(NpcType type) const
 {
     for (const WorldModifier* modifier : worldModifiers)
         if (modifier->disallowsNpcType(type))
@@ -147,7 +152,7 @@ bool Game::modifiersListNpcType(NpcType type) const
     return false;
 }
 
-void Game::addUserWorldModifiers()
+void WorldCreation::addUserWorldModifiers()
 {
     UserVarSystemBase* vars = UserVarSystemBase::instance();
     if (!vars)
@@ -162,16 +167,16 @@ void Game::addUserWorldModifiers()
 
 // ---------------------------------------------------------------- the adventure
 
-void Game::startAdventure(bool load, int covenantStartingLevel, int covenantDifficultyLevel, int worldDifficulty,
-                          int numCovenants, const String& adventureName, const String& worldFileName,
-                          int monsterStartingLevel)
+void WorldCreation::startAdventure(bool load, int covenantStartingLevel, int covenantDifficultyLevel,
+                                   int worldDifficulty, int numCovenants, const String& adventureName,
+                                   const String& worldFileName, int monsterStartingLevel)
 {
-    townLevel = 0;
+    owner.townLevel = 0;
     if (SpawnSystem* spawn = SpawnSystem::instance())
         spawn->clearWorldModifierEnhancements();
     if (load) {
         // A missing or refused file leaves the Game empty; the reader has said why.
-        worldFile.loadWorldAndPlayers(worldFileName);
+        owner.worldFile.loadWorldAndPlayers(worldFileName);
     } else {
         createWorld(covenantStartingLevel, covenantDifficultyLevel, worldDifficulty, numCovenants, adventureName,
                     monsterStartingLevel);
@@ -180,19 +185,19 @@ void Game::startAdventure(bool load, int covenantStartingLevel, int covenantDiff
         if (PersistentPlayerList* fallen = PersistentPlayerList::instance())
             fallen->load();
     }
-    worldCreated = true;
+    owner.setWorldCreated(true);
     // A loaded world is announced only when its adventure was named.
     Database* database = Database::instance();
     DatabaseEntry* adventure = database && !adventureName.empty() ? database->getEntry(adventureName) : nullptr;
     if (adventure)
-        broadcastMessage(LocSystem::buildKey("AdventureStarted", "%s", adventure->getString("Name").c_str()), 7,
-                         true);
+        context.messages.broadcastMessage(
+            LocSystem::buildKey("AdventureStarted", "%s", adventure->getString("Name").c_str()), 7, true);
 }
 
-void Game::createWorld(int covenantStartingLevel, int covenantDifficultyLevel, int worldDifficulty, int numCovenants,
-                       const String& adventureName, int monsterStartingLevel)
+void WorldCreation::createWorld(int covenantStartingLevel, int covenantDifficultyLevel, int worldDifficulty,
+                                int numCovenants, const String& adventureName, int monsterStartingLevel)
 {
-    if (worldCreated)
+    if (owner.isWorldCreated())
         return;
     GameRules* rules = GameRules::instance();
     const int startingLevel = clampMonsterStartingLevel(monsterStartingLevel);
@@ -211,12 +216,12 @@ void Game::createWorld(int covenantStartingLevel, int covenantDifficultyLevel, i
         layout->setSecretLevelSeed(int(Random::getUInt(0)));
         layout->addPermanentViewer(0);
     }
-    sizeLevelRecords(getWorld()->getLevelCount());
+    owner.sizeLevelRecords(context.world().getLevelCount());
 
     WorldModifier::chooseModifiers(worldModifiers, startingLevel);
-    tuning.clearWorldModifierNumbers();
+    context.tuning.clearWorldModifierNumbers();
     for (WorldModifier* modifier : worldModifiers)
-        tuning.addWorldModifierNumbers(modifier->getNumbers());
+        context.tuning.addWorldModifierNumbers(modifier->getNumbers());
     addWorldModifier(getPaceModifierName(userInt("WorldPace", 2)));
     addWorldModifier(getNpcPaceModifierName(userInt("WorldNpcPace", 1)));
     if (userBool("WorldDangerousMonsters"))
@@ -231,45 +236,46 @@ void Game::createWorld(int covenantStartingLevel, int covenantDifficultyLevel, i
     placeGates();
     placeStashes();
 
-    initialQuestsPending = true;
-    covenantDifficulty = covenantDifficultyLevel;
-    day = Random::getIntRange(0, 359, 0);
-    worldCreated = true;
+    owner.initialQuestsPending = true;
+    owner.covenantDifficulty = covenantDifficultyLevel;
+    owner.day = Random::getIntRange(0, 359, 0);
+    owner.setWorldCreated(true);
 }
 
-void Game::restartWithPlayers(int covenantStartingLevel, int covenantDifficultyLevel, int worldDifficulty,
-                              int numCovenants, int monsterStartingLevel)
+void WorldCreation::restartWithPlayers(int covenantStartingLevel, int covenantDifficultyLevel, int worldDifficulty,
+                                       int numCovenants, int monsterStartingLevel)
 {
     Array<Entity*> kept = takePlayersOut();
-    reset();
+    owner.reset();
     startAdventure(false, covenantStartingLevel, covenantDifficultyLevel, worldDifficulty, numCovenants, String(),
                    String(), monsterStartingLevel);
     readdPlayers(kept);
 }
 
-Array<Entity*> Game::takePlayersOut()
+Array<Entity*> WorldCreation::takePlayersOut()
 {
     // The players leave the table so that a reset does not delete them, and
     // their covenants leave the list with their recruits' records.
     Array<Entity*> kept;
     keptPlayerCovenants.clear();
-    for (Entity* player : players) {
+    for (int slot = 0; slot < context.players.slotCount(); ++slot) {
+        Entity* player = context.players.get(slot);
         if (!player)
             continue;
         Player* character = Player::cast(player);
         PlayerCovenant* own = character ? character->getPlayerCovenant() : nullptr;
         if (own) {
             own->storeRecruits();
-            covenants.release(own);
+            context.covenants.release(own);
         }
         kept.push_back(player);
         keptPlayerCovenants.push_back(own);
-        releaseEntitySlot(player);
+        context.releaseEntitySlot(player);
     }
     return kept;
 }
 
-void Game::readdPlayers(const Array<Entity*>& kept)
+void WorldCreation::readdPlayers(const Array<Entity*>& kept)
 {
     World* layout = World::instance();
     Array<Covenant*> ownCovenants;
@@ -280,17 +286,17 @@ void Game::readdPlayers(const Array<Entity*>& kept)
         // Back in the list at once: a client's record may still name it, so
         // even a dropped player's covenant is only marked destroyed.
         if (own) {
-            addCovenant(own);
-            if (getCovenant(own->index) != own) {
+            context.covenants.add(own);
+            if (context.covenants.get(own->index) != own) {
                 logError("No room for the covenant of a player in the new world\n");
                 delete own;
                 own = nullptr;
             }
         }
-        if (addEntity(player, false, true) == -1) {
+        if (context.addEntity(player, false, true) == -1) {
             // One player that finds no room is dropped; the others play on.
             logError("Failed to readd players!\n");
-            if (ServerOutbox* outbox = getOutbox())
+            if (ServerOutbox* outbox = owner.getOutbox())
                 outbox->releasePlayerClient(player);
             if (own) {
                 own->clearPlayer();
@@ -308,13 +314,13 @@ void Game::readdPlayers(const Array<Entity*>& kept)
             own->rebuildTown();
         levelTownNpcsTo(player->getStat(CharacterStat::Level));
         if (layout)
-            layout->addViewer(player->entityNumber, townLevel);
+            layout->addViewer(player->entityNumber, owner.getTownLevel());
     }
 }
 
 // ---------------------------------------------------------------- gates and stashes
 
-void Game::placeGates()
+void WorldCreation::placeGates()
 {
     World* layout = World::instance();
     GameRules* rules = GameRules::instance();
@@ -336,17 +342,17 @@ void Game::placeGates()
             if (!other || connector.targetLevel < id || connector.targetConnector < 0 ||
                 connector.targetConnector >= other->pointConnectors.count())
                 continue;
-            passages.createGatePair(connector.position,
-                                    other->pointConnectors[size_t(connector.targetConnector)].position, 2);
+            context.passages.createGatePair(connector.position,
+                                            other->pointConnectors[size_t(connector.targetConnector)].position, 2);
         }
     }
     for (int i = 0; i < layout->getNumTownGatePositions(); ++i)
         stand("ObjectTownGate", 4, layout->getTownGatePosition(i));
-    passages.setMainGate(
+    context.passages.setMainGate(
         hasCoordinate(layout->playerGatePosition) ? stand("ObjectGateMain", 0, layout->playerGatePosition) : nullptr);
 }
 
-void Game::placeStashes()
+void WorldCreation::placeStashes()
 {
     World* layout = World::instance();
     if (!layout)
@@ -361,15 +367,16 @@ void Game::placeStashes()
 
 // ---------------------------------------------------------------- town people
 
-void Game::createTownNpcs()
+void WorldCreation::createTownNpcs()
 {
-    townNpcs.clear();
-    townNpcs.resize(size_t(npcTypes.count()));
+    const Array<String>& npcTypes = owner.npcTypes;
+    owner.townNpcs.clear();
+    owner.townNpcs.resize(size_t(npcTypes.count()));
     for (int slot = 0; slot < npcTypes.count(); ++slot) {
-        float chance = slot < npcChances.count() ? npcChances[size_t(slot)] : 0.0f;
+        float chance = slot < owner.npcChances.count() ? owner.npcChances[size_t(slot)] : 0.0f;
         if (chance <= 0.0f || chance <= Random::getFloat(1.0f, 0))
             continue;
-        if (!town.canFillSlot(slot))
+        if (!context.town.canFillSlot(slot))
             continue;
         if (modifiersListNpcType(npcTypeNames().nameToNum(npcTypes[size_t(slot)], true)))
             continue;
@@ -377,31 +384,33 @@ void Game::createTownNpcs()
     }
 }
 
-Actor* Game::createTownNpc(int slot, MonsterType* monsterType)
+Actor* WorldCreation::createTownNpc(int slot, MonsterType* monsterType)
 {
+    const Array<String>& npcTypes = owner.npcTypes;
     if (slot < 0 || slot >= npcTypes.count())
         return nullptr;
-    if (townNpcs.count() < npcTypes.count())
-        townNpcs.resize(size_t(npcTypes.count()));
+    if (owner.townNpcs.count() < npcTypes.count())
+        owner.townNpcs.resize(size_t(npcTypes.count()));
     Actor* npc = spawnTownNpc(npcTypeNames().nameToNum(npcTypes[size_t(slot)], true), slot, monsterType);
-    townNpcs[size_t(slot)] = npc;
+    owner.townNpcs[size_t(slot)] = npc;
     if (npc) {
         int highest = 0;
-        present.levels(nullptr, nullptr, &highest, nullptr);
+        context.players.levels(nullptr, nullptr, &highest, nullptr);
         npc->levelUpTo(highest);
     }
     return npc;
 }
 
-Actor* Game::spawnTownNpc(NpcType type, int slot, MonsterType* monsterType)
+Actor* WorldCreation::spawnTownNpc(NpcType type, int slot, MonsterType* monsterType)
 {
     GameRules* rules = GameRules::instance();
     World* layout = World::instance();
-    const int townDifficulty = getWorld()->getLevelDifficulty(townLevel);
+    const int townLevel = owner.getTownLevel();
+    const int townDifficulty = context.world().getLevelDifficulty(townLevel);
     if (!monsterType) {
         int reputation = 0;
-        for (Entity* player : players)
-            if (player)
+        for (int slot = 0; slot < context.players.slotCount(); ++slot)
+            if (Entity* player = context.players.get(slot))
                 reputation = std::max(reputation, player->getStat(CharacterStat::ReputationLevel));
         const int worldDifficulty = layout ? layout->getDifficulty() : 0;
         Array<MonsterType*> candidates;
@@ -414,7 +423,7 @@ Actor* Game::spawnTownNpc(NpcType type, int slot, MonsterType* monsterType)
                 continue;
             if (candidate->DifficultyLevel != -1 && candidate->DifficultyLevel != worldDifficulty)
                 continue;
-            if (candidate->isUnique() && candidate->getEntry() && findEntityOfEntry(candidate->getEntry()))
+            if (candidate->isUnique() && candidate->getEntry() && context.entities.findOfEntry(candidate->getEntry()))
                 continue;
             candidates.push_back(candidate);
             total += candidate->getSpawnChance();
@@ -435,7 +444,7 @@ Actor* Game::spawnTownNpc(NpcType type, int slot, MonsterType* monsterType)
     }
     // With every slot taken the NPC could not join: building one only to
     // throw it away costs a whole set-up, and a full table asks every tick.
-    if (isEntityTableFull())
+    if (context.entities.isFull())
         return nullptr;
     // A vendor type makes a vendor.
     Actor* npc = Actor::create(monsterType, std::max(monsterType->MinLevel, 1), false);
@@ -443,7 +452,7 @@ Actor* Game::spawnTownNpc(NpcType type, int slot, MonsterType* monsterType)
         return nullptr;
     Position home = layout ? layout->getNpcPosition(slot) : Position(townLevel, Vector2());
     Position place = home;
-    spatial.findFreePosition(home, 4, place, npc, false, false, true, Entity::maskTeleport);
+    context.spatial.findFreePosition(home, 4, place, npc, false, false, true, Entity::maskTeleport);
     npc->setPosition(place);
     npc->setGridPosition(place);
     if (layout && layout->faceNpcsTowardsTownCenter && hasCoordinate(layout->townCenterPosition))
@@ -453,22 +462,23 @@ Actor* Game::spawnTownNpc(NpcType type, int slot, MonsterType* monsterType)
     npc->addStatusEffectByName("EnhancementTownNpc", npc, 1);
     npc->health = npc->maxHealth;
     float money = rules->getNpcStartingMoney(townDifficulty);
-    npc->setStat(CharacterStat::Money, int(std::floor(tuning.getModifiedNumber(ModifiedNumberType::NpcMoney, money))));
-    if (addEntity(npc, false, true) == -1) {
+    npc->setStat(CharacterStat::Money,
+                 int(std::floor(context.tuning.getModifiedNumber(ModifiedNumberType::NpcMoney, money))));
+    if (context.addEntity(npc, false, true) == -1) {
         delete npc;
         return nullptr;
     }
     return npc;
 }
 
-void Game::levelTownNpcsTo(int level)
+void WorldCreation::levelTownNpcsTo(int level)
 {
-    for (const SafePtr<Entity>& slot : townNpcs)
+    for (const SafePtr<Entity>& slot : owner.townNpcs)
         if (Actor* npc = Actor::cast(slot.get()))
             npc->levelUpTo(level);
 }
 
-void Game::marryHouseMates()
+void WorldCreation::marryHouseMates()
 {
     GameRules* rules = GameRules::instance();
     const float chance = rules->RoommateSpouseChance;
@@ -477,14 +487,14 @@ void Game::marryHouseMates()
     const float blockHeight = float(rules->BlockTileHeight) * rules->TileSize;
     const float reach = std::sqrt(blockWidth * blockWidth + blockHeight * blockHeight);
     Array<Entity*> around;
-    for (const SafePtr<Entity>& slot : townNpcs) {
+    for (const SafePtr<Entity>& slot : owner.townNpcs) {
         Actor* npc = Actor::cast(slot.get());
         if (!npc)
             continue;
         int level = -1, block = -1;
         World::getBlockIndex(npc->position, level, block);
-        spatial.findEntitiesAround(npc, reach, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, false,
-                                   around);
+        context.spatial.findEntitiesAround(npc, reach, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf,
+                                           false, around);
         for (Entity* other : around) {
             Actor* mate = Actor::cast(other);
             if (!mate || !mate->isNpc() || mate->isMale() == npc->isMale())
@@ -502,7 +512,7 @@ void Game::marryHouseMates()
 
 // ---------------------------------------------------------------- levels
 
-String Game::getSecretChestName(int levelIndex) const
+String WorldCreation::getSecretChestName(int levelIndex) const
 {
     GameRules* rules = GameRules::instance();
     World* layout = World::instance();
@@ -518,13 +528,14 @@ String Game::getSecretChestName(int levelIndex) const
     return rules->BonusChestNormalName;
 }
 
-void Game::placeSecretChest(int levelIndex)
+void WorldCreation::placeSecretChest(int levelIndex)
 {
-    if (levelIndex == townLevel || levelIndex < 0 || levelIndex >= passages.secretChestLevelCount() ||
-        passages.isSecretChestFound(levelIndex) || secretChestPlaced.test(levelIndex))
+    if (levelIndex == owner.getTownLevel() || levelIndex < 0 ||
+        levelIndex >= context.passages.secretChestLevelCount() || context.passages.isSecretChestFound(levelIndex) ||
+        secretChestPlaced.test(levelIndex))
         return;
     // A secret level is itself the find: its area allows no secret chest.
-    WorldAccess* access = getWorld();
+    WorldAccess* access = &context.world();
     if (access->isSecretLevel(levelIndex))
         return;
     String entry = getSecretChestName(levelIndex);
@@ -541,7 +552,7 @@ void Game::placeSecretChest(int levelIndex)
     request.facing = 5;
     GameRules* rules = GameRules::instance();
     const int rings = std::max(1, int(std::round(float(rules->BlockTileWidth) * rules->TileSize / rules->GridSize)));
-    spatial.findFreePosition(open, rings, request.position, nullptr, false, false, true, Entity::maskTeleport);
+    context.spatial.findFreePosition(open, rings, request.position, nullptr, false, false, true, Entity::maskTeleport);
     auto* chest = Chest::cast(spawn->createObjectOfType(ObjectType::Chest, request));
     if (!chest)
         return;
