@@ -380,42 +380,10 @@ public:
     Trades trades{context};
     Weather weather;
 
-    // Tuning fields; the quest and covenant ones wait for their readers.
+    // Where the covenants stand and their pedestals ("GameSystem" keys).
     Array<Position> covenantPositions;
     int32_t numCovenantPositions = 0;
     Array<Vector2> pedestalOffsets;
-    int32_t maxRaidGroupSize = 0;
-    float potentialRecruitArriveTime = 0.0f;
-    float potentialRecruitArriveChance = 0.0f;
-    int32_t minInitialQuests = 0;
-    int32_t maxInitialQuests = 0;
-    // By the lowest level difficulty: the first index whose level is at least it.
-    Array<int> initialQuestsMaxLevels;
-    Array<int> minInitialQuestsByLevel;
-    Array<int> maxInitialQuestsByLevel;
-    int32_t createQuestTries = 0;
-    Array<String> beginningQuests;
-    Array<int> questThresholds;
-    Array<float> questChances;
-    int32_t initialQuestsMinLevelOffset = 0;
-    int32_t initialQuestsMaxLevelOffset = 0;
-    float eventChance = 0.0f;
-    Timer newQuestTimer;
-    Timer newEventTimer;
-    int32_t deleteOldQuestsThreshold = 0;
-    int32_t deleteOldQuestsLevelDiff = 0;
-    int32_t easyQuestLevelDiff = 0;
-    int32_t hardQuestLevelDiff = 0;
-    int32_t minLevelForHardQuests = 0;
-    float deleteOldQuestsTime = 0.0f;
-    Timer deleteOldQuestsTimer;
-    Array<String> npcTypes;
-    Array<float> npcChances;
-    Array<bool> npcNeedsHouse;
-    int32_t spawnSteps = 0;
-    float spawnStepDistance = 0.0f;
-    Timer purgeTimer;
-    float purgeThreshold = 0.0f;
 
     // World state.
     int32_t numAiCovenants = 0;
@@ -423,16 +391,9 @@ public:
     Timer taxTimer;
     int32_t lastRaidTarget = -1;
     bool adventureBegun = false;
-    bool initialQuestsPending = false;
     bool lastActorHid = false;
     Array<int> loadedLevels;
     BitArray secretChestPlaced;
-    Array<DatabaseEntry*> questExtraEntries;
-    Array<float> questExtraWeights;
-    float questExtraTotal = 0.0f;
-    Array<DatabaseEntry*> eventExtraEntries;
-    Array<float> eventExtraWeights;
-    float eventExtraTotal = 0.0f;
     Array<SafePtr<Entity>> crimeQueue;
     Array<SafePtr<Entity>> npcFighters;
     // World state kept in the world file.
@@ -473,7 +434,7 @@ private:
                           questBoard, questHost, diplomacy, requests, kills,    victory,     lottery,   trades};
     SpatialIndex spatial{table, levelData, context};
     TownLife town{
-        {townNpcs, npcTypes, npcNeedsHouse, worldModifiers, questBoard.slots(), npcFighters, messages, quests, *this}};
+        {townNpcs, tuning.npcTypes, tuning.npcNeedsHouse, worldModifiers, questBoard.slots(), npcFighters, messages, quests, *this}};
     Passages passages{context};
     Earthquakes earthquakes{context};
 };

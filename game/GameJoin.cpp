@@ -120,7 +120,7 @@ void Game::giveBeginningQuest(Entity* entity)
     const Player* player = Player::cast(entity);
     const World* structure = World::instance();
     Database* database = Database::instance();
-    if (!player || !database || initialQuestsPending)
+    if (!player || !database || questBoard.schedule.initialQuestsPending)
         return;
     const int base = structure ? structure->getDifficulty() : 0;
     // One beginning quest at a time: an open quest that counts as solved in

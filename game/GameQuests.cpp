@@ -28,8 +28,8 @@ int Game::countLivingTownNpcs() const
 
 bool Game::isNpcTypeSlotUsable(NpcType type) const
 {
-    for (int slot = 0; slot < npcTypes.count(); ++slot)
-        if (npcTypeNames().nameToNum(npcTypes[size_t(slot)], true) == type && town.canFillSlot(slot))
+    for (int slot = 0; slot < tuning.npcTypes.count(); ++slot)
+        if (npcTypeNames().nameToNum(tuning.npcTypes[size_t(slot)], true) == type && town.canFillSlot(slot))
             return true;
     return false;
 }

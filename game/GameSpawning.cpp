@@ -62,12 +62,12 @@ void Game::spawnBlocksAround(const Position& place)
 {
     if (place.level < 0)
         return;
-    const int steps = spawnSteps < 0 ? 0 : spawnSteps;
+    const int steps = tuning.spawnSteps < 0 ? 0 : tuning.spawnSteps;
     for (int i = -steps; i <= steps; ++i)
         for (int j = -steps; j <= steps; ++j) {
             Position point = place;
-            point.x += float(j) * spawnStepDistance;
-            point.y += float(i) * spawnStepDistance;
+            point.x += float(j) * tuning.spawnStepDistance;
+            point.y += float(i) * tuning.spawnStepDistance;
             int levelIndex = -1, block = -1;
             World::getBlockIndex(point, levelIndex, block);
             spawnBlock(levelIndex, block, false);

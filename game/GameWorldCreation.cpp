@@ -117,12 +117,12 @@ void Game::clearWorldModifiers()
         delete modifier;
     worldModifiers.clear();
     tuning.clearWorldModifierNumbers();
-    questExtraEntries.clear();
-    questExtraWeights.clear();
-    questExtraTotal = 0.0f;
-    eventExtraEntries.clear();
-    eventExtraWeights.clear();
-    eventExtraTotal = 0.0f;
+    questBoard.schedule.questExtraEntries.clear();
+    questBoard.schedule.questExtraWeights.clear();
+    questBoard.schedule.questExtraTotal = 0.0f;
+    questBoard.schedule.eventExtraEntries.clear();
+    questBoard.schedule.eventExtraWeights.clear();
+    questBoard.schedule.eventExtraTotal = 0.0f;
 }
 
 void Game::removeWorldModifier(const String& name)
@@ -231,7 +231,7 @@ void Game::createWorld(int covenantStartingLevel, int covenantDifficultyLevel, i
     placeGates();
     placeStashes();
 
-    initialQuestsPending = true;
+    questBoard.schedule.initialQuestsPending = true;
     covenantDifficulty = covenantDifficultyLevel;
     day = Random::getIntRange(0, 359, 0);
     worldCreated = true;
@@ -364,14 +364,14 @@ void Game::placeStashes()
 void Game::createTownNpcs()
 {
     townNpcs.clear();
-    townNpcs.resize(size_t(npcTypes.count()));
-    for (int slot = 0; slot < npcTypes.count(); ++slot) {
-        float chance = slot < npcChances.count() ? npcChances[size_t(slot)] : 0.0f;
+    townNpcs.resize(size_t(tuning.npcTypes.count()));
+    for (int slot = 0; slot < tuning.npcTypes.count(); ++slot) {
+        float chance = slot < tuning.npcChances.count() ? tuning.npcChances[size_t(slot)] : 0.0f;
         if (chance <= 0.0f || chance <= Random::getFloat(1.0f, 0))
             continue;
         if (!town.canFillSlot(slot))
             continue;
-        if (modifiersListNpcType(npcTypeNames().nameToNum(npcTypes[size_t(slot)], true)))
+        if (modifiersListNpcType(npcTypeNames().nameToNum(tuning.npcTypes[size_t(slot)], true)))
             continue;
         createTownNpc(slot, nullptr);
     }
@@ -379,11 +379,11 @@ void Game::createTownNpcs()
 
 Actor* Game::createTownNpc(int slot, MonsterType* monsterType)
 {
-    if (slot < 0 || slot >= npcTypes.count())
+    if (slot < 0 || slot >= tuning.npcTypes.count())
         return nullptr;
-    if (townNpcs.count() < npcTypes.count())
-        townNpcs.resize(size_t(npcTypes.count()));
-    Actor* npc = spawnTownNpc(npcTypeNames().nameToNum(npcTypes[size_t(slot)], true), slot, monsterType);
+    if (townNpcs.count() < tuning.npcTypes.count())
+        townNpcs.resize(size_t(tuning.npcTypes.count()));
+    Actor* npc = spawnTownNpc(npcTypeNames().nameToNum(tuning.npcTypes[size_t(slot)], true), slot, monsterType);
     townNpcs[size_t(slot)] = npc;
     if (npc) {
         int highest = 0;

@@ -16,7 +16,7 @@ void QuestHost::vacateTownNpcSlot(int slot)
 
 const Array<String>& QuestHost::getNpcTypes() const
 {
-    return owner.npcTypes;
+    return owner.getTuning().npcTypes;
 }
 
 Actor* QuestHost::createTownNpc(int slot, MonsterType* monsterType)

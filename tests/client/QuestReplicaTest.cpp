@@ -41,7 +41,7 @@ protected:
         ASSERT_NE(serverPlayer, nullptr);
         // Only the test's own quests: the world's first ones go.
         Game* game = Game::instance();
-        game->initialQuestsPending = false;
+        game->questBoard.schedule.initialQuestsPending = false;
         // A won world starts no quest; this one is never won by its quests.
         GameRules::instance()->WinConditionAllPlayerQuestsSolved = true;
         for (int slot = 0; slot < game->questBoard.getQuestSlotCount(); ++slot)

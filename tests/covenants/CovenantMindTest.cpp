@@ -495,8 +495,8 @@ TEST_F(CovenantMindTest, ATownOutingGivesItsPartyTheChosenTownsmanAsGoalUntilRec
     EXPECT_FALSE(me->hasAdventureGoalPosition());
     Actor* townsman = spawnActor("MonsterTownsfolk", 3, 12.0f, 14.0f, 0);
     ASSERT_TRUE(townsman);
-    if (game->npcTypes.empty())
-        game->npcTypes.push_back("Warmaster");
+    if (game->getTuning().npcTypes.empty())
+        game->getTuning().npcTypes.push_back("Warmaster");
     game->getContext().town.setSlot(townsman, 0);
     me->startTownAdventure();
     ASSERT_TRUE(me->hasAdventureGoalPosition());

@@ -70,7 +70,7 @@ protected:
     void SetUp() override
     {
         ActorFixture::SetUp();
-        game->maxRaidGroupSize = 4;
+        game->getTuning().maxRaidGroupSize = 4;
         definition.SellPercent = 1.0f;
         definition.StopRaidTime = 1.0f;
         definition.LifeStoneDangerLevel = 0.25f;

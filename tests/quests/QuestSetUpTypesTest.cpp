@@ -257,8 +257,8 @@ protected:
         resetFactions();
         // Two townspeople besides the stall keeper, for the quests about a person of the town.
         for (int i = 0; i < 2; ++i) {
-            game->npcTypes.push_back("Normal");
-            game->createTownNpc(game->npcTypes.count() - 1, type("MonsterTownsfolk"));
+            game->getTuning().npcTypes.push_back("Normal");
+            game->createTownNpc(game->getTuning().npcTypes.count() - 1, type("MonsterTownsfolk"));
         }
         outbox.sent.clear();
     }

@@ -234,8 +234,8 @@ protected:
 
     int rosterSlotOf(NpcType npcType) const
     {
-        for (int slot = 0; slot < game->npcTypes.count(); ++slot)
-            if (npcTypeNames().nameToNum(game->npcTypes[size_t(slot)], true) == npcType)
+        for (int slot = 0; slot < game->getTuning().npcTypes.count(); ++slot)
+            if (npcTypeNames().nameToNum(game->getTuning().npcTypes[size_t(slot)], true) == npcType)
                 return slot;
         return -1;
     }

@@ -253,8 +253,8 @@ protected:
 
     int rosterSlotOf(NpcType npcType) const
     {
-        for (int slot = 0; slot < game->npcTypes.count(); ++slot)
-            if (npcTypeNames().nameToNum(game->npcTypes[size_t(slot)], true) == npcType)
+        for (int slot = 0; slot < game->getTuning().npcTypes.count(); ++slot)
+            if (npcTypeNames().nameToNum(game->getTuning().npcTypes[size_t(slot)], true) == npcType)
                 return slot;
         return -1;
     }
@@ -459,7 +459,7 @@ TEST_F(QuestSpawningTypesTest, ANewNpcFillsAnEmptyRosterSlotAndIsAnnounced)
     // Every other slot holds somebody, so the vendor's is the one left empty.
     Actor* stand = townsperson();
     ASSERT_NE(stand, nullptr);
-    for (int other = 0; other < game->npcTypes.count(); ++other) {
+    for (int other = 0; other < game->getTuning().npcTypes.count(); ++other) {
         if (game->getContext().town.slotCount() <= other)
             game->townNpcs.resize(size_t(other + 1));
         if (other != slot && !game->getContext().town.npc(other))
@@ -561,10 +561,10 @@ TEST_F(QuestSpawningTypesTest, AMissingQuestGiverGetsItsArrivalQuestEvenBeforeTh
     // The starter town has no house for an apothecary: the vendor's post, which it has, becomes hers.
     const int slot = rosterSlotOf(NpcType::VendorBasic);
     ASSERT_NE(game->getContext().town.npc(slot), nullptr);
-    game->npcTypes[size_t(rosterSlotOf(NpcType::Apothecary))] = "Tutor";
-    game->npcTypes[size_t(slot)] = "Apothecary";
+    game->getTuning().npcTypes[size_t(rosterSlotOf(NpcType::Apothecary))] = "Tutor";
+    game->getTuning().npcTypes[size_t(slot)] = "Apothecary";
     auto runTimer = [&] {
-        game->newQuestTimer.start(0.0f);
+        game->questBoard.schedule.newQuestTimer.start(0.0f);
         game->questBoard.updateQuestScheduler(0.1f);
     };
     auto arrivals = [&] {
