@@ -137,7 +137,7 @@ void Game::reset()
     levelData.clear();
     players.clear();
     questBoard.deleteQuests();
-    deleteCovenants();
+    covenants.clear();
     // Every world starts from the database's factions; a loaded one lays its own over them.
     if (FactionSystem* factions = FactionSystem::instance())
         factions->reloadFactions();

@@ -109,7 +109,7 @@ void Game::onPlayerJoined(Entity* entity)
     if (rules->ShouldShareKeys)
         shareKeys(*this, *player);
     giveBeginningQuest(player);
-    if (isMultiplayer())
+    if (messages.isMultiplayer())
         messages.broadcastMessage(LocSystem::buildKey("PlayerJoinedGame", "%s", player->name.c_str()), 7, true);
     if (const UniquePlayer* record = getUniquePlayer(player, true))
         player->setPlayerFlag(PlayerFlag::TeleportStone, record->active);

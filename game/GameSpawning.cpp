@@ -119,7 +119,7 @@ bool Game::startItemQuest(Entity* user, Item* item)
     for (const QuestRecord& record : player->quests)
         roomLeft = roomLeft || !record.isValid();
     if (!roomLeft) {
-        sendMessage(player, "$$FullQuestSlots$$", 4, true);
+        messages.sendMessage(player, "$$FullQuestSlots$$", 4, true);
         return false;
     }
     Database* database = Database::instance();
@@ -137,6 +137,6 @@ bool Game::startItemQuest(Entity* user, Item* item)
     if (quest)
         questBoard.giveQuestToPlayer(player, quest);
     else
-        sendMessage(player, "$$ItemQuestStartBad$$", 2, true);
+        messages.sendMessage(player, "$$ItemQuestStartBad$$", 2, true);
     return true;
 }

@@ -185,8 +185,8 @@ void Game::startAdventure(bool load, int covenantStartingLevel, int covenantDiff
     Database* database = Database::instance();
     DatabaseEntry* adventure = database && !adventureName.empty() ? database->getEntry(adventureName) : nullptr;
     if (adventure)
-        broadcastMessage(LocSystem::buildKey("AdventureStarted", "%s", adventure->getString("Name").c_str()), 7,
-                         true);
+        messages.broadcastMessage(LocSystem::buildKey("AdventureStarted", "%s", adventure->getString("Name").c_str()),
+                                  7, true);
 }
 
 void Game::createWorld(int covenantStartingLevel, int covenantDifficultyLevel, int worldDifficulty, int numCovenants,
@@ -280,8 +280,8 @@ void Game::readdPlayers(const Array<Entity*>& kept)
         // Back in the list at once: a client's record may still name it, so
         // even a dropped player's covenant is only marked destroyed.
         if (own) {
-            addCovenant(own);
-            if (getCovenant(own->index) != own) {
+            covenants.add(own);
+            if (covenants.get(own->index) != own) {
                 logError("No room for the covenant of a player in the new world\n");
                 delete own;
                 own = nullptr;

@@ -79,9 +79,10 @@ Quest* QuestBoard::createQuest(DatabaseEntry* entry, Quest* parent, int level, b
             entry = variant;
     const bool drawn = entry == nullptr;
     for (int attempt = 0; attempt < schedule.createQuestTries; ++attempt) {
-        DatabaseEntry* chosen = drawn ? rules->pickRandomQuestEntry(schedule.questExtraEntries, schedule.questExtraWeights,
-                                                                    schedule.questExtraTotal)
-                                      : entry;
+        DatabaseEntry* chosen = drawn
+                                    ? rules->pickRandomQuestEntry(schedule.questExtraEntries,
+                                                                  schedule.questExtraWeights, schedule.questExtraTotal)
+                                    : entry;
         if (!chosen || !rules->getQuestDefinitionOfEntry(chosen))
             return nullptr;
         auto* quest = new Quest;
@@ -405,7 +406,8 @@ void QuestBoard::createInitialQuests()
     creatingInitialQuests = true;
     owner.announceWorldModifiers();
     // A town with hardly anyone left starts with its own quest and no other.
-    if (owner.countLivingTownNpcs() <= 2 && createQuestAboutNamed("BaseQuestTownDestroyed", nullptr)) {
+    if (owner.getContext().questHost.countLivingTownNpcs() <= 2 &&
+        createQuestAboutNamed("BaseQuestTownDestroyed", nullptr)) {
         schedule.initialQuestsPending = false;
         creatingInitialQuests = false;
         return;
@@ -415,7 +417,8 @@ void QuestBoard::createInitialQuests()
         ModifiedNumberType::StartingQuests,
         float(Random::getIntRange(getMinInitialQuests(lo), getMaxInitialQuests(lo), 0)))));
     auto drawLevel = [this, lo] {
-        return Random::getIntRange(lo + schedule.initialQuestsMinLevelOffset, lo + schedule.initialQuestsMaxLevelOffset, 0);
+        return Random::getIntRange(lo + schedule.initialQuestsMinLevelOffset, lo + schedule.initialQuestsMaxLevelOffset,
+                                   0);
     };
     for (int i = 0; i < count; ++i)
         createQuest(nullptr, nullptr, drawLevel(), true, false);
@@ -537,7 +540,7 @@ Quest* QuestBoard::findQuestOfDefinition(const DatabaseEntry* entry) const
 void QuestBoard::createNpcArrivalQuest(NpcType type, const char* entryName)
 {
     const Actor* npc = owner.getContext().town.npcOfType(type);
-    if ((npc && npc->isAlive()) || !owner.isNpcTypeSlotUsable(type))
+    if ((npc && npc->isAlive()) || !owner.getContext().questHost.isNpcTypeSlotUsable(type))
         return;
     createQuestNamed(entryName, nullptr);
 }
@@ -758,7 +761,7 @@ bool QuestBoard::giveQuestToPlayer(Entity* entity, Quest* quest)
             quest->copyToRecord(record);
             return true;
         }
-    owner.sendMessage(player, "$$FullQuestSlots$$", 4, true);
+    owner.getMessages().sendMessage(player, "$$FullQuestSlots$$", 4, true);
     return false;
 }
 

@@ -37,9 +37,8 @@ void WorldTuning::read(const DatabaseEntry& entry)
         add({"PotentialRecruitArriveChance", &T::potentialRecruitArriveChance});
         add({"NpcType", &T::npcTypes});
         add({"NpcChance", &T::npcChances});
-        add({"NpcNeedsHouse", +[](T& tuning, const DatabaseEntry& e, const String& k) {
-                 e.getBoolValues(k, tuning.npcNeedsHouse);
-             }});
+        add({"NpcNeedsHouse",
+             +[](T& tuning, const DatabaseEntry& e, const String& k) { e.getBoolValues(k, tuning.npcNeedsHouse); }});
         add({"SpawnSteps", &T::spawnSteps});
         add({"SpawnStepDistance", &T::spawnStepDistance});
         add({"PurgeEntitiesTime", +[](T& tuning, const DatabaseEntry& e, const String& k) {

@@ -202,8 +202,8 @@ TEST_F(QuestReplicaTest, ARecruitQuestNamesTheCovenantLeadingInKills)
     Game* server = Game::instance();
     auto* first = new KillCountingCovenant;
     auto* second = new KillCountingCovenant;
-    server->addCovenant(first);
-    server->addCovenant(second);
+    server->getCovenants().add(first);
+    server->getCovenants().add(second);
     first->name = "Oakhold";
     second->name = "Fenmarch";
     Quest* quest = makeQuest();

@@ -184,7 +184,7 @@ TEST_F(WonWorldTest, AWorldIsWonWhenEveryQuestIsSolvedAndTellsEveryPlayer)
                                      game->victory.toughestKillName.c_str(), solved);
     EXPECT_EQ(outbox.countStartingWith("wonGameText"), 1);
     const Array<String> told = outbox.linesFor(player);
-    EXPECT_NE(told.find(formatString("wonGameText \"%s\"", Game::quoteText(text).c_str())), -1)
+    EXPECT_NE(told.find(formatString("wonGameText \"%s\"", ServerMessages::quoteText(text).c_str())), -1)
         << "the victory text goes to the player";
     EXPECT_EQ(player->getFunStat(CharacterFunStat::GamesWon), 1);
     EXPECT_EQ(outbox.countContaining("$$YouHaveConqueredThisWorld$$"), 0);
@@ -588,7 +588,7 @@ protected:
     {
         auto* own = new PlayersTown;
         own->leader = player;
-        game->addCovenant(own);
+        game->getCovenants().add(own);
         player->covenantId = own->index;
         ++game->numAiCovenants;
         return own;

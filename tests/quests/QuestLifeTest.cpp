@@ -627,7 +627,8 @@ TEST_F(QuestLifeTest, ARecruitQuestKeepsItsRecruitAndPlacesItInTownAgain)
         return back.readWorldData(QuestBase::recordVersion, record);
     };
     int slot = -1;
-    for (int i = 0; i < game->getContext().town.slotCount() && i < game->getTuning().npcTypes.count() && slot == -1; ++i)
+    for (int i = 0; i < game->getContext().town.slotCount() && i < game->getTuning().npcTypes.count() && slot == -1;
+         ++i)
         if (game->getTuning().npcTypes[size_t(i)] == "Recruit" && World::instance()->hasNpcPosition(i))
             slot = i;
     ASSERT_NE(slot, -1) << "the starter town has no recruit place";

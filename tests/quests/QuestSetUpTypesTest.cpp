@@ -562,9 +562,9 @@ TEST_F(QuestSetUpTypesTest, EachTypeTakesWhatTheWorldOffersOrCancels)
              listGolemsOn(quest);
              townPerson()->flags |= EntityFlags::TakeNoDamage;
              // A covenant's members may catch it whatever their flags: the world's fallen ones cannot.
-             for (int c = 0; c < game->getNumCovenants(); ++c)
-                 for (int m = 0; game->getCovenant(c) && m < game->getCovenant(c)->recruits.count(); ++m)
-                     if (Entity* member = game->getCovenant(c)->getRecruitEntity(m))
+             for (int c = 0; c < game->getCovenants().count(); ++c)
+                 for (int m = 0; game->getCovenants().get(c) && m < game->getCovenants().get(c)->recruits.count(); ++m)
+                     if (Entity* member = game->getCovenants().get(c)->getRecruitEntity(m))
                          member->health = 0;
              ASSERT_NE(game->getPlayers().get(0), nullptr);
          },

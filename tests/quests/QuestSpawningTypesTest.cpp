@@ -480,38 +480,38 @@ TEST_F(QuestSpawningTypesTest, CovenantEventsMoveCrystalsAndInfluenceAndSayHowMu
 {
     ASSERT_NE(join(World::instance()->playerGatePosition), nullptr);
     // Beside the world's own covenants, when the rules use them.
-    const int worldCovenants = game->getNumCovenants();
+    const int worldCovenants = game->getCovenants().count();
     for (int i = 0; i < 2; ++i)
-        game->addCovenant(new StandingCovenant);
-    ASSERT_EQ(game->getNumCovenants(), worldCovenants + 2);
-    for (int i = 0; i < game->getNumCovenants(); ++i)
-        game->getCovenant(i)->stats.setStat(int(CovenantStat::Money), 1000);
+        game->getCovenants().add(new StandingCovenant);
+    ASSERT_EQ(game->getCovenants().count(), worldCovenants + 2);
+    for (int i = 0; i < game->getCovenants().count(); ++i)
+        game->getCovenants().get(i)->stats.setStat(int(CovenantStat::Money), 1000);
     outbox.sent.clear();
     EXPECT_EQ(game->questBoard.createEvent(), nullptr) << "an event-only definition leaves no quest";
     int total = 0;
-    for (int i = 0; i < game->getNumCovenants(); ++i)
-        total += game->getCovenant(i)->stats.getStat(int(CovenantStat::Money));
-    EXPECT_EQ(total, 1000 * game->getNumCovenants() + 100) << "a tenth of the average, rounded";
+    for (int i = 0; i < game->getCovenants().count(); ++i)
+        total += game->getCovenants().get(i)->stats.getStat(int(CovenantStat::Money));
+    EXPECT_EQ(total, 1000 * game->getCovenants().count() + 100) << "a tenth of the average, rounded";
     EXPECT_EQ(countLines("QuestAnnounceCrystalGain"), 1);
 
     // A loss takes at most what the covenant holds.
     EXPECT_EQ(create("QuestSpawnCrystalLoss"), nullptr);
     int emptied = 0;
-    for (int i = 0; i < game->getNumCovenants(); ++i)
-        emptied += game->getCovenant(i)->stats.getStat(int(CovenantStat::Money)) == 0 ? 1 : 0;
+    for (int i = 0; i < game->getCovenants().count(); ++i)
+        emptied += game->getCovenants().get(i)->stats.getStat(int(CovenantStat::Money)) == 0 ? 1 : 0;
     EXPECT_EQ(emptied, 1);
     EXPECT_EQ(countLines("QuestAnnounceCrystalLoss"), 1);
 
     // Influence comes as a share of the average; none held means none to gain.
-    for (int i = 0; i < game->getNumCovenants(); ++i)
-        game->getCovenant(i)->getInfluenceParts().add(CovenantInfluenceComponent::World, 200);
+    for (int i = 0; i < game->getCovenants().count(); ++i)
+        game->getCovenants().get(i)->getInfluenceParts().add(CovenantInfluenceComponent::World, 200);
     int before = 0;
-    for (int i = 0; i < game->getNumCovenants(); ++i)
-        before += game->getCovenant(i)->getInfluence();
+    for (int i = 0; i < game->getCovenants().count(); ++i)
+        before += game->getCovenants().get(i)->getInfluence();
     EXPECT_EQ(create("QuestSpawnInfluenceGain"), nullptr);
     int after = 0;
-    for (int i = 0; i < game->getNumCovenants(); ++i)
-        after += game->getCovenant(i)->getInfluence();
+    for (int i = 0; i < game->getCovenants().count(); ++i)
+        after += game->getCovenants().get(i)->getInfluence();
     EXPECT_EQ(after, before + 20);
     EXPECT_EQ(countLines("QuestAnnounceInfluenceGain"), 1);
 }
@@ -596,7 +596,7 @@ TEST_F(QuestSpawningTypesTest, ATownWithTwoPeopleLeftStartsWithItsDestroyedTownQ
         SCOPED_TRACE(c.living);
         game->questBoard.deleteQuests();
         fillRoster(c.living);
-        ASSERT_EQ(game->countLivingTownNpcs(), c.living);
+        ASSERT_EQ(game->getContext().questHost.countLivingTownNpcs(), c.living);
         game->questBoard.createInitialQuests();
         int quests = 0, destroyed = 0;
         for (int i = 0; i < game->questBoard.getQuestSlotCount(); ++i)
