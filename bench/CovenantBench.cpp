@@ -59,13 +59,13 @@ struct Towns {
         for (Covenant* covenant : game->getCovenants().all())
             if (covenant->raidTarget != -1)
                 covenant->endRaid();
-        game->deleteCovenants();
+        game->getCovenants().clear();
         Random::seed(0, 7u);
         for (int i = 0; i < CovenantBase::maxCovenants; ++i) {
             auto* covenant = new ActorCovenant;
             static const char* const kinds[] = {"Fenwardens", "Ashcourt", "Millreach"};
             covenant->setDefinitionIndex(GameRules::instance()->getCovenantDefinitionIndex(kinds[i % 3]));
-            game->addCovenant(covenant);
+            game->getCovenants().add(covenant);
             covenant->setStat(CovenantStat::Money, 500 + i * 40);
             covenant->setupTimers();
             Entity* stone = stones[size_t(i)];
@@ -93,7 +93,7 @@ void BM_CovenantThink(benchmark::State& state)
             mind->diplomacyTurn();
         }
     }
-    state.counters["covenants"] = double(game->getNumCovenants());
+    state.counters["covenants"] = double(game->getCovenants().count());
 }
 BENCHMARK(BM_CovenantThink)->Unit(benchmark::kMicrosecond);
 

@@ -29,7 +29,7 @@ public:
     // Open kill quests that hear every death and never reach their goal.
     void addQuests(int n)
     {
-        game->initialQuestsPending = false;
+        game->questBoard.schedule.initialQuestsPending = false;
         DatabaseEntry* hunt = Database::instance()->getEntry("QuestBenchHunt");
         for (int i = 0; i < n; ++i)
             game->questBoard.createQuest(hunt, nullptr, 1, true, false);

@@ -401,7 +401,7 @@ void Diplomacy::startRumor(Covenant* a, Covenant* b, RumorPlanning planning)
     int amount = 0;
     if (result.sign != 0) {
         const float share = Random::getFloatRange(rules->RumorMinPercentChange, rules->RumorMaxPercentChange, 0);
-        const float mean = owner.getAverageCovenantStat(CovenantStat::AbsoluteInfluence);
+        const float mean = owner.getContext().questHost.getAverageCovenantStat(CovenantStat::AbsoluteInfluence);
         amount = std::min(int(std::ceil(mean * share)), b->getInfluence());
         if (amount > 0) {
             CovenantInfluence& parts = b->getInfluenceParts();

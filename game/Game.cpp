@@ -101,10 +101,8 @@ Game::Game()
     setRunningWorldLookup(&Game::runningWorld);
     numCovenantPositions = 0;
     taxTimer.setRegistered();
-    newQuestTimer.setRegistered();
-    newEventTimer.setRegistered();
-    deleteOldQuestsTimer.setRegistered();
-    purgeTimer.setRegistered();
+    questBoard.schedule.registerTimers();
+    tuning.purgeTimer.setRegistered();
     loadGameSystem();
     weather.load();
     reset();
@@ -139,7 +137,7 @@ void Game::reset()
     levelData.clear();
     players.clear();
     questBoard.deleteQuests();
-    deleteCovenants();
+    covenants.clear();
     // Every world starts from the database's factions; a loaded one lays its own over them.
     if (FactionSystem* factions = FactionSystem::instance())
         factions->reloadFactions();
@@ -151,7 +149,7 @@ void Game::reset()
     clock.timeOfDay = double(Random::getFloat(24.0f));
     day = 0;
     lastRaidTarget = -1;
-    initialQuestsPending = false;
+    questBoard.schedule.initialQuestsPending = false;
     FoodPriceMult = DrinkPriceMult = ItemPriceMult = 1.0f;
     lastActorHid = false;
     crimeQueue.clear();
@@ -245,12 +243,12 @@ int Game::getEntityNumber(const Entity* entity) const { return entity ? entity->
 
 void Game::purgeEntities(bool force)
 {
-    if (!purgeTimer.isActive())
-        purgeTimer.restart();
-    if (!force && !purgeTimer.isExpired())
+    if (!tuning.purgeTimer.isActive())
+        tuning.purgeTimer.restart();
+    if (!force && !tuning.purgeTimer.isExpired())
         return;
     // Without a threshold (no tuning entry) only a forced purge runs.
-    if (!force && (purgeThreshold <= 0.0f || float(table.count()) < float(maxEntities) * purgeThreshold))
+    if (!force && (tuning.purgeThreshold <= 0.0f || float(table.count()) < float(maxEntities) * tuning.purgeThreshold))
         return;
 
     for (;;) {
@@ -302,7 +300,7 @@ void Game::purgeEntities(bool force)
         if (purged > 0)
             break;
     }
-    purgeTimer.restart();
+    tuning.purgeTimer.restart();
 }
 
 Entity* Game::spawnTemporaryEntity(const String& modelName, const Position& place, float lifetime)

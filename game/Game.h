@@ -23,8 +23,6 @@
 // respawns), GameSpatial.cpp (a loaded level's entities put on free places),
 // GameQueries.cpp (small questions of the other subsystems), GameMessages.cpp
 // (announcements), GameCovenants.cpp (the town's banishment candidates),
-// GameQuests.cpp (what the quests ask of
-// the town and the covenants; the quests themselves are QuestBoard.h's),
 // GameAmbience.cpp (the creatures that fly past a player) and GameJoin.cpp
 // (a joined player's welcome).
 //
@@ -205,8 +203,8 @@ public:
     SpatialIndex& getSpatial() { return spatial; }
     void placeEntitiesOnLevel(int levelIndex);
 
-
-    // World queries.
+    // World queries; the lines to the players, the sounds and whether the
+    // world is shared are ServerMessages' (getMessages()).
     const Time& getGameTime() const { return clock.time; }
     void setGameTime(const Time& value) { clock.time = value; }
     float getFrameTime() const { return clock.frameTime; }
@@ -214,12 +212,6 @@ public:
     double getTimeOfDay() const { return clock.timeOfDay; }
     void setTimeOfDay(double value) { clock.timeOfDay = value; }
     bool isNight() const { return clock.isNight(); }
-    bool isMultiplayer() const { return messages.isMultiplayer(); }
-    void sendToPlayer(Entity* player, const String& line) { messages.sendToPlayer(player, line); }
-    void playSound(const String& name, int number, const Position& place, float radius, int value, Entity* only)
-    {
-        messages.playSound(name, number, place, radius, value, only);
-    }
     // The players present (game/PresentPlayers.h).
     const PresentPlayers& getPlayers() const { return present; }
     Entity* getSaveLocalPlayer() const;
@@ -242,21 +234,14 @@ public:
     // Players, covenant members, pets and actors above the common rarity.
     static bool isImportantEntity(const Entity* entity);
     bool isPlayerSide(const Entity* entity) const;
-    // The covenant list (covenants/CovenantRegistry.h); the players'
-    // covenants and the news (game/Diplomacy.h).
+    // The covenant list (covenants/CovenantRegistry.h, asked of the registry
+    // itself); the players' covenants and the news (game/Diplomacy.h).
     CovenantRegistry& getCovenants() { return covenants; }
-    Covenant* getCovenant(int index) const { return covenants.get(index); }
-    int getNumCovenants() const { return covenants.count(); }
-    void addCovenant(Covenant* covenant) { covenants.add(covenant); }
-    void deleteCovenants() { covenants.clear(); }
-    void thinkCovenants(float dt) { covenants.think(dt); }
-    Covenant* getStrongestCovenant() const { return covenants.strongest(); }
+    const CovenantRegistry& getCovenants() const { return covenants; }
     // Every computer-run covenant keeps a copy of the world's recruit quest,
     // or forgets it (covenants/CovenantRecruitQuests.cpp).
     void copyQuestToActorCovenants(const Quest* quest);
     void clearActorCovenantQuests();
-    void makePeaceWithAll(int index) { covenants.makePeaceWithAll(index); }
-    void clearTradeRoutesOf(int index) { covenants.clearTradeRoutesOf(index); }
     // Adds the NPC, once, to the candidates the town may banish.
     void considerBanishment(Entity* npc, bool decideNow);
     bool isLevelCleared(int levelIndex) const;
@@ -270,22 +255,11 @@ public:
     // Treaties, routes, raids and their news (game/Diplomacy.h).
     Diplomacy& getDiplomacy() { return diplomacy; }
 
-    // Lines to the players (game/ServerMessages.h; the announcements in GameMessages.cpp).
+    // Lines to the players (game/ServerMessages.h, asked of the service
+    // itself; the announcements in GameMessages.cpp).
     ServerMessages& getMessages() { return messages; }
-    void sendMessage(Entity* player, const String& text, int type, bool flag)
-    {
-        messages.sendMessage(player, text, type, flag);
-    }
-    void broadcastMessage(const String& text, int type, bool flag) { messages.broadcastMessage(text, type, flag); }
-    void sendToAllPlayers(const String& line) { messages.sendToAllPlayers(line); }
-    void sendToPlayersInRange(const String& line, const Position& place, float radius, Entity* extraPlayer)
-    {
-        messages.sendToPlayersInRange(line, place, radius, extraPlayer);
-    }
-    String getEntityDisplayName(const Entity* entity) const { return ServerMessages::displayName(entity); }
     void announceWorldModifiers();
     void announcePlayerLeft(Entity* player);
-    static String quoteText(const String& text) { return ServerMessages::quoteText(text); }
 
     // Replication baselines and the game-state object (GameBaselines.cpp).
     PackedDataObject* getBaseline(NetworkObjectType type) override;
@@ -298,30 +272,12 @@ public:
     WorldFile worldFile{*this};
 
     // The world's quests and their scheduler (game/QuestBoard.h, asked of the
-    // board itself); what the quests ask of the town and the covenants in
-    // GameQuests.cpp.
+    // board itself); what the quests ask of the town and the covenants is the
+    // quest host's (game/QuestHost.h). A picked-up key's copies: GameJoin.cpp.
     QuestBoard& getQuestBoard() { return questBoard; }
     // Every other present player gets a copy of the item where a picked-up key goes;
     // a copy that does not fit is deleted.
     void giveItemToOtherPlayers(Entity* from, const ItemBase* item);
-    // A monster of the type at a random spot of the level's block; a block of
-    // -1 is first chosen among the level's unspawned blocks and written back.
-    Actor* spawnMonsterInBlock(MonsterType* type, int levelIndex, int& block, int monsterLevel, MonsterRarity lowest,
-                               MonsterRarity highest);
-    int countLivingTownNpcs() const;
-    // Some town NPC slot of the type can hold an NPC, occupied or not.
-    bool isNpcTypeSlotUsable(NpcType type) const;
-    // A random open point in a band along one edge of the town level.
-    Position randomTownEdgePosition() const;
-    // A random covenant that is not destroyed; null when none.
-    Covenant* getRandomCovenant() const;
-    // The covenant stat's mean over the covenants not destroyed.
-    float getAverageCovenantStat(CovenantStat stat) const;
-    // The amount moved into or out of the covenant's transferred influence.
-    int raiseCovenantInfluence(Covenant* covenant, float minPercent, float maxPercent);
-    int lowerCovenantInfluence(Covenant* covenant, float minPercent, float maxPercent);
-    // A world modifier a quest brings: applied at once; taking it off undoes it.
-    void addQuestWorldModifier(const String& name);
 
     // The world's quests, and what the world tells them (over the board's
     // slots); the systems the world waits for, the town talk and the trades
@@ -333,57 +289,18 @@ public:
     Trades trades{context};
     Weather weather;
 
-    // Tuning fields; the quest and covenant ones wait for their readers.
+    // Where the covenants stand and their pedestals ("GameSystem" keys).
     Array<Position> covenantPositions;
     int32_t numCovenantPositions = 0;
     Array<Vector2> pedestalOffsets;
-    int32_t maxRaidGroupSize = 0;
-    float potentialRecruitArriveTime = 0.0f;
-    float potentialRecruitArriveChance = 0.0f;
-    int32_t minInitialQuests = 0;
-    int32_t maxInitialQuests = 0;
-    // By the lowest level difficulty: the first index whose level is at least it.
-    Array<int> initialQuestsMaxLevels;
-    Array<int> minInitialQuestsByLevel;
-    Array<int> maxInitialQuestsByLevel;
-    int32_t createQuestTries = 0;
-    Array<String> beginningQuests;
-    Array<int> questThresholds;
-    Array<float> questChances;
-    int32_t initialQuestsMinLevelOffset = 0;
-    int32_t initialQuestsMaxLevelOffset = 0;
-    float eventChance = 0.0f;
-    Timer newQuestTimer;
-    Timer newEventTimer;
-    int32_t deleteOldQuestsThreshold = 0;
-    int32_t deleteOldQuestsLevelDiff = 0;
-    int32_t easyQuestLevelDiff = 0;
-    int32_t hardQuestLevelDiff = 0;
-    int32_t minLevelForHardQuests = 0;
-    float deleteOldQuestsTime = 0.0f;
-    Timer deleteOldQuestsTimer;
-    Array<String> npcTypes;
-    Array<float> npcChances;
-    Array<bool> npcNeedsHouse;
-    int32_t spawnSteps = 0;
-    float spawnStepDistance = 0.0f;
-    Timer purgeTimer;
-    float purgeThreshold = 0.0f;
 
     // World state.
     int32_t townLevel = -1;
     Timer taxTimer;
     int32_t lastRaidTarget = -1;
     bool adventureBegun = false;
-    bool initialQuestsPending = false;
     bool lastActorHid = false;
     Array<int> loadedLevels;
-    Array<DatabaseEntry*> questExtraEntries;
-    Array<float> questExtraWeights;
-    float questExtraTotal = 0.0f;
-    Array<DatabaseEntry*> eventExtraEntries;
-    Array<float> eventExtraWeights;
-    float eventExtraTotal = 0.0f;
     Array<SafePtr<Entity>> crimeQueue;
     Array<SafePtr<Entity>> npcFighters;
     // World state kept in the world file.
@@ -420,7 +337,7 @@ private:
                           questBoard, questHost, diplomacy, requests, kills,    victory,     lottery,   trades};
     SpatialIndex spatial{table, levelData, context};
     WorldCreation creation{*this, context};
-    TownLife town{{townNpcs, npcTypes, npcNeedsHouse, creation.getWorldModifiers(), questBoard.slots(), npcFighters,
+    TownLife town{{townNpcs, tuning.npcTypes, tuning.npcNeedsHouse, creation.getWorldModifiers(), questBoard.slots(), npcFighters,
                    messages, quests, *this}};
     Passages passages{context};
     Earthquakes earthquakes{context};

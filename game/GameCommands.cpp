@@ -57,7 +57,7 @@ void onStartRumor(const Array<String>& args, ClientData*, Player* player)
 {
     Game* game = Game::instance();
     Covenant* own = player->getCovenant();
-    Covenant* target = game->getCovenant(arg(args, 0));
+    Covenant* target = game->getCovenants().get(arg(args, 0));
     const int level = arg(args, 1);
     if (!own || !target || own == target || target->destroyed || level < 0 || level >= rumorPlanningCount)
         return;
@@ -100,7 +100,7 @@ void onChat(const Array<String>& args, ClientData* client, Player*)
     if (args.empty() || args[0].empty())
         return;
     const String name = client ? client->name : String("Player");
-    Game::instance()->broadcastMessage(name + ": " + args[0], 7, true);
+    Game::instance()->getMessages().broadcastMessage(name + ": " + args[0], 7, true);
 }
 // Trading with another player; the deal runs once both agree to the same version.
 void onRequestTrade(const Array<String>&, ClientData*, Player* player) { player->requestTrade(); }
@@ -159,7 +159,7 @@ bool isOfferLineSound(const TradeItem& item, const Covenant* own, const Covenant
     case TradeType::Agreement: {
         const int x = int(uint32_t(item.value) >> 16);
         const int treaty = item.value & 0xffff;
-        const Covenant* third = Game::instance()->getCovenant(x);
+        const Covenant* third = Game::instance()->getCovenants().get(x);
         return third && !third->destroyed && third != own && treaty >= 0 && treaty < covenantTreatyCount;
     }
     default:
@@ -177,13 +177,13 @@ bool isOfferKind(int kind)
 bool offerCovenants(Player* player, int covenantIndex, Covenant*& own, Covenant*& other)
 {
     own = player->getCovenant();
-    other = Game::instance()->getCovenant(covenantIndex);
+    other = Game::instance()->getCovenants().get(covenantIndex);
     return own && other && other != own && !own->destroyed && !other->destroyed;
 }
 
 void refuseOffer(Player* player)
 {
-    Game::instance()->sendMessage(player, "$$BadTrade$$", 4, true);
+    Game::instance()->getMessages().sendMessage(player, "$$BadTrade$$", 4, true);
 }
 
 void onOffer(const Array<String>& args, ClientData*, Player* player)
@@ -297,7 +297,8 @@ void onTeleportStone(const Array<String>&, ClientData*, Player* player)
         if (unique.id == player->uniqueId)
             unique.active = false;
     const char* key = player->isMale() ? "UsedTeleportStoneMale" : "UsedTeleportStoneFemale";
-    game->broadcastMessage(LocSystem::buildKey(key, "%s", game->getEntityDisplayName(player).c_str()), 3, true);
+    game->getMessages().broadcastMessage(LocSystem::buildKey(key, "%s", ServerMessages::displayName(player).c_str()), 3,
+                                         true);
 }
 
 // Treaties and routes from the player's covenant to another.
@@ -305,7 +306,7 @@ void onDeclareWar(const Array<String>& args, ClientData*, Player* player)
 {
     Game* game = Game::instance();
     Covenant* own = player->getCovenant();
-    if (own && game->getCovenant(arg(args, 0)))
+    if (own && game->getCovenants().get(arg(args, 0)))
         game->getDiplomacy().setTreaty(own->index, arg(args, 0), CovenantTreaty::War, false);
 }
 
@@ -313,7 +314,7 @@ void onCancelTreaty(const Array<String>& args, ClientData*, Player* player)
 {
     Game* game = Game::instance();
     Covenant* own = player->getCovenant();
-    if (own && game->getCovenant(arg(args, 0)))
+    if (own && game->getCovenants().get(arg(args, 0)))
         game->getDiplomacy().setTreaty(own->index, arg(args, 0), CovenantTreaty::Peace, false);
 }
 
@@ -321,7 +322,7 @@ void onCancelTradeRoute(const Array<String>& args, ClientData*, Player* player)
 {
     Game* game = Game::instance();
     Covenant* own = player->getCovenant();
-    if (own && game->getCovenant(arg(args, 0)))
+    if (own && game->getCovenants().get(arg(args, 0)))
         game->getDiplomacy().setTradeRoute(own->index, arg(args, 0), TradeRoute::None, false);
 }
 
@@ -364,7 +365,7 @@ void onInvite(const Array<String>& args, ClientData*, Player* player)
 void onSuggestTrade(const Array<String>&, ClientData*, Player* player)
 {
     Covenant* own = player->getCovenant();
-    Covenant* chosen = Game::instance()->getCovenant(player->getActionCovenant());
+    Covenant* chosen = Game::instance()->getCovenants().get(player->getActionCovenant());
     if (own && chosen && chosen != own)
         chosen->tryBuyItem(own);
 }

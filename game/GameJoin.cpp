@@ -109,7 +109,7 @@ void Game::onPlayerJoined(Entity* entity)
     if (rules->ShouldShareKeys)
         shareKeys(*this, *player);
     giveBeginningQuest(player);
-    if (isMultiplayer())
+    if (messages.isMultiplayer())
         messages.broadcastMessage(LocSystem::buildKey("PlayerJoinedGame", "%s", player->name.c_str()), 7, true);
     if (const UniquePlayer* record = getUniquePlayer(player, true))
         player->setPlayerFlag(PlayerFlag::TeleportStone, record->active);
@@ -120,7 +120,7 @@ void Game::giveBeginningQuest(Entity* entity)
     const Player* player = Player::cast(entity);
     const World* structure = World::instance();
     Database* database = Database::instance();
-    if (!player || !database || initialQuestsPending)
+    if (!player || !database || questBoard.schedule.initialQuestsPending)
         return;
     const int base = structure ? structure->getDifficulty() : 0;
     // One beginning quest at a time: an open quest that counts as solved in

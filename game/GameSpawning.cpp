@@ -62,12 +62,12 @@ void Game::spawnBlocksAround(const Position& place)
 {
     if (place.level < 0)
         return;
-    const int steps = spawnSteps < 0 ? 0 : spawnSteps;
+    const int steps = tuning.spawnSteps < 0 ? 0 : tuning.spawnSteps;
     for (int i = -steps; i <= steps; ++i)
         for (int j = -steps; j <= steps; ++j) {
             Position point = place;
-            point.x += float(j) * spawnStepDistance;
-            point.y += float(i) * spawnStepDistance;
+            point.x += float(j) * tuning.spawnStepDistance;
+            point.y += float(i) * tuning.spawnStepDistance;
             int levelIndex = -1, block = -1;
             World::getBlockIndex(point, levelIndex, block);
             spawnBlock(levelIndex, block, false);
@@ -119,7 +119,7 @@ bool Game::startItemQuest(Entity* user, Item* item)
     for (const QuestRecord& record : player->quests)
         roomLeft = roomLeft || !record.isValid();
     if (!roomLeft) {
-        sendMessage(player, "$$FullQuestSlots$$", 4, true);
+        messages.sendMessage(player, "$$FullQuestSlots$$", 4, true);
         return false;
     }
     Database* database = Database::instance();
@@ -137,6 +137,6 @@ bool Game::startItemQuest(Entity* user, Item* item)
     if (quest)
         questBoard.giveQuestToPlayer(player, quest);
     else
-        sendMessage(player, "$$ItemQuestStartBad$$", 2, true);
+        messages.sendMessage(player, "$$ItemQuestStartBad$$", 2, true);
     return true;
 }

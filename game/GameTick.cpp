@@ -16,10 +16,8 @@ void Game::update(float dt)
     clock.frameTime = dt;
 
     taxTimer.update(dt);
-    newQuestTimer.update(dt);
-    newEventTimer.update(dt);
-    deleteOldQuestsTimer.update(dt);
-    purgeTimer.update(dt);
+    questBoard.schedule.updateTimers(dt);
+    tuning.purgeTimer.update(dt);
     victory.winConfirmTimer.update(dt);
 
     events.run(dt);

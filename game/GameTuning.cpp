@@ -73,61 +73,17 @@ void Game::loadGameSystem()
                  for (const String& value : values)
                      game.pedestalOffsets.push_back(parsePair(value));
              }});
-        add({"MaxRaidGroupSize", &G::maxRaidGroupSize});
-        add({"PotentialRecruitArriveTime", &G::potentialRecruitArriveTime});
-        add({"PotentialRecruitArriveChance", &G::potentialRecruitArriveChance});
-        // One value, or a list by the level limits of InitialQuestsMaxLevel.
-        add({"MinInitialQuests", +[](G& game, const DatabaseEntry& e, const String& k) {
-                 game.minInitialQuests = e.getInt(k);
-                 e.getIntValues(k, game.minInitialQuestsByLevel);
-             }});
-        add({"MaxInitialQuests", +[](G& game, const DatabaseEntry& e, const String& k) {
-                 game.maxInitialQuests = e.getInt(k);
-                 e.getIntValues(k, game.maxInitialQuestsByLevel);
-             }});
-        add({"InitialQuestsMaxLevel", &G::initialQuestsMaxLevels});
-        add({"CreateQuestTries", &G::createQuestTries});
-        add({"BeginningQuest", &G::beginningQuests});
-        add({"QuestThreshold", &G::questThresholds});
-        add({"QuestChance", &G::questChances});
-        add({"InitialQuestsMinLevelOffset", &G::initialQuestsMinLevelOffset});
-        add({"InitialQuestsMaxLevelOffset", &G::initialQuestsMaxLevelOffset});
-        add({"EventChance", &G::eventChance});
-        // The key followed by MinTime and MaxTime.
-        add({"NewQuest", +[](G& game, const DatabaseEntry& e, const String& k) {
-                 game.newQuestTimer.setMinMax(e.getFloat(k + "MinTime"), e.getFloat(k + "MaxTime"));
-             }});
-        add({"NewEvent", +[](G& game, const DatabaseEntry& e, const String& k) {
-                 game.newEventTimer.setMinMax(e.getFloat(k + "MinTime"), e.getFloat(k + "MaxTime"));
-             }});
-        add({"DeleteOldQuestsThreshold", &G::deleteOldQuestsThreshold});
-        add({"DeleteOldQuestsLevelDiff", &G::deleteOldQuestsLevelDiff});
-        add({"EasyQuestLevelDiff", &G::easyQuestLevelDiff});
-        add({"HardQuestLevelDiff", &G::hardQuestLevelDiff});
-        add({"MinLevelForHardQuests", &G::minLevelForHardQuests});
-        add({"DeleteOldQuestsTime", +[](G& game, const DatabaseEntry& e, const String& k) {
-                 game.deleteOldQuestsTime = e.getFloat(k);
-                 game.deleteOldQuestsTimer.setDuration(game.deleteOldQuestsTime);
-             }});
-        add({"NpcType", &G::npcTypes});
-        add({"NpcChance", &G::npcChances});
-        add({"NpcNeedsHouse", +[](G& game, const DatabaseEntry& e, const String& k) { e.getBoolValues(k, game.npcNeedsHouse); }});
-        add({"SpawnSteps", &G::spawnSteps});
-        add({"SpawnStepDistance", &G::spawnStepDistance});
         add({"DynamicChatChance", +[](G& game, const DatabaseEntry& e, const String& k) {
                  game.townChats.dynamicChatChance = e.getFloat(k, 0.0f);
              }});
         add({"RelationshipChatChance", +[](G& game, const DatabaseEntry& e, const String& k) {
                  game.townChats.relationshipChatChance = e.getFloat(k, 0.0f);
              }});
-        add({"PurgeEntitiesTime", +[](G& game, const DatabaseEntry& e, const String& k) {
-                 game.purgeTimer.setDuration(e.getFloat(k));
-             }});
-        add({"PurgeEntitiesThreshold", &G::purgeThreshold});
         return r;
     }();
     readKeyTable(*this, *entry, rows);
     tuning.read(*entry);
+    questBoard.schedule.read(*entry);
     buildBehaviorStacks();
 }
 

@@ -78,10 +78,11 @@ Quest* QuestBoard::createQuest(DatabaseEntry* entry, Quest* parent, int level, b
         if (DatabaseEntry* variant = rules->pickQuestVariant(entry))
             entry = variant;
     const bool drawn = entry == nullptr;
-    for (int attempt = 0; attempt < owner.createQuestTries; ++attempt) {
-        DatabaseEntry* chosen = drawn ? rules->pickRandomQuestEntry(owner.questExtraEntries, owner.questExtraWeights,
-                                                                    owner.questExtraTotal)
-                                      : entry;
+    for (int attempt = 0; attempt < schedule.createQuestTries; ++attempt) {
+        DatabaseEntry* chosen = drawn
+                                    ? rules->pickRandomQuestEntry(schedule.questExtraEntries,
+                                                                  schedule.questExtraWeights, schedule.questExtraTotal)
+                                    : entry;
         if (!chosen || !rules->getQuestDefinitionOfEntry(chosen))
             return nullptr;
         auto* quest = new Quest;
@@ -310,13 +311,13 @@ int QuestBoard::computeQuestLevel(int level, bool levelFromWorld) const
     }
     if (!any)
         return level > 0 ? level : 0;
-    int low = lowest - owner.easyQuestLevelDiff;
+    int low = lowest - schedule.easyQuestLevelDiff;
     low = std::max(low, worldMinDifficulty());
     low = std::min(low, worldMaxDifficulty());
     low = std::max(low, 1);
     int high = highest;
-    if (highest >= owner.minLevelForHardQuests)
-        high += owner.hardQuestLevelDiff;
+    if (highest >= schedule.minLevelForHardQuests)
+        high += schedule.hardQuestLevelDiff;
     high = std::min(high, worldMaxDifficulty());
     if (level == -1)
         return Random::getIntRange(low, high, 0);
@@ -336,14 +337,14 @@ void QuestBoard::updateQuestScheduler(float dt)
 {
     if (owner.getPlayers().count() == 0)
         return;
-    if (owner.initialQuestsPending)
+    if (schedule.initialQuestsPending)
         createInitialQuests();
-    if (owner.newQuestTimer.isExpired()) {
+    if (schedule.newQuestTimer.isExpired()) {
         const int open = countActiveQuests();
         float chance = 0.0f;
-        for (int i = 0; i < owner.questThresholds.count(); ++i)
-            if (open < owner.questThresholds[size_t(i)]) {
-                chance = i < owner.questChances.count() ? owner.questChances[size_t(i)] : 0.0f;
+        for (int i = 0; i < schedule.questThresholds.count(); ++i)
+            if (open < schedule.questThresholds[size_t(i)]) {
+                chance = i < schedule.questChances.count() ? schedule.questChances[size_t(i)] : 0.0f;
                 break;
             }
         if (owner.adventureBegun) {
@@ -355,9 +356,9 @@ void QuestBoard::updateQuestScheduler(float dt)
         createNpcArrivalQuest(NpcType::Apothecary, "QuestNewNpcApothecaryWait");
         createNpcArrivalQuest(NpcType::Steward, "QuestNewNpcStewardWait");
     }
-    if (owner.newEventTimer.isExpired()) {
+    if (schedule.newEventTimer.isExpired()) {
         if (owner.adventureBegun) {
-            const float m = owner.getTuning().getModifiedNumber(ModifiedNumberType::Events, owner.eventChance);
+            const float m = owner.getTuning().getModifiedNumber(ModifiedNumberType::Events, schedule.eventChance);
             if (m > 0.0f && m > Random::getFloat(1.0f, 0))
                 createEvent();
         }
@@ -365,7 +366,7 @@ void QuestBoard::updateQuestScheduler(float dt)
     }
     deleteOldQuests();
     // A timer of one fixed length starts again without a draw.
-    for (Timer* timer : {&owner.newQuestTimer, &owner.newEventTimer, &owner.deleteOldQuestsTimer})
+    for (Timer* timer : {&schedule.newQuestTimer, &schedule.newEventTimer, &schedule.deleteOldQuestsTimer})
         if (!timer->isActive() || timer->isExpired()) {
             if (timer->getMinTime() == timer->getMaxTime())
                 timer->start(timer->getMinTime());
@@ -399,14 +400,15 @@ void QuestBoard::offerTownPosition(const Position& place)
 void QuestBoard::createInitialQuests()
 {
     if (!owner.isWorldCreated()) {
-        owner.initialQuestsPending = false;
+        schedule.initialQuestsPending = false;
         return;
     }
     creatingInitialQuests = true;
     owner.announceWorldModifiers();
     // A town with hardly anyone left starts with its own quest and no other.
-    if (owner.countLivingTownNpcs() <= 2 && createQuestAboutNamed("BaseQuestTownDestroyed", nullptr)) {
-        owner.initialQuestsPending = false;
+    if (owner.getContext().questHost.countLivingTownNpcs() <= 2 &&
+        createQuestAboutNamed("BaseQuestTownDestroyed", nullptr)) {
+        schedule.initialQuestsPending = false;
         creatingInitialQuests = false;
         return;
     }
@@ -415,11 +417,12 @@ void QuestBoard::createInitialQuests()
         ModifiedNumberType::StartingQuests,
         float(Random::getIntRange(getMinInitialQuests(lo), getMaxInitialQuests(lo), 0)))));
     auto drawLevel = [this, lo] {
-        return Random::getIntRange(lo + owner.initialQuestsMinLevelOffset, lo + owner.initialQuestsMaxLevelOffset, 0);
+        return Random::getIntRange(lo + schedule.initialQuestsMinLevelOffset, lo + schedule.initialQuestsMaxLevelOffset,
+                                   0);
     };
     for (int i = 0; i < count; ++i)
         createQuest(nullptr, nullptr, drawLevel(), true, false);
-    for (const String& name : owner.beginningQuests)
+    for (const String& name : schedule.beginningQuests)
         createQuestNamed(name, nullptr);
     if (const World* structure = World::instance())
         for (int i = 0; i < structure->getNumBeginningQuests(); ++i)
@@ -433,27 +436,27 @@ void QuestBoard::createInitialQuests()
         if (DatabaseEntry* spotted = Database::instance()->getEntry("QuestUniqueMonsterSpotted"))
             for (int i = 0; i < 100 && owner.victory.checkWinConditions(true); ++i)
                 createQuest(spotted, nullptr, drawLevel(), true, false);
-    owner.initialQuestsPending = false;
+    schedule.initialQuestsPending = false;
     creatingInitialQuests = false;
     createEpicQuest();
 }
 
 int QuestBoard::getMinInitialQuests(int level) const
 {
-    if (owner.initialQuestsMaxLevels.count() == owner.minInitialQuestsByLevel.count())
-        for (int i = 0; i < owner.initialQuestsMaxLevels.count(); ++i)
-            if (owner.initialQuestsMaxLevels[size_t(i)] >= level)
-                return owner.minInitialQuestsByLevel[size_t(i)];
-    return owner.minInitialQuests;
+    if (schedule.initialQuestsMaxLevels.count() == schedule.minInitialQuestsByLevel.count())
+        for (int i = 0; i < schedule.initialQuestsMaxLevels.count(); ++i)
+            if (schedule.initialQuestsMaxLevels[size_t(i)] >= level)
+                return schedule.minInitialQuestsByLevel[size_t(i)];
+    return schedule.minInitialQuests;
 }
 
 int QuestBoard::getMaxInitialQuests(int level) const
 {
-    if (owner.initialQuestsMaxLevels.count() == owner.maxInitialQuestsByLevel.count())
-        for (int i = 0; i < owner.initialQuestsMaxLevels.count(); ++i)
-            if (owner.initialQuestsMaxLevels[size_t(i)] >= level)
-                return owner.maxInitialQuestsByLevel[size_t(i)];
-    return owner.maxInitialQuests;
+    if (schedule.initialQuestsMaxLevels.count() == schedule.maxInitialQuestsByLevel.count())
+        for (int i = 0; i < schedule.initialQuestsMaxLevels.count(); ++i)
+            if (schedule.initialQuestsMaxLevels[size_t(i)] >= level)
+                return schedule.maxInitialQuestsByLevel[size_t(i)];
+    return schedule.maxInitialQuests;
 }
 
 void QuestBoard::createQuestsFromUserVars()
@@ -479,8 +482,8 @@ void QuestBoard::createEpicQuest()
         return;
     const int level = std::min(highest ? highest->level + 1 : 1, worldMaxDifficulty());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        DatabaseEntry* entry = rules->pickRandomQuestEntry(owner.questExtraEntries, owner.questExtraWeights,
-                                                           owner.questExtraTotal);
+        DatabaseEntry* entry = rules->pickRandomQuestEntry(schedule.questExtraEntries, schedule.questExtraWeights,
+                                                           schedule.questExtraTotal);
         const QuestDefinition* def = entry ? rules->getQuestDefinitionOfEntry(entry) : nullptr;
         if (def && def->Epic && createQuest(entry, nullptr, level, true, false))
             return;
@@ -492,8 +495,8 @@ void QuestBoard::createEpicQuest()
 Quest* QuestBoard::createEvent()
 {
     GameRules* rules = GameRules::instance();
-    DatabaseEntry* entry = rules->pickRandomEventEntry(owner.eventExtraEntries, owner.eventExtraWeights,
-                                                       owner.eventExtraTotal);
+    DatabaseEntry* entry = rules->pickRandomEventEntry(schedule.eventExtraEntries, schedule.eventExtraWeights,
+                                                       schedule.eventExtraTotal);
     if (!entry || !rules->getQuestDefinitionOfEntry(entry))
         return nullptr;
     auto* quest = new Quest;
@@ -537,7 +540,7 @@ Quest* QuestBoard::findQuestOfDefinition(const DatabaseEntry* entry) const
 void QuestBoard::createNpcArrivalQuest(NpcType type, const char* entryName)
 {
     const Actor* npc = owner.getContext().town.npcOfType(type);
-    if ((npc && npc->isAlive()) || !owner.isNpcTypeSlotUsable(type))
+    if ((npc && npc->isAlive()) || !owner.getContext().questHost.isNpcTypeSlotUsable(type))
         return;
     createQuestNamed(entryName, nullptr);
 }
@@ -574,20 +577,20 @@ void QuestBoard::addQuestExtraChance(const String& entryName, float chance, bool
     DatabaseEntry* entry = database && !entryName.empty() ? database->getEntry(entryName) : nullptr;
     if (!(chance > 0.0f) || !entry)
         return;
-    (forEvents ? owner.eventExtraEntries : owner.questExtraEntries).push_back(entry);
-    (forEvents ? owner.eventExtraWeights : owner.questExtraWeights).push_back(chance);
-    (forEvents ? owner.eventExtraTotal : owner.questExtraTotal) += chance;
+    (forEvents ? schedule.eventExtraEntries : schedule.questExtraEntries).push_back(entry);
+    (forEvents ? schedule.eventExtraWeights : schedule.questExtraWeights).push_back(chance);
+    (forEvents ? schedule.eventExtraTotal : schedule.questExtraTotal) += chance;
 }
 
 void QuestBoard::removeQuestExtraChance(const String& entryName, float chance, bool forEvents)
 {
-    Array<DatabaseEntry*>& entries = forEvents ? owner.eventExtraEntries : owner.questExtraEntries;
-    Array<float>& weights = forEvents ? owner.eventExtraWeights : owner.questExtraWeights;
+    Array<DatabaseEntry*>& entries = forEvents ? schedule.eventExtraEntries : schedule.questExtraEntries;
+    Array<float>& weights = forEvents ? schedule.eventExtraWeights : schedule.questExtraWeights;
     for (int i = 0; i < entries.count() && i < weights.count(); ++i)
         if (entries[size_t(i)]->getName() == entryName && weights[size_t(i)] == chance) {
             entries.erase(entries.begin() + i);
             weights.erase(weights.begin() + i);
-            (forEvents ? owner.eventExtraTotal : owner.questExtraTotal) -= chance;
+            (forEvents ? schedule.eventExtraTotal : schedule.questExtraTotal) -= chance;
             return;
         }
 }
@@ -602,13 +605,13 @@ void QuestBoard::deleteOldQuests()
             lowestPlayer = any ? std::min(lowestPlayer, l) : l;
             any = true;
         }
-    if (!any || !owner.deleteOldQuestsTimer.isExpired() || countActiveQuests() < owner.deleteOldQuestsThreshold)
+    if (!any || !schedule.deleteOldQuestsTimer.isExpired() || countActiveQuests() < schedule.deleteOldQuestsThreshold)
         return;
     int chosen = -1;
     for (int i = 0; i < list.count(); ++i) {
         const Quest* quest = getQuest(i);
         if (!quest || !quest->definition || !quest->definition->CanRemoveFromAge ||
-            quest->level > lowestPlayer - owner.deleteOldQuestsLevelDiff || isQuestHeld(i) ||
+            quest->level > lowestPlayer - schedule.deleteOldQuestsLevelDiff || isQuestHeld(i) ||
             quest->hasOpenRevengeQuest())
             continue;
         if (chosen == -1 || quest->level < getQuest(chosen)->level)
@@ -758,7 +761,7 @@ bool QuestBoard::giveQuestToPlayer(Entity* entity, Quest* quest)
             quest->copyToRecord(record);
             return true;
         }
-    owner.sendMessage(player, "$$FullQuestSlots$$", 4, true);
+    owner.getMessages().sendMessage(player, "$$FullQuestSlots$$", 4, true);
     return false;
 }
 

@@ -3,14 +3,15 @@
 // quest's id is its slot), how quests are made from definitions (variants,
 // tries, follow-ups), the scheduler that makes new quests as the world runs
 // and deletes outgrown ones, the players' copies, the kills that count and
-// the quest block of the world file. The Game owns the board; the numbers the
-// scheduler reads ("GameSystem" keys) and the adventure's tallies stay on it.
+// the quest block of the world file. The Game owns the board; the board owns
+// the scheduler's numbers and timers (QuestSchedule.h).
 
 #include <cstdint>
 
 #include "foundation/Containers.h"
 #include "foundation/Position.h"
 #include "foundation/String.h"
+#include "game/QuestSchedule.h"
 
 class Actor;
 class DatabaseEntry;
@@ -114,6 +115,9 @@ public:
     bool giveQuestToPlayer(Entity* player, Quest* quest);
     // Each held copy asks its game quest for the steps that depend on the holder.
     void updatePlayerQuests(Entity* player, float dt);
+
+    // The scheduler's tuning, timers and the modifiers' extra weights.
+    QuestSchedule schedule;
 
     // The quest slots of the world file.
     void writeQuests(PackedData& stream) const;

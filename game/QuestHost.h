@@ -2,8 +2,10 @@
 // What the server's quests ask of the world beyond the quest board and the
 // shared services: the town's people and their roster, the covenants'
 // standing, the players' records, spawning in a block and the active world
-// modifiers. The Game does the work; the quests reach it here,
-// through the ServerContext, rather than through the game object.
+// modifiers. The questions about the town's people and the covenants, the
+// spawning in a block and a quest's world modifier are answered here; the
+// rest goes to the Game. The quests reach it through the ServerContext,
+// rather than through the game object.
 
 #include "foundation/Containers.h"
 #include "foundation/Position.h"
@@ -36,11 +38,15 @@ public:
     Actor* spawnTownNpc(NpcType type, int slot, MonsterType* monsterType);
     // A random open point in a band along one edge of the town level.
     Position randomTownEdgePosition() const;
+    int countLivingTownNpcs() const;
+    // Some town NPC slot of the type can hold an NPC, occupied or not.
+    bool isNpcTypeSlotUsable(NpcType type) const;
     void queueNpcEventChats(bool ordinary, const String& key, const String& argument, NpcType filter, Entity* subject);
 
     // The covenants' standing.
     // A random covenant that is not destroyed; null when none.
     Covenant* getRandomCovenant() const;
+    // The covenant stat's mean over the covenants not destroyed.
     float getAverageCovenantStat(CovenantStat stat) const;
     // The amount moved into or out of the covenant's transferred influence.
     int raiseCovenantInfluence(Covenant* covenant, float minPercent, float maxPercent);

@@ -125,7 +125,7 @@ bool Victory::checkWinConditions(bool ignorePending) const
                 return false;
     }
     if (rules->WinConditionAllWorldQuestsSolved) {
-        if (owner.initialQuestsPending && !ignorePending)
+        if (owner.questBoard.schedule.initialQuestsPending && !ignorePending)
             return false;
         for (const Quest* quest : board.slots())
             if (quest && quest->isValid() && !isOptional(*quest) && !quest->failed)

@@ -122,12 +122,12 @@ void WorldCreation::clearWorldModifiers()
         delete modifier;
     worldModifiers.clear();
     context.tuning.clearWorldModifierNumbers();
-    owner.questExtraEntries.clear();
-    owner.questExtraWeights.clear();
-    owner.questExtraTotal = 0.0f;
-    owner.eventExtraEntries.clear();
-    owner.eventExtraWeights.clear();
-    owner.eventExtraTotal = 0.0f;
+    context.questBoard.schedule.questExtraEntries.clear();
+    context.questBoard.schedule.questExtraWeights.clear();
+    context.questBoard.schedule.questExtraTotal = 0.0f;
+    context.questBoard.schedule.eventExtraEntries.clear();
+    context.questBoard.schedule.eventExtraWeights.clear();
+    context.questBoard.schedule.eventExtraTotal = 0.0f;
 }
 
 void WorldCreation::removeWorldModifier(const String& name)
@@ -236,7 +236,7 @@ void WorldCreation::createWorld(int covenantStartingLevel, int covenantDifficult
     placeGates();
     placeStashes();
 
-    owner.initialQuestsPending = true;
+    context.questBoard.schedule.initialQuestsPending = true;
     owner.covenantDifficulty = covenantDifficultyLevel;
     owner.day = Random::getIntRange(0, 359, 0);
     owner.setWorldCreated(true);
@@ -369,16 +369,16 @@ void WorldCreation::placeStashes()
 
 void WorldCreation::createTownNpcs()
 {
-    const Array<String>& npcTypes = owner.npcTypes;
+    const Array<String>& npcTypes = context.tuning.npcTypes;
     owner.townNpcs.clear();
     owner.townNpcs.resize(size_t(npcTypes.count()));
     for (int slot = 0; slot < npcTypes.count(); ++slot) {
-        float chance = slot < owner.npcChances.count() ? owner.npcChances[size_t(slot)] : 0.0f;
+        float chance = slot < context.tuning.npcChances.count() ? context.tuning.npcChances[size_t(slot)] : 0.0f;
         if (chance <= 0.0f || chance <= Random::getFloat(1.0f, 0))
             continue;
         if (!context.town.canFillSlot(slot))
             continue;
-        if (modifiersListNpcType(npcTypeNames().nameToNum(npcTypes[size_t(slot)], true)))
+        if (modifiersListNpcType(npcTypeNames().nameToNum(tuning.npcTypes[size_t(slot)], true)))
             continue;
         createTownNpc(slot, nullptr);
     }
@@ -386,7 +386,7 @@ void WorldCreation::createTownNpcs()
 
 Actor* WorldCreation::createTownNpc(int slot, MonsterType* monsterType)
 {
-    const Array<String>& npcTypes = owner.npcTypes;
+    const Array<String>& npcTypes = context.tuning.npcTypes;
     if (slot < 0 || slot >= npcTypes.count())
         return nullptr;
     if (owner.townNpcs.count() < npcTypes.count())

@@ -793,7 +793,7 @@ bool WorldFile::readWorld(PackedData& in, const String& fileName)
     // The roster has one slot per town NPC kind; a file's extra slots are
     // read and dropped. Saved numbers are looked up once each, in slot order,
     // so the entity of the lowest slot answers for a number.
-    const int keptSlots = std::min(npcSlots, std::max(game.npcTypes.count(), 0));
+    const int keptSlots = std::min(npcSlots, std::max(game.tuning.npcTypes.count(), 0));
     if (keptSlots < npcSlots)
         logWarning("World file %s: %d town NPC slots, of which the %d the roster has are kept\n", fileName.c_str(),
                    npcSlots, keptSlots);

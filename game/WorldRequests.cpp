@@ -41,7 +41,7 @@ Position WorldRequests::takeCovenantPosition()
 
 int WorldRequests::maxRaidGroupSize() const
 {
-    return owner.maxRaidGroupSize;
+    return owner.getTuning().maxRaidGroupSize;
 }
 
 const Array<Vector2>& WorldRequests::pedestalOffsets() const

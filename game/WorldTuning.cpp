@@ -32,6 +32,19 @@ void WorldTuning::read(const DatabaseEntry& entry)
         add({"ItemEffectModifier", &T::itemEffectModifiers, KeyKind::EntryListWithGaps});
         add({"ItemEffectStatusEffect", &T::itemEffectStatusEffects, KeyKind::EntryListWithGaps});
         add({"ItemEffectBatch", &T::itemEffectBatches});
+        add({"MaxRaidGroupSize", &T::maxRaidGroupSize});
+        add({"PotentialRecruitArriveTime", &T::potentialRecruitArriveTime});
+        add({"PotentialRecruitArriveChance", &T::potentialRecruitArriveChance});
+        add({"NpcType", &T::npcTypes});
+        add({"NpcChance", &T::npcChances});
+        add({"NpcNeedsHouse",
+             +[](T& tuning, const DatabaseEntry& e, const String& k) { e.getBoolValues(k, tuning.npcNeedsHouse); }});
+        add({"SpawnSteps", &T::spawnSteps});
+        add({"SpawnStepDistance", &T::spawnStepDistance});
+        add({"PurgeEntitiesTime", +[](T& tuning, const DatabaseEntry& e, const String& k) {
+                 tuning.purgeTimer.setDuration(e.getFloat(k));
+             }});
+        add({"PurgeEntitiesThreshold", &T::purgeThreshold});
         return r;
     }();
     readKeyTable(*this, entry, rows);

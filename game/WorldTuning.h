@@ -1,14 +1,17 @@
 #pragma once
 // The world's tuning as the server's folders read it: the numbers of the
 // "GameSystem" entry that entities and items ask for (identify and chest
-// times, the item effect records, experience debt, the party's size) and the
-// quantities the active world modifiers change. The Game owns one: it reads
+// times, the item effect records, experience debt, the party's size), the
+// town's roster, the spawning around players, the purge of a full entity
+// table, the raids' size, and the quantities the active world modifiers change. The Game owns one: it reads
 // these keys with the rest of the entry and keeps the modifiers' numbers in
 // step with its list of modifiers.
 
 #include <cstdint>
 
 #include "foundation/Containers.h"
+#include "foundation/Stats.h"
+#include "foundation/String.h"
 #include "game/ModifiedNumbers.h"
 
 class DatabaseEntry;
@@ -52,6 +55,21 @@ public:
     Array<DatabaseEntry*> itemEffectModifiers;
     Array<DatabaseEntry*> itemEffectStatusEffects;
     Array<int> itemEffectBatches;
+
+    // The town's roster: each slot's type name, the chance a new world fills
+    // it, and whether its person needs a house.
+    Array<String> npcTypes;
+    Array<float> npcChances;
+    Array<bool> npcNeedsHouse;
+    // The grid of points around a player whose blocks are spawned.
+    int32_t spawnSteps = 0;
+    float spawnStepDistance = 0.0f;
+    // How often, and past which share of the entity table, entities are purged.
+    Timer purgeTimer;
+    float purgeThreshold = 0.0f;
+    int32_t maxRaidGroupSize = 0;
+    float potentialRecruitArriveTime = 0.0f;
+    float potentialRecruitArriveChance = 0.0f;
 
 private:
     Array<Array<ModifiedNumber>> worldModifierNumbers;

@@ -668,7 +668,7 @@ void GameServer::handleJoin(ClientData* client, PackedData& stream)
                 return;
         }
         // Room is asked of both lists before either takes anything.
-        if (covenant && game->getNumCovenants() >= CovenantBase::maxCovenants) {
+        if (covenant && game->getCovenants().count() >= CovenantBase::maxCovenants) {
             logPrint("Join of %s refused: the covenant list is full\n", client->name.c_str());
             return;
         }
@@ -680,7 +680,7 @@ void GameServer::handleJoin(ClientData* client, PackedData& stream)
         // The list owns the covenant from here.
         PlayerCovenant* own = covenant.release();
         if (own)
-            game->addCovenant(own);
+            game->getCovenants().add(own);
         // The probe has read the character's record; only the covenant's is read again.
         if (own) {
             own->readJoinData(stream);

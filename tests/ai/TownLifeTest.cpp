@@ -226,9 +226,9 @@ TEST_F(TownLifeTest, ACaughtThiefIsFinedAndTheNewsTellsTheAmount)
     EXPECT_EQ(thief->getStat(CharacterStat::Money), 1000 + fine);
     EXPECT_LT(thief->getHappiness(), 50);
     EXPECT_LT(FactionSystem::instance()->getNpcReputation(victim, thief), opinionBefore);
-    const String thiefName = game->getEntityDisplayName(thief);
+    const String thiefName = ServerMessages::displayName(thief);
     EXPECT_GT(countSent(LocSystem::buildKey("CrimeTheft", "%s %s", thiefName.c_str(),
-                                            game->getEntityDisplayName(victim).c_str())
+                                            ServerMessages::displayName(victim).c_str())
                             .c_str()),
               0);
     EXPECT_GT(countSent(LocSystem::buildKey("CriminalFine", "%s %s", thiefName.c_str(),
@@ -272,7 +272,7 @@ TEST_F(TownLifeTest, ATownspersonIntroducesItselfOnceThenChats)
 TEST_F(TownLifeTest, QueuedRemarksGoToTheirListenerAndNeverNameTheSpeaker)
 {
     Actor* npc = townsfolk(NpcType::Normal)[0];
-    const String name = game->getEntityDisplayName(npc);
+    const String name = ServerMessages::displayName(npc);
     // Another listener: any entity will do.
     Actor* other = townsfolk(NpcType::Normal)[1];
     game->townChats.addDynamicChat(NpcType::Normal, "$$AboutSomeoneElse$$", 30.0f, player);

@@ -500,8 +500,8 @@ TEST_F(CovenantClientTest, TheServersStateRecordReadsWholeIntoTheReplica)
 {
     auto* first = new PlayerCovenant;
     auto* second = new PlayerCovenant;
-    game->addCovenant(first);
-    game->addCovenant(second);
+    game->getCovenants().add(first);
+    game->getCovenants().add(second);
     first->name = "Oakhold";
     first->setStat(CovenantStat::People, 12);
     first->enemyKills = 9;
@@ -513,7 +513,7 @@ TEST_F(CovenantClientTest, TheServersStateRecordReadsWholeIntoTheReplica)
     stream.writeInt(12345);  // what follows in the update
     stream.rewind();
     CovenantClient& replica = other(0);
-    ASSERT_TRUE(replica.readState(stream, game->getNumCovenants()));
+    ASSERT_TRUE(replica.readState(stream, game->getCovenants().count()));
     EXPECT_EQ(stream.readInt(), 12345);
     EXPECT_EQ(replica.name, String("Oakhold"));
     EXPECT_EQ(replica.getStat(CovenantStat::People), 12);

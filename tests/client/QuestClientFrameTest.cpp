@@ -65,7 +65,7 @@ protected:
         serverPlayer = joinedPlayer();
         ASSERT_NE(serverPlayer, nullptr);
         Game* game = Game::instance();
-        game->initialQuestsPending = false;
+        game->questBoard.schedule.initialQuestsPending = false;
         GameRules::instance()->WinConditionAllPlayerQuestsSolved = true;
         for (int slot = 0; slot < game->questBoard.getQuestSlotCount(); ++slot)
             game->questBoard.removeQuest(slot);

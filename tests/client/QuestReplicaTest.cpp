@@ -41,7 +41,7 @@ protected:
         ASSERT_NE(serverPlayer, nullptr);
         // Only the test's own quests: the world's first ones go.
         Game* game = Game::instance();
-        game->initialQuestsPending = false;
+        game->questBoard.schedule.initialQuestsPending = false;
         // A won world starts no quest; this one is never won by its quests.
         GameRules::instance()->WinConditionAllPlayerQuestsSolved = true;
         for (int slot = 0; slot < game->questBoard.getQuestSlotCount(); ++slot)
@@ -202,8 +202,8 @@ TEST_F(QuestReplicaTest, ARecruitQuestNamesTheCovenantLeadingInKills)
     Game* server = Game::instance();
     auto* first = new KillCountingCovenant;
     auto* second = new KillCountingCovenant;
-    server->addCovenant(first);
-    server->addCovenant(second);
+    server->getCovenants().add(first);
+    server->getCovenants().add(second);
     first->name = "Oakhold";
     second->name = "Fenmarch";
     Quest* quest = makeQuest();

@@ -58,7 +58,7 @@ protected:
     GuardedTown* addTown(float x = 30.0f, float y = 30.0f)
     {
         auto* town = new GuardedTown;
-        game->addCovenant(town);
+        game->getCovenants().add(town);
         town->definition = &definition;
         auto* stone = new Entity;
         stone->setPosition(Position(1, Vector2(x, y)));
@@ -382,7 +382,7 @@ struct PostingTown : GuardedTown {
 TEST_F(CovenantGuardsTest, ATownWithGuardsRunsTenMinutesPayingUpkeepAndReplacingItsDead)
 {
     auto* town = new PostingTown;
-    game->addCovenant(town);
+    game->getCovenants().add(town);
     town->definition = &definition;
     town->newItem = [&](int slot) { putGuardItem(town, slot, 100, 1); };
     auto* stone = new Entity;

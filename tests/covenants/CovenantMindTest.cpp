@@ -86,7 +86,7 @@ protected:
     ActorCovenant* add(const CovenantDefinition* kind = nullptr)
     {
         auto* covenant = new ActorCovenant;
-        game->addCovenant(covenant);
+        game->getCovenants().add(covenant);
         covenant->definition = kind ? kind : &definition;
         return covenant;
     }
@@ -94,7 +94,7 @@ protected:
     SilentCovenant* addSilent()
     {
         auto* covenant = new SilentCovenant;
-        game->addCovenant(covenant);
+        game->getCovenants().add(covenant);
         covenant->definition = &definition;
         return covenant;
     }
@@ -155,7 +155,7 @@ TEST(CovenantAnswerTest, TheAnswerTableByKindGainAndLoss)
 TEST_F(CovenantMindTest, StartingRelationsAndTheirNaturalHate)
 {
     auto kind = [&](const char* name) { return rules->getCovenantDefinition(rules->getCovenantDefinitionIndex(name)); };
-    game->deleteCovenants();
+    game->getCovenants().clear();
     ActorCovenant* a = add(kind("TestKindA"));
     ActorCovenant* b = add(kind("TestKindB"));
     ActorCovenant* c = add(kind("TestKindC"));
@@ -256,7 +256,7 @@ TEST_F(CovenantMindTest, EveryRaidOrDestructionMovesTheListChangeCount)
          [&] { return third->raidTarget == them->index; }},
         {"the raider ending it", [&] { third->endRaid(); }, [&] { return third->raidTarget == -1; }},
         {"a town destroyed", [&] { them->destroy(nullptr, false, false); }, [&] { return them->destroyed; }},
-        {"a covenant added", [&] { add(); }, [&] { return game->getNumCovenants() == 4; }},
+        {"a covenant added", [&] { add(); }, [&] { return game->getCovenants().count() == 4; }},
     };
     for (const Step& step : steps) {
         const uint32_t before = Covenant::listChangeCount();
@@ -422,7 +422,7 @@ TEST_F(CovenantMindTest, AResponseToAnotherOfferOnlyGetsOfferExpired)
         Array<CovenantResponse> confirmations;
     };
     auto* other = new Listener;
-    game->addCovenant(other);
+    game->getCovenants().add(other);
     other->definition = &definition;
     me->setStat(CovenantStat::Money, 40);
     TradeOffer gift;
@@ -495,8 +495,8 @@ TEST_F(CovenantMindTest, ATownOutingGivesItsPartyTheChosenTownsmanAsGoalUntilRec
     EXPECT_FALSE(me->hasAdventureGoalPosition());
     Actor* townsman = spawnActor("MonsterTownsfolk", 3, 12.0f, 14.0f, 0);
     ASSERT_TRUE(townsman);
-    if (game->npcTypes.empty())
-        game->npcTypes.push_back("Warmaster");
+    if (game->getTuning().npcTypes.empty())
+        game->getTuning().npcTypes.push_back("Warmaster");
     game->getContext().town.setSlot(townsman, 0);
     me->startTownAdventure();
     ASSERT_TRUE(me->hasAdventureGoalPosition());

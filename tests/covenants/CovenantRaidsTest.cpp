@@ -70,7 +70,7 @@ protected:
     void SetUp() override
     {
         ActorFixture::SetUp();
-        game->maxRaidGroupSize = 4;
+        game->getTuning().maxRaidGroupSize = 4;
         definition.SellPercent = 1.0f;
         definition.StopRaidTime = 1.0f;
         definition.LifeStoneDangerLevel = 0.25f;
@@ -90,7 +90,7 @@ protected:
     RaidingTown* addTown(float x, float y, int stoneHealth = 1000)
     {
         auto* town = new RaidingTown;
-        game->addCovenant(town);
+        game->getCovenants().add(town);
         town->definition = &definition;
         auto* stone = new Entity;
         stone->setPosition(Position(1, Vector2(x, y)));

@@ -74,7 +74,7 @@ protected:
     {
         if (createComputerCovenants(1, worldLevel, int(CovenantDifficultyLevel::Average), 0) != 1)
             return nullptr;
-        return dynamic_cast<ActorCovenant*>(game->getCovenant(game->getNumCovenants() - 1));
+        return dynamic_cast<ActorCovenant*>(game->getCovenants().get(game->getCovenants().count() - 1));
     }
 
     Item* newItem(const char* entry, int value)
@@ -229,7 +229,7 @@ TEST_F(CovenantStartTest, AnItemItWouldReceiveIsWorthItsUpgradeOfWhatItsPlaceHol
 
     // Only the received items that upgrade count as wanted.
     auto* buyer = new BuyerSide;  // the game's list owns it
-    game->addCovenant(buyer);
+    game->getCovenants().add(buyer);
     Player* player = joinPlayer("ClassWarden", 12.0f, 12.0f);
     ASSERT_NE(player, nullptr);
     buyer->leader = player;
@@ -259,7 +259,7 @@ TEST_F(CovenantStartTest, ItOffersGoldForTheNextUpgradeInThePlayersBagsAndStarts
     town->addLeaderGold(100000);
 
     auto* buyer = new BuyerSide;  // the game's list owns it
-    game->addCovenant(buyer);
+    game->getCovenants().add(buyer);
     Player* player = joinPlayer("ClassWarden", 12.0f, 12.0f);
     ASSERT_NE(player, nullptr);
     buyer->leader = player;
@@ -316,7 +316,7 @@ TEST_F(CovenantStartTest, AnItemTradeMovesTheItemFromThePlayersBagIntoTheTownAnd
     ActorCovenant* town = newTown(1);
     ASSERT_NE(town, nullptr);
     auto* own = new PlayerCovenant;  // the game's list owns it
-    game->addCovenant(own);
+    game->getCovenants().add(own);
     Player* player = joinPlayer("ClassWarden", 12.0f, 12.0f);
     ASSERT_NE(player, nullptr);
     own->setPlayer(player);

@@ -46,7 +46,7 @@ protected:
     TestCovenant* addCovenant(int health = 1000, int maxHealth = 1000)
     {
         auto* covenant = new TestCovenant;
-        game->addCovenant(covenant);
+        game->getCovenants().add(covenant);
         covenant->definition = &definition;
         SimEntity* stone = spawn(1, 10.0f, 10.0f);
         stone->maxHealth = maxHealth;
@@ -346,7 +346,7 @@ TEST_F(CovenantTest, RespawnTimesFollowTheLifestonesHealth)
 TEST_F(CovenantTest, WithoutALifestoneHealthIsZeroAndItsOperationsDoNothing)
 {
     auto* town = new TestCovenant;
-    game->addCovenant(town);
+    game->getCovenants().add(town);
     town->setHealth(50);
     town->setMaxHealth(80);
     EXPECT_EQ(town->getHealth(), 0);
@@ -386,7 +386,7 @@ TEST_F(CovenantTest, TheStateRecordCarriesEveryRelationship)
     EXPECT_EQ(out.readInt(), 1) << "level";
     EXPECT_EQ(out.readInt(), 700);
     EXPECT_EQ(out.readInt(), 1000);
-    for (int i = 0; i < game->getNumCovenants(); ++i) {
+    for (int i = 0; i < game->getCovenants().count(); ++i) {
         const float relation = out.readFloat();
         const int treaty = out.readInt();
         const int route = out.readInt();
@@ -445,16 +445,16 @@ TEST_F(CovenantTest, AKillIsCreditedToTheKillersCovenantOnlyWhenTheVictimIsOutsi
 TEST_F(CovenantTest, TheStrongestLiveCovenantWinsTiesByListOrder)
 {
     rules->CovenantPowerMult = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    EXPECT_EQ(game->getStrongestCovenant(), nullptr);
+    EXPECT_EQ(game->getCovenants().strongest(), nullptr);
     TestCovenant* first = addCovenant();
     TestCovenant* second = addCovenant();
     TestCovenant* third = addCovenant();
     first->setPower(CovenantPower::House, 5);
     second->setPower(CovenantPower::House, 9);
     third->setPower(CovenantPower::House, 9);
-    EXPECT_EQ(game->getStrongestCovenant(), second);
+    EXPECT_EQ(game->getCovenants().strongest(), second);
     second->destroyed = true;
-    EXPECT_EQ(game->getStrongestCovenant(), third);
+    EXPECT_EQ(game->getCovenants().strongest(), third);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ protected:
         if (!player)
             return false;
         auto* own = new PlayerCovenant;  // the game's list owns it
-        game->addCovenant(own);
+        game->getCovenants().add(own);
         own->createTown();
         own->setPlayer(player);
         player->setCovenant(own);
@@ -152,7 +152,7 @@ TEST_F(CovenantWorldTest, ThreeTownsTradeAndChangeTreatiesForAnHour)
         game->setOutbox(&local);
         game->setWorld(&world);
         ASSERT_TRUE(game->worldFile.loadWorld("Tamsin"));
-        EXPECT_EQ(game->getNumCovenants(), 0) << "covenants have no record in the world file";
+        EXPECT_EQ(game->getCovenants().count(), 0) << "covenants have no record in the world file";
         for (int i = 0; i < Game::maxEntities; ++i)
             if (Entity* e = game->getEntityTable().get(i))
                 EXPECT_TRUE(e->getEntryName() != "ObjectLifestone" && e->getEntryName() != "ObjectPedestal")

@@ -83,7 +83,7 @@ TEST_F(FactionSystemTest, AttitudesFollowReputationWarAndCovenants)
     EXPECT_EQ(game->getSpatial().getAttitude(hound, shambler), 2);
 
     auto* covenant = new MemberCovenant;
-    game->addCovenant(covenant);
+    game->getCovenants().add(covenant);
     hound->covenantId = covenant->index;
     shambler->covenantId = covenant->index;
     EXPECT_EQ(game->getSpatial().getAttitude(hound, shambler), 4) << "one covenant";
@@ -120,7 +120,7 @@ TEST_F(FactionSystemTest, KillsMoveReputationsWithoutClamping)
     EXPECT_FLOAT_EQ(factions->getFactionReputation(b, a), -15.0f) << "no sentient victim";
 
     auto* covenant = new MemberCovenant;
-    game->addCovenant(covenant);
+    game->getCovenants().add(covenant);
     killer->covenantId = victim->covenantId = covenant->index;
     factions->entityKilled(killer, victim, false);
     EXPECT_FLOAT_EQ(factions->getFactionReputation(b, a), -15.0f) << "between covenant members";
@@ -141,7 +141,7 @@ TEST_F(FactionSystemTest, ACombatKillReachesTheFactionsAndTheVictimsCovenant)
     Actor* townsman = npc(12.0f);
     ASSERT_TRUE(hound && townsman);
     auto* covenant = new MemberCovenant;
-    game->addCovenant(covenant);
+    game->getCovenants().add(covenant);
     auto* stone = new SimEntity;
     stone->setPosition(Position(1, Vector2(30.0f, 30.0f)));
     stone->setGridPosition(stone->position);

@@ -68,7 +68,7 @@ protected:
     ValuingCovenant* add()
     {
         auto* covenant = new ValuingCovenant;
-        game->addCovenant(covenant);
+        game->getCovenants().add(covenant);
         covenant->definition = &definition;
         return covenant;
     }

@@ -20,8 +20,8 @@ protected:
     PlayerCovenant* addCovenant()
     {
         auto* covenant = new PlayerCovenant;
-        game->addCovenant(covenant);
-        covenant->index = game->getNumCovenants() - 1;
+        game->getCovenants().add(covenant);
+        covenant->index = game->getCovenants().count() - 1;
         return covenant;
     }
 

@@ -137,7 +137,7 @@ TEST_F(RecruitTest, TheOwnersRecordCarriesTheLivingActorOrNothingOfOne)
     EXPECT_EQ(sent.getBitsLeft(), 0);
 
     auto* town = new RecruitingTown;
-    game->addCovenant(town);
+    game->getCovenants().add(town);
     Recruit living;
     fill(living);
     living.covenant = town->index;
@@ -166,7 +166,7 @@ TEST_F(RecruitTest, TheOwnersRecordCarriesTheLivingActorOrNothingOfOne)
 TEST_F(RecruitTest, SavingALivingRecruitTakesTheActorsStateButKeepsTheRecordsSeed)
 {
     auto* town = new RecruitingTown;
-    game->addCovenant(town);
+    game->getCovenants().add(town);
     Recruit recruit;
     fill(recruit);
     recruit.covenant = town->index;
@@ -248,7 +248,7 @@ TEST_F(RecruitTest, JoinDataChecksItsIdsAndCounts)
 TEST_F(RecruitTest, TwoHandedWeaponsAreBlockedByAShield)
 {
     auto* town = new RecruitingTown;
-    game->addCovenant(town);
+    game->getCovenants().add(town);
     Recruit recruit;
     recruit.monsterType = idOf("MonsterTownsfolk");
     recruit.covenant = town->index;
@@ -325,7 +325,7 @@ TEST_F(RecruitLearnerTest, ANewRecruitLearnsItsStartingSkillsAndARestoredOneKeep
     for (const bool restore : {false, true}) {
         SCOPED_TRACE(restore);
         auto* town = new RecruitingTown;
-        game->addCovenant(town);
+        game->getCovenants().add(town);
         Recruit recruit;
         recruit.monsterType = idOf("MonsterRecruitLearner");
         recruit.stats.setStat(int(CharacterStat::Level), 4);

@@ -48,8 +48,8 @@ TEST_F(CovenantOfferInWindow, APactOfferedIsAcceptedAndAnotherRejectedOnTheRelat
     ASSERT_NE(own, nullptr) << "the player leads no covenant";
     ASSERT_NE(clientCovenant(), nullptr);
     Covenant* other = nullptr;
-    for (int i = 0; i < game->getNumCovenants() && !other; ++i)
-        if (Covenant* c = game->getCovenant(i); c && c != own && !c->playerControlled())
+    for (int i = 0; i < game->getCovenants().count() && !other; ++i)
+        if (Covenant* c = game->getCovenants().get(i); c && c != own && !c->playerControlled())
             other = c;
     ASSERT_NE(other, nullptr) << "no computer covenant in the world";
     game->getDiplomacy().setTreaty(own->index, other->index, CovenantTreaty::Peace, true);

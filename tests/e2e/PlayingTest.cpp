@@ -240,20 +240,20 @@ TEST_F(PlayingTest, ANewGameMeetsTheComputerCovenantsAndItsOwn)
     Game* game = Game::instance();
     GameRules* rules = GameRules::instance();
     int computerRun = 0;
-    for (int i = 0; i < game->getNumCovenants(); ++i)
-        if (Covenant* covenant = game->getCovenant(i); covenant && !covenant->playerControlled())
+    for (int i = 0; i < game->getCovenants().count(); ++i)
+        if (Covenant* covenant = game->getCovenants().get(i); covenant && !covenant->playerControlled())
             ++computerRun;
     EXPECT_GE(computerRun, rules->MinAiCovenants);
     EXPECT_LE(computerRun, rules->MaxAiCovenants);
 
     GameClient* client = GameClient::instance();
-    ASSERT_TRUE(framesUntil([&] { return client->getCovenantCount() == game->getNumCovenants(); }, 100))
-        << client->getCovenantCount() << " covenants on the client, " << game->getNumCovenants() << " in the game";
-    for (int i = 0; i < game->getNumCovenants(); ++i) {
+    ASSERT_TRUE(framesUntil([&] { return client->getCovenantCount() == game->getCovenants().count(); }, 100))
+        << client->getCovenantCount() << " covenants on the client, " << game->getCovenants().count() << " in the game";
+    for (int i = 0; i < game->getCovenants().count(); ++i) {
         CovenantClient* replica = client->getCovenant(i, false);
         ASSERT_NE(replica, nullptr) << "no replica of covenant " << i;
         EXPECT_FALSE(replica->getName().empty()) << i;
-        EXPECT_EQ(replica->getName(), game->getCovenant(i)->getName()) << i;
+        EXPECT_EQ(replica->getName(), game->getCovenants().get(i)->getName()) << i;
     }
 
     Player* player = serverPlayer();

@@ -31,7 +31,7 @@ protected:
     MemberTown* addTown()
     {
         auto* town = new MemberTown;
-        game->addCovenant(town);
+        game->getCovenants().add(town);
         town->definition = &definition;
         return town;
     }

@@ -139,11 +139,11 @@ TEST_F(PlayerEquipmentSwapTest, TheWarmasterHandsARangedWeaponOnAsADonation)
     ASSERT_TRUE(player && warmaster && archer);
     // The town's first warmaster post, made when the world names none.
     int post = 0;
-    while (post < game->npcTypes.count() &&
-           npcTypeNames().nameToNum(game->npcTypes[size_t(post)], true) != NpcType::Warmaster)
+    while (post < game->getTuning().npcTypes.count() &&
+           npcTypeNames().nameToNum(game->getTuning().npcTypes[size_t(post)], true) != NpcType::Warmaster)
         ++post;
-    if (post == game->npcTypes.count())
-        game->npcTypes.push_back("Warmaster");
+    if (post == game->getTuning().npcTypes.count())
+        game->getTuning().npcTypes.push_back("Warmaster");
     game->getContext().town.setSlot(warmaster, post);
     ASSERT_EQ(game->getContext().town.npcOfType(NpcType::Warmaster), warmaster);
     const int ranged = int(EquipedLocation::Ranged);

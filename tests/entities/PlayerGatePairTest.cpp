@@ -36,8 +36,8 @@ protected:
         if (!player)
             return nullptr;
         auto* covenant = new PlayerCovenant;
-        game->addCovenant(covenant);
-        covenant->index = game->getNumCovenants() - 1;
+        game->getCovenants().add(covenant);
+        covenant->index = game->getCovenants().count() - 1;
         covenant->position = Position(0, Vector2(homeX, 40.5f));
         covenant->gate = gate(GateKind::LevelGate, 0, homeX, 30.5f);
         player->setCovenant(covenant);
@@ -153,8 +153,8 @@ TEST_F(PlayerGatePairTest, AJoinOfThisWorldPutsBothPairsBackWhereTheyStood)
     player->setGridPosition(player->position);
     ASSERT_NE(game->addEntity(player, false, false), -1);
     auto* covenant = new PlayerCovenant;
-    game->addCovenant(covenant);
-    covenant->index = game->getNumCovenants() - 1;
+    game->getCovenants().add(covenant);
+    covenant->index = game->getCovenants().count() - 1;
     covenant->gate = gate(GateKind::LevelGate, 0, 60.5f, 30.5f);
     player->setCovenant(covenant);
     player->applyJoinRecord(checked);

@@ -91,10 +91,10 @@ TEST_F(PlayerOpenedContainerTest, TheLootGroupCarriesWhatTheActionModeOpens)
     put(other->getInventory(), equipment, head, "TestHood");
 
     auto* town = new Town;
-    game->addCovenant(town);
+    game->getCovenants().add(town);
     put(town->inventory, house, 4, "TestRelic");
     auto* rival = new PlayerCovenant;
-    game->addCovenant(rival);
+    game->getCovenants().add(rival);
     other->setCovenant(rival);
     // A player's covenant keeps its house in its leader's own places.
     put(other->getInventory(), house, 1, "TestWhistle");
@@ -186,7 +186,7 @@ TEST_F(PlayerOpenedContainerTest, TheServerRefusesMovesIntoAndOutOfWhatItOnlySho
     Player* other = joinPlayer("ClassWarden", 21.5f, 21.5f);
     ASSERT_TRUE(player && other);
     auto* town = new Town;
-    game->addCovenant(town);
+    game->getCovenants().add(town);
     Entity* townStone = pedestal(town, 19.5f, 20.5f);
     ASSERT_NE(townStone, nullptr);
     put(town->inventory, house, 4, "TestRelic");

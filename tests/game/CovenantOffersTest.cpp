@@ -75,8 +75,8 @@ protected:
     PlayerCovenant* addPlayerCovenant(Player* leader)
     {
         auto* covenant = new PlayerCovenant;
-        game->addCovenant(covenant);
-        covenant->index = game->getNumCovenants() - 1;
+        game->getCovenants().add(covenant);
+        covenant->index = game->getCovenants().count() - 1;
         // The test's own tuning, so that relation changes are taken as they are.
         covenant->definition = &definition;
         covenant->setPlayer(leader);
@@ -88,7 +88,7 @@ protected:
     ActorCovenant* addComputer()
     {
         auto* covenant = new ActorCovenant;
-        game->addCovenant(covenant);
+        game->getCovenants().add(covenant);
         covenant->definition = &definition;
         return covenant;
     }
@@ -331,7 +331,7 @@ TEST_F(CovenantOffersTest, ARaidOrAChangedStashSlotWithdrawsTheOffersItTouches)
     TradeOffer named = other;
     named.items[0].value = packItemLocation(ActorCovenant::offerItemGroup, 2);
     auto* third = new ListeningCovenant;
-    game->addCovenant(third);
+    game->getCovenants().add(third);
     third->definition = &definition;
     first->sendOffer(third, named);
     ASSERT_TRUE(first->hasPendingOffer(own->index));
@@ -364,7 +364,7 @@ TEST_F(CovenantOffersTest, ARaidOrAChangedStashSlotWithdrawsTheOffersItTouches)
 TEST_F(CovenantOffersTest, AnAgreementOfPeaceBecomesAnOfferToTheThirdTown)
 {
     auto* third = new ListeningCovenant;
-    game->addCovenant(third);
+    game->getCovenants().add(third);
     third->definition = &definition;
     definition.AgreementPeaceMinRelation = 60.0f;
     first->setRelation(third->index, 10.0f);

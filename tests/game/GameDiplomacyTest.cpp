@@ -29,7 +29,7 @@ protected:
         for (int i = 0; i < 5; ++i) {
             auto* covenant = new TestCovenant;
             covenant->definition = &definition;
-            game->addCovenant(covenant);
+            game->getCovenants().add(covenant);
             towns.push_back(covenant);
         }
         // Every pair starts at peace.

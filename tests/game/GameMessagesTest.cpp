@@ -14,9 +14,9 @@ TEST_F(GameMessagesTest, BroadcastRoutesByType)
     SimEntity* first = spawnPlayer(1, 5, 5);
     SimEntity* second = spawnPlayer(2, 5, 5);
     spawn(1, 6, 6);  // not a player: never addressed
-    game->broadcastMessage("$$LevelCleared$$", 2, false);
-    game->broadcastMessage("$$News$$", 3, true);
-    game->broadcastMessage("$$Everyone$$", 7, true);
+    game->getMessages().broadcastMessage("$$LevelCleared$$", 2, false);
+    game->getMessages().broadcastMessage("$$News$$", 3, true);
+    game->getMessages().broadcastMessage("$$Everyone$$", 7, true);
     Array<String> expected{"msg 2 \"$$LevelCleared$$\" 0", "msg 3 \"$$News$$\" 1"};
     EXPECT_EQ(outbox.linesFor(first), expected);
     EXPECT_EQ(outbox.linesFor(second), expected);
@@ -32,10 +32,10 @@ protected:
 TEST_F(ChatOnlyTest, NewsIsDroppedWhenOnlyChatIsSent)
 {
     SimEntity* player = spawnPlayer(1, 5, 5);
-    game->sendMessage(player, "news", 3, true);
-    game->broadcastMessage("news", 3, true);
-    game->sendMessage(player, "notice", 2, false);
-    game->broadcastMessage("hello", 7, true);
+    game->getMessages().sendMessage(player, "news", 3, true);
+    game->getMessages().broadcastMessage("news", 3, true);
+    game->getMessages().sendMessage(player, "notice", 2, false);
+    game->getMessages().broadcastMessage("hello", 7, true);
     EXPECT_EQ(outbox.linesFor(player), Array<String>{"msg 2 \"notice\" 0"});
     EXPECT_EQ(outbox.linesFor(nullptr), Array<String>{"msg 7 \"hello\" 1"});
 }
@@ -45,7 +45,7 @@ TEST_F(GameMessagesTest, RangeLeavesOutPlayersAtTheRadiusUnlessNamed)
     SimEntity* inside = spawnPlayer(1, 19.9f, 10);
     SimEntity* atEdge = spawnPlayer(1, 20, 10);
     SimEntity* named = spawnPlayer(1, 50, 50);
-    game->sendToPlayersInRange("dmg 3 x", Position(1, Vector2(10, 10)), 10.0f, named);
+    game->getMessages().sendToPlayersInRange("dmg 3 x", Position(1, Vector2(10, 10)), 10.0f, named);
     EXPECT_EQ(outbox.linesFor(inside).count(), 1);
     EXPECT_EQ(outbox.linesFor(atEdge).count(), 0);
     EXPECT_EQ(outbox.linesFor(named).count(), 1);
@@ -66,7 +66,7 @@ TEST_F(GameMessagesTest, QuotedTextStaysOneToken)
         {"", ""},
     };
     for (const Case& c : cases) {
-        String quoted = Game::quoteText(c.text);
+        String quoted = ServerMessages::quoteText(c.text);
         EXPECT_EQ(quoted, String(c.quoted)) << c.text;
         // The whole line reads back as its three tokens, the text intact.
         String line = formatString("msg 2 \"%s\" 1", quoted.c_str());
@@ -78,10 +78,10 @@ TEST_F(GameMessagesTest, QuotedTextStaysOneToken)
         EXPECT_EQ(parser.getToken(false), "1") << line;
     }
     String longText(5000, 'a');
-    EXPECT_EQ(Game::quoteText(longText).size(), size_t(Game::maxQuotedLength));
+    EXPECT_EQ(ServerMessages::quoteText(longText).size(), size_t(Game::maxQuotedLength));
     String quotes(5000, '"');
-    EXPECT_LE(Game::quoteText(quotes).size(), size_t(Game::maxQuotedLength));
-    EXPECT_NE(Game::quoteText(quotes).back(), '\\');
+    EXPECT_LE(ServerMessages::quoteText(quotes).size(), size_t(Game::maxQuotedLength));
+    EXPECT_NE(ServerMessages::quoteText(quotes).back(), '\\');
 }
 
 TEST_F(GameMessagesTest, WorldOpeningLinesGoToEveryPlayerAsNews)

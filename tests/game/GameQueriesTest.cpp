@@ -58,8 +58,8 @@ TEST_F(GameQueriesTest, IndicesOutsideTheListsAnswerNone)
 {
     EXPECT_EQ(game->victory.getUnlock(-1), "");
     EXPECT_EQ(game->victory.getUnlock(0), "");
-    EXPECT_EQ(game->getCovenant(0), nullptr);
-    EXPECT_EQ(game->getCovenant(-1), nullptr);
+    EXPECT_EQ(game->getCovenants().get(0), nullptr);
+    EXPECT_EQ(game->getCovenants().get(-1), nullptr);
     EXPECT_FALSE(game->isLevelCleared(-1));
     EXPECT_FALSE(game->isLevelCleared(99));
     game->setLevelCleared(99);

@@ -72,8 +72,8 @@ TEST_F(GameTuningTest, ItemEffectRowsAreAsManyAsTheShortestList)
     EXPECT_NE(effect, nullptr);
     EXPECT_EQ(batch, 2);
     EXPECT_FALSE(game->getTuning().getModifierRecord(2, slot, modifier, effect, batch));
-    EXPECT_FLOAT_EQ(game->purgeThreshold, 0.75f);
-    EXPECT_EQ(game->createQuestTries, 3);
+    EXPECT_FLOAT_EQ(game->getTuning().purgeThreshold, 0.75f);
+    EXPECT_EQ(game->questBoard.schedule.createQuestTries, 3);
 }
 
 TEST_F(GameTuningTest, WorldModifiersMultiplyThenAdd)
@@ -104,7 +104,7 @@ TEST(GameTuningMissingTest, WithoutTheEntryNothingIsReadAndAnErrorIsLogged)
 {
     CapturedLog log;
     Game game;
-    EXPECT_EQ(game.createQuestTries, 0);
+    EXPECT_EQ(game.questBoard.schedule.createQuestTries, 0);
     EXPECT_EQ(game.numCovenantPositions, 0);
     EXPECT_EQ(game.takeCovenantPosition().level, -1);
     ASSERT_FALSE(log.errors().empty());

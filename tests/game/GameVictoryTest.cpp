@@ -126,9 +126,9 @@ protected:
             return nullptr;
         npc->maxHealth = 10;
         npc->health = 0;
-        game->npcTypes.push_back(npcType);
-        game->townNpcs.resize(size_t(game->npcTypes.count()));
-        game->townNpcs[size_t(game->npcTypes.count() - 1)] = npc;
+        game->getTuning().npcTypes.push_back(npcType);
+        game->townNpcs.resize(size_t(game->getTuning().npcTypes.count()));
+        game->townNpcs[size_t(game->getTuning().npcTypes.count() - 1)] = npc;
         outOfWorld.push_back(npc);
         return npc;
     }
@@ -137,8 +137,8 @@ protected:
     void fillMainPosts()
     {
         MonsterType* townsfolk = rules->findMonsterType("MonsterTownsfolk");
-        for (int slot = 0; slot < game->npcTypes.count(); ++slot) {
-            const NpcType post = npcTypeNames().nameToNum(game->npcTypes[size_t(slot)], true);
+        for (int slot = 0; slot < game->getTuning().npcTypes.count(); ++slot) {
+            const NpcType post = npcTypeNames().nameToNum(game->getTuning().npcTypes[size_t(slot)], true);
             const bool main = post == NpcType::Warmaster || post == NpcType::Apothecary || post == NpcType::Steward;
             if (main && !game->getContext().town.npc(slot))
                 game->getWorldCreation().createTownNpc(slot, townsfolk);
@@ -163,7 +163,7 @@ TEST_F(WonWorldTest, AWorldIsWonWhenEveryQuestIsSolvedAndTellsEveryPlayer)
 {
     // The first tick makes the world's first quests; while they are open the world is not won.
     tick();
-    ASSERT_FALSE(game->initialQuestsPending);
+    ASSERT_FALSE(game->questBoard.schedule.initialQuestsPending);
     EXPECT_FALSE(game->victory.checkWinConditions(false));
     tick();
     ASSERT_FALSE(game->victory.adventureOver);
@@ -184,7 +184,7 @@ TEST_F(WonWorldTest, AWorldIsWonWhenEveryQuestIsSolvedAndTellsEveryPlayer)
                                      game->victory.toughestKillName.c_str(), solved);
     EXPECT_EQ(outbox.countStartingWith("wonGameText"), 1);
     const Array<String> told = outbox.linesFor(player);
-    EXPECT_NE(told.find(formatString("wonGameText \"%s\"", Game::quoteText(text).c_str())), -1)
+    EXPECT_NE(told.find(formatString("wonGameText \"%s\"", ServerMessages::quoteText(text).c_str())), -1)
         << "the victory text goes to the player";
     EXPECT_EQ(player->getFunStat(CharacterFunStat::GamesWon), 1);
     EXPECT_EQ(outbox.countContaining("$$YouHaveConqueredThisWorld$$"), 0);
@@ -198,7 +198,7 @@ TEST_F(WonWorldTest, AWorldIsWonWhenEveryQuestIsSolvedAndTellsEveryPlayer)
 TEST_F(WonWorldTest, PendingFirstQuestsAndHeldUnfinishedQuestsKeepAWorldOpen)
 {
     // Nothing is won while the first quests wait to be made, unless asked to look past them.
-    game->initialQuestsPending = true;
+    game->questBoard.schedule.initialQuestsPending = true;
     EXPECT_FALSE(game->victory.checkWinConditions(false));
     EXPECT_TRUE(game->victory.checkWinConditions(true)) << "no quest exists yet";
 
@@ -589,7 +589,7 @@ protected:
     {
         auto* own = new PlayersTown;
         own->leader = player;
-        game->addCovenant(own);
+        game->getCovenants().add(own);
         player->covenantId = own->index;
         ++game->getWorldCreation().numAiCovenants;
         return own;
@@ -710,11 +710,11 @@ TEST_F(WorldEndTest, FirstQuestCountsFollowTheLevelLimits)
     struct Case {
         int level, min, max;
     };
-    game->initialQuestsMaxLevels = {5, 15, 40};
-    game->minInitialQuestsByLevel = {2, 4, 6};
-    game->maxInitialQuestsByLevel = {3, 6, 9};
-    game->minInitialQuests = 1;
-    game->maxInitialQuests = 2;
+    game->questBoard.schedule.initialQuestsMaxLevels = {5, 15, 40};
+    game->questBoard.schedule.minInitialQuestsByLevel = {2, 4, 6};
+    game->questBoard.schedule.maxInitialQuestsByLevel = {3, 6, 9};
+    game->questBoard.schedule.minInitialQuests = 1;
+    game->questBoard.schedule.maxInitialQuests = 2;
     const Case cases[] = {{1, 2, 3}, {5, 2, 3}, {6, 4, 6}, {40, 6, 9}, {41, 1, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
@@ -722,7 +722,7 @@ TEST_F(WorldEndTest, FirstQuestCountsFollowTheLevelLimits)
         EXPECT_EQ(game->questBoard.getMaxInitialQuests(c.level), c.max);
     }
     // Lists of unequal length: the single values stand.
-    game->maxInitialQuestsByLevel = {3, 6};
+    game->questBoard.schedule.maxInitialQuestsByLevel = {3, 6};
     EXPECT_EQ(game->questBoard.getMinInitialQuests(6), 4);
     EXPECT_EQ(game->questBoard.getMaxInitialQuests(6), 2);
 }
@@ -732,12 +732,12 @@ TEST_F(WorldEndTest, TheLotteryIsDrawnOnlyWhenTheEventTimerRunsOut)
     Actor* avatar = addRosterNpc("Avatar");  // dead: never drawn itself
     ASSERT_NE(avatar, nullptr);
     rules->LotteryChance = 1.0f;
-    game->eventChance = 0.0f;
-    game->newEventTimer.setMinMax(4.0f, 4.0f);
-    game->newEventTimer.stop();
+    game->questBoard.schedule.eventChance = 0.0f;
+    game->questBoard.schedule.newEventTimer.setMinMax(4.0f, 4.0f);
+    game->questBoard.schedule.newEventTimer.stop();
     tick();  // the first quests; every timer starts
-    ASSERT_TRUE(game->newEventTimer.isActive());
-    EXPECT_FLOAT_EQ(game->newEventTimer.getDuration(), 4.0f);
+    ASSERT_TRUE(game->questBoard.schedule.newEventTimer.isActive());
+    EXPECT_FLOAT_EQ(game->questBoard.schedule.newEventTimer.getDuration(), 4.0f);
 
     struct Step {
         int ticks;

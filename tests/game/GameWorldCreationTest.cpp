@@ -240,11 +240,11 @@ TEST_F(WorldModifierOptionsTest, EachModifierOfANewWorldIsAppliedOnce)
 
 TEST_F(WorldModifierOptionsTest, AModifierThatForbidsTradersKeepsTheirSlotEmpty)
 {
-    for (float& chance : game->npcChances)
+    for (float& chance : game->getTuning().npcChances)
         chance = 1.0f;
     setVar("WorldModifier_WorldModifierNoTraders", "1");
     startStarterWorld();
-    const int traderSlot = game->npcTypes.find("VendorBasic");
+    const int traderSlot = game->getTuning().npcTypes.find("VendorBasic");
     ASSERT_NE(traderSlot, -1);
     EXPECT_EQ(game->getContext().town.npc(traderSlot), nullptr);
     // The other roles and the townsfolk still come.
@@ -256,7 +256,7 @@ TEST_F(WorldModifierOptionsTest, AModifierThatForbidsTradersKeepsTheirSlotEmpty)
 
 TEST_F(GameWorldCreationTest, ANewAdventureStandsItsTownWithGatesStashesAndPeople)
 {
-    for (float& chance : game->npcChances)
+    for (float& chance : game->getTuning().npcChances)
         chance = 1.0f;
     startStarterWorld(3);
 
@@ -265,7 +265,7 @@ TEST_F(GameWorldCreationTest, ANewAdventureStandsItsTownWithGatesStashesAndPeopl
     EXPECT_EQ(game->getLevelRecordCount(), layout().getLevelCount());
     EXPECT_GT(layout().getLevelCount(), 1);
     EXPECT_TRUE(layout().isLevelLoaded(0)) << "the town stays loaded for good";
-    EXPECT_TRUE(game->initialQuestsPending);
+    EXPECT_TRUE(game->questBoard.schedule.initialQuestsPending);
     EXPECT_EQ(game->covenantDifficulty, 1);
     EXPECT_GE(game->day, 0);
     EXPECT_LE(game->day, 359);
@@ -301,7 +301,7 @@ TEST_F(GameWorldCreationTest, ANewAdventureStandsItsTownWithGatesStashesAndPeopl
 
     // The trader keeps the stall of its slot: a town person with its mark,
     // full health and the money of the town's difficulty.
-    const int traderSlot = game->npcTypes.find("VendorBasic");
+    const int traderSlot = game->getTuning().npcTypes.find("VendorBasic");
     ASSERT_NE(traderSlot, -1);
     Actor* trader = game->getContext().town.npc(traderSlot);
     ASSERT_NE(trader, nullptr);
@@ -331,9 +331,9 @@ TEST_F(GameWorldCreationTest, ANewAdventureStandsItsTownWithGatesStashesAndPeopl
 
 TEST_F(GameWorldCreationTest, TheTraderKeepsItsStallAtEveryDifficulty)
 {
-    const int traderSlot = game->npcTypes.find("VendorBasic");
+    const int traderSlot = game->getTuning().npcTypes.find("VendorBasic");
     ASSERT_NE(traderSlot, -1);
-    game->npcChances[size_t(traderSlot)] = 1.0f;
+    game->getTuning().npcChances[size_t(traderSlot)] = 1.0f;
     for (int difficulty = 0; difficulty < worldDifficultyLevelCount; ++difficulty) {
         SCOPED_TRACE(difficulty);
         game->reset();
@@ -346,7 +346,7 @@ TEST_F(GameWorldCreationTest, TheTraderKeepsItsStallAtEveryDifficulty)
 // The starter town always has its trader: no new world leaves its stall empty.
 TEST_F(GameWorldCreationTest, EveryNewStarterWorldHasItsTrader)
 {
-    const int traderSlot = game->npcTypes.find("VendorBasic");
+    const int traderSlot = game->getTuning().npcTypes.find("VendorBasic");
     ASSERT_NE(traderSlot, -1);
     for (unsigned seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
@@ -444,7 +444,7 @@ TEST_F(GameWorldCreationTest, ARestartMovesEachPlayerIntoTheNewWorld)
 
 TEST_F(GameWorldCreationTest, ARestartBuildsANewWorldAroundThePlayers)
 {
-    for (float& chance : game->npcChances)
+    for (float& chance : game->getTuning().npcChances)
         chance = 1.0f;
     startStarterWorld();
     const Position gate = layout().playerGatePosition;
@@ -475,7 +475,7 @@ TEST_F(GameWorldCreationTest, ARestartBuildsANewWorldAroundThePlayers)
     EXPECT_NE(game->getContext().passages.mainGate(), nullptr);
     EXPECT_EQ(oldGate.get(), nullptr);
     // The town people came up to the strongest player.
-    const int traderSlot = game->npcTypes.find("VendorBasic");
+    const int traderSlot = game->getTuning().npcTypes.find("VendorBasic");
     Actor* trader = game->getContext().town.npc(traderSlot);
     ASSERT_NE(trader, nullptr);
     EXPECT_GE(trader->getStat(CharacterStat::Level), 4);
@@ -864,9 +864,9 @@ TEST_F(HeadlessWorldTest, TheTownTraderTradesAndRestocksAndAFallenHardcoreHeroOu
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string folder = pattern;
     FileSystem::instance()->setDirectory(DirWritableUser, String(folder.c_str()));
-    const int traderSlot = game->npcTypes.find("VendorBasic");
+    const int traderSlot = game->getTuning().npcTypes.find("VendorBasic");
     ASSERT_NE(traderSlot, -1);
-    game->npcChances[size_t(traderSlot)] = 1.0f;
+    game->getTuning().npcChances[size_t(traderSlot)] = 1.0f;
     startStarterWorld();
     Vendor* trader = Vendor::cast(game->getContext().town.npc(traderSlot));
     ASSERT_NE(trader, nullptr) << "the peat trader is a vendor";

@@ -724,7 +724,7 @@ TEST_F(WorldFileVersionTest, WorldModifiersKeepOnlyTheCopiesTheirDefinitionsAllo
 TEST_F(WorldFileVersionTest, CountsAreHeldToWhatTheWorldHolds)
 {
     const int blocks = GameRules::instance()->blocksPerLevelX * GameRules::instance()->blocksPerLevelY;
-    const int roster = game->npcTypes.count();
+    const int roster = game->getTuning().npcTypes.count();
     struct Case {
         const char* what;
         std::function<void(WorldFileVersionTest&)> shape;
@@ -1055,7 +1055,7 @@ TEST_F(WorldFileVersionTest, AnEntityThatCannotBeMadeIsDroppedAndTheRestLoads)
         EXPECT_EQ(groundItems(*game).size(), c.items);
         EXPECT_TRUE(warned(log, "cannot be made and is dropped"));
         EXPECT_EQ(game->victory.questsSolved, 1) << "the fields after the entities are read in place";
-        EXPECT_EQ(game->townNpcs.count(), std::min(1, game->npcTypes.count()));
+        EXPECT_EQ(game->townNpcs.count(), std::min(1, game->getTuning().npcTypes.count()));
     }
 }
 

@@ -108,7 +108,7 @@ TEST_F(PassageNoticesTest, APlayersDeathIsNewsNamingItsKillerByKind)
     ASSERT_NE(listener, nullptr);
     Actor* hound = spawnActor("MonsterFenHound", 3, 22, 20);
     ASSERT_NE(hound, nullptr);
-    const String who = game->getEntityDisplayName(victim);
+    const String who = ServerMessages::displayName(victim);
     const String where = game->getWorld()->getLevelName(1);
     const String houndName = hound->getMonsterType()->Name;
 

@@ -185,8 +185,8 @@ TEST_F(TownLifeFactionsTest, TurningOnANeighbourCostsTheRegardOfTheVictimAndOfTh
     EXPECT_FLOAT_EQ(factions->getNpcReputation(friendOfVictim, attacker),
                     50.0f + rules->FightOthersReputationChange * 0.5f * lowered);
     EXPECT_FLOAT_EQ(factions->getNpcReputation(stranger, attacker), 50.0f) << "it cares nothing for the victim";
-    const String news = LocSystem::buildKey("FightStarted", "%s %s", game->getEntityDisplayName(attacker).c_str(),
-                                            game->getEntityDisplayName(victim).c_str());
+    const String news = LocSystem::buildKey("FightStarted", "%s %s", ServerMessages::displayName(attacker).c_str(),
+                                            ServerMessages::displayName(victim).c_str());
     EXPECT_GT(countSent(news), 0);
 
     // Hitting back is no new attack.
@@ -238,8 +238,8 @@ TEST_F(TownLifeFactionsTest, AFightBetweenNeighboursEndsWhenOneIsHurtUnlessAGrud
     a->chooseTarget(0.0f);
     EXPECT_EQ(a->getEnemy(), nullptr);
     EXPECT_EQ(a->findEnemy(b), nullptr);
-    EXPECT_GT(countSent(LocSystem::buildKey("FightStopped", "%s %s", game->getEntityDisplayName(a).c_str(),
-                                            game->getEntityDisplayName(b).c_str())),
+    EXPECT_GT(countSent(LocSystem::buildKey("FightStopped", "%s %s", ServerMessages::displayName(a).c_str(),
+                                            ServerMessages::displayName(b).c_str())),
               0);
 
     // A creature of another faction is fought on, however hurt.
@@ -269,8 +269,8 @@ TEST_F(TownLifeFactionsTest, ATownKillerLosesTheRegardOfThoseWhoCaredForTheVicti
     EXPECT_FLOAT_EQ(factions->getNpcReputation(mourner, killer), 50.0f + change * 0.5f * rules->NegativeReputationMult);
     EXPECT_FLOAT_EQ(factions->getNpcReputation(stranger, killer), 50.0f);
     EXPECT_GT(factions->getNpcReputation(rival, killer), 50.0f) << "one who disliked the victim thinks better of it";
-    EXPECT_GT(countSent(LocSystem::buildKey("XWasKilledByY", "%s %s", game->getEntityDisplayName(victim).c_str(),
-                                            game->getEntityDisplayName(killer).c_str())),
+    EXPECT_GT(countSent(LocSystem::buildKey("XWasKilledByY", "%s %s", ServerMessages::displayName(victim).c_str(),
+                                            ServerMessages::displayName(killer).c_str())),
               0);
 }
 

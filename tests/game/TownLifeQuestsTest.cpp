@@ -176,8 +176,8 @@ TEST_F(TownLifeQuestsTest, EvidenceOfATheftIsACrimeReportedAgainstTheThief)
     quest->secondActor = thief;
     quest->giveRewards(player);
     EXPECT_LT(factions->getNpcReputation(victim, thief), 50.0f);
-    const String news = LocSystem::buildKey("CrimeTheft", "%s %s", game->getEntityDisplayName(thief).c_str(),
-                                            game->getEntityDisplayName(victim).c_str());
+    const String news = LocSystem::buildKey("CrimeTheft", "%s %s", ServerMessages::displayName(thief).c_str(),
+                                            ServerMessages::displayName(victim).c_str());
     EXPECT_GT(countLines(news.c_str()), 0);
     delete quest;
 }

@@ -30,7 +30,7 @@ protected:
             auto* covenant = new NewsCovenant;
             covenant->definition = &definition;
             covenant->position = Position(1, Vector2(20.0f + 8.0f * float(i), 30.0f));
-            game->addCovenant(covenant);
+            game->getCovenants().add(covenant);
             towns.push_back(covenant);
         }
         for (NewsCovenant* a : towns)
@@ -174,7 +174,7 @@ TEST_F(WorldNewsTest, OnlyATurnedDownOfferOfPeaceIsNews)
 TEST_F(WorldNewsTest, AComputerRunTownThatRefusesPeaceIsNewsButAnAppraisalIsNot)
 {
     auto* mind = new ActorCovenant;
-    game->addCovenant(mind);
+    game->getCovenants().add(mind);
     mind->definition = &definition;
     TradeOffer peace;
     peace.addToOffer(TradeType::PeaceTreaty, 2, 1);

@@ -82,7 +82,7 @@ TEST_F(CovenantSessionTest, TheJoinCarriesTheCovenantAndTheClientMirrorsItsState
     ASSERT_NE(own, nullptr);
     Player* player = joinedPlayer();
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(Game::instance()->getCovenant(own->index), own);
+    EXPECT_EQ(Game::instance()->getCovenants().get(own->index), own);
     EXPECT_EQ(player->covenantId, own->index);
     EXPECT_EQ(own->getPlayer(), player);
     EXPECT_EQ(player->getPlayerCovenant(), own);
@@ -262,7 +262,7 @@ TEST_F(GameServerCovenantTest, RecruitsJoinInTheirSlotsAndLeavingMarksTheCovenan
     EXPECT_EQ(data->getPlayer(), nullptr);
     EXPECT_EQ(data->getCovenant(), nullptr);
     // Still in the list, so no index names a deleted covenant until the reset.
-    ASSERT_EQ(Game::instance()->getCovenant(index), own);
+    ASSERT_EQ(Game::instance()->getCovenants().get(index), own);
     EXPECT_TRUE(own->destroyed);
     EXPECT_EQ(own->getPlayer(), nullptr);
 }
@@ -293,7 +293,7 @@ TEST_F(GameServerCovenantTest, ANewWorldKeepsThePlayersCovenantWithItsRecruitsAn
 
     // The same covenant, back in the new list under the same client and player.
     ASSERT_EQ(data->getCovenant(), own);
-    EXPECT_EQ(Game::instance()->getCovenant(own->index), own);
+    EXPECT_EQ(Game::instance()->getCovenants().get(own->index), own);
     EXPECT_FALSE(own->destroyed);
     ASSERT_EQ(data->getPlayer(), player);
     EXPECT_EQ(player->getPlayerCovenant(), own);
@@ -323,13 +323,13 @@ TEST_F(GameServerCovenantTest, ForgedCovenantJoinDataIsRefusedWithNothingMade)
     };
     for (const auto& c : cases) {
         ScriptedClient& client = addClient();
-        const int covenants = Game::instance()->getNumCovenants();
+        const int covenants = Game::instance()->getCovenants().count();
         const int players = ServerContext::running()->players.count();
         PackedData record;
         writeJoin(record, "Liar", c.count, c.recruits, c.cut);
         EXPECT_FALSE(joinWith(client, record)) << c.what;
         EXPECT_EQ(client.joinReplies, 0) << c.what;
-        EXPECT_EQ(Game::instance()->getNumCovenants(), covenants) << c.what;
+        EXPECT_EQ(Game::instance()->getCovenants().count(), covenants) << c.what;
         EXPECT_EQ(ServerContext::running()->players.count(), players) << c.what;
         ClientData* data = recordOf(client);
         ASSERT_NE(data, nullptr) << c.what;

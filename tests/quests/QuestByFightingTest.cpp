@@ -52,7 +52,7 @@ protected:
         ASSERT_TRUE(frameUntilInGame());
         ASSERT_NE(joinedPlayer(), nullptr);
         Game* game = Game::instance();
-        game->initialQuestsPending = false;
+        game->questBoard.schedule.initialQuestsPending = false;
         GameRules::instance()->WinConditionAllPlayerQuestsSolved = true;
         for (int slot = 0; slot < game->questBoard.getQuestSlotCount(); ++slot)
             game->questBoard.removeQuest(slot);

@@ -264,7 +264,7 @@ protected:
     Covenant* newCovenant()
     {
         auto* covenant = new LeaderlessCovenant;
-        game->addCovenant(covenant);
+        game->getCovenants().add(covenant);
         return covenant;
     }
 

@@ -616,11 +616,12 @@ TEST_F(QuestLifeTest, ARecruitQuestKeepsItsRecruitAndPlacesItInTownAgain)
         return back.readWorldData(QuestBase::recordVersion, record);
     };
     int slot = -1;
-    for (int i = 0; i < game->getContext().town.slotCount() && i < game->npcTypes.count() && slot == -1; ++i)
-        if (game->npcTypes[size_t(i)] == "Recruit" && World::instance()->hasNpcPosition(i))
+    for (int i = 0; i < game->getContext().town.slotCount() && i < game->getTuning().npcTypes.count() && slot == -1;
+         ++i)
+        if (game->getTuning().npcTypes[size_t(i)] == "Recruit" && World::instance()->hasNpcPosition(i))
             slot = i;
     ASSERT_NE(slot, -1) << "the starter town has no recruit place";
-    game->npcTypes[size_t(slot)] = "Normal";
+    game->getTuning().npcTypes[size_t(slot)] = "Normal";
     {
         Quest back;
         ASSERT_TRUE(readBack(back));
@@ -629,7 +630,7 @@ TEST_F(QuestLifeTest, ARecruitQuestKeepsItsRecruitAndPlacesItInTownAgain)
         EXPECT_EQ(back.mainActor.get(), nullptr) << "a town without a recruit place lets the recruit go";
     }
 
-    game->npcTypes[size_t(slot)] = "Recruit";
+    game->getTuning().npcTypes[size_t(slot)] = "Recruit";
     Quest back;
     ASSERT_TRUE(readBack(back));
     Actor* again = back.getMainActor();
@@ -658,8 +659,8 @@ TEST_F(QuestLifeTest, TheStarterTownOffersARecruitQuest)
     EXPECT_NE(recruit->entityNumber, -1) << "the recruit is not in the world";
 
     int slot = -1;
-    for (int i = 0; i < game->npcTypes.count() && slot == -1; ++i)
-        if (game->npcTypes[size_t(i)] == "Recruit")
+    for (int i = 0; i < game->getTuning().npcTypes.count() && slot == -1; ++i)
+        if (game->getTuning().npcTypes[size_t(i)] == "Recruit")
             slot = i;
     ASSERT_NE(slot, -1);
     EXPECT_EQ(recruit->position.level, 0);
@@ -703,7 +704,7 @@ TEST_F(QuestLifeTest, TheWorldFileKeepsItsQuestsToTheByte)
 TEST_F(QuestLifeTest, AnHourOfAHeadlessWorldRunsItsQuestsAndSavesThem)
 {
     // As a new world: the first tick with a player makes the initial quests.
-    game->initialQuestsPending = true;
+    game->questBoard.schedule.initialQuestsPending = true;
     Player* player = joinInWild();
     ASSERT_NE(player, nullptr);
     player->maxHealth = player->health = 1000000;

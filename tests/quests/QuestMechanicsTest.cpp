@@ -123,12 +123,17 @@ TEST_F(QuestMechanicsTest, TheAnnouncementTakesTheArgumentsOfItsType)
         std::function<String(Quest&)> expected;
     };
     const Case cases[] = {
-        {"QuestMechSiege", [](Quest& q) { q.goals = {QuestGoal{0, 4, nullptr, 0}}; },
+        {"QuestMechSiege",
+         [](Quest& q) {
+             q.goals = {QuestGoal{0, 4, nullptr, 0}};
+         },
          [](Quest&) { return LocSystem::buildKey("TestAnnounce", "%d", 4); }},
         // A type that shows only its parent reads as the bare key without one.
         {"QuestMechThief", [](Quest&) {}, [](Quest&) { return LocSystem::buildKey("TestAnnounce", "%s", ""); }},
         {"QuestMechDebt", [&](Quest& q) { q.mainActor = shambler; },
-         [&](Quest&) { return LocSystem::buildKey("TestAnnounce", "%s", game->getEntityDisplayName(shambler).c_str()); }},
+         [&](Quest&) {
+             return LocSystem::buildKey("TestAnnounce", "%s", ServerMessages::displayName(shambler).c_str());
+         }},
         {"QuestMechMeeting",
          [&](Quest& q) {
              q.goals = {QuestGoal{0, 1, type("MonsterMireShambler"), 0}, QuestGoal{0, 1, type("MonsterFenHound"), 0}};

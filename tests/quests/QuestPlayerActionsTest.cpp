@@ -413,7 +413,7 @@ TEST_F(QuestPlayerActionsTest, ARecruitQuestIsHandedInByTakingItsRecruitIntoTheC
     quest->mainActor = recruit;
     recruit->dontSave = true;  // as the quest places its recruit
     auto* town = new ActorCovenant;
-    game->addCovenant(town);
+    game->getCovenants().add(town);
     game->copyQuestToActorCovenants(quest);
     EXPECT_TRUE(town->recruitQuest.isValid());
     EXPECT_EQ(town->recruitQuest.id, id);
@@ -428,8 +428,8 @@ TEST_F(QuestPlayerActionsTest, ARecruitQuestIsHandedInByTakingItsRecruitIntoTheC
     EXPECT_EQ(heldCount(hero), 1);
 
     auto* own = new PlayerCovenant;
-    game->addCovenant(own);
-    own->index = game->getNumCovenants() - 1;
+    game->getCovenants().add(own);
+    own->index = game->getCovenants().count() - 1;
     hero->setCovenant(own);
     ASSERT_EQ(hero->getPlayerCovenant(), own);
     ASSERT_TRUE(fromClient(hero, "solveQuest"));

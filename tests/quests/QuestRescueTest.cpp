@@ -382,14 +382,14 @@ TEST_F(QuestRescueTest, ARecruitTakenByACovenantIsAnnouncedAndLetGo)
 {
     ASSERT_NE(joinInWild(), nullptr);
     auto* covenant = new LedCovenant;
-    game->addCovenant(covenant);
+    game->getCovenants().add(covenant);
     Actor* recruit = placeMonster("MonsterTownsman", 1, game->getTownLevel());
     ASSERT_NE(recruit, nullptr);
     Quest* quest = listed("QuestSaveRecruit");
     quest->mainActor = recruit;
     // The computer-run covenants forget the recruit quest when another takes the recruit.
     auto* town = new ActorCovenant;
-    game->addCovenant(town);
+    game->getCovenants().add(town);
     game->copyQuestToActorCovenants(quest);
     ASSERT_TRUE(town->recruitQuest.isValid());
     quest->onRecruitTakenByCovenant(covenant);
@@ -500,7 +500,7 @@ TEST_F(QuestRescueTest, ACovenantTradeFinishesTheTradeTutorialOfItsLeaderOnly)
     Player* hero = joinInWild();
     ASSERT_NE(hero, nullptr);
     auto* covenant = new LedCovenant;
-    game->addCovenant(covenant);
+    game->getCovenants().add(covenant);
     Quest* quest = listed("QuestSaveTrade");
 
     // A covenant without a leader, then led by a player who does not hold the tutorial.

@@ -253,8 +253,8 @@ protected:
         resetFactions();
         // Two townspeople besides the stall keeper, for the quests about a person of the town.
         for (int i = 0; i < 2; ++i) {
-            game->npcTypes.push_back("Normal");
-            game->getWorldCreation().createTownNpc(game->npcTypes.count() - 1, type("MonsterTownsfolk"));
+            game->getTuning().npcTypes.push_back("Normal");
+            game->getWorldCreation().createTownNpc(game->getTuning().npcTypes.count() - 1, type("MonsterTownsfolk"));
         }
         outbox.sent.clear();
     }
@@ -558,9 +558,9 @@ TEST_F(QuestSetUpTypesTest, EachTypeTakesWhatTheWorldOffersOrCancels)
              listGolemsOn(quest);
              townPerson()->flags |= EntityFlags::TakeNoDamage;
              // A covenant's members may catch it whatever their flags: the world's fallen ones cannot.
-             for (int c = 0; c < game->getNumCovenants(); ++c)
-                 for (int m = 0; game->getCovenant(c) && m < game->getCovenant(c)->recruits.count(); ++m)
-                     if (Entity* member = game->getCovenant(c)->getRecruitEntity(m))
+             for (int c = 0; c < game->getCovenants().count(); ++c)
+                 for (int m = 0; game->getCovenants().get(c) && m < game->getCovenants().get(c)->recruits.count(); ++m)
+                     if (Entity* member = game->getCovenants().get(c)->getRecruitEntity(m))
                          member->health = 0;
              ASSERT_NE(game->getPlayers().get(0), nullptr);
          },

@@ -222,8 +222,8 @@ protected:
 
     int rosterSlotOf(NpcType npcType) const
     {
-        for (int slot = 0; slot < game->npcTypes.count(); ++slot)
-            if (npcTypeNames().nameToNum(game->npcTypes[size_t(slot)], true) == npcType)
+        for (int slot = 0; slot < game->getTuning().npcTypes.count(); ++slot)
+            if (npcTypeNames().nameToNum(game->getTuning().npcTypes[size_t(slot)], true) == npcType)
                 return slot;
         return -1;
     }
@@ -394,12 +394,12 @@ TEST_F(QuestSpawningEventsTest, EvidenceLiesNearTheWitnessesHomeAndNeedsAWitness
 TEST_F(QuestSpawningEventsTest, AGuardBreakingFreeLeavesItsCovenantAndItsItemIsLost)
 {
     ASSERT_NE(join(World::instance()->playerGatePosition), nullptr);
-    game->addCovenant(new GuardedCovenant);
+    game->getCovenants().add(new GuardedCovenant);
     // The event draws any covenant: every one of them, the player's among
     // them when covenants are played, has a guard with an item at each post.
-    std::vector<Array<SafePtr<Entity>>> posted(size_t(game->getNumCovenants()));
-    for (int c = 0; c < game->getNumCovenants(); ++c) {
-        Covenant* covenant = game->getCovenant(c);
+    std::vector<Array<SafePtr<Entity>>> posted(size_t(game->getCovenants().count()));
+    for (int c = 0; c < game->getCovenants().count(); ++c) {
+        Covenant* covenant = game->getCovenants().get(c);
         ASSERT_NE(covenant, nullptr);
         if (covenant->inventory->getNumSlots(Covenant::houseGroup) < Covenant::guardSlots)
             covenant->inventory->setNumSlots(Covenant::houseGroup, Covenant::guardSlots);
@@ -416,8 +416,8 @@ TEST_F(QuestSpawningEventsTest, AGuardBreakingFreeLeavesItsCovenantAndItsItemIsL
     outbox.sent.clear();
     Quest* quest = spawned("QuestEventGuard");
     int released = 0;
-    for (int c = 0; c < game->getNumCovenants(); ++c) {
-        Covenant* covenant = game->getCovenant(c);
+    for (int c = 0; c < game->getCovenants().count(); ++c) {
+        Covenant* covenant = game->getCovenants().get(c);
         for (int slot = 0; slot < Covenant::guardSlots; ++slot) {
             if (covenant->getGuard(slot))
                 continue;
@@ -435,9 +435,9 @@ TEST_F(QuestSpawningEventsTest, AGuardBreakingFreeLeavesItsCovenantAndItsItemIsL
     EXPECT_EQ(countLines("QuestAnnounceGuardBreaksFree"), 1);
     delete quest;
     // A covenant's store does not own what the test put there.
-    for (int c = 0; c < game->getNumCovenants(); ++c)
+    for (int c = 0; c < game->getCovenants().count(); ++c)
         for (int slot = 0; slot < Covenant::guardSlots; ++slot) {
-            InventoryBase* store = game->getCovenant(c)->inventory;
+            InventoryBase* store = game->getCovenants().get(c)->inventory;
             ItemBase* item = store->getItem(Covenant::houseGroup, slot);
             store->setItem(Covenant::houseGroup, slot, nullptr);
             delete item;

@@ -240,8 +240,8 @@ protected:
 
     int rosterSlotOf(NpcType npcType) const
     {
-        for (int slot = 0; slot < game->npcTypes.count(); ++slot)
-            if (npcTypeNames().nameToNum(game->npcTypes[size_t(slot)], true) == npcType)
+        for (int slot = 0; slot < game->getTuning().npcTypes.count(); ++slot)
+            if (npcTypeNames().nameToNum(game->getTuning().npcTypes[size_t(slot)], true) == npcType)
                 return slot;
         return -1;
     }
@@ -446,7 +446,7 @@ TEST_F(QuestSpawningTypesTest, ANewNpcFillsAnEmptyRosterSlotAndIsAnnounced)
     // Every other slot holds somebody, so the vendor's is the one left empty.
     Actor* stand = townsperson();
     ASSERT_NE(stand, nullptr);
-    for (int other = 0; other < game->npcTypes.count(); ++other) {
+    for (int other = 0; other < game->getTuning().npcTypes.count(); ++other) {
         if (game->getContext().town.slotCount() <= other)
             game->townNpcs.resize(size_t(other + 1));
         if (other != slot && !game->getContext().town.npc(other))
@@ -467,38 +467,38 @@ TEST_F(QuestSpawningTypesTest, CovenantEventsMoveCrystalsAndInfluenceAndSayHowMu
 {
     ASSERT_NE(join(World::instance()->playerGatePosition), nullptr);
     // Beside the world's own covenants, when the rules use them.
-    const int worldCovenants = game->getNumCovenants();
+    const int worldCovenants = game->getCovenants().count();
     for (int i = 0; i < 2; ++i)
-        game->addCovenant(new StandingCovenant);
-    ASSERT_EQ(game->getNumCovenants(), worldCovenants + 2);
-    for (int i = 0; i < game->getNumCovenants(); ++i)
-        game->getCovenant(i)->stats.setStat(int(CovenantStat::Money), 1000);
+        game->getCovenants().add(new StandingCovenant);
+    ASSERT_EQ(game->getCovenants().count(), worldCovenants + 2);
+    for (int i = 0; i < game->getCovenants().count(); ++i)
+        game->getCovenants().get(i)->stats.setStat(int(CovenantStat::Money), 1000);
     outbox.sent.clear();
     EXPECT_EQ(game->questBoard.createEvent(), nullptr) << "an event-only definition leaves no quest";
     int total = 0;
-    for (int i = 0; i < game->getNumCovenants(); ++i)
-        total += game->getCovenant(i)->stats.getStat(int(CovenantStat::Money));
-    EXPECT_EQ(total, 1000 * game->getNumCovenants() + 100) << "a tenth of the average, rounded";
+    for (int i = 0; i < game->getCovenants().count(); ++i)
+        total += game->getCovenants().get(i)->stats.getStat(int(CovenantStat::Money));
+    EXPECT_EQ(total, 1000 * game->getCovenants().count() + 100) << "a tenth of the average, rounded";
     EXPECT_EQ(countLines("QuestAnnounceCrystalGain"), 1);
 
     // A loss takes at most what the covenant holds.
     EXPECT_EQ(create("QuestSpawnCrystalLoss"), nullptr);
     int emptied = 0;
-    for (int i = 0; i < game->getNumCovenants(); ++i)
-        emptied += game->getCovenant(i)->stats.getStat(int(CovenantStat::Money)) == 0 ? 1 : 0;
+    for (int i = 0; i < game->getCovenants().count(); ++i)
+        emptied += game->getCovenants().get(i)->stats.getStat(int(CovenantStat::Money)) == 0 ? 1 : 0;
     EXPECT_EQ(emptied, 1);
     EXPECT_EQ(countLines("QuestAnnounceCrystalLoss"), 1);
 
     // Influence comes as a share of the average; none held means none to gain.
-    for (int i = 0; i < game->getNumCovenants(); ++i)
-        game->getCovenant(i)->getInfluenceParts().add(CovenantInfluenceComponent::World, 200);
+    for (int i = 0; i < game->getCovenants().count(); ++i)
+        game->getCovenants().get(i)->getInfluenceParts().add(CovenantInfluenceComponent::World, 200);
     int before = 0;
-    for (int i = 0; i < game->getNumCovenants(); ++i)
-        before += game->getCovenant(i)->getInfluence();
+    for (int i = 0; i < game->getCovenants().count(); ++i)
+        before += game->getCovenants().get(i)->getInfluence();
     EXPECT_EQ(create("QuestSpawnInfluenceGain"), nullptr);
     int after = 0;
-    for (int i = 0; i < game->getNumCovenants(); ++i)
-        after += game->getCovenant(i)->getInfluence();
+    for (int i = 0; i < game->getCovenants().count(); ++i)
+        after += game->getCovenants().get(i)->getInfluence();
     EXPECT_EQ(after, before + 20);
     EXPECT_EQ(countLines("QuestAnnounceInfluenceGain"), 1);
 }
@@ -548,10 +548,10 @@ TEST_F(QuestSpawningTypesTest, AMissingQuestGiverGetsItsArrivalQuestEvenBeforeTh
     // The starter town has no house for an apothecary: the vendor's post, which it has, becomes hers.
     const int slot = rosterSlotOf(NpcType::VendorBasic);
     ASSERT_NE(game->getContext().town.npc(slot), nullptr);
-    game->npcTypes[size_t(rosterSlotOf(NpcType::Apothecary))] = "Tutor";
-    game->npcTypes[size_t(slot)] = "Apothecary";
+    game->getTuning().npcTypes[size_t(rosterSlotOf(NpcType::Apothecary))] = "Tutor";
+    game->getTuning().npcTypes[size_t(slot)] = "Apothecary";
     auto runTimer = [&] {
-        game->newQuestTimer.start(0.0f);
+        game->questBoard.schedule.newQuestTimer.start(0.0f);
         game->questBoard.updateQuestScheduler(0.1f);
     };
     auto arrivals = [&] {
@@ -583,7 +583,7 @@ TEST_F(QuestSpawningTypesTest, ATownWithTwoPeopleLeftStartsWithItsDestroyedTownQ
         SCOPED_TRACE(c.living);
         game->questBoard.deleteQuests();
         fillRoster(c.living);
-        ASSERT_EQ(game->countLivingTownNpcs(), c.living);
+        ASSERT_EQ(game->getContext().questHost.countLivingTownNpcs(), c.living);
         game->questBoard.createInitialQuests();
         int quests = 0, destroyed = 0;
         for (int i = 0; i < game->questBoard.getQuestSlotCount(); ++i)

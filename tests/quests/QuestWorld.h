@@ -37,7 +37,7 @@ inline Game* startQuestWorld(uint32_t seed, const char* entries, int entriesInde
     game->setOutbox(&outbox);
     game->getWorldCreation().startAdventure(false, 1, 1, 0, 2, "World", String(), 1);
     World::instance()->finishLevelLoads();
-    game->initialQuestsPending = false;
+    game->questBoard.schedule.initialQuestsPending = false;
     // A won world starts no quest: these worlds never are (no local player
     // holds a quest).
     GameRules::instance()->WinConditionAllPlayerQuestsSolved = true;
