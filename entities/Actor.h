@@ -106,6 +106,9 @@ public:
     bool isQuestMonster() const { return questMonster || rarity >= MonsterRarity::Unique; }
     // Its update lists the quests it offers each viewer.
     bool offersQuests() const;
+    // The indexes of the quests it offers that viewer, as its update lists
+    // them; empty when it offers none.
+    void collectOfferedQuests(Entity* viewer, Array<int>& out);
     // A quest's own monster: it never respawns and the quests follow it.
     void setQuestMonster(bool value) { questMonster = value; }
     void setPeaceful(bool value) { peaceful = value; }

@@ -42,6 +42,13 @@ bool isRecruited(const Actor* actor)
 
 bool Actor::offersQuests() const { return (archetype && archetype->GivesQuests) || isQuestMonster(); }
 
+void Actor::collectOfferedQuests(Entity* viewer, Array<int>& out)
+{
+    out.clear();
+    if (offersQuests())
+        ServerContext::running()->quests.targeting(this, viewer, out);
+}
+
 void Actor::writeKindData(PackedData& stream, Entity* viewer)
 {
     Sentient::writeKindData(stream, viewer);
@@ -49,8 +56,7 @@ void Actor::writeKindData(PackedData& stream, Entity* viewer)
     stream.writeBool(isRecruited(this));
     stream.writeInt(int(rarity));
     Array<int> offered;
-    if (offersQuests())
-        ServerContext::running()->quests.targeting(this, viewer, offered);
+    collectOfferedQuests(viewer, offered);
     stream.writeIntArray(offered, true);
     stream.writeUInt(nameSeed, 32, true);
     stream.writeInt(getLevel());

@@ -265,6 +265,10 @@ private:
         bool steady = false;
         // An actor's record is not for the viewer who has it selected.
         bool selectable = false;
+        // A quest giver's record lists the quests offered to the viewer it
+        // was made for: it serves only viewers offered the same.
+        bool listsOffers = false;
+        Array<int> offered;
         NetworkObjectType type = NetworkObjectType::Entity;
         // What the record's state part was written from.
         Entity::StateSnapshot snapshot;
@@ -305,6 +309,10 @@ private:
     CommonRecord* commonRecordOf(int entityNumber);
     // The entity's record when it was made this round and serves this viewer; null otherwise.
     const CommonRecord* findRecordOfRound(const Entity* entity, const Player* viewer) const;
+    // Whether the viewer is offered the quests the quest giver's record lists.
+    bool offersSameQuests(const CommonRecord& record, const Entity* entity, const Player* viewer) const;
+    // The quests of offersSameQuests, reused.
+    mutable Array<int> offerScratch;
     // This round's encoding of the record against kept objects of the
     // version (shared), else a free place to keep one (fresh), else neither.
     void findEncoding(CommonRecord& record, uint64_t keptVersion, int32_t stamp, CommonRecord::Encoding*& shared,

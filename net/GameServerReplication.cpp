@@ -76,10 +76,9 @@ bool writesCommonState(Entity* entity, const Player* viewer)
     case NetworkObjectType::TrapGround:
         return true;
     case NetworkObjectType::Actor:
-        // The viewer who has the actor selected sees its money and happiness;
-        // one who offers quests lists those of each viewer.
-        if (static_cast<const Actor*>(entity)->offersQuests())
-            return false;
+        // The viewer who has the actor selected sees its money and happiness.
+        // One who offers quests lists those of each viewer: its record serves
+        // the viewers offered the same (see GameServer::offersSameQuests).
         return !viewer || viewer->getSelectedEntity() != entity;
     default:
         // A chest or door shows what the viewer's skills find.
@@ -242,7 +241,17 @@ void GameServer::recordEntity(PackedData& stream, Entity* entity, Player* viewer
         return nullptr;
     if (made.selectable && viewer && viewer->getSelectedEntity() == entity)
         return nullptr;
+    if (made.listsOffers && !offersSameQuests(made, entity, viewer))
+        return nullptr;
     return &made;
+}
+
+bool GameServer::offersSameQuests(const CommonRecord& record, const Entity* entity, const Player* viewer) const
+{
+    // The quests are asked of the actor as its writer asks them.
+    auto* actor = static_cast<Actor*>(const_cast<Entity*>(entity));
+    actor->collectOfferedQuests(const_cast<Player*>(viewer), offerScratch);
+    return offerScratch == record.offered;
 }
 
 const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* viewer, bool& steady)
@@ -261,6 +270,10 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* vie
         commonRecords.resize(Game::maxEntities);
     CommonRecord& record = commonRecords[size_t(number)];
     if (record.round == updateRound && record.entity == entity) {
+        // Made this round for a viewer offered other quests: this viewer's
+        // record is its own.
+        if (record.listsOffers)
+            return nullptr;
         steady = record.steady;
         return record.stream->getObject();
     }
@@ -318,6 +331,11 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* vie
     record.steady = unchanged && follows;
     record.type = entity->kind();
     record.selectable = record.type == NetworkObjectType::Actor;
+    record.listsOffers = record.selectable && static_cast<Actor*>(entity)->offersQuests();
+    if (record.listsOffers)
+        static_cast<Actor*>(entity)->collectOfferedQuests(viewer, record.offered);
+    else
+        record.offered.clear();
     record.entity = entity;
     record.round = updateRound;
     steady = record.steady;

@@ -18,6 +18,7 @@
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "entities/Projectile.h"
+#include "foundation/Database.h"
 #include "foundation/PackedData.h"
 #include "foundation/PackedDataObject.h"
 #include "foundation/ResourceManager.h"
@@ -29,6 +30,8 @@
 #include "net/NetworkSystem.h"
 #include "platform/PlatformSystem.h"
 #include "platform/linux/LinuxNetworkSystem.h"
+#include "quests/Quest.h"
+#include "quests/QuestDefinition.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
 #include "tests/entities/JoinRecord.h"
@@ -1265,6 +1268,54 @@ TEST_F(GameServerRecordTest, ClientsSentTheSameValuesHoldOneObject)
         changeAndSend(true);
     EXPECT_EQ(keptOf(0, kind, number), keptOf(1, kind, number));
     expectClientsHoldEveryEntity("caught up");
+}
+
+// A quest giver lists the quests it offers each viewer. Viewers offered the
+// same hold one object of it; once a bet is held by one player it is offered
+// to that player alone, and each client holds the giver with its own list.
+TEST_F(GameServerRecordTest, AQuestGiverListsEachViewersOwnOffers)
+{
+    Game* game = Game::instance();
+    Quest* quest = game->questBoard.createQuest(Database::instance()->getEntry("QuestRecruit"), nullptr, 2, true,
+                                                false);
+    ASSERT_NE(quest, nullptr);
+    Actor* giver = quest->getMainActor();
+    ASSERT_NE(giver, nullptr);
+    ASSERT_TRUE(giver->offersQuests());
+    const Position& at = players[0]->position;
+    const Position beside(at.level, Vector2(at.x - 2.0f, at.y + 1.0f));
+    giver->setPosition(beside);
+    giver->setGridPosition(beside);
+    Array<int> offers[2];
+    for (int c = 0; c < 2; ++c)
+        giver->collectOfferedQuests(players[c], offers[c]);
+    ASSERT_EQ(offers[0].count(), 1);
+    ASSERT_EQ(offers[0], offers[1]);
+
+    const auto keptOf = [&](int c) { return records[c]->findOwnBaseline(giver->kind(), giver->entityNumber); };
+    for (int i = 0; i < 3; ++i)
+        round();
+    ASSERT_NE(keptOf(0), nullptr);
+    EXPECT_EQ(keptOf(0), keptOf(1)) << "viewers offered the same quests hold one object of the giver";
+    expectClientsHoldEveryEntity("offered alike");
+
+    // The definitions are the rules' own: the bet is undone before any assertion can end the test.
+    auto& definition = const_cast<QuestDefinition&>(*quest->definition);
+    definition.BetNoDeath = true;
+    const bool given = game->questBoard.giveQuestToPlayer(players[0], quest);
+    for (int c = 0; c < 2; ++c)
+        giver->collectOfferedQuests(players[c], offers[c]);
+    for (int i = 0; i < 3; ++i)
+        round();
+    const PackedDataObject* held[2] = {keptOf(0), keptOf(1)};
+    definition.BetNoDeath = false;
+    ASSERT_TRUE(given);
+    ASSERT_EQ(offers[0].count(), 1);
+    ASSERT_TRUE(offers[1].empty());
+    EXPECT_NE(held[0], held[1]);
+    definition.BetNoDeath = true;
+    expectClientsHoldEveryEntity("offered differently");
+    definition.BetNoDeath = false;
 }
 
 TEST_F(GameServerRecordTest, KeptRecordsMatchTheEntitiesInABusyWorld)
