@@ -42,10 +42,9 @@ void Actor::PathView::addCollidingEntities(CollisionMap& map, float width, float
                                    : other->position - entity->position;
         if (std::fabs(offset.x) > halfWidth || std::fabs(offset.y) > halfHeight)
             continue;
-        // The map reads an obstacle as it joins and keeps nothing of the
-        // view, so one on the stack serves and no list grows per search.
-        const PathView view(other, nullptr);
-        map.addObstacle(&view);
+        // The same place and radius a view of it would give, handed over
+        // without a call through the view for each.
+        map.addObstacle(other->getGridPosition(), other->radius);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "foundation/Geometry.h"
 
@@ -90,43 +91,49 @@ void CollisionMap::reset(const PathEntity* mover, int mask)
     cellHeight_ = grid.cellHeight;
     levelWidth_ = grid.levelWidth;
     levelHeight_ = grid.levelHeight;
+    gridOffset_ = grid.gridOffset;
+    standRows_ = grid.cellWidth > 0.0f ? 2.0f + 0.5f * grid.cellHeight / grid.cellWidth : 0.0f;
+    rowsRadius_ = std::numeric_limits<float>::quiet_NaN();
     originLevelLoaded_ = -1;
     clearanceCells_ = -1;
     if (mover && !passThrough_)
         mover->addCollidingEntities(*this, obstacleAreaWidth, obstacleAreaHeight, mask);
 }
 
-void CollisionMap::addObstacle(const PathEntity* entity)
+void CollisionMap::addObstacle(const Position& place, float radius)
 {
-    if (!entity)
-        return;
     ++obstacleCount_;
-    Obstacle obstacle;
-    obstacle.place = entity->getGridPosition();
-    obstacle.radius = entity->getRadius();
-    const Position& place = obstacle.place;
     // A crowd standing on one spot marks the same cells again: once is enough.
     if (!obstacles_.empty()) {
         const Obstacle& last = obstacles_.back();
-        if (last.radius == obstacle.radius && last.place.level == place.level && last.place.x == place.x &&
-            last.place.y == place.y)
+        if (last.radius == radius && last.level == place.level && last.x == place.x && last.y == place.y)
             return;
     }
+    Obstacle obstacle;
+    obstacle.x = place.x;
+    obstacle.y = place.y;
+    obstacle.level = place.level;
+    obstacle.radius = radius;
     // The rows it may touch: those its reach spans and the row of the cell it
     // stands on, each with a row to spare for rounding. One on another level
     // (measured through the level layout) or with sums that are not numbers
     // is given every band and placed by the exact sums when first asked.
-    const WorldGrid& grid = worldGrid();
     int firstRow = 0;
     int lastRow = width - 1;
-    if (place.level == origin_.level && grid.cellWidth > 0.0f && grid.cellHeight > 0.0f) {
+    if (place.level == origin_.level && cellWidth_ > 0.0f && cellHeight_ > 0.0f) {
         const float dy = place.y - origin_.y;
-        const float row = float(centre) + dy / grid.cellHeight;
-        const float rows = (moverRadius_ + obstacle.radius + 0.5f) / grid.cellHeight + 2.0f;
+        const float row = float(centre) + dy / cellHeight_;
+        // A crowd is mostly of a few sizes: the rows of the last radius are
+        // kept.
+        if (radius != rowsRadius_) {
+            rowsRadius_ = radius;
+            rows_ = (moverRadius_ + radius + 0.5f) / cellHeight_ + 2.0f;
+        }
+        const float rows = rows_;
         // The cell it stands on is counted in cell widths from a snapped
         // place: half a cell's height off at most, and half a row in rounding.
-        const float standRow = float(centre) + dy / grid.cellWidth;
-        const float standRows = 2.0f + 0.5f * grid.cellHeight / grid.cellWidth;
+        const float standRow = float(centre) + dy / cellWidth_;
+        const float standRows = standRows_;
         const float low = std::min(row - rows, standRow - standRows);
         const float high = std::max(row + rows, standRow + standRows);
         if (low <= high) {
@@ -143,9 +150,8 @@ void CollisionMap::addObstacle(const PathEntity* entity)
     obstacles_.push_back(obstacle);
     // One joining after some of its bands were asked is placed now, and
     // those bands get its marks.
-    uint32_t asked = 0;
-    for (int band = obstacle.firstBand; band <= obstacle.lastBand; ++band)
-        asked |= bandsDone_ & (1u << band);
+    const uint32_t itsBands = ((uint32_t(2) << obstacle.lastBand) - 1) & ~((uint32_t(1) << obstacle.firstBand) - 1);
+    const uint32_t asked = bandsDone_ & itsBands;
     if (asked == 0)
         return;
     Obstacle& joined = obstacles_.back();
@@ -154,8 +160,8 @@ void CollisionMap::addObstacle(const PathEntity* entity)
         return;
     for (int band = obstacle.firstBand; band <= obstacle.lastBand; ++band)
         if ((asked >> band) & 1u) {
-            const int from = std::max(joined.y0, band * coverBandRows);
-            const int to = std::min(joined.y1, band * coverBandRows + coverBandRows - 1);
+            const int from = std::max(int(joined.y0), band * coverBandRows);
+            const int to = std::min(int(joined.y1), band * coverBandRows + coverBandRows - 1);
             if (from <= to)
                 coverRows(joined, from, to);
         }
@@ -164,31 +170,31 @@ void CollisionMap::addObstacle(const PathEntity* entity)
 void CollisionMap::placeObstacle(Obstacle& obstacle)
 {
     obstacle.placed = true;
-    const Position& place = obstacle.place;
+    const Position place = obstacle.place();
     const float radius = obstacle.radius;
-    const WorldGrid& grid = worldGrid();
-    const float cell = grid.cellWidth;
+    const float cell = cellWidth_;
+    const float cellHeight = cellHeight_;
     // The squares of the window whose cells the obstacle can block, with a
     // cell to spare; one that reaches no cell of the window is asked by none.
-    if (cell > 0.0f && grid.cellHeight > 0.0f) {
+    if (cell > 0.0f && cellHeight > 0.0f) {
         const Vector2 offset = offsetBetween(place, origin_);
         const float reach = moverRadius_ + radius + 0.5f;
         const float fx = float(centre) + offset.x / cell;
-        const float fy = float(centre) + offset.y / grid.cellHeight;
+        const float fy = float(centre) + offset.y / cellHeight;
         const float rx = reach / cell + 1.0f;
-        const float ry = reach / grid.cellHeight + 1.0f;
+        const float ry = reach / cellHeight + 1.0f;
         if (fx + rx >= 0.0f && fy + ry >= 0.0f && fx - rx <= float(width - 1) && fy - ry <= float(width - 1)) {
             // Held to the window before the conversion: a huge radius from a
             // definition must not overflow the cast.
             // Held first, rounded after: the same whole numbers, and the
             // rounding of a number in the window's range is a plain cast.
             const float last = float(width - 1);
-            obstacle.x0 = floorInWindow(std::max(0.0f, fx - rx));
-            obstacle.x1 = ceilInWindow(std::min(last, fx + rx));
-            obstacle.y0 = floorInWindow(std::max(0.0f, fy - ry));
-            obstacle.y1 = ceilInWindow(std::min(last, fy + ry));
+            obstacle.x0 = int8_t(floorInWindow(std::max(0.0f, fx - rx)));
+            obstacle.x1 = int8_t(ceilInWindow(std::min(last, fx + rx)));
+            obstacle.y0 = int8_t(floorInWindow(std::max(0.0f, fy - ry)));
+            obstacle.y1 = int8_t(ceilInWindow(std::min(last, fy + ry)));
             obstacle.reachSquared = reach * reach;
-            obstacle.nearest = floorInWindow(std::clamp(fx + 0.5f, float(obstacle.x0), float(obstacle.x1)));
+            obstacle.nearest = int8_t(floorInWindow(std::clamp(fx + 0.5f, float(obstacle.x0), float(obstacle.x1))));
             obstacle.sameLevel = place.level == origin_.level;
             obstacle.covers = true;
         }
@@ -197,16 +203,16 @@ void CollisionMap::placeObstacle(Obstacle& obstacle)
         // than a cell and a half beyond the window's edge rounds to no cell of
         // it: skip the snap and the second offset.
         const float limitX = float(centre + 2) * cell;
-        const float limitY = float(centre + 2) * cell + grid.cellHeight;
+        const float limitY = float(centre + 2) * cell + cellHeight;
         if (place.level == origin_.level && (std::fabs(offset.x) > limitX || std::fabs(offset.y) > limitY))
             return;
         // The snap below, inline for one on the mover's level whose cell
         // lies inside that level: the same sums, and no move between levels.
         if (place.level == origin_.level) {
-            const float gridOffset = grid.gridOffset;
+            const float gridOffset = gridOffset_;
             const float sx = gridOffset + std::floor((place.x - gridOffset) / cell + 0.5f) * cell;
-            const float sy = gridOffset + std::floor((place.y - gridOffset) / grid.cellHeight + 0.5f) * grid.cellHeight;
-            if (sx >= 0.0f && sy >= 0.0f && sx < grid.levelWidth && sy < grid.levelHeight) {
+            const float sy = gridOffset + std::floor((place.y - gridOffset) / cellHeight + 0.5f) * cellHeight;
+            if (sx >= 0.0f && sy >= 0.0f && sx < levelWidth_ && sy < levelHeight_) {
                 const int x = centre - int(std::floor((origin_.x - sx) / cell + 0.5f));
                 const int y = centre - int(std::floor((origin_.y - sy) / cell + 0.5f));
                 if (inside(x, y))
@@ -236,8 +242,8 @@ void CollisionMap::prepareBand(int band)
             placeObstacle(obstacle);
         if (!obstacle.covers)
             continue;
-        const int from = std::max(obstacle.y0, first);
-        const int to = std::min(obstacle.y1, last);
+        const int from = std::max(int(obstacle.y0), first);
+        const int to = std::min(int(obstacle.y1), last);
         if (from <= to)
             coverRows(obstacle, from, to);
     }
@@ -245,9 +251,8 @@ void CollisionMap::prepareBand(int band)
 
 void CollisionMap::coverRows(const Obstacle& area, int firstRow, int lastRow)
 {
-    const WorldGrid& grid = worldGrid();
-    const float cell = grid.cellWidth;
-    const Position& place = area.place;
+    const float cell = cellWidth_;
+    const Position place = area.place();
     const float reachSquared = area.reachSquared;
     const int x0 = area.x0;
     const int x1 = area.x1;
@@ -260,17 +265,17 @@ void CollisionMap::coverRows(const Obstacle& area, int firstRow, int lastRow)
         // out once: a centre inside the mover's own level needs no move into
         // a neighbour level.
         float cy = origin_.y;
-        cy += float(y - centre) * grid.cellHeight;
+        cy += float(y - centre) * cellHeight_;
         const float dy = place.y - cy;
         const float dySquared = dy * dy;
-        const bool rowInLevel = area.sameLevel && cy >= 0.0f && cy < grid.levelHeight;
+        const bool rowInLevel = area.sameLevel && cy >= 0.0f && cy < levelHeight_;
         // A row further off than the reach has no cell in it.
         if (rowInLevel && dySquared > reachSquared)
             continue;
         auto reachesCell = [&](int x) {
             float cx = origin_.x;
             cx += float(x - centre) * cell;
-            if (rowInLevel && cx >= 0.0f && cx < grid.levelWidth) {
+            if (rowInLevel && cx >= 0.0f && cx < levelWidth_) {
                 const float dx = place.x - cx;
                 return dx * dx + dySquared <= reachSquared;
             }

@@ -85,7 +85,15 @@ public:
         return testCell(index % width, index / width, mask, true);
     }
     bool isBlockedByWorld(int x, int y, int mask);
-    void addObstacle(const PathEntity* entity);
+    // An obstacle is read once, as it joins: its grid place and radius.
+    // Callers that hold these already give them directly, which spares two
+    // calls through the entity interface for each of a search's hundred.
+    void addObstacle(const Position& place, float radius);
+    void addObstacle(const PathEntity* entity)
+    {
+        if (entity)
+            addObstacle(entity->getGridPosition(), entity->getRadius());
+    }
     Position cellToPosition(int x, int y) const;
 
     const PathEntity* getMover() const { return mover_; }
@@ -130,16 +138,21 @@ private:
     // stands on) is worked out when one of those bands is first asked: a
     // crowd of a hundred stands round every search, and most searches ask
     // of a few rows only.
+    // Kept small (columns and rows of the window fit a byte): a search walks
+    // the list once per band it asks.
     struct Obstacle {
-        Position place;
+        float x = 0.0f, y = 0.0f;  // its grid place on its level
+        int level = -1;
         float radius = 0.0f;
         float reachSquared = 0.0f;
-        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-        int nearest = 0;
+        int8_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        int8_t nearest = 0;
         int8_t firstBand = 0, lastBand = 0;
         bool sameLevel = false;
         bool placed = false;  // the rest worked out, its cell marked
         bool covers = false;  // it reaches some cell of the window
+
+        Position place() const { return Position(level, Vector2(x, y)); }
     };
     void prepareBandOf(int y)
     {
@@ -172,6 +185,12 @@ private:
     float cellHeight_ = 1.0f;
     float levelWidth_ = 0.0f;
     float levelHeight_ = 0.0f;
+    float gridOffset_ = 0.0f;
+    // The spare rows of an obstacle's band sums: those of the cell it stands
+    // on, and those of its reach for the last radius that joined.
+    float standRows_ = 0.0f;
+    float rowsRadius_ = 0.0f;
+    float rows_ = 0.0f;
     int8_t originLevelLoaded_ = -1;  // -1 until asked
     // The square of cells round a cell that the mover's disc needs clear:
     // its half-width in cells (-1 until worked out) and whether its corners
