@@ -30,6 +30,7 @@ class ItemBase;
 class PackedData;
 class Player;
 class Skill;
+class SkillDefinition;
 enum class SkillUseStage : int;
 enum class ItemTimer : int;
 class SkillBase;
@@ -434,8 +435,20 @@ private:
     // One statistic in one phase, the one body of both: eachSkill(visit)
     // calls visit with each skill of the list as the caller sees it (found
     // once for a phase, or as it is now). The sources that add nothing in
-    // the phase are left out. Defined and used in SentientStats.cpp only.
-    struct PhaseSkill;
+    // the phase are left out. Used in SentientStats.cpp only.
+    // A skill of the list as one phase of a recalculation sees it. Whether
+    // the holder can use it and its level are read from the holder's weapon
+    // and statistics; unless the statistic is one the phase itself
+    // recalculates, they hold for the whole phase and are found once (fixed).
+    struct PhaseSkill {
+        const Skill* skill = nullptr;
+        const SkillDefinition* definition = nullptr;
+        int level = 0;
+        bool usable = false;
+        bool fixed = false;
+    };
+    // The phase's skills, kept between recalculations for their room.
+    Array<PhaseSkill> phaseSkillScratch;
     template <class EachSkill>
     void updateStatOver(int stat, int phase, const StatSources& sources, const EachSkill& eachSkill);
     PhaseSkill getPhaseSkill(const StatSources& sources, int index) const;
