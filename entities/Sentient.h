@@ -153,7 +153,7 @@ public:
     // ---- Actions, reactions and combat events ----
     void think(float seconds) override;
     void startMeleeAttack();
-    String getAttackAnimationName() const;
+    const String& getAttackAnimationName() const;
     bool isWieldingBow() const;
     void startTimedAction(TimedAction action, float seconds, Event* kind);
     void startIdentify(ItemBase* item, float seconds);
@@ -206,7 +206,8 @@ public:
     bool canMove() const override { return true; }
     bool canBeCriticallyHit() const override { return true; }
     bool canGetDeepWounds() const override { return true; }
-    virtual String getHitSoundName(AttackSoundType kind) const;
+    // A name read with the definitions, or an empty one.
+    virtual const String& getHitSoundName(AttackSoundType kind) const;
     // The class's effect for the kind; an actor answers from its archetype.
     String getHitEffectName(AttackSoundType kind) const override;
     void writeKindData(PackedData& stream, Entity* viewer) override;
