@@ -107,7 +107,7 @@ private:
     // An owner has a few timers: those live here, so that making an owner
     // allocates nothing for them and counting down reads no other memory.
     static constexpr int inlineCount = 4;
-    std::array<Timer*, inlineCount> firstTimers {};
+    std::array<Timer*, inlineCount> firstTimers{};
     Array<Timer*> moreTimers;  // the rest, in the order added
     int count = 0;
 };

@@ -55,10 +55,10 @@ struct StatusEffectValues {
     Stats StatMult;                     // scaled, thousandths
     // Fixed in size, so that an effect made in a fight allocates nothing for them.
     using DynamicStatValues = std::array<float, dynamicStatCount>;
-    DynamicStatValues DynamicStatChange {};  // scaled, by DynamicStat
-    DynamicStatValues DynamicStatMult {};
-    DynamicStatValues DefendingDynamicStatChange {};
-    DynamicStatValues DefendingDynamicStatMult {};
+    DynamicStatValues DynamicStatChange{};  // scaled, by DynamicStat
+    DynamicStatValues DynamicStatMult{};
+    DynamicStatValues DefendingDynamicStatChange{};
+    DynamicStatValues DefendingDynamicStatMult{};
     ::StatusEffectType EffectType = ::StatusEffectType::Normal;
     String CombinedStatusEffect;
     String GroupName;

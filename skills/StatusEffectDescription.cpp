@@ -111,11 +111,13 @@ String buildStatusEffectDescription(const StatusEffectBase& effect, const Status
 
     for (int d = 0; d < dynamicStatCount; ++d) {
         const String name = dynamicName(d);
-        const auto perValue = [&](const StatusEffectValues::DynamicStatValues SE::*list) { return perLevel ? at(perLevel->*list, d) : 0.0f; };
+        const auto perValue = [&](const StatusEffectValues::DynamicStatValues SE::*list) {
+            return perLevel ? at(perLevel->*list, d) : 0.0f;
+        };
         if (const float own = at(effect.DynamicStatChange, d); own > 0.0f)
-            appendLine(text, LocSystem::buildKey("XChanceOfDynamicStat", "%.1f%% %s",
-                                                 double(scaled.value(own, perValue(&SE::DynamicStatChange))),
-                                                 name.c_str()));
+            appendLine(text,
+                       LocSystem::buildKey("XChanceOfDynamicStat", "%.1f%% %s",
+                                           double(scaled.value(own, perValue(&SE::DynamicStatChange))), name.c_str()));
         if (const float own = at(effect.DynamicStatMult, d); own != 0.0f) {
             float x = chance(scaled.value(own, perValue(&SE::DynamicStatMult))) * 100.0f;
             if (d == int(DynamicStat::EscapeNotice))
