@@ -182,7 +182,7 @@ public:
     bool isSentient() const override;
     bool canBeCriticallyHit() const override;
     bool canGetDeepWounds() const override;
-    String getHitSoundName(AttackSoundType kind) const override;
+    const String& getHitSoundName(AttackSoundType kind) const override;
     String getHitEffectName(AttackSoundType kind) const override;
     float getHitDurabilityMult() const override;
     bool allowedToSleep() const override { return allowedToSleepFlag; }

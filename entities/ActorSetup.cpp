@@ -515,12 +515,12 @@ bool Actor::canBeCriticallyHit() const { return archetype && archetype->CanBeCri
 bool Actor::canGetDeepWounds() const { return archetype && archetype->CanGetDeepWounds; }
 float Actor::getHitDurabilityMult() const { return archetype ? archetype->HitDurabilityMult : 1.0f; }
 
-String Actor::getHitSoundName(AttackSoundType kind) const
+const String& Actor::getHitSoundName(AttackSoundType kind) const
 {
-    String name;
-    if (archetype)
-        archetype->getAttackSound(kind, name);
-    return name.empty() ? Sentient::getHitSoundName(kind) : name;
+    const int i = int(kind);
+    if (archetype && i >= 0 && i < attackSoundTypeCount && !archetype->AttackSound[size_t(i)].empty())
+        return archetype->AttackSound[size_t(i)];
+    return Sentient::getHitSoundName(kind);
 }
 
 String Actor::getHitEffectName(AttackSoundType kind) const

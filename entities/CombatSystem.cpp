@@ -50,6 +50,8 @@ void CombatSystem::destroy()
 void CombatSystem::init()
 {
     showCombatEffects = nullptr;
+    for (int t = 0; t < damageTypeCount; ++t)
+        basicEffectNames[size_t(t)] = "StatusEffectBasic" + damageTypeName(DamageType(t));
     DatabaseEntry* entry = Database::instance() ? Database::instance()->getEntry("CombatSystem") : nullptr;
     if (entry)
         combatEventTime = entry->getFloat("CombatEventTime");
@@ -165,7 +167,7 @@ int CombatSystem::splitDamageOverTime(Entity* target, Entity* attacker, int amou
     const int direct = Random::roundRandomly(float(amount) * rules()->DirectDamagePercent[t]);
     const int dot = Random::roundRandomly(float(amount) * rules()->DamageOverTimePercent[t]);
     if (dot > 0)
-        applyStatusEffectByName("StatusEffectBasic" + damageTypeName(type), target, attacker, dot);
+        applyStatusEffectByName(basicEffectNames[size_t(t)], target, attacker, dot);
     return direct;
 }
 

@@ -35,6 +35,8 @@
 //     rises again; a player (PlayerCharacter.cpp) stays a corpse until it is
 //     resurrected (PlayerLife.cpp).
 
+#include <array>
+
 #include "entities/Sentient.h"
 #include "foundation/Position.h"
 #include "items/DamageList.h"
@@ -93,6 +95,8 @@ private:
     void sendNearTarget(Entity* target, const String& line, Entity* extraPlayer);
 
     static CombatSystem* instance_;
+    // The over-time effect of each damage type, named once.
+    std::array<String, damageTypeCount> basicEffectNames;
     float combatEventTime = 0.0f;
     UserVar* showCombatEffects = nullptr;
 };

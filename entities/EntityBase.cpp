@@ -1,6 +1,7 @@
 #include "entities/EntityBase.h"
 
 #include <cmath>
+#include <utility>
 
 #include "foundation/FileSystem.h"
 #include "foundation/Geometry.h"
@@ -116,7 +117,7 @@ void EntityBase::setModel(const String& value)
         return;
     int handle = loadModel(path);
     setModelHandle(handle);
-    modelFile = path;
+    modelFile = std::move(path);
 }
 
 void EntityBase::setModelHandle(int handle)

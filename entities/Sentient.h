@@ -30,6 +30,7 @@ class ItemBase;
 class PackedData;
 class Player;
 class Skill;
+class SkillDefinition;
 enum class SkillUseStage : int;
 enum class ItemTimer : int;
 class SkillBase;
@@ -152,7 +153,7 @@ public:
     // ---- Actions, reactions and combat events ----
     void think(float seconds) override;
     void startMeleeAttack();
-    String getAttackAnimationName() const;
+    const String& getAttackAnimationName() const;
     bool isWieldingBow() const;
     void startTimedAction(TimedAction action, float seconds, Event* kind);
     void startIdentify(ItemBase* item, float seconds);
@@ -205,7 +206,8 @@ public:
     bool canMove() const override { return true; }
     bool canBeCriticallyHit() const override { return true; }
     bool canGetDeepWounds() const override { return true; }
-    virtual String getHitSoundName(AttackSoundType kind) const;
+    // A name read with the definitions, or an empty one.
+    virtual const String& getHitSoundName(AttackSoundType kind) const;
     // The class's effect for the kind; an actor answers from its archetype.
     String getHitEffectName(AttackSoundType kind) const override;
     void writeKindData(PackedData& stream, Entity* viewer) override;
@@ -434,8 +436,20 @@ private:
     // One statistic in one phase, the one body of both: eachSkill(visit)
     // calls visit with each skill of the list as the caller sees it (found
     // once for a phase, or as it is now). The sources that add nothing in
-    // the phase are left out. Defined and used in SentientStats.cpp only.
-    struct PhaseSkill;
+    // the phase are left out. Used in SentientStats.cpp only.
+    // A skill of the list as one phase of a recalculation sees it. Whether
+    // the holder can use it and its level are read from the holder's weapon
+    // and statistics; unless the statistic is one the phase itself
+    // recalculates, they hold for the whole phase and are found once (fixed).
+    struct PhaseSkill {
+        const Skill* skill = nullptr;
+        const SkillDefinition* definition = nullptr;
+        int level = 0;
+        bool usable = false;
+        bool fixed = false;
+    };
+    // The phase's skills, kept between recalculations for their room.
+    Array<PhaseSkill> phaseSkillScratch;
     template <class EachSkill>
     void updateStatOver(int stat, int phase, const StatSources& sources, const EachSkill& eachSkill);
     PhaseSkill getPhaseSkill(const StatSources& sources, int index) const;

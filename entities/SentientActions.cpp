@@ -125,19 +125,22 @@ void Sentient::think(float seconds)
 
 // ---------------------------------------------------------------- attacks and timed actions
 
-String Sentient::getAttackAnimationName() const
+const String& Sentient::getAttackAnimationName() const
 {
+    // Made once: every blow asks.
+    static const String bow("attackBow"), withShield("attackOneHandWithShield"), twoHand("attackTwoHand"),
+        oneHand("attackOneHand"), bare("attack");
     const ItemBase* weapon = getInventoryItem(equipmentGroup, int(EquipedLocation::HandPrimary));
     const ItemBase* second = getInventoryItem(equipmentGroup, int(EquipedLocation::HandSecondary));
     if (weapon && weapon->itemRequirement == ItemRequirementType::WeaponBow)
-        return "attackBow";
+        return bow;
     if (second)
-        return "attackOneHandWithShield";
+        return withShield;
     if (weapon && weapon->itemType == ItemType::HandBoth)
-        return "attackTwoHand";
+        return twoHand;
     if (weapon)
-        return "attackOneHand";
-    return "attack";
+        return oneHand;
+    return bare;
 }
 
 bool Sentient::isWieldingBow() const
@@ -151,7 +154,7 @@ void Sentient::startMeleeAttack()
     Entity* enemy = getEnemy();
     if (!canAttackNow() || (enemy && (enemy->flags & EntityFlags::Hidden)))
         return;
-    const String name = getAttackAnimationName();
+    const String& name = getAttackAnimationName();
     playAnimation(name, AnimationPriority(9), AnimationPlayMode::PlayOnce, false, false);
     if (enemy)
         turnTowardsEntity(enemy, false);
@@ -742,12 +745,13 @@ void Sentient::warpTo(const Position& place)
     stopSkillUse();
 }
 
-String Sentient::getHitSoundName(AttackSoundType kind) const
+const String& Sentient::getHitSoundName(AttackSoundType kind) const
 {
+    static const String none;
     const ItemBase* weapon = getInventoryItem(equipmentGroup, int(EquipedLocation::HandPrimary));
     if (weapon && !weapon->getAttackSoundName(kind).empty())
         return weapon->getAttackSoundName(kind);
-    return GameRules::instance() ? GameRules::instance()->getAttackSound(kind) : String();
+    return GameRules::instance() ? GameRules::instance()->getAttackSound(kind) : none;
 }
 
 String Sentient::getHitEffectName(AttackSoundType kind) const

@@ -297,18 +297,6 @@ void Sentient::updateStatsPhase(int phase, bool reset, bool useHeldDraws, const 
     updatePhaseStats(phase, sources);
 }
 
-// A skill of the list as one phase of a recalculation sees it. Whether the
-// holder can use it and its level are read from the holder's weapon and
-// statistics; unless the statistic is one the phase itself recalculates,
-// they hold for the whole phase and are found once (fixed).
-struct Sentient::PhaseSkill {
-    const Skill* skill = nullptr;
-    const SkillDefinition* definition = nullptr;
-    int level = 0;
-    bool usable = false;
-    bool fixed = false;
-};
-
 Sentient::PhaseSkill Sentient::getPhaseSkill(const StatSources& sources, int i) const
 {
     PhaseSkill entry;
@@ -356,8 +344,12 @@ float Sentient::getSkillStatPercent(const PhaseSkill& entry, int s) const
 
 void Sentient::updatePhaseStats(int phase, const StatSources& sources)
 {
-    // The last phase asks no skill anything.
+    // The last phase asks no skill anything. The kept list is taken for the
+    // phase, so that a recalculation started from inside it (which would
+    // find the member empty) cannot change the list being walked.
     Array<PhaseSkill> phaseSkills;
+    phaseSkills.swap(phaseSkillScratch);
+    phaseSkills.clear();
     if (phase != 3)
         gatherPhaseSkills(phase, sources, phaseSkills);
     const auto eachSkill = [&phaseSkills](auto&& visit) {
@@ -367,6 +359,7 @@ void Sentient::updatePhaseStats(int phase, const StatSources& sources)
     for (int s = 10; s < statCount; ++s)
         if (isStatModifiedInPhase(s, phase))
             updateStatOver(s, phase, sources, eachSkill);
+    phaseSkills.swap(phaseSkillScratch);
 }
 
 Sentient::StatSources Sentient::getStatSources() const

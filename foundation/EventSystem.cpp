@@ -122,7 +122,9 @@ Event* EventSystem::createEvent(const Event* kind)
     Event* event;
     if (!pool.empty()) {
         event = pool.front();
-        pool.pop_front();
+        // The node goes to the spare list, for the release to reuse.
+        spareNodes.splice(spareNodes.end(), pool, pool.begin());
+        spareNodes.back() = nullptr;
     } else {
         event = new Event();
     }
@@ -148,7 +150,14 @@ void EventSystem::releaseEvent(Event* event)
     if (!event || event->kind || !event->inUse)
         return;
     event->inUse = false;
-    pool.push_back(event);
+    // Through a spare node when there is one: an event made and released
+    // every tick allocates nothing.
+    if (spareNodes.empty()) {
+        pool.push_back(event);
+        return;
+    }
+    spareNodes.front() = event;
+    pool.splice(pool.end(), spareNodes, spareNodes.begin());
 }
 
 // ClassInfo

@@ -107,6 +107,8 @@ private:
 
     Array<Event*> kinds;    // owned; index = id
     LinkedList<Event*> pool;  // owned while pooled
+    // The list nodes of taken instances, empty, kept for their release.
+    LinkedList<Event*> spareNodes;
 
     static EventSystem* instance_;
 };

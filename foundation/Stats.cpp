@@ -180,17 +180,21 @@ void Timers::add(Timer* timer)
 {
     if (!timer)
         return;
-    // An owner registers its few timers together when it is made: room for
-    // them at once, rather than a move at every second addition.
-    if (timers.capacity() == 0)
-        timers.reserve(4);
-    timers.push_back(timer);
+    if (count < inlineCount)
+        firstTimers[size_t(count)] = timer;
+    else
+        moreTimers.push_back(timer);
+    ++count;
     timer->setRegistered();
 }
 
 void Timers::update(float seconds)
 {
-    for (Timer* timer : timers)
-        if (timer && timer->active)
+    const int first = count < inlineCount ? count : inlineCount;
+    for (int i = 0; i < first; ++i)
+        if (Timer* timer = firstTimers[size_t(i)]; timer->active)
+            timer->countDown(seconds);
+    for (Timer* timer : moreTimers)
+        if (timer->active)
             timer->countDown(seconds);
 }

@@ -3,6 +3,8 @@
 // bounded arithmetic and two saved forms. Timer: a countdown in seconds with
 // an optional random duration. Timers: timers counted down together.
 
+#include <array>
+
 #include "foundation/Containers.h"
 
 class PackedData;
@@ -99,8 +101,13 @@ public:
     // Each timer is added once.
     void add(Timer* timer);
     void update(float seconds);
-    int getCount() const { return timers.count(); }
+    int getCount() const { return count; }
 
 private:
-    Array<Timer*> timers;
+    // An owner has a few timers: those live here, so that making an owner
+    // allocates nothing for them and counting down reads no other memory.
+    static constexpr int inlineCount = 4;
+    std::array<Timer*, inlineCount> firstTimers{};
+    Array<Timer*> moreTimers;  // the rest, in the order added
+    int count = 0;
 };

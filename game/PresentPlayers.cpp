@@ -30,10 +30,17 @@ void PresentPlayers::collect(Array<Entity*>& out) const
 
 Entity* PresentPlayers::random() const
 {
-    Array<Entity*> present;
-    collect(present);
-    const int pick = Random::getInt(present.count(), 0);
-    return pick < 0 ? nullptr : present[size_t(pick)];
+    // The same draw as over the collected list, counted in place.
+    int present = 0;
+    for (Entity* player : list)
+        present += player ? 1 : 0;
+    int pick = Random::getInt(present, 0);
+    if (pick < 0)
+        return nullptr;
+    for (Entity* player : list)
+        if (player && pick-- == 0)
+            return player;
+    return nullptr;
 }
 
 void PresentPlayers::levels(int* minLevel, int* meanLevel, int* maxLevel, const Entity* excluded) const

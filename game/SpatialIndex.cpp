@@ -95,6 +95,7 @@ void SpatialIndex::ensureScratch()
         scratchNumbers.push_back(std::make_unique<Array<int>>());
         scratchEntities.push_back(std::make_unique<Array<Entity*>>());
         scratchFound.push_back(std::make_unique<Array<Entity*>>());
+        scratchTargets.push_back(std::make_unique<Array<SafePtr<Entity>>>());
     }
 }
 
@@ -464,18 +465,23 @@ void SpatialIndex::sendEventInRadius(Entity* centre, Event* event, float radius,
     if (!event)
         return;
     if (centre) {
-        Array<Entity*> found;
-        findEntitiesAround(centre, radius, flags, false, found);
-        // A handler may delete entities: hold them weakly while delivering.
-        Array<SafePtr<Entity>> targets;
+        const Array<Entity*>& found = findIntoScratch(centre, radius, flags, centre->position, false);
+        // A handler may delete entities: hold them weakly while delivering,
+        // in this depth's list, which a handler searching again leaves alone.
+        Array<SafePtr<Entity>>& targets = *scratchTargets[size_t(scratchDepth)];
+        targets.clear();
+        targets.reserve(found.size());
         for (Entity* entity : found)
-            targets.push_back(SafePtr<Entity>(entity));
+            targets.emplace_back(entity);
+        ++scratchDepth;
         for (SafePtr<Entity>& target : targets) {
             if (!target.get())
                 continue;
             event->rewind();
             target->handleEvent(event, false);
         }
+        --scratchDepth;
+        targets.clear();
     }
     if (EventSystem::instance())
         EventSystem::instance()->releaseEvent(event);

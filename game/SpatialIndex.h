@@ -10,6 +10,7 @@
 
 #include "foundation/Containers.h"
 #include "foundation/Position.h"
+#include "foundation/SafePtr.h"
 #include "game/LevelRecords.h"
 
 class Entity;
@@ -117,5 +118,7 @@ private:
     Array<std::unique_ptr<Array<int>>> scratchNumbers;
     Array<std::unique_ptr<Array<Entity*>>> scratchEntities;
     Array<std::unique_ptr<Array<Entity*>>> scratchFound;
+    // The weakly held receivers of sendEventInRadius.
+    Array<std::unique_ptr<Array<SafePtr<Entity>>>> scratchTargets;
     int scratchDepth = 0;
 };

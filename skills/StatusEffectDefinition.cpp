@@ -145,10 +145,6 @@ StatusEffectBase::StatusEffectBase()
     timers.add(&tickTimer);
     StatChange.setCount(statCount);
     StatMult.setCount(statCount);
-    DynamicStatChange.assign(dynamicStatCount, 0.0f);
-    DynamicStatMult.assign(dynamicStatCount, 0.0f);
-    DefendingDynamicStatChange.assign(dynamicStatCount, 0.0f);
-    DefendingDynamicStatMult.assign(dynamicStatCount, 0.0f);
 }
 
 int StatusEffectBase::getInt(const String& key)

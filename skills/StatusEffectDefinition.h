@@ -7,6 +7,7 @@
 //
 // Key fields carry the name of their key.
 
+#include <array>
 #include <cstdint>
 
 #include "foundation/Containers.h"
@@ -52,10 +53,12 @@ struct StatusEffectValues {
     bool Forever = false;
     Stats StatChange;                   // scaled, by CharacterStat
     Stats StatMult;                     // scaled, thousandths
-    Array<float> DynamicStatChange;     // scaled, by DynamicStat
-    Array<float> DynamicStatMult;
-    Array<float> DefendingDynamicStatChange;
-    Array<float> DefendingDynamicStatMult;
+    // Fixed in size, so that an effect made in a fight allocates nothing for them.
+    using DynamicStatValues = std::array<float, dynamicStatCount>;
+    DynamicStatValues DynamicStatChange{};  // scaled, by DynamicStat
+    DynamicStatValues DynamicStatMult{};
+    DynamicStatValues DefendingDynamicStatChange{};
+    DynamicStatValues DefendingDynamicStatMult{};
     ::StatusEffectType EffectType = ::StatusEffectType::Normal;
     String CombinedStatusEffect;
     String GroupName;

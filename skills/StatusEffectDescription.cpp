@@ -22,9 +22,9 @@ float chance(float x) { return GameRules::bonusToMult(x, true); }
 String statName(int s) { return characterStatToName(CharacterStat(s), true); }
 String dynamicName(int d) { return dynamicStatToName(DynamicStat(d), true); }
 
-float at(const Array<float>& values, int index)
+float at(const StatusEffectValues::DynamicStatValues& values, int index)
 {
-    return index >= 0 && index < values.count() ? values[size_t(index)] : 0.0f;
+    return index >= 0 && index < int(values.size()) ? values[size_t(index)] : 0.0f;
 }
 
 // Numbers of the effect at the level: its own plus (L - 1) times the
@@ -111,11 +111,13 @@ String buildStatusEffectDescription(const StatusEffectBase& effect, const Status
 
     for (int d = 0; d < dynamicStatCount; ++d) {
         const String name = dynamicName(d);
-        const auto perValue = [&](const Array<float> SE::*list) { return perLevel ? at(perLevel->*list, d) : 0.0f; };
+        const auto perValue = [&](const StatusEffectValues::DynamicStatValues SE::*list) {
+            return perLevel ? at(perLevel->*list, d) : 0.0f;
+        };
         if (const float own = at(effect.DynamicStatChange, d); own > 0.0f)
-            appendLine(text, LocSystem::buildKey("XChanceOfDynamicStat", "%.1f%% %s",
-                                                 double(scaled.value(own, perValue(&SE::DynamicStatChange))),
-                                                 name.c_str()));
+            appendLine(text,
+                       LocSystem::buildKey("XChanceOfDynamicStat", "%.1f%% %s",
+                                           double(scaled.value(own, perValue(&SE::DynamicStatChange))), name.c_str()));
         if (const float own = at(effect.DynamicStatMult, d); own != 0.0f) {
             float x = chance(scaled.value(own, perValue(&SE::DynamicStatMult))) * 100.0f;
             if (d == int(DynamicStat::EscapeNotice))
