@@ -337,8 +337,8 @@ private:
                           questBoard, questHost, diplomacy, requests, kills,    victory,     lottery,   trades};
     SpatialIndex spatial{table, levelData, context};
     WorldCreation creation{*this, context};
-    TownLife town{{townNpcs, tuning.npcTypes, tuning.npcNeedsHouse, creation.getWorldModifiers(), questBoard.slots(), npcFighters,
-                   messages, quests, *this}};
+    TownLife town{{townNpcs, tuning.npcTypes, tuning.npcNeedsHouse, creation.getWorldModifiers(), questBoard.slots(),
+                   npcFighters, messages, quests, *this}};
     Passages passages{context};
     Earthquakes earthquakes{context};
 };

@@ -192,7 +192,7 @@ int QuestHost::lowerCovenantInfluence(Covenant* covenant, float minPercent, floa
 
 void QuestHost::addQuestWorldModifier(const String& name)
 {
-    if (WorldModifier* modifier = owner.addWorldModifier(name))
+    if (WorldModifier* modifier = owner.getWorldCreation().addWorldModifier(name))
         modifier->apply();
 }
 

@@ -378,7 +378,7 @@ void WorldCreation::createTownNpcs()
             continue;
         if (!context.town.canFillSlot(slot))
             continue;
-        if (modifiersListNpcType(npcTypeNames().nameToNum(tuning.npcTypes[size_t(slot)], true)))
+        if (modifiersListNpcType(npcTypeNames().nameToNum(context.tuning.npcTypes[size_t(slot)], true)))
             continue;
         createTownNpc(slot, nullptr);
     }
@@ -409,8 +409,8 @@ Actor* WorldCreation::spawnTownNpc(NpcType type, int slot, MonsterType* monsterT
     const int townDifficulty = context.world().getLevelDifficulty(townLevel);
     if (!monsterType) {
         int reputation = 0;
-        for (int slot = 0; slot < context.players.slotCount(); ++slot)
-            if (Entity* player = context.players.get(slot))
+        for (int place = 0; place < context.players.slotCount(); ++place)
+            if (Entity* player = context.players.get(place))
                 reputation = std::max(reputation, player->getStat(CharacterStat::ReputationLevel));
         const int worldDifficulty = layout ? layout->getDifficulty() : 0;
         Array<MonsterType*> candidates;
