@@ -54,7 +54,7 @@ public:
         DatabaseEntry* bread = Database::instance()->getEntry("FoodBread");
         if (!player || !bread)
             return;
-        for (int i = 0; game->countEntities() < Game::maxEntities && i < 4 * Game::maxEntities; ++i) {
+        for (int i = 0; game->getEntityTable().count() < Game::maxEntities && i < 4 * Game::maxEntities; ++i) {
             const float angle = float(i) * 0.37f;
             const float distance = 1.0f + std::fmod(float(i) * 0.7f, 20.0f);
             const Position place(player->position.level, Vector2(player->position.x + std::cos(angle) * distance,

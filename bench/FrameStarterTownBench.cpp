@@ -78,7 +78,8 @@ int addTownsfolk(int count)
 {
     ClientFrontEnd* front = ClientFrontEnd::instance();
     Game* game = Game::instance();
-    Entity* player = game && front->getPlayer() ? game->getEntity(front->getPlayer()->entityNumber) : nullptr;
+    Entity* player = game && front->getPlayer() ? game->getEntityTable().get(front->getPlayer()->entityNumber)
+                                                : nullptr;
     if (!player)
         return 0;
     int made = 0;
