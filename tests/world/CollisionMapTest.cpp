@@ -13,19 +13,28 @@
 namespace quellmoor_test {
 namespace {
 
+// A crowd of random places and sizes round (500, 500), each added to the
+// mover's neighbours; the same seed gives the same crowd.
+std::vector<std::unique_ptr<PathTestEntity>> scatterCrowd(PathTestEntity& mover, uint32_t seed, int count, float spread,
+                                                          float largestRadius)
+{
+    std::vector<std::unique_ptr<PathTestEntity>> crowd;
+    Random::seed(0, seed);
+    for (int i = 0; i < count; ++i) {
+        float x = 500.0f + Random::getFloatRange(-spread, spread);
+        float y = 500.0f + Random::getFloatRange(-spread, spread);
+        crowd.push_back(std::make_unique<PathTestEntity>(x, y, Random::getFloat(largestRadius)));
+        mover.near.push_back(crowd.back().get());
+    }
+    return crowd;
+}
+
 TEST(CollisionMapTest, ACrowdBlocksExactlyTheCellsWithinItsReach)
 {
     GridWorld world;
     PathTestEntity mover(500.0f, 500.0f, 0.4f);
     // Obstacles in and around the window, some far outside it, of many sizes.
-    std::vector<std::unique_ptr<PathTestEntity>> crowd;
-    Random::seed(0, 77u);
-    for (int i = 0; i < 300; ++i) {
-        float x = 500.0f + Random::getFloatRange(-45.0f, 45.0f);
-        float y = 500.0f + Random::getFloatRange(-45.0f, 45.0f);
-        crowd.push_back(std::make_unique<PathTestEntity>(x, y, Random::getFloat(2.5f)));
-        mover.near.push_back(crowd.back().get());
-    }
+    const auto crowd = scatterCrowd(mover, 77u, 300, 45.0f, 2.5f);
     CollisionMap map;
     map.reset(&mover, 1);
     ASSERT_EQ(map.getObstacleCount(), 300);
@@ -56,14 +65,7 @@ TEST(CollisionMapTest, CoverIsTheSameWhenObstaclesJoinAfterCellsWereAsked)
 {
     GridWorld world;
     PathTestEntity mover(500.0f, 500.0f, 0.4f);
-    std::vector<std::unique_ptr<PathTestEntity>> crowd;
-    Random::seed(0, 91u);
-    for (int i = 0; i < 200; ++i) {
-        float x = 500.0f + Random::getFloatRange(-30.0f, 30.0f);
-        float y = 500.0f + Random::getFloatRange(-30.0f, 30.0f);
-        crowd.push_back(std::make_unique<PathTestEntity>(x, y, Random::getFloat(1.5f)));
-        mover.near.push_back(crowd.back().get());
-    }
+    const auto crowd = scatterCrowd(mover, 91u, 200, 30.0f, 1.5f);
     CollisionMap whole;
     whole.reset(&mover, 1);
 
@@ -100,14 +102,7 @@ TEST(CollisionMapTest, PlacingObstaclesLateChangesNoAnswer)
     GridWorld world;
     world.wall(490, 497, 490, 503);
     PathTestEntity mover(500.0f, 500.0f, 1.2f);
-    std::vector<std::unique_ptr<PathTestEntity>> crowd;
-    Random::seed(0, 113u);
-    for (int i = 0; i < 80; ++i) {
-        float x = 500.0f + Random::getFloatRange(-32.0f, 32.0f);
-        float y = 500.0f + Random::getFloatRange(-32.0f, 32.0f);
-        crowd.push_back(std::make_unique<PathTestEntity>(x, y, Random::getFloat(0.3f)));
-        mover.near.push_back(crowd.back().get());
-    }
+    const auto crowd = scatterCrowd(mover, 113u, 80, 32.0f, 0.3f);
 
     // Every cell's answer, rows down or up, with or without every state read first.
     auto answers = [&](bool rowsDown, bool placedFirst, std::vector<int>* states) {
