@@ -109,7 +109,10 @@ bool Activity::isMoneyAllowed(int money, int level) const
     return isMoneyAllowed(money, expected, MinMoneyMult, MaxMoneyMult);
 }
 
-float Activity::getContinueTime() const { return Random::vary(ContinueTime, 0.1f); }
+float Activity::getContinueTime() const
+{
+    return Random::vary(ContinueTime, 0.1f);
+}
 
 float Activity::getRandomMoneyChangeMult() const
 {

@@ -148,7 +148,10 @@ void Actor::setSprinting(bool value)
     updateStats(false);
 }
 
-bool Actor::isBlinded() const { return ignoringEnemies || Sentient::isBlinded(); }
+bool Actor::isBlinded() const
+{
+    return ignoringEnemies || Sentient::isBlinded();
+}
 
 DatabaseEntry* Actor::getIdleCallGroup() const
 {

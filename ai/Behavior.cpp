@@ -25,7 +25,10 @@ float seconds(const DatabaseEntry* entry, const String& key)
     return std::isfinite(value) && value > 0.0f ? value : 0.0f;
 }
 
-float distance(const DatabaseEntry* entry, const String& key) { return seconds(entry, key); }
+float distance(const DatabaseEntry* entry, const String& key)
+{
+    return seconds(entry, key);
+}
 
 float chance(const DatabaseEntry* entry, const String& key)
 {
@@ -43,7 +46,10 @@ int count(const DatabaseEntry* entry, const String& key)
 
 // ---------------------------------------------------------------- the base
 
-void BehaviorBase::printDebugInfo() { logPrint("Current behavior: %s\n", getTypeName().c_str()); }
+void BehaviorBase::printDebugInfo()
+{
+    logPrint("Current behavior: %s\n", getTypeName().c_str());
+}
 
 void BehaviorBase::activate()
 {
@@ -132,7 +138,10 @@ BehaviorBase* createBehavior(ActorBehavior type)
     return new BehaviorSleep;
 }
 
-BehaviorBase* createBehaviorByName(const String& name) { return createBehavior(actorBehaviorFromName(name)); }
+BehaviorBase* createBehaviorByName(const String& name)
+{
+    return createBehavior(actorBehaviorFromName(name));
+}
 
 BehaviorBase* cloneBehavior(const BehaviorBase* prototype)
 {

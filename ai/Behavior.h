@@ -58,7 +58,11 @@ public:
     virtual void simpleEventNotification(SimpleEvent event, Entity* other) { (void)event, (void)other; }
     virtual void handleEvent(Event* event) { (void)event; }
     virtual void printDebugInfo();
-    virtual bool isUsingObject(const Entity* object) const { (void)object; return false; }
+    virtual bool isUsingObject(const Entity* object) const
+    {
+        (void)object;
+        return false;
+    }
 
     void setActor(Actor* owner) { actor = owner; }
     Actor* getActor() const { return actor; }

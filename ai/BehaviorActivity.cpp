@@ -22,16 +22,28 @@ using namespace BehaviorQuery;
 
 namespace {
 
-GameRules* rules() { return GameRules::instance(); }
-FactionSystem* factions() { return FactionSystem::instance(); }
+GameRules* rules()
+{
+    return GameRules::instance();
+}
+FactionSystem* factions()
+{
+    return FactionSystem::instance();
+}
 
 float expectedMoney(int level)
 {
     return rules() ? rules()->getExpectedMoneyDrop(level) : 0.0f;
 }
 
-int money(const Sentient* sentient) { return sentient ? sentient->getStat(CharacterStat::Money) : 0; }
-int levelOf(const Sentient* sentient) { return sentient ? sentient->getStat(CharacterStat::Level) : 0; }
+int money(const Sentient* sentient)
+{
+    return sentient ? sentient->getStat(CharacterStat::Money) : 0;
+}
+int levelOf(const Sentient* sentient)
+{
+    return sentient ? sentient->getStat(CharacterStat::Level) : 0;
+}
 
 void changeOpinion(Actor* holder, Actor* about, float amount)
 {

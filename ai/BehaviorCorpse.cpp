@@ -27,7 +27,10 @@ DatabaseEntry* entryNamed(const String& name)
 
 // ---------------------------------------------------------------- destroy
 
-BehaviorDestroyCorpse::BehaviorDestroyCorpse() { timers.add(&searchTimer); }
+BehaviorDestroyCorpse::BehaviorDestroyCorpse()
+{
+    timers.add(&searchTimer);
+}
 
 void BehaviorDestroyCorpse::copyFrom(const BehaviorBase* prototype)
 {
@@ -79,7 +82,10 @@ void BehaviorDestroyCorpse::start()
 
 // ---------------------------------------------------------------- eat
 
-BehaviorEatCorpse::BehaviorEatCorpse() { timers.add(&searchTimer); }
+BehaviorEatCorpse::BehaviorEatCorpse()
+{
+    timers.add(&searchTimer);
+}
 
 void BehaviorEatCorpse::copyFrom(const BehaviorBase* prototype)
 {
@@ -243,7 +249,10 @@ void BehaviorEatCorpse::end()
 
 // ---------------------------------------------------------------- raise
 
-BehaviorRaiseDead::BehaviorRaiseDead() { timers.add(&searchTimer); }
+BehaviorRaiseDead::BehaviorRaiseDead()
+{
+    timers.add(&searchTimer);
+}
 
 void BehaviorRaiseDead::copyFrom(const BehaviorBase* prototype)
 {

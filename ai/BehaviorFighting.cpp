@@ -18,7 +18,10 @@ namespace {
 // How far a missing entity counts as.
 constexpr float farAway = 10000000000.0f;
 
-Entity* enemyOf(const Actor* actor) { return actor ? actor->getEnemy() : nullptr; }
+Entity* enemyOf(const Actor* actor)
+{
+    return actor ? actor->getEnemy() : nullptr;
+}
 
 float distanceToEnemy(const Actor* actor)
 {
@@ -29,7 +32,10 @@ float distanceToEnemy(const Actor* actor)
 
 // ---------------------------------------------------------------- melee
 
-BehaviorMelee::BehaviorMelee() { timers.add(&attackTimer); }
+BehaviorMelee::BehaviorMelee()
+{
+    timers.add(&attackTimer);
+}
 
 void BehaviorMelee::copyFrom(const BehaviorBase* prototype)
 {
@@ -48,9 +54,15 @@ void BehaviorMelee::processActorData(DatabaseEntry* entry)
     sprintChance = BehaviorTuning::chance(entry, "SprintChance");
 }
 
-bool BehaviorMelee::shouldRun() { return actor && enemyOf(actor) && !actor->isHidden(); }
+bool BehaviorMelee::shouldRun()
+{
+    return actor && enemyOf(actor) && !actor->isHidden();
+}
 
-bool BehaviorMelee::shouldContinue() { return !gaveUp && enemyOf(actor); }
+bool BehaviorMelee::shouldContinue()
+{
+    return !gaveUp && enemyOf(actor);
+}
 
 void BehaviorMelee::start()
 {
@@ -104,7 +116,10 @@ void BehaviorMelee::think(float seconds)
         targetPosition = still->position;
 }
 
-float BehaviorMelee::getMinFleeStep() { return fineDistance(minFleeFineStep); }
+float BehaviorMelee::getMinFleeStep()
+{
+    return fineDistance(minFleeFineStep);
+}
 
 bool BehaviorMelee::isWalkingTo(const Entity* chased) const
 {
@@ -195,7 +210,10 @@ void BehaviorMelee::printDebugInfo()
 
 // ---------------------------------------------------------------- ranged
 
-BehaviorRanged::BehaviorRanged() { timers.add(&fireTimer); }
+BehaviorRanged::BehaviorRanged()
+{
+    timers.add(&fireTimer);
+}
 
 void BehaviorRanged::copyFrom(const BehaviorBase* prototype)
 {
@@ -267,11 +285,20 @@ void BehaviorApproach::processBehaviorData(DatabaseEntry* entry)
     maxRange = BehaviorTuning::distance(entry, "MaxRange");
 }
 
-bool BehaviorApproach::shouldRun() { return enemyOf(actor) && distanceToEnemy(actor) > maxRange; }
+bool BehaviorApproach::shouldRun()
+{
+    return enemyOf(actor) && distanceToEnemy(actor) > maxRange;
+}
 
-bool BehaviorApproach::shouldContinue() { return enemyOf(actor) && distanceToEnemy(actor) >= maxOptimalRange; }
+bool BehaviorApproach::shouldContinue()
+{
+    return enemyOf(actor) && distanceToEnemy(actor) >= maxOptimalRange;
+}
 
-void BehaviorApproach::start() { think(0.0f); }
+void BehaviorApproach::start()
+{
+    think(0.0f);
+}
 
 void BehaviorApproach::end()
 {
@@ -289,7 +316,10 @@ void BehaviorApproach::think(float seconds)
 
 // ---------------------------------------------------------------- retreat
 
-BehaviorRetreat::BehaviorRetreat() { timers.add(&cooldown); }
+BehaviorRetreat::BehaviorRetreat()
+{
+    timers.add(&cooldown);
+}
 
 void BehaviorRetreat::copyFrom(const BehaviorBase* prototype)
 {
@@ -368,8 +398,8 @@ void BehaviorRetreat::start()
         away.rotate(Random::getFloatRange(-turnDegrees, turnDegrees, 0));
         goal += away * retreatDistance;
         const GameRules* rules = GameRules::instance();
-        const int rings =
-            rules->GridSize > 0.0f ? int(float(rules->BlockTileWidth) * rules->TileSize / rules->GridSize) : 0;
+        const int rings = rules->GridSize > 0.0f ? int(float(rules->BlockTileWidth) * rules->TileSize / rules->GridSize)
+                                                 : 0;
         Position free;
         if (server->spatial.findFreePosition(goal, rings, free, actor, false, false, true, Entity::maskTeleport))
             goal = free;

@@ -226,7 +226,10 @@ void BehaviorAvoidLeader::processSimpleEvent(SimpleEvent event, Entity* other)
         finished = true;
 }
 
-void BehaviorAvoidLeader::end() { actor->stopMoving(false); }
+void BehaviorAvoidLeader::end()
+{
+    actor->stopMoving(false);
+}
 
 // ---------------------------------------------------------------- teleport to the leader
 

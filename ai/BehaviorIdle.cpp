@@ -104,11 +104,20 @@ void BehaviorIdle::processActorData(DatabaseEntry* entry)
     idleSound = entry->getString("IdleSound");
 }
 
-bool BehaviorIdle::shouldRun() { return actor && actor->isPlayerWithin(idleDistance) && !actor->isHidden(); }
+bool BehaviorIdle::shouldRun()
+{
+    return actor && actor->isPlayerWithin(idleDistance) && !actor->isHidden();
+}
 
-bool BehaviorIdle::shouldContinue() { return walking || goingHome || (actor && actor->isPlayerWithin(idleDistance)); }
+bool BehaviorIdle::shouldContinue()
+{
+    return walking || goingHome || (actor && actor->isPlayerWithin(idleDistance));
+}
 
-bool BehaviorIdle::mustContinue() { return actor && !actor->getLeader(false) && walking && dontInterruptPatrol; }
+bool BehaviorIdle::mustContinue()
+{
+    return actor && !actor->getLeader(false) && walking && dontInterruptPatrol;
+}
 
 void BehaviorIdle::start()
 {
@@ -157,7 +166,10 @@ void BehaviorIdle::think(float seconds)
     face();
 }
 
-const Position& BehaviorIdle::patrolEnd() const { return goingHome ? actor->getHomePosition() : goal; }
+const Position& BehaviorIdle::patrolEnd() const
+{
+    return goingHome ? actor->getHomePosition() : goal;
+}
 
 void BehaviorIdle::wanderStep()
 {

@@ -19,9 +19,15 @@ bool BehaviorQuery::archetypeLetsMove(const Actor* actor)
     return actor && (!actor->getArchetype() || actor->getArchetype()->CanMove);
 }
 
-int BehaviorQuery::power(Actor* actor) { return actor ? actor->getStat(CharacterStat::Power) : 0; }
+int BehaviorQuery::power(Actor* actor)
+{
+    return actor ? actor->getStat(CharacterStat::Power) : 0;
+}
 
-int BehaviorQuery::maxPower(Actor* actor) { return actor ? actor->getStat(CharacterStat::MaxPower) : 0; }
+int BehaviorQuery::maxPower(Actor* actor)
+{
+    return actor ? actor->getStat(CharacterStat::MaxPower) : 0;
+}
 
 bool BehaviorQuery::mayReturnHome(Actor* actor)
 {
@@ -64,7 +70,10 @@ void BehaviorSuicide::processActorData(DatabaseEntry* entry)
     maxSuicideRange = BehaviorTuning::distance(entry, "MaxSuicideRange");
 }
 
-bool BehaviorSuicide::shouldRun() { return enemyOf(actor) && distanceToEnemy(actor) < maxSuicideRange; }
+bool BehaviorSuicide::shouldRun()
+{
+    return enemyOf(actor) && distanceToEnemy(actor) < maxSuicideRange;
+}
 
 void BehaviorSuicide::start()
 {
@@ -76,7 +85,10 @@ void BehaviorSuicide::start()
 
 // ---------------------------------------------------------------- teleport
 
-BehaviorTeleport::BehaviorTeleport() { timers.add(&cooldown); }
+BehaviorTeleport::BehaviorTeleport()
+{
+    timers.add(&cooldown);
+}
 
 void BehaviorTeleport::copyFrom(const BehaviorBase* prototype)
 {
@@ -115,7 +127,10 @@ void BehaviorTeleport::start()
     actor->warpTo(goal);
 }
 
-void BehaviorTeleport::end() { cooldown.restart(); }
+void BehaviorTeleport::end()
+{
+    cooldown.restart();
+}
 
 // ---------------------------------------------------------------- teleport to a raid
 
@@ -192,7 +207,10 @@ bool passesUseCheck(Actor* actor, const Skill* skill)
 
 }  // namespace
 
-BehaviorUseSkill::BehaviorUseSkill() { timers.add(&skillWait); }
+BehaviorUseSkill::BehaviorUseSkill()
+{
+    timers.add(&skillWait);
+}
 
 bool BehaviorUseSkill::shouldRun()
 {
@@ -249,8 +267,7 @@ void BehaviorUseSkill::end()
 
 // ---------------------------------------------------------------- jump
 
-BehaviorJump::BehaviorJump()
-    : minRange(fineDistance(defaultFineMinRange)), maxRange(fineDistance(defaultFineMaxRange))
+BehaviorJump::BehaviorJump() : minRange(fineDistance(defaultFineMinRange)), maxRange(fineDistance(defaultFineMaxRange))
 {
     timers.add(&attemptTimer);
 }

@@ -10,7 +10,10 @@ namespace BehaviorQuery {
 // How far a missing entity counts as.
 inline constexpr float farAway = 10000000000.0f;
 
-inline Entity* enemyOf(const Actor* actor) { return actor ? actor->getEnemy() : nullptr; }
+inline Entity* enemyOf(const Actor* actor)
+{
+    return actor ? actor->getEnemy() : nullptr;
+}
 
 // Centre to centre; far away without an enemy.
 inline float distanceToEnemy(const Actor* actor)
@@ -26,7 +29,10 @@ inline bool isTargetedByEnemy(const Actor* actor)
 }
 
 // The actor's leader, never itself.
-inline Sentient* leaderOf(Actor* actor) { return actor ? actor->getLeader(false) : nullptr; }
+inline Sentient* leaderOf(Actor* actor)
+{
+    return actor ? actor->getLeader(false) : nullptr;
+}
 
 // The actor may walk home: no player leads it and no quest placed it at a random spot.
 bool mayReturnHome(Actor* actor);

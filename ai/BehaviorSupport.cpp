@@ -22,7 +22,10 @@ const char* const prayerSkill = "SkillPrayer";
 
 // ---------------------------------------------------------------- spawner
 
-BehaviorSpawner::BehaviorSpawner() { timers.add(&spawnTimer); }
+BehaviorSpawner::BehaviorSpawner()
+{
+    timers.add(&spawnTimer);
+}
 
 void BehaviorSpawner::copyFrom(const BehaviorBase* prototype)
 {
@@ -76,7 +79,10 @@ void BehaviorSpawner::start()
 
 // ---------------------------------------------------------------- pray
 
-BehaviorPray::BehaviorPray() { timers.add(&prayerTimer); }
+BehaviorPray::BehaviorPray()
+{
+    timers.add(&prayerTimer);
+}
 
 void BehaviorPray::copyFrom(const BehaviorBase* prototype)
 {
@@ -100,9 +106,15 @@ bool BehaviorPray::shouldRun()
     return actor && power(actor) < maxPower(actor) && prayerTimer.isExpired() && actor->findSkillByName(prayerSkill);
 }
 
-bool BehaviorPray::shouldContinue() { return enemyOf(actor) && power(actor) < maxPower(actor); }
+bool BehaviorPray::shouldContinue()
+{
+    return enemyOf(actor) && power(actor) < maxPower(actor);
+}
 
-void BehaviorPray::start() { actor->useSkillByName(prayerSkill, nullptr, false, SkillUseStage::New); }
+void BehaviorPray::start()
+{
+    actor->useSkillByName(prayerSkill, nullptr, false, SkillUseStage::New);
+}
 
 // ---------------------------------------------------------------- lifestone
 

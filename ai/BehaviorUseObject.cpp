@@ -18,11 +18,17 @@ namespace {
 // Every entity around but the asker.
 constexpr uint32_t objectSearch = EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf;
 
-bool isFullyHealed(const Actor* actor) { return actor->health >= actor->maxHealth; }
+bool isFullyHealed(const Actor* actor)
+{
+    return actor->health >= actor->maxHealth;
+}
 
 }  // namespace
 
-BehaviorUseObject::BehaviorUseObject() { timers.add(&senseTimer); }
+BehaviorUseObject::BehaviorUseObject()
+{
+    timers.add(&senseTimer);
+}
 
 void BehaviorUseObject::copyFrom(const BehaviorBase* prototype)
 {
@@ -95,8 +101,7 @@ bool BehaviorUseObject::isUsableTrigger(const Entity* entity) const
 bool BehaviorUseObject::isUseObject(const Entity* entity) const
 {
     const DatabaseEntry* definition = entity ? entity->getEntry() : nullptr;
-    return useObjectEntry && definition &&
-           (definition == useObjectEntry || definition->inheritsFrom(useObjectEntry));
+    return useObjectEntry && definition && (definition == useObjectEntry || definition->inheritsFrom(useObjectEntry));
 }
 
 bool BehaviorUseObject::qualifies(const Entity* entity) const

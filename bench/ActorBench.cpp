@@ -76,8 +76,8 @@ void BM_HuntTick(benchmark::State& state)
     for (auto _ : state)
         game->update(0.05f);
     state.SetItemsProcessed(state.iterations());
-    state.counters["searchesPerTick"] =
-        double(Actor::pathSearchCount - searches) / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["searchesPerTick"] = double(Actor::pathSearchCount - searches) /
+                                        double(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_HuntTick)->Arg(100)->Unit(benchmark::kMillisecond);
 

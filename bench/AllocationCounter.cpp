@@ -5,7 +5,7 @@
 
 namespace {
 
-std::atomic<long long> allocationCount {0};
+std::atomic<long long> allocationCount{0};
 
 }
 
@@ -24,6 +24,12 @@ void* operator new(std::size_t size)
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 #pragma GCC diagnostic pop

@@ -124,7 +124,8 @@ void BM_BuildAllBlockCollision(benchmark::State& state)
     }
     ShaderKeywords::destroy();
     state.counters["gridBytes"] = bytes;
-    state.counters["layoutBytes"] = double(layout.getGrid().size() * sizeof(int) + layout.getUseCounts().size() * sizeof(int) +
+    state.counters["layoutBytes"] = double(layout.getGrid().size() * sizeof(int) +
+                                           layout.getUseCounts().size() * sizeof(int) +
                                            size_t(layout.getReachBits().size() + 7) / 8);
 }
 BENCHMARK(BM_BuildAllBlockCollision);

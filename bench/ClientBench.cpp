@@ -53,7 +53,6 @@ public:
                 delete thing;
         }
     }
-
 };
 
 void BM_ClientApplyUpdate(benchmark::State& state)

@@ -1,8 +1,8 @@
 // One client frame with all 1,500 entity slots taken and in view of the
 // player: the server's update applied to the replicas over the local queue,
 // every replica's own frame, the hover pick under the pointer (which tests
-// every slot: here 1,500 things on the ground that can be picked up) and the local player's frame with a walk under way (whose
-// movement test walks every slot per grid step).
+// every slot: here 1,500 things on the ground that can be picked up) and the local player's frame with a walk under way
+// (whose movement test walks every slot per grid step).
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +64,6 @@ public:
                 delete item;
         }
     }
-
 };
 
 void BM_ClientFrame1500(benchmark::State& state)

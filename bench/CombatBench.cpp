@@ -97,7 +97,8 @@ public:
         PlatformSystem::instance()->setExpansionPresent(1);
         ColorSystem::create();
         Database::create();
-        Database::instance()->loadSubDatabaseText("bench.gdb", 0, -1, definitions, int(std::string(definitions).size()));
+        Database::instance()->loadSubDatabaseText("bench.gdb", 0, -1, definitions,
+                                                  int(std::string(definitions).size()));
         ClassInfoRegistry::create();
         EventSystem::create();
         EventSystem::instance()->init();

@@ -194,8 +194,8 @@ void BM_DrawText(benchmark::State& state)
         }
         for (auto _ : state) {
             for (size_t line = 0; line < lines.size(); ++line)
-                screen.drawTextWide(FontType::Default, lines[line], 10.0f, 10.0f + 11.0f * float(line),
-                                    Color(1, 1, 1), true, 1.0f);
+                screen.drawTextWide(FontType::Default, lines[line], 10.0f, 10.0f + 11.0f * float(line), Color(1, 1, 1),
+                                    true, 1.0f);
             benchmark::DoNotOptimize(batch.counters.batches);
         }
         state.counters["characters"] = characters;

@@ -48,7 +48,8 @@ constexpr float frameSeconds = 1.0f / 60.0f;
 
 void BM_UpdateEffects(benchmark::State& state)
 {
-    const std::filesystem::path assets = std::filesystem::temp_directory_path() / ("quellmoor-effect-bench-" + std::to_string(getpid()));
+    const std::filesystem::path assets = std::filesystem::temp_directory_path() /
+                                         ("quellmoor-effect-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(assets / "Effects");
     {
         FILE* file = std::fopen((assets / "Effects" / "bench.eff").c_str(), "wb");

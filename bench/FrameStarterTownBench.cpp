@@ -32,9 +32,9 @@
 #include "client/PlayerClient.h"
 #include "entities/Actor.h"
 #include "entities/Entity.h"
-#include "game/Game.h"
 #include "foundation/Random.h"
 #include "foundation/ResourceManager.h"
+#include "game/Game.h"
 #include "platform/StartUp.h"
 #include "platform/linux/WindowShell.h"
 #include "render/GraphicsSystem.h"
@@ -101,7 +101,6 @@ int addTownsfolk(int count)
     }
     return made;
 }
-
 
 void oneFrame()
 {
@@ -215,8 +214,8 @@ static void BM_FrameStarterTown(benchmark::State& state)
         for (auto _ : state)
             oneFrame();
         const long long allocations = allocationsSoFar() - allocationsBefore;
-        state.counters["allocations_per_frame"] =
-            state.iterations() ? double(allocations) / double(state.iterations()) : 0.0;
+        state.counters["allocations_per_frame"] = state.iterations() ? double(allocations) / double(state.iterations())
+                                                                     : 0.0;
         state.counters["fragments_per_frame"] = fragments;
         state.counters["fragments_per_pixel"] = pixels > 0.0 && fragments >= 0.0 ? fragments / pixels : -1.0;
         state.counters["first_second_longest_ms"] = firstFrames;
@@ -286,9 +285,9 @@ static void BM_LevelCrossing(benchmark::State& state)
                 while (std::chrono::steady_clock::now() < until && after < 60 && isRunning()) {
                     const auto begin = std::chrono::steady_clock::now();
                     oneFrame();
-                    longest = std::max(longest, std::chrono::duration<double, std::milli>(
-                                                    std::chrono::steady_clock::now() - begin)
-                                                    .count());
+                    longest = std::max(
+                        longest,
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
                     if (player->getPosition().level == wild) {
                         ++after;
                     } else if (!player->walking) {

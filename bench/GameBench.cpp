@@ -12,8 +12,8 @@
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "game/ServerServices.h"
-#include "tests/game/QuietGame.h"
 #include "platform/linux/LinuxPlatformSystem.h"
+#include "tests/game/QuietGame.h"
 
 namespace {
 

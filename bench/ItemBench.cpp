@@ -6,8 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -24,7 +24,6 @@
 #include "items/ItemBase.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
-
 
 namespace {
 

@@ -292,8 +292,8 @@ void BM_ServerBytesPerClient(benchmark::State& state)
         const double bytes = double(client.bytesReceived - startBytes);
         state.counters["actorsInView"] = double(countInView());
         state.counters["bytesPerSecond"] = bytes / seconds;
-        state.counters["bytesPerSecondWithHeaders"] =
-            (bytes + 28.0 * double(client.packetsReceived - startPackets)) / seconds;
+        state.counters["bytesPerSecondWithHeaders"] = (bytes + 28.0 * double(client.packetsReceived - startPackets)) /
+                                                      seconds;
         state.counters["updatesPerSecond"] = double(client.serverUpdates - startUpdates) / seconds;
         state.counters["fragments"] = double(client.fragmentsReceived - startFragments);
         state.counters["fragmentedMessages"] = double(client.fragmentedMessages - startFragmented);

@@ -184,7 +184,10 @@ size_t loopWriteMix(uint8_t* out, int salt)
 }
 
 // Room for the message and a word past it, so that every read may load eight bytes.
-std::vector<uint8_t> loopBuffer() { return std::vector<uint8_t>(4096 + 8, 0); }
+std::vector<uint8_t> loopBuffer()
+{
+    return std::vector<uint8_t>(4096 + 8, 0);
+}
 
 bool sameAsStream(const uint8_t* bytes, size_t size, int salt)
 {
@@ -342,4 +345,4 @@ void BM_DecodeChangeSet100(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeChangeSet100)->Args({1, 5})->Args({0, 5});
 
-} // namespace
+}  // namespace

@@ -24,7 +24,6 @@
 #include "foundation/Geometry.h"
 #include "world/PathFinder.h"
 
-
 namespace {
 
 // A square of one-unit cells around (100, 100) on level 0.
@@ -76,7 +75,7 @@ void runSearches(benchmark::State& state, BenchWorld& world, const Vector2& goal
     (void)world;
     auto finder = std::make_unique<PathFinder>();
     BenchMover mover;
-    PathFinder::Path path {};
+    PathFinder::Path path{};
     Position best;
     Position from = mover.getGridPosition();
     Position to = from + goal;
@@ -123,10 +122,12 @@ void BM_FindPath_Maze(benchmark::State& state)
     // Rooms at odd offsets from (76, 76): 25 x 25 of them, the mover's cell (100, 100) among them.
     const int rooms = 25;
     std::vector<char> visited(rooms * rooms, 0);
-    std::vector<int> stack {12 + 12 * rooms};
+    std::vector<int> stack{12 + 12 * rooms};
     visited[size_t(stack.back())] = 1;
     uint32_t seed = 12345;
-    auto clearRoom = [&](int room) { world.solid[size_t(76 + 2 * (room % rooms) + (76 + 2 * (room / rooms)) * BenchWorld::size)] = 0; };
+    auto clearRoom = [&](int room) {
+        world.solid[size_t(76 + 2 * (room % rooms) + (76 + 2 * (room / rooms)) * BenchWorld::size)] = 0;
+    };
     clearRoom(stack.back());
     while (!stack.empty()) {
         int room = stack.back();

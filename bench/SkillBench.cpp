@@ -14,11 +14,11 @@
 #include "foundation/EventSystem.h"
 #include "foundation/Random.h"
 #include "game/ServerServices.h"
-#include "tests/game/QuietGame.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
 #include "skills/SkillList.h"
+#include "tests/game/QuietGame.h"
 
 namespace {
 
@@ -31,12 +31,13 @@ public:
         ColorSystem::create();
         Database::create();
         GameRules::setupEnumNames();
-        std::string text = "GameSystem { Version \"1.025\"  TileSize 4  GridSize 1  LevelTileWidth 8  LevelTileHeight 8\n"
-                           "  BlockTileWidth 4  BlockTileHeight 4 }\n"
-                           "SkillRoot { Type Skill  BaseOnly 1  BasicSkill 1  SkillType Simple  RequiredEnemyStatus Normal\n"
-                           "  EnemyEvent None  ProjDamageType Physical  DamageType Physical  StatReq None\n"
-                           "  StatChangePerAttributeStat None  StatChangePerAttributeAttribute None  UpgradeItemType Other\n"
-                           "  Self 1  UseCheckTime 5  UseCheckChance 0.5 }\n";
+        std::string text =
+            "GameSystem { Version \"1.025\"  TileSize 4  GridSize 1  LevelTileWidth 8  LevelTileHeight 8\n"
+            "  BlockTileWidth 4  BlockTileHeight 4 }\n"
+            "SkillRoot { Type Skill  BaseOnly 1  BasicSkill 1  SkillType Simple  RequiredEnemyStatus Normal\n"
+            "  EnemyEvent None  ProjDamageType Physical  DamageType Physical  StatReq None\n"
+            "  StatChangePerAttributeStat None  StatChangePerAttributeAttribute None  UpgradeItemType Other\n"
+            "  Self 1  UseCheckTime 5  UseCheckChance 0.5 }\n";
         for (int i = 0; i < 10; ++i)
             text += "Skill" + std::to_string(i) + " { Base SkillRoot  BasePriority " + std::to_string(0.1 * (i + 1)) +
                     " }\n";

@@ -14,10 +14,10 @@
 #include "foundation/EventSystem.h"
 #include "foundation/Random.h"
 #include "game/ServerServices.h"
-#include "tests/game/QuietGame.h"
 #include "items/Item.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
+#include "tests/game/QuietGame.h"
 #include "world/spawn/SpawnSystem.h"
 
 namespace {
@@ -49,7 +49,8 @@ public:
         GameRules::setupEnumNames();
         std::string text =
             "GameSystem { Version \"1.025\"  TileSize 4  GridSize 1  LevelTileWidth 8  LevelTileHeight 8\n"
-            "  BlockTileWidth 4  BlockTileHeight 4  ItemCommonRandomMagicModifiers 1  ItemUncommonRandomMagicModifiers 2\n"
+            "  BlockTileWidth 4  BlockTileHeight 4  ItemCommonRandomMagicModifiers 1  ItemUncommonRandomMagicModifiers "
+            "2\n"
             "  InitDurabilityMin 1  InitDurabilityMax 1 }\n"
             "ItemRoot { Type Item  BaseOnly 1  ItemType HandPrimary  ItemRequirement None  ItemTimer None\n"
             "  MaxStack 1  ModifiersAllowed 1  ValueMult 1  SpawnChance 1 }\n"

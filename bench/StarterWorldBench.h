@@ -86,8 +86,8 @@ public:
             if (!shooter->isAlive() || !target->isAlive() || shooter->position.level != target->position.level)
                 continue;
             DamageList damage;
-            if (Projectile::spawn("ProjectileWispSpark", damage, false, false, shooter, target, shooter->position, nullptr,
-                                  0, 0.0f, damage, nullptr, 0.0f, false))
+            if (Projectile::spawn("ProjectileWispSpark", damage, false, false, shooter, target, shooter->position,
+                                  nullptr, 0, 0.0f, damage, nullptr, 0.0f, false))
                 ++flying;
         }
         shot += 13;

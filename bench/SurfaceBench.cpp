@@ -35,14 +35,38 @@ struct CallCounts {
 };
 CallCounts counts;
 
-void state1(GLenum) { ++counts.stateChanges; }
-void stateBool(GLboolean) { ++counts.stateChanges; }
-void state2(GLenum, GLenum) { ++counts.stateChanges; }
-void other0() { ++counts.other; }
-void other1(GLenum) { ++counts.other; }
-void other2(GLenum, GLenum) { ++counts.other; }
-void otherColor(GLfloat, GLfloat, GLfloat, GLfloat) { ++counts.other; }
-void otherPointer(GLint, GLenum, GLsizei, const void*) { ++counts.other; }
+void state1(GLenum)
+{
+    ++counts.stateChanges;
+}
+void stateBool(GLboolean)
+{
+    ++counts.stateChanges;
+}
+void state2(GLenum, GLenum)
+{
+    ++counts.stateChanges;
+}
+void other0()
+{
+    ++counts.other;
+}
+void other1(GLenum)
+{
+    ++counts.other;
+}
+void other2(GLenum, GLenum)
+{
+    ++counts.other;
+}
+void otherColor(GLfloat, GLfloat, GLfloat, GLfloat)
+{
+    ++counts.other;
+}
+void otherPointer(GLint, GLenum, GLsizei, const void*)
+{
+    ++counts.other;
+}
 
 // Counts state changes and draws; everything else does nothing.
 const GLFunctions countingTable = {
@@ -90,9 +114,8 @@ const GLFunctions countingTable = {
     .TexParameterf = [](GLenum, GLenum, GLfloat) { ++counts.other; },
     .DeleteTextures = [](GLsizei, const GLuint*) { ++counts.other; },
     .TexImage2D = [](GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) { ++counts.other; },
-    .CompressedTexImage2D = [](GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const void*) {
-        ++counts.other;
-    },
+    .CompressedTexImage2D = [](GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei,
+                               const void*) { ++counts.other; },
     .GetFloatv = [](GLenum, GLfloat* values) { values[0] = 16.0f; },
     .EnableClientState = other1,
     .DisableClientState = other1,
@@ -152,7 +175,7 @@ void BM_FlushSurfaces(benchmark::State& state)
     for (int i = 0; i < 20000; ++i) {
         const int pick = int(random() % 100);
         const int kind = pick < 80 ? 0 : pick < 95 ? 1 : 2;
-        Shader* shader = kind == 0 ? shaders[random() % 40].get()
+        Shader* shader = kind == 0   ? shaders[random() % 40].get()
                          : kind == 1 ? shaders[40 + random() % 8].get()
                                      : shaders[48 + random() % 4].get();
         placed.push_back({kind, shader, Vector3(float(random() % 1000), float(random() % 1000), 0.0f)});
@@ -235,7 +258,8 @@ std::string pngFile()
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(
-        png, &out, [](png_structp p, png_bytep data, png_size_t n) {
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
             static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
         },
         nullptr);
@@ -279,7 +303,8 @@ void BM_LoadTexture(benchmark::State& state)
             RgbImage image;
             benchmark::DoNotOptimize(decodePng(reinterpret_cast<const uint8_t*>(buffer), size_t(length), image));
         } else {
-            Resource* texture = kind <= 1 ? readCtx("bench.ctx", buffer, length, 0) : readTga("bench.tga", buffer, length, 0);
+            Resource* texture = kind <= 1 ? readCtx("bench.ctx", buffer, length, 0)
+                                          : readTga("bench.tga", buffer, length, 0);
             benchmark::DoNotOptimize(texture);
             delete texture;
         }

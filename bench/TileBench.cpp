@@ -12,7 +12,10 @@
 
 namespace {
 
-Resource* loadShaderRecord(const String&, char*, int, int) { return new Resource(); }
+Resource* loadShaderRecord(const String&, char*, int, int)
+{
+    return new Resource();
+}
 
 void BM_ComputeTiles(benchmark::State& state)
 {

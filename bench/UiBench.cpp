@@ -23,9 +23,10 @@ std::string menuText(int index, const char* flags)
     std::string text = "name Bench" + std::to_string(index) + "\n" + flags + "\nposition " +
                        std::to_string(index * 30) + " " + std::to_string(index * 20) + "\nsize 200 200\n";
     for (int w = 0; w < 20; ++w) {
-        text += "Widget\n{\n    internalName w" + std::to_string(w) + "\n    position " + std::to_string(w * 9) +
-                " " + std::to_string(w * 9) + "\n    size 40 20\n    canClick " + std::to_string(w % 2) +
-                "\n    textSource Text \"Strength of the bearer: \" PlayerLevel Text \" points\"\n    highlightText \"$$BenchTooltip$$ w" +
+        text += "Widget\n{\n    internalName w" + std::to_string(w) + "\n    position " + std::to_string(w * 9) + " " +
+                std::to_string(w * 9) + "\n    size 40 20\n    canClick " + std::to_string(w % 2) +
+                "\n    textSource Text \"Strength of the bearer: \" PlayerLevel Text \" points\"\n    highlightText "
+                "\"$$BenchTooltip$$ w" +
                 std::to_string(w) + "\"\n    drawOrder " + std::to_string(w % 4) + "\n}\n";
     }
     return text;

@@ -24,7 +24,7 @@ void BM_VisibilityGrid(benchmark::State& state)
     for (int i = 0; i < int(state.range(0)); ++i) {
         const float dx = float(int(next() % 49u) - 24) * cell;
         const float dy = float(int(next() % 49u) - 24) * cell;
-        blockers.push_back(SightBlocker {Position(0, Vector2(centre.x + dx, centre.y + dy)), 0.5f * cell});
+        blockers.push_back(SightBlocker{Position(0, Vector2(centre.x + dx, centre.y + dy)), 0.5f * cell});
     }
     // Short walls on a few rows and columns of the grid.
     const visibility_grid::CellTest walls = [&centre, cell](const Position& p) {

@@ -50,7 +50,8 @@ struct StarterWorld {
         Database::create();
         GameRules::setupEnumNames();
         int index = 0;
-        for (const char* file : {"core.gdb", "classes.gdb", "chats.gdb", "monsters.gdb", "covenants.gdb", "world.gdb"}) {
+        for (const char* file :
+             {"core.gdb", "classes.gdb", "chats.gdb", "monsters.gdb", "covenants.gdb", "world.gdb"}) {
             std::string text = readAsset(std::string("Database/") + file);
             Database::instance()->loadSubDatabaseText(file, index++, -1, text.data(), int(text.size()));
         }

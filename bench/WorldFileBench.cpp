@@ -107,7 +107,8 @@ struct FullWorld {
         const char* monsters[] = {"MonsterFenHound", "MonsterFenHoundWhelp", "MonsterMireShambler", "MonsterMarshWisp"};
         const char* items[] = {"Sword1-Crude", "FoodBread", "Axe1-Crude", "Dagger1-Crude"};
         for (int i = 0; game->getEntityTable().count() < Game::maxEntities && i < 4 * Game::maxEntities; ++i) {
-            const Position place(1 + i % 2, Vector2(8.5f + float((i / 2) % 60) * 4.0f, 8.5f + float((i / 120) % 60) * 4.0f));
+            const Position place(1 + i % 2,
+                                 Vector2(8.5f + float((i / 2) % 60) * 4.0f, 8.5f + float((i / 120) % 60) * 4.0f));
             if (i % 2 == 0) {
                 Actor* actor = Actor::create(rules->findMonsterType(monsters[i % 4]), 1 + i % 5, false);
                 if (!actor)

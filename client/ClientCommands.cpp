@@ -64,7 +64,10 @@ void warp(const Array<String>& args);
 
 namespace {
 
-GameClient* game() { return GameClient::instance(); }
+GameClient* game()
+{
+    return GameClient::instance();
+}
 
 // The story voice's sound id: the sound system plays it in its dialog category.
 constexpr int storySoundId = -3;
@@ -90,7 +93,10 @@ void refuse(const char* command, const char* what, double value)
     logPrint("Notification %s refused: %s %g\n", command, what, value);
 }
 
-bool isEntityNumber(int number) { return number >= 0 && number <= client_commands::maxEntityNumber; }
+bool isEntityNumber(int number)
+{
+    return number >= 0 && number <= client_commands::maxEntityNumber;
+}
 
 bool isCovenantIndex(int index)
 {
@@ -163,11 +169,26 @@ struct NotificationRow {
 constexpr uint32_t unchecked = CommandSystem::FlagNoArgumentCheck;
 constexpr ValueCheck none{};
 
-constexpr ValueCheck entityIn(int arg) { return {Check::Entity, arg, 0, 0}; }
-constexpr ValueCheck covenantIn(int arg) { return {Check::Covenant, arg, 0, 0}; }
-constexpr ValueCheck rangeIn(int arg, int low, int high) { return {Check::Range, arg, low, high}; }
-constexpr ValueCheck finiteIn(int arg) { return {Check::Finite, arg, 0, 0}; }
-constexpr ValueCheck wordGroups(int first, int group) { return {Check::WordGroups, 0, first, group}; }
+constexpr ValueCheck entityIn(int arg)
+{
+    return {Check::Entity, arg, 0, 0};
+}
+constexpr ValueCheck covenantIn(int arg)
+{
+    return {Check::Covenant, arg, 0, 0};
+}
+constexpr ValueCheck rangeIn(int arg, int low, int high)
+{
+    return {Check::Range, arg, low, high};
+}
+constexpr ValueCheck finiteIn(int arg)
+{
+    return {Check::Finite, arg, 0, 0};
+}
+constexpr ValueCheck wordGroups(int first, int group)
+{
+    return {Check::WordGroups, 0, first, group};
+}
 
 void addMessage(GameClient& client, const NotificationArgs& a)
 {
@@ -423,8 +444,14 @@ void cycleComparison(int step)
     person = -1;
 }
 
-void onPrevItemComparison(const Array<String>&) { cycleComparison(-1); }
-void onNextItemComparison(const Array<String>&) { cycleComparison(1); }
+void onPrevItemComparison(const Array<String>&)
+{
+    cycleComparison(-1);
+}
+void onNextItemComparison(const Array<String>&)
+{
+    cycleComparison(1);
+}
 
 // Another human player or an NPC shows its equipment.
 void onNpcEquipment(const Array<String>&)
@@ -447,7 +474,8 @@ void selectRecruit(int step)
         return;
     Array<int> present;
     for (int slot = 0; slot < covenant->getRecruitSlotCount(); ++slot)
-        if (const RecruitClient* recruit = covenant->getRecruit(slot); recruit && client->getEntity(recruit->entityNumber))
+        if (const RecruitClient* recruit = covenant->getRecruit(slot);
+            recruit && client->getEntity(recruit->entityNumber))
             present.push_back(recruit->entityNumber);
     if (present.empty())
         return;
@@ -458,9 +486,18 @@ void selectRecruit(int step)
     client->hooks().setSelectedTarget(present[size_t(next)]);
 }
 
-void onSelectPrevRecruit(const Array<String>&) { selectRecruit(-1); }
-void onSelectNextRecruit(const Array<String>&) { selectRecruit(1); }
-void onSelectFirstRecruit(const Array<String>&) { selectRecruit(0); }
+void onSelectPrevRecruit(const Array<String>&)
+{
+    selectRecruit(-1);
+}
+void onSelectNextRecruit(const Array<String>&)
+{
+    selectRecruit(1);
+}
+void onSelectFirstRecruit(const Array<String>&)
+{
+    selectRecruit(0);
+}
 
 // Target cycling on the local player.
 void onNextEnemy(const Array<String>&)
@@ -515,8 +552,7 @@ void onRotateUserSlots(const Array<String>& args)
     const int start = intArg(args, 0);
     const int end = intArg(args, 1);
     // Slot numbers come from menus and key bindings: the player's own bound holds them.
-    if (start < 0 || end < 0 || start >= PlayerClient::maxUseSlots || end >= PlayerClient::maxUseSlots ||
-        start == end)
+    if (start < 0 || end < 0 || start >= PlayerClient::maxUseSlots || end >= PlayerClient::maxUseSlots || start == end)
         return;
     const int step = end > start ? -1 : 1;
     int kind = 0, a = 0, b = 0, c = 0;
@@ -576,13 +612,34 @@ void onTestCheckFiles(const Array<String>&)
     }
 }
 
-void onRandomPlayerName(const Array<String>&) { GameClient::randomPlayerName(); }
-void onRandomPlayerOptions(const Array<String>&) { GameClient::randomPlayerOptions(); }
-void onParseCharacter(const Array<String>&) { GameClient::parseCharacter(); }
-void onDeleteCharacter(const Array<String>&) { GameClient::deleteCharacter(); }
-void onUpdateParsedCharacter(const Array<String>&) { GameClient::updateParsedCharacter(); }
-void onPickRandomHybrid(const Array<String>&) { GameClient::pickRandomHybrid(); }
-void onStartNewWorld(const Array<String>&) { GameClient::startNewWorld(); }
+void onRandomPlayerName(const Array<String>&)
+{
+    GameClient::randomPlayerName();
+}
+void onRandomPlayerOptions(const Array<String>&)
+{
+    GameClient::randomPlayerOptions();
+}
+void onParseCharacter(const Array<String>&)
+{
+    GameClient::parseCharacter();
+}
+void onDeleteCharacter(const Array<String>&)
+{
+    GameClient::deleteCharacter();
+}
+void onUpdateParsedCharacter(const Array<String>&)
+{
+    GameClient::updateParsedCharacter();
+}
+void onPickRandomHybrid(const Array<String>&)
+{
+    GameClient::pickRandomHybrid();
+}
+void onStartNewWorld(const Array<String>&)
+{
+    GameClient::startNewWorld();
+}
 
 void onUpdateNewCharacterClass(const Array<String>& args)
 {
@@ -665,7 +722,6 @@ void onCheatLock(const Array<String>& args)
         profile->removeUnlock(args[0]);
 }
 
-
 void onSelectPlayer(const Array<String>&)
 {
     if (game()->hasLocalPlayer())
@@ -695,11 +751,20 @@ void onSelectClientEntity(const Array<String>& args)
         callHook(client->hooks().setSelectedTarget, entity);
 }
 
-void onClearNpcChat(const Array<String>&) { game()->setNpcChatText(String()); }
+void onClearNpcChat(const Array<String>&)
+{
+    game()->setNpcChatText(String());
+}
 
-void onStopNpcChatSound(const Array<String>&) { game()->stopDialogueVoice(); }
+void onStopNpcChatSound(const Array<String>&)
+{
+    game()->stopDialogueVoice();
+}
 
-void onRepairItemMode(const Array<String>& args) { game()->setRepairItemMode(intArg(args, 0) != 0); }
+void onRepairItemMode(const Array<String>& args)
+{
+    game()->setRepairItemMode(intArg(args, 0) != 0);
+}
 
 void onNextQuickTip(const Array<String>&)
 {
@@ -709,11 +774,19 @@ void onNextQuickTip(const Array<String>&)
         game()->addMessage(3, tip, true, false);
 }
 
-void onNothing(const Array<String>&) {}
+void onNothing(const Array<String>&)
+{
+}
 
-void onAdventureWon(const Array<String>&) { game()->setAdventureWonHere(); }
+void onAdventureWon(const Array<String>&)
+{
+    game()->setAdventureWonHere();
+}
 
-void onAdventureLost(const Array<String>&) { game()->setAdventureLostHere(); }
+void onAdventureLost(const Array<String>&)
+{
+    game()->setAdventureLostHere();
+}
 
 void onStopStoryVoice(const Array<String>&)
 {
@@ -723,9 +796,15 @@ void onStopStoryVoice(const Array<String>&)
 // ---------------------------------------------------------------- providers and validators
 
 // A provider whose screen is not built fills no list.
-void emptyList(Array<Info>& list) { list.clear(); }
+void emptyList(Array<Info>& list)
+{
+    list.clear();
+}
 
-bool notVerified() { return false; }
+bool notVerified()
+{
+    return false;
+}
 
 // One entry per profile file: the profile's name shown, the file's name kept.
 void availableUsers(Array<Info>& list)
@@ -774,8 +853,14 @@ void gateList(Array<Info>& list)
         player->getGateList(list);
 }
 
-void classNames(Array<Info>& list) { GameClient::getClassList(list, true, true, true, false); }
-void userClassNames(Array<Info>& list) { GameClient::getClassList(list, false, true, true, true); }
+void classNames(Array<Info>& list)
+{
+    GameClient::getClassList(list, true, true, true, false);
+}
+void userClassNames(Array<Info>& list)
+{
+    GameClient::getClassList(list, false, true, true, true);
+}
 
 // The providers and validators that are built; any other name keeps the empty one.
 struct BuiltProc {
@@ -911,8 +996,8 @@ Array<ClientRegistration> buildRegistrations()
     t.push_back(notification(rowOf("dipRes")));
     t.push_back(command("calculateSkillLevel", guarded<onCalculateSkillLevel>, "dd", "baseCost skillPoints",
                         "Gets the skill level from for the given data", false));
-    t.push_back(command("reloadCollision", guarded<onReloadCollision>, "", "", "Reloads collision data for models/levels",
-                        false));
+    t.push_back(command("reloadCollision", guarded<onReloadCollision>, "", "",
+                        "Reloads collision data for models/levels", false));
     // clang-format off
     for (const char* name :
          {"getTradePlayerMoneyInfluence", "getTradeOtherMoneyInfluence", "getTradePlayerInfluence",
@@ -990,15 +1075,18 @@ Array<ClientRegistration> buildRegistrations()
     t.push_back(notification(rowOf("timer")));
     t.push_back(command("npcRecruit", guarded<rq::npcRecruit>, "b", "joinParty",
                         "Tries to recruit the currently selected npc to join the covenant/party"));
-    t.push_back(command("npcDirectInvite", guarded<rq::npcDirectInvite>, "", "", "Invites a recruited npc to the party"));
+    t.push_back(
+        command("npcDirectInvite", guarded<rq::npcDirectInvite>, "", "", "Invites a recruited npc to the party"));
     t.push_back(command("npcRemove", guarded<rq::npcRemove>, "d", "partyMemberNumber", "Removes a npc from the party"));
     t.push_back(command("clientForceFood", guarded<rq::clientForceFood>, "d", "partyMemberNumber",
                         "Forces the npc to use player's food"));
     t.push_back(command("clientForcePotion", guarded<rq::clientForcePotion>, "d", "partyMemberNumber",
                         "Forces the npc to use player's potion"));
     t.push_back(command("npcDirectRemove", guarded<rq::npcDirectRemove>, "", "", "Removes a npc from the party"));
-    t.push_back(command("npcDirectKick", guarded<rq::npcDirectKick>, "", "", "Kicks out the specified npc from the covenant"));
-    t.push_back(command("npcEquipment", guarded<onNpcEquipment>, "", "", "Shows the currently selected npcs equipment"));
+    t.push_back(
+        command("npcDirectKick", guarded<rq::npcDirectKick>, "", "", "Kicks out the specified npc from the covenant"));
+    t.push_back(
+        command("npcEquipment", guarded<onNpcEquipment>, "", "", "Shows the currently selected npcs equipment"));
     t.push_back(command("npcRescue", guarded<rq::npcRescue>, "", "", "Tries to rescue the currently selected npc"));
     t.push_back(command("npcDelivery", guarded<rq::npcDelivery>, "", "",
                         "Tries to deliver a package to the currently selected npc"));
@@ -1007,20 +1095,23 @@ Array<ClientRegistration> buildRegistrations()
                         "Selects the specified party member"));
     t.push_back(command("selectClientEntity", guarded<onSelectClientEntity>, "d", "clientIndex",
                         "Selects the specified client entity"));
-    t.push_back(notification("warp", guarded<rq::warp>, "dff", "level x y", "Warps the player to the specified coordinates"));
+    t.push_back(
+        notification("warp", guarded<rq::warp>, "dff", "level x y", "Warps the player to the specified coordinates"));
     t.push_back(notification(rowOf("warpDir")));
     t.push_back(notification(rowOf("usedSkill")));
     t.push_back(notification(rowOf("itemTimer")));
     t.push_back(command("exportHtml", guarded<onExportHtml>, "s", "whatToExport",
                         "Exports something to html (character, covenant, or global stats)", false));
-    t.push_back(command("exportVbulletin", guarded<onExportVbulletin>, "", "", "Exports character to vbulletin format", false));
-    t.push_back(command("emailCharHtml", guarded<onEmailCharHtml>, "", "", "Exports and sets up email with character html",
-                        false));
+    t.push_back(
+        command("exportVbulletin", guarded<onExportVbulletin>, "", "", "Exports character to vbulletin format", false));
+    t.push_back(command("emailCharHtml", guarded<onEmailCharHtml>, "", "",
+                        "Exports and sets up email with character html", false));
     t.push_back(command("randomPlayerName", guarded<onRandomPlayerName>, "", "", "Generates a random player name"));
     t.push_back(command("randomPlayerOptions", guarded<onRandomPlayerOptions>, "", "", "Picks random player options"));
     t.push_back(command("parseCharacter", guarded<onParseCharacter>, "", "", "parses character to get some info"));
     t.push_back(command("deleteCharacter", guarded<onDeleteCharacter>, "", "", "Deletes the current character"));
-    t.push_back(command("updateParsedCharacter", guarded<onUpdateParsedCharacter>, "", "", "Updates the parsed character"));
+    t.push_back(
+        command("updateParsedCharacter", guarded<onUpdateParsedCharacter>, "", "", "Updates the parsed character"));
     t.push_back(command("updateNewCharacterClass", guarded<onUpdateNewCharacterClass>, "s", "class",
                         "Updates the new character class info"));
     t.push_back(command("updateNewCharacterGender", guarded<onUpdateNewCharacterGender>, "s", "gender",
@@ -1039,7 +1130,8 @@ Array<ClientRegistration> buildRegistrations()
                         "Starts a rumor against the current covenant"));
     t.push_back(command("selectLifestone", guarded<onSelectLifestone>, "d", "covenantIndex",
                         "Selects the specified covenant's lifestone"));
-    t.push_back(command("RepairItemMode", guarded<onRepairItemMode>, "d", "onOrOff", "Turns repair item mode on or off"));
+    t.push_back(
+        command("RepairItemMode", guarded<onRepairItemMode>, "d", "onOrOff", "Turns repair item mode on or off"));
     t.push_back(notification(rowOf("wonGameText")));
     t.push_back(command("nextQuickTip", guarded<onNextQuickTip>, "", "", "Shows the next quick tip"));
     t.push_back(verifyProc("verifyCharName"));
@@ -1058,19 +1150,20 @@ Array<ClientRegistration> buildRegistrations()
     t.push_back(command("adventureWon", guarded<onAdventureWon>, "", "", "Adventure won"));
     t.push_back(command("adventureLost", guarded<onAdventureLost>, "", "", "Adventure lost"));
     t.push_back(command("cheat_lock", guarded<onCheatLock>, "s", "unlockName", "Locks the specified thing", false));
-    t.push_back(command("selectBestAdventure", guarded<onSelectBestAdventure>, "sss", "worldUuserVar unlockText defaultValue",
-                        "Selects the best adventure available"));
+    t.push_back(command("selectBestAdventure", guarded<onSelectBestAdventure>, "sss",
+                        "worldUuserVar unlockText defaultValue", "Selects the best adventure available"));
     t.push_back(command("updateStory", guarded<onUpdateStory>, "ss", "userVar storyUserVar", "Updates the story"));
     t.push_back(command("playStoryVoice", guarded<onPlayStoryVoice>, "sB", "userVar force", "Play the story dialog"));
     t.push_back(command("stopStoryVoice", guarded<onStopStoryVoice>, "", "", "Stops the story dialog"));
     t.push_back(command("useCurrentPowerup", guarded<onUseCurrentPowerup>, "", "", "Uses the current powerup"));
     t.push_back(command("pickRandomHybrid", guarded<onPickRandomHybrid>, "", "", "Pick a random hybrid class"));
-    t.push_back(command("rotateUserSlots", guarded<onRotateUserSlots>, "dd", "start end", "Rotates the specified user slots"));
+    t.push_back(
+        command("rotateUserSlots", guarded<onRotateUserSlots>, "dd", "start end", "Rotates the specified user slots"));
     t.push_back(command("startNewWorld", guarded<onStartNewWorld>, "", "", "Starts a new world"));
     t.push_back(notification(rowOf("shake")));
     t.push_back(command("ClientRepairAll", guarded<rq::repairAll>, "", "", "Repair all items"));
-    t.push_back(command("test_checkFiles", guarded<onTestCheckFiles>, "", "", "Checks some files to make sure everything is ok",
-                        false));
+    t.push_back(command("test_checkFiles", guarded<onTestCheckFiles>, "", "",
+                        "Checks some files to make sure everything is ok", false));
     t.push_back(command("checkUnlocks", guarded<onCheckUnlocks>, "", "", "Updates unlocks", false));
     t.push_back(verifyProc("verifyUserName"));
     for (const char* name : {"getAvailableUsers", "getHallOfRecords", "getAvailablePaceWorldModifiers",

@@ -37,7 +37,10 @@ ClientFrontEnd* ClientFrontEnd::instance_ = nullptr;
 
 namespace {
 
-NetworkSystem* network() { return NetworkSystem::instance(); }
+NetworkSystem* network()
+{
+    return NetworkSystem::instance();
+}
 
 String userVar(const char* name)
 {
@@ -141,8 +144,8 @@ void ClientFrontEnd::registerCommands()
                              "Server command so just forward it along", true, 0);
         commands->addCommand("openBrowser", commandOpenBrowser, "s", "webAddress",
                              "Opens the default browser to the specified page", true, 0);
-        commands->addCommand("visitWebsite", commandVisitWebsite, "s", "userVarName",
-                             "Visits the website for the game", true, 0);
+        commands->addCommand("visitWebsite", commandVisitWebsite, "s", "userVarName", "Visits the website for the game",
+                             true, 0);
     }
     registerInputCommands();
     registerCharacterCommands();
@@ -229,7 +232,7 @@ void ClientFrontEnd::joinLocalServer()
     NetworkSystem* net = network();
     if (!net)
         return;
-    NetworkAddress address {};
+    NetworkAddress address{};
     net->makeAddress(address, net->getConfiguredPort(serverPort), false, false);
     sendConnectRequest(address, false);
 }
@@ -723,8 +726,8 @@ void ClientFrontEnd::render(float)
         Position gridPlace;
         if (showPlayerPositionVar.isValid(false) && showPlayerPositionVar.getBool() && game &&
             game->getLocalPlayerPlace(place, gridPlace))
-            graphics->addTextEvent(formatString("%d %.1f %.1f", place.level, double(place.x), double(place.y)),
-                                   10.0f, 30.0f, 1.5f, 3, 0, false);
+            graphics->addTextEvent(formatString("%d %.1f %.1f", place.level, double(place.x), double(place.y)), 10.0f,
+                                   30.0f, 1.5f, 3, 0, false);
         if (isPaused())
             graphics->addTextEvent(makeTextCode('f', 5) + "$$Paused$$", 320.0f, 50.0f, 0.0f, 6, 1, false);
     }
@@ -787,7 +790,10 @@ void ClientFrontEnd::unpauseAuto()
         pausedAutoVar.setString("0");
 }
 
-bool ClientFrontEnd::isMultiplayer() const { return multiplayer && connectionState != ConnectionState::Idle; }
+bool ClientFrontEnd::isMultiplayer() const
+{
+    return multiplayer && connectionState != ConnectionState::Idle;
+}
 
 bool ClientFrontEnd::isInGame() const
 {

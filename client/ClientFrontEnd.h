@@ -20,8 +20,8 @@
 
 #include "client/ClientInput.h"
 #include "client/ServerRecords.h"
-#include "foundation/Containers.h"
 #include "foundation/CommandSystem.h"
+#include "foundation/Containers.h"
 #include "foundation/Position.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/SafePtr.h"
@@ -65,9 +65,9 @@ struct StoredBaseline {
 // A server the player may join: found by a local query or listed by the master server.
 struct AvailableServer {
     // Joined first: the replying sender, or the address the listed server stated.
-    NetworkAddress address {};
+    NetworkAddress address{};
     // The replying sender, or the address the master server saw.
-    NetworkAddress alternateAddress {};
+    NetworkAddress alternateAddress{};
     String listText;
     // -1 for a server found on the local network.
     int32_t masterServerId = -1;
@@ -360,8 +360,8 @@ private:
     int32_t currentLevel = -1;
     LinkedList<ClientSavedCommand> commandQueue;
     NetworkSocket socket;
-    NetworkAddress serverAddress {};
-    NetworkAddress broadcastAddress {};
+    NetworkAddress serverAddress{};
+    NetworkAddress broadcastAddress{};
     // The local player's replica (owned) and what the front end keeps of its state.
     PlayerClient* player = nullptr;
     // Player covenant: the local player's covenant replica (owned) while the rules use covenants.

@@ -18,9 +18,15 @@
 
 namespace {
 
-ClientFrontEnd* front() { return ClientFrontEnd::instance(); }
+ClientFrontEnd* front()
+{
+    return ClientFrontEnd::instance();
+}
 
-UserVarSystemBase* vars() { return UserVarSystemBase::instance(); }
+UserVarSystemBase* vars()
+{
+    return UserVarSystemBase::instance();
+}
 
 int classIndexOf(const String& name)
 {
@@ -29,7 +35,10 @@ int classIndexOf(const String& name)
 }
 
 // The user variable that holds the chosen tree's name is named by HybridTreeChoice.
-String choiceVariable() { return vars() ? vars()->getString("HybridTreeChoice") : String(); }
+String choiceVariable()
+{
+    return vars() ? vars()->getString("HybridTreeChoice") : String();
+}
 
 UIMenu* pickSkillTreeMenu()
 {
@@ -116,7 +125,10 @@ void ClientFrontEnd::buildFakePlayer()
     setFakePlayerClassIndex(classIndexOf("ClassFake"));
 }
 
-void ClientFrontEnd::setFakePlayerClass(const String& className) { setFakePlayerClassIndex(classIndexOf(className)); }
+void ClientFrontEnd::setFakePlayerClass(const String& className)
+{
+    setFakePlayerClassIndex(classIndexOf(className));
+}
 
 void ClientFrontEnd::setFakePlayerClassIndex(int index)
 {
@@ -148,7 +160,8 @@ void ClientFrontEnd::registerCharacterCommands()
     CommandSystem* commands = CommandSystem::instance();
     if (!commands)
         return;
-    commands->addCommand("buildFakePlayer", commandBuildFakePlayer, "", "", "Builds a fake player for use in UI", true, 0);
+    commands->addCommand("buildFakePlayer", commandBuildFakePlayer, "", "", "Builds a fake player for use in UI", true,
+                         0);
     commands->addCommand("setFakePlayerClass", commandSetFakePlayerClass, "s", "className",
                          "Sets the class name for the fake player", true, 0);
     commands->addCommand("updateFakePlayer", commandUpdateFakePlayer, "", "", "Updates the fake player for use in UI",

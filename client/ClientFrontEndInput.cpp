@@ -73,7 +73,10 @@ Vector2 turned(const Vector2& v, float angle)
     return {length * std::cos(radians), length * std::sin(radians)};
 }
 
-Vector3 toVector(const Vector4& v) { return {v.x, v.y, v.z}; }
+Vector3 toVector(const Vector4& v)
+{
+    return {v.x, v.y, v.z};
+}
 
 void commandKeyPress(const Array<String>& args)
 {

@@ -23,7 +23,10 @@
 
 namespace {
 
-NetworkSystem* network() { return NetworkSystem::instance(); }
+NetworkSystem* network()
+{
+    return NetworkSystem::instance();
+}
 
 }  // namespace
 
@@ -36,7 +39,7 @@ void ClientFrontEnd::receivePackets()
         return;
     while (net->hasPacket(socket)) {
         PackedData packet;
-        NetworkAddress sender {};
+        NetworkAddress sender{};
         net->receivePacket(socket, packet, sender);
         if (packet.size() > 0)
             handlePacket(sender, packet);
@@ -428,9 +431,9 @@ void ClientFrontEnd::runServerLines(const Array<ServerLine>& lines)
 
 ClientFrontEnd::ServerPlayerList ClientFrontEnd::savePlayerList() const
 {
-    return ServerPlayerList {worldName,          serverPlayerEntnums, serverPlayerNames, serverPlayerPositions,
-                             serverPlayerHealth, serverPlayerMaxHealth, serverPlayerLevels, serverPlayerTree1,
-                             serverPlayerTree2};
+    return ServerPlayerList{worldName,          serverPlayerEntnums,   serverPlayerNames,  serverPlayerPositions,
+                            serverPlayerHealth, serverPlayerMaxHealth, serverPlayerLevels, serverPlayerTree1,
+                            serverPlayerTree2};
 }
 
 void ClientFrontEnd::restorePlayerList(const ServerPlayerList& list)
@@ -550,7 +553,7 @@ void ClientFrontEnd::storeBaseline(PackedDataObject* object, NetworkObjectType t
             baselines.erase(it);
             break;
         }
-    baselines.push_front(StoredBaseline {type, index, object});
+    baselines.push_front(StoredBaseline{type, index, object});
 }
 
 void ClientFrontEnd::removeBaseline(NetworkObjectType type, int index)
@@ -578,8 +581,7 @@ void ClientFrontEnd::deleteBaselines()
 bool ClientFrontEnd::setHandle(int index, const String& name)
 {
     // An index is capped, and a name stays inside the asset folders.
-    if (index < 0 || index >= maxHandles || name.empty() || name[0] == '/' || name[0] == '\\' ||
-        name.find("..") >= 0) {
+    if (index < 0 || index >= maxHandles || name.empty() || name[0] == '/' || name[0] == '\\' || name.find("..") >= 0) {
         logPrint("Shared handle refused: %d %s\n", index, name.c_str());
         return false;
     }

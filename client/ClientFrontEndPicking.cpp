@@ -20,8 +20,8 @@ constexpr float emptyBox = 10000.0f;
 
 // The one box corner list both the box and its test read: x from first to second, y likewise.
 struct ScreenBox {
-    Vector2 first {emptyBox, -emptyBox};
-    Vector2 second {-emptyBox, emptyBox};
+    Vector2 first{emptyBox, -emptyBox};
+    Vector2 second{-emptyBox, emptyBox};
 
     void grow(const Vector2& p)
     {
@@ -146,8 +146,9 @@ EntityClient* ClientFrontEnd::pickEntity(int x, int y, const EntityClient* ignor
             // for its animation, is measured at its place.
             const Matrix3x3 rotation = entity->getOrientation();
             const ModelResource* model = entity->getModelResource();
-            if (model && model->getAnimation(entity->animation) && graphics->shouldCullModelAt(model, Position3(at), entity->animation, int(entity->frame),
-                                                     entity->getScale(), &rotation))
+            if (model && model->getAnimation(entity->animation) &&
+                graphics->shouldCullModelAt(model, Position3(at), entity->animation, int(entity->frame),
+                                            entity->getScale(), &rotation))
                 continue;
             if (graphics->isBehindCamera(Vector3(at.x, at.y, 0.0f)))
                 continue;
@@ -179,4 +180,7 @@ void ClientFrontEnd::updateHoverEntity()
     hoverEntity = pickEntity(x, y, player ? player->getPickIgnoreEntity() : nullptr, true);
 }
 
-EntityClient* ClientFrontEnd::getHoverEntity() const { return hoverEntity.get(); }
+EntityClient* ClientFrontEnd::getHoverEntity() const
+{
+    return hoverEntity.get();
+}

@@ -17,7 +17,10 @@
 
 namespace {
 
-UserVarSystemBase* vars() { return UserVarSystemBase::instance(); }
+UserVarSystemBase* vars()
+{
+    return UserVarSystemBase::instance();
+}
 
 int selectedIndex()
 {
@@ -95,8 +98,8 @@ void ClientFrontEnd::registerServerCommands()
     if (!commands)
         return;
     commands->addCommand("findLocalServers", commandFindLocalServers, "", "", "Finds local servers", true, 0);
-    commands->addCommand("setServerAddressFromList", commandSetServerAddressFromList, "", "",
-                         "Sets the server address", true, 0);
+    commands->addCommand("setServerAddressFromList", commandSetServerAddressFromList, "", "", "Sets the server address",
+                         true, 0);
     commands->addCommand("setServerAddressFromIPAddress", commandSetServerAddressFromIPAddress, "", "",
                          "Sets the server address", true, 0);
     commands->addCommand("joinServer", commandJoinServer, "", "", "Joins the selected server", true, 0);

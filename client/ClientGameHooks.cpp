@@ -89,8 +89,8 @@ void installPlayerHooks(ClientGameHooks& hooks)
         PlayerClient* player = localPlayer();
         if (!front)
             return -1;
-        const EntityClient* found =
-            front->pickEntity(int(point.x), int(point.y), player ? player->getPickIgnoreEntity() : nullptr, true);
+        const EntityClient* found = front->pickEntity(int(point.x), int(point.y),
+                                                      player ? player->getPickIgnoreEntity() : nullptr, true);
         return found ? found->entityNumber : -1;
     };
     hooks.popMenu = [](const String& menu) {

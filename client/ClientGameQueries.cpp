@@ -15,7 +15,10 @@
 
 namespace {
 
-bool samePlace(const Position& a, const Position& b) { return a.level == b.level && a.x == b.x && a.y == b.y; }
+bool samePlace(const Position& a, const Position& b)
+{
+    return a.level == b.level && a.x == b.x && a.y == b.y;
+}
 
 float gridSize()
 {
@@ -33,7 +36,10 @@ int GameClient::getLocalPlayerEntnum() const
     return front ? front->getPlayerEntnum() : -1;
 }
 
-EntityClient* GameClient::getLocalPlayer() const { return getEntity(getLocalPlayerEntnum()); }
+EntityClient* GameClient::getLocalPlayer() const
+{
+    return getEntity(getLocalPlayerEntnum());
+}
 
 bool GameClient::getLocalPlayerPlace(Position& place, Position& gridPlace) const
 {
@@ -162,7 +168,7 @@ void GameClient::buildVisibilityGrids(const Position& centre, Array<bool>& stric
         for (const EntityClient* entity : entities) {
             float radius = 0.0f;
             if (entity && gameHooks.blocksSight(*entity, false, radius))
-                blockers.push_back(SightBlocker {entity->position, radius});
+                blockers.push_back(SightBlocker{entity->position, radius});
         }
     }
     const World* world = World::instance();
@@ -194,9 +200,9 @@ float GameClient::getVisibility(const Position& position, bool lenient) const
     const float a = testVisibilityGrid(position, lenient ? lenientGrid : strictGrid, gridCentre) ? 1.0f : 0.0f;
     if (samePlace(gridCentre, player) || samePlace(gridCentre, previousGridCentre))
         return a;
-    const float b =
-        testVisibilityGrid(position, lenient ? previousLenientGrid : previousStrictGrid, previousGridCentre) ? 1.0f
-                                                                                                          : 0.0f;
+    const float b = testVisibilityGrid(position, lenient ? previousLenientGrid : previousStrictGrid, previousGridCentre)
+                        ? 1.0f
+                        : 0.0f;
     if (b == a)
         return a;
     const float span = gridCentre.getDistanceTo(previousGridCentre);

@@ -13,7 +13,10 @@
 
 namespace {
 
-GameClient* game() { return GameClient::instance(); }
+GameClient* game()
+{
+    return GameClient::instance();
+}
 
 int intArg(const Array<String>& args, int index)
 {
@@ -31,7 +34,10 @@ String userVar(const char* name)
     return vars ? vars->getString(name) : String();
 }
 
-void send(const String& line) { game()->queueRequest(line); }
+void send(const String& line)
+{
+    game()->queueRequest(line);
+}
 
 void appendItems(String& line, const Array<ClientTradeItem>& items)
 {
@@ -110,7 +116,10 @@ void answerOffer(const char* name)
 
 namespace client_requests {
 
-void war(const Array<String>&) { send(formatString("declareWar %d", game()->getSelectedCovenant())); }
+void war(const Array<String>&)
+{
+    send(formatString("declareWar %d", game()->getSelectedCovenant()));
+}
 
 void npcRecruit(const Array<String>& args)
 {
@@ -119,15 +128,42 @@ void npcRecruit(const Array<String>& args)
         send(formatString("recruit %d %d", target, intArg(args, 0)));
 }
 
-void npcDirectInvite(const Array<String>&) { sendForRecruit("invite %d"); }
-void npcRemove(const Array<String>& args) { sendForPartyMember("removeNpc %d", args); }
-void clientForceFood(const Array<String>& args) { sendForPartyMember("forceFood %d", args); }
-void clientForcePotion(const Array<String>& args) { sendForPartyMember("forcePotion %d", args); }
-void npcDirectRemove(const Array<String>&) { sendForTarget("removeNpc %d"); }
-void npcDirectKick(const Array<String>&) { sendForRecruit("kickout %d"); }
-void npcRescue(const Array<String>&) { sendForTarget("rescue %d"); }
-void npcDelivery(const Array<String>&) { sendForTarget("delivery %d"); }
-void npcEscort(const Array<String>&) { sendForTarget("escort %d"); }
+void npcDirectInvite(const Array<String>&)
+{
+    sendForRecruit("invite %d");
+}
+void npcRemove(const Array<String>& args)
+{
+    sendForPartyMember("removeNpc %d", args);
+}
+void clientForceFood(const Array<String>& args)
+{
+    sendForPartyMember("forceFood %d", args);
+}
+void clientForcePotion(const Array<String>& args)
+{
+    sendForPartyMember("forcePotion %d", args);
+}
+void npcDirectRemove(const Array<String>&)
+{
+    sendForTarget("removeNpc %d");
+}
+void npcDirectKick(const Array<String>&)
+{
+    sendForRecruit("kickout %d");
+}
+void npcRescue(const Array<String>&)
+{
+    sendForTarget("rescue %d");
+}
+void npcDelivery(const Array<String>&)
+{
+    sendForTarget("delivery %d");
+}
+void npcEscort(const Array<String>&)
+{
+    sendForTarget("escort %d");
+}
 
 void startRumor(const Array<String>& args)
 {
@@ -139,8 +175,14 @@ void offerTrade(const Array<String>& args)
     game()->sendOffer(intArg(args, 0));
 }
 
-void acceptTrade(const Array<String>&) { answerOffer("acceptOffer"); }
-void rejectTrade(const Array<String>&) { answerOffer("rejectOffer"); }
+void acceptTrade(const Array<String>&)
+{
+    answerOffer("acceptOffer");
+}
+void rejectTrade(const Array<String>&)
+{
+    answerOffer("rejectOffer");
+}
 
 void cancelCurrentTreaty(const Array<String>&)
 {
@@ -163,9 +205,18 @@ void decrementAttribute(const Array<String>& args)
     game()->playGameSound(12, -1, -1);
 }
 
-void acceptQuest(const Array<String>&) { send("acceptQuest " + userVar("SelectedQuest")); }
-void declineQuest(const Array<String>&) { send("declineQuest " + userVar("QuestToDecline")); }
-void skipQuest(const Array<String>&) { send("skipQuest " + userVar("SelectedQuest")); }
+void acceptQuest(const Array<String>&)
+{
+    send("acceptQuest " + userVar("SelectedQuest"));
+}
+void declineQuest(const Array<String>&)
+{
+    send("declineQuest " + userVar("QuestToDecline"));
+}
+void skipQuest(const Array<String>&)
+{
+    send("skipQuest " + userVar("SelectedQuest"));
+}
 
 void skipPlayerQuest(const Array<String>&)
 {
@@ -248,8 +299,8 @@ void GameClient::requestThrow(const Position& place)
     if (!throwPending)
         return;
     // Truncated toward zero, as the server reads whole numbers.
-    queueRequest(formatString("ThrowObject %d %d %d %d %d", throwGroup, throwItem, place.level, int(place.x),
-                              int(place.y)));
+    queueRequest(
+        formatString("ThrowObject %d %d %d %d %d", throwGroup, throwItem, place.level, int(place.x), int(place.y)));
     throwPending = false;
 }
 

@@ -179,8 +179,8 @@ bool RecruitClient::load(int version, PackedData& stream)
             return false;
         ids.resize(size_t(count));
         for (int& id : ids) {
-            const DatabaseEntry* entry =
-                Database::instance() ? Database::instance()->getEntry(stream.readString()) : nullptr;
+            const DatabaseEntry* entry = Database::instance() ? Database::instance()->getEntry(stream.readString())
+                                                              : nullptr;
             id = entry ? entry->getId() : -1;
         }
         return !stream.hasReadError();

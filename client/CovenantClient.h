@@ -231,9 +231,9 @@ public:
     Stats worldFunStats;
     bool stashLoaded = false;
     bool characterDataLoaded = false;
-    Array<RecruitClient*> recruits;  // owned, by slot
+    Array<RecruitClient*> recruits;             // owned, by slot
     RecruitClient* potentialRecruit = nullptr;  // owned
-    Array<WorldHistorySnapshot*> history;  // owned, by game minute
+    Array<WorldHistorySnapshot*> history;       // owned, by game minute
     int32_t powerMin[5] = {};
     int32_t powerMax[5] = {};
     int32_t influenceMin[4] = {};

@@ -31,8 +31,8 @@ namespace {
 
 // The body slots an update carries for a character, in its order.
 constexpr EquipedLocation shownLocations[] = {
-    EquipedLocation::Head,  EquipedLocation::Shoulders, EquipedLocation::Chest,       EquipedLocation::Wrists,
-    EquipedLocation::Hands, EquipedLocation::Waist,     EquipedLocation::Legs,        EquipedLocation::Feet,
+    EquipedLocation::Head,        EquipedLocation::Shoulders,     EquipedLocation::Chest, EquipedLocation::Wrists,
+    EquipedLocation::Hands,       EquipedLocation::Waist,         EquipedLocation::Legs,  EquipedLocation::Feet,
     EquipedLocation::HandPrimary, EquipedLocation::HandSecondary,
 };
 
@@ -168,7 +168,7 @@ void EntityClient::readState(PackedData& stream)
     const bool restarted = animationIndex == animation && counter != serverAnimationCounter;
     const AnimationPriority priority = isGate ? AnimationPriority::Idle : AnimationPriority::ServerControlled;
     const AnimationPlayMode playModeRead = mode <= int(AnimationPlayMode::HoldLastFrame) ? AnimationPlayMode(mode)
-                                                                                          : AnimationPlayMode::Loop;
+                                                                                         : AnimationPlayMode::Loop;
     if (setAnimation(animationIndex, priority, playModeRead, restarted, false))
         serverAnimationStarted = priority == AnimationPriority::ServerControlled;
     serverAnimationCounter = counter;
@@ -312,7 +312,10 @@ bool EntityClient::isGroundItem() const
     return type == DatabaseEntryType::Item || type == DatabaseEntryType::Money || type == DatabaseEntryType::QuestItem;
 }
 
-bool EntityClient::isActorKind() const { return getEntryType() == DatabaseEntryType::MonsterType; }
+bool EntityClient::isActorKind() const
+{
+    return getEntryType() == DatabaseEntryType::MonsterType;
+}
 
 void EntityClient::readSentientKindData(PackedData& stream)
 {
@@ -340,7 +343,10 @@ void EntityClient::readActorKindData(PackedData& stream)
     inCombat = stream.readBool();
 }
 
-void EntityClient::readGroundItemHand() { setVisibleItem(int(EquipedLocation::HandPrimary), getEntryId(), true); }
+void EntityClient::readGroundItemHand()
+{
+    setVisibleItem(int(EquipedLocation::HandPrimary), getEntryId(), true);
+}
 
 void EntityClient::readKindData(PackedData& stream)
 {
@@ -564,8 +570,8 @@ void EntityClient::setVisibleItem(int location, int entryId, bool force)
     if (characterClass && itemsCanChangeSkin) {
         const int surface = characterClass->getEquipSurface(EquipedLocation(location));
         if (surface >= 0) {
-            const String texture =
-                entry ? entry->getString(String("SkinTextureName") + (isMale() ? "Male" : "Female")) : String();
+            const String texture = entry ? entry->getString(String("SkinTextureName") + (isMale() ? "Male" : "Female"))
+                                         : String();
             if (surface >= skinSurfaceTextures.count())
                 skinSurfaceTextures.resize(size_t(surface) + 1);
             // An empty name puts the skin's own texture back.
@@ -578,11 +584,11 @@ void EntityClient::setVisibleItem(int location, int entryId, bool force)
         slot.glowKind = 0;
         return;
     }
-    slot.glowKind = entry->getBool("Unique")              ? 6
-                    : !entry->getString("Set").empty()    ? 5
-                    : entry->getBool("Artifact")          ? 7
-                    : entry->getBool("Legendary")         ? 8
-                                                          : 0;
+    slot.glowKind = entry->getBool("Unique")           ? 6
+                    : !entry->getString("Set").empty() ? 5
+                    : entry->getBool("Artifact")       ? 7
+                    : entry->getBool("Legendary")      ? 8
+                                                       : 0;
     const String& modelName = entry->getString("UseModelName");
     const bool shown = !modelName.empty() && (entry->getBool("ShowOnBody") || force) &&
                        FileSystem::hasExtension(modelName, "mdl");
@@ -740,7 +746,10 @@ void EntityClient::unloadModel()
     release(modelReference);
 }
 
-int EntityClient::getStat(CharacterStat stat) { return stat == CharacterStat::AttackSpeed ? attackSpeed : 0; }
+int EntityClient::getStat(CharacterStat stat)
+{
+    return stat == CharacterStat::AttackSpeed ? attackSpeed : 0;
+}
 
 bool EntityClient::canAnimate() const
 {
@@ -767,18 +776,30 @@ bool EntityClient::isMale() const
     return true;
 }
 
-bool EntityClient::canBeHurt() const { return archetype ? archetype->CanBeHurt : true; }
+bool EntityClient::canBeHurt() const
+{
+    return archetype ? archetype->CanBeHurt : true;
+}
 
-bool EntityClient::hasNoAttachments() const { return archetype ? !archetype->hasAttachments : true; }
+bool EntityClient::hasNoAttachments() const
+{
+    return archetype ? !archetype->hasAttachments : true;
+}
 
 bool EntityClient::hasGroundItemModel() const
 {
     return isGroundItem() && !visibleItems[int(EquipedLocation::HandPrimary)].modelName.empty();
 }
 
-float EntityClient::getGroundItemScale() const { return visibleItems[int(EquipedLocation::HandPrimary)].scale; }
+float EntityClient::getGroundItemScale() const
+{
+    return visibleItems[int(EquipedLocation::HandPrimary)].scale;
+}
 
-bool EntityClient::hasQuestId(int quest) const { return offeredQuests.find(quest) != -1; }
+bool EntityClient::hasQuestId(int quest) const
+{
+    return offeredQuests.find(quest) != -1;
+}
 
 int EntityClient::getOfferedQuest(int index) const
 {

@@ -124,7 +124,10 @@ bool drawsHelmet(const EntityClient& entity)
 
 // ---------------------------------------------------------------- transforms
 
-ModelResource* EntityClient::getModelResource() const { return model == -1 ? nullptr : modelOf(modelReference); }
+ModelResource* EntityClient::getModelResource() const
+{
+    return model == -1 ? nullptr : modelOf(modelReference);
+}
 
 bool EntityClient::getSelectionModel(SelectionModel& out) const
 {
@@ -877,7 +880,10 @@ bool EntityClient::isInPlayersCovenant() const
     return player && covenantId != -1 && covenantId == player->covenantId;
 }
 
-bool EntityClient::belongsToOtherCovenant() const { return covenantId != -1 && !isInPlayersCovenant(); }
+bool EntityClient::belongsToOtherCovenant() const
+{
+    return covenantId != -1 && !isInPlayersCovenant();
+}
 
 bool EntityClient::isEnemy(bool interactionTest) const
 {
@@ -890,11 +896,20 @@ bool EntityClient::isEnemy(bool interactionTest) const
     return (interactionTest && getInteractionType(true, false, false) == Interaction::Attack) || playerCanAttack;
 }
 
-bool EntityClient::isPet() const { return playerCanAttack && !isEnemy(false); }
+bool EntityClient::isPet() const
+{
+    return playerCanAttack && !isEnemy(false);
+}
 
-bool EntityClient::isFriendly() const { return isPet() || isOtherHumanPlayer() || (isNpc && !isEnemy(true)); }
+bool EntityClient::isFriendly() const
+{
+    return isPet() || isOtherHumanPlayer() || (isNpc && !isEnemy(true));
+}
 
-bool EntityClient::canPickUp() const { return getAlpha() > 0.99f && !isAnimationPlaying("fall"); }
+bool EntityClient::canPickUp() const
+{
+    return getAlpha() > 0.99f && !isAnimationPlaying("fall");
+}
 
 bool EntityClient::isAwaitingRescue() const
 {
@@ -1159,8 +1174,8 @@ int EntityClient::getInteractionType(bool full, bool /*unused*/, bool allowHelpU
     if (isToggleUsableObject) {
         if (useOnlyWhenSolid && !solid && !(canAlwaysUseFromHelp && allowHelpUse))
             return None;
-        const bool using_ =
-            player && player->selectedTarget.get() == this && player->actionMode == Interaction::ToggleUse;
+        const bool using_ = player && player->selectedTarget.get() == this &&
+                            player->actionMode == Interaction::ToggleUse;
         return use(using_ ? ToggleUseSelected : ToggleUse);
     }
     if (isUsableObject)

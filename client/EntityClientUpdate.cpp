@@ -50,7 +50,10 @@ constexpr AnimationPriority gateIdlePriority = AnimationPriority(6);
 // A display timer of this type survives the entity's death.
 constexpr int timerTypeSurvivingDeath = 8;
 
-bool containsText(const String& text, const char* part) { return text.find(part) >= 0; }
+bool containsText(const String& text, const char* part)
+{
+    return text.find(part) >= 0;
+}
 
 // An option of the interface through its getter; without the interface, the
 // user variable itself, and everything shows while that is not registered.
@@ -71,7 +74,10 @@ ReplicaSounds& ReplicaSounds::current()
     return installedSounds ? *installedSounds : silent;
 }
 
-void ReplicaSounds::install(ReplicaSounds* sounds) { installedSounds = sounds; }
+void ReplicaSounds::install(ReplicaSounds* sounds)
+{
+    installedSounds = sounds;
+}
 
 // ---------------------------------------------------------------- the frame
 
@@ -341,9 +347,15 @@ void EntityClient::stopLoopSounds()
         ReplicaSounds::current().stopSound(entityNumber, -1);
 }
 
-void EntityClient::onSound(Event* event) { playEventSound(event->readString(), false); }
+void EntityClient::onSound(Event* event)
+{
+    playEventSound(event->readString(), false);
+}
 
-void EntityClient::onLoopSound(Event* event) { playEventSound(event->readString(), true); }
+void EntityClient::onLoopSound(Event* event)
+{
+    playEventSound(event->readString(), true);
+}
 
 void EntityClient::onStopLoopSound(Event*)
 {
@@ -450,7 +462,10 @@ void EntityClient::onStopAttachedSwipe(Event* event)
         effects->stopAttachedSwipe(this, file, first, second, attachment);
 }
 
-void EntityClient::onPlayDatabaseSound(Event* event) { playDatabaseSound(event->readString()); }
+void EntityClient::onPlayDatabaseSound(Event* event)
+{
+    playDatabaseSound(event->readString());
+}
 
 void EntityClient::playDatabaseSound(const String& key)
 {
@@ -569,8 +584,8 @@ void EntityClient::drawDamageEvents()
     const float baseY = front ? front->worldToScreenWithHeight(head, true).y
                               : graphics->worldToScreen(Vector3(position.x, position.y, headHeight)).y;
     Array<PlacedDamageText> placed;
-    layoutDamageTexts(anchor.x, baseY, [screen](const String& text) { return screen->getTextSize(FontType::Default, text); },
-                      placed);
+    layoutDamageTexts(
+        anchor.x, baseY, [screen](const String& text) { return screen->getTextSize(FontType::Default, text); }, placed);
     const ColorSystem* colors = ColorSystem::instance();
     for (const PlacedDamageText& text : placed) {
         const Color color = colors ? colors->getColor(text.color) : Color(1.0f, 1.0f, 1.0f);

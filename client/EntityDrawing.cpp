@@ -111,9 +111,14 @@ void EntityDrawing::detach()
     attached.reset();
 }
 
-EntityDrawing* EntityDrawing::instance() { return attached.get(); }
+EntityDrawing* EntityDrawing::instance()
+{
+    return attached.get();
+}
 
-EntityDrawing::EntityDrawing(GraphicsSystem& graphics) : graphics_(graphics) {}
+EntityDrawing::EntityDrawing(GraphicsSystem& graphics) : graphics_(graphics)
+{
+}
 
 EntityDrawing::~EntityDrawing()
 {

@@ -36,10 +36,10 @@ GameClient* GameClient::instance_ = nullptr;
 namespace {
 
 const char* const gameSoundKeys[GameClient::gameSoundCount] = {
-    "SoundNameItemPickup",      "SoundNameItemRepair",    "SoundNameQuestComplete", "SoundNameQuestFailed",
-    "SoundNameMessageAlert",    "SoundNameChatAlert",     "SoundNameInvalidAction", "SoundNameLostEffect",
-    "SoundNameBuyItem",         "SoundNameSellItem",      "SoundNameUseSlot",       "SoundNameSkillIncrease",
-    "SoundNameAttributeIncrease", "SoundNameWonGame",     "SoundNameLostGame",      "SoundNameTownAttackWarning",
+    "SoundNameItemPickup",        "SoundNameItemRepair", "SoundNameQuestComplete", "SoundNameQuestFailed",
+    "SoundNameMessageAlert",      "SoundNameChatAlert",  "SoundNameInvalidAction", "SoundNameLostEffect",
+    "SoundNameBuyItem",           "SoundNameSellItem",   "SoundNameUseSlot",       "SoundNameSkillIncrease",
+    "SoundNameAttributeIncrease", "SoundNameWonGame",    "SoundNameLostGame",      "SoundNameTownAttackWarning",
 };
 
 double clockSeconds(const Time& time)

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "client/QuestClient.h"
 #include "client/ClientCommands.h"
 #include "client/CovenantClient.h"
+#include "client/QuestClient.h"
 #include "client/ServerRecords.h"
 #include "client/WeatherClient.h"
 #include "foundation/Containers.h"

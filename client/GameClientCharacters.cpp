@@ -24,9 +24,15 @@
 
 namespace {
 
-UserVarSystemBase* vars() { return UserVarSystemBase::instance(); }
+UserVarSystemBase* vars()
+{
+    return UserVarSystemBase::instance();
+}
 
-String var(const String& name) { return vars() ? vars()->getString(name) : String(); }
+String var(const String& name)
+{
+    return vars() ? vars()->getString(name) : String();
+}
 
 void setVar(const String& name, const String& value)
 {
@@ -40,7 +46,10 @@ DatabaseEntry* entryNamed(const String& name)
     return database && !name.empty() ? database->getEntry(name, "") : nullptr;
 }
 
-bool isOfType(const DatabaseEntry* entry, DatabaseEntryType type) { return entry && entry->getType() == type; }
+bool isOfType(const DatabaseEntry* entry, DatabaseEntryType type)
+{
+    return entry && entry->getType() == type;
+}
 
 // Every class entry in database order, base-only ones left out.
 Array<DatabaseEntry*> classEntries()
@@ -67,7 +76,7 @@ bool isUnlocked(const DatabaseEntry& entry)
 }
 
 const char* const randomOptionVariables[] = {
-    "PlayerCursed", "PlayerEgo",          "PlayerUnlucky", "PlayerHonorableDeath", "PlayerPoverty",   "PlayerFragile",
+    "PlayerCursed", "PlayerEgo",          "PlayerUnlucky", "PlayerHonorableDeath", "PlayerPoverty",  "PlayerFragile",
     "PlayerClumsy", "PlayerSemiHardcore", "PlayerLost",    "PlayerPrimaDonna",     "PlayerOnlyHope", "PlayerHunger",
 };
 
@@ -80,7 +89,10 @@ constexpr int firstBeatFlag = 5;
 
 // ---------------------------------------------------------------- names
 
-bool GameClient::isAcceptableCharacterName(const String& name) { return character_name::isAcceptable(name); }
+bool GameClient::isAcceptableCharacterName(const String& name)
+{
+    return character_name::isAcceptable(name);
+}
 
 bool GameClient::verifyCharName()
 {
@@ -174,8 +186,8 @@ void GameClient::updateNewCharacterPreview(const String& baseClass, const String
         const char* model;
     };
     static const Weapon weapons[] = {
-        {"WeaponAxe", "Models/weapons/axe1_cleaver.mdl"},   {"WeaponSword", "Models/weapons/swords1_long.mdl"},
-        {"WeaponMace", "Models/weapons/maces1_mace.mdl"},    {"WeaponDagger", "Models/weapons/dagger_dirk.mdl"},
+        {"WeaponAxe", "Models/weapons/axe1_cleaver.mdl"}, {"WeaponSword", "Models/weapons/swords1_long.mdl"},
+        {"WeaponMace", "Models/weapons/maces1_mace.mdl"}, {"WeaponDagger", "Models/weapons/dagger_dirk.mdl"},
         {"WeaponStaff", "Models/weapons/staffs_war.mdl"},
     };
     bool twoHanded = false;
@@ -206,8 +218,10 @@ void GameClient::updateNewCharacterPreview(const String& baseClass, const String
         const char* helmet;
     };
     static const Armour armours[] = {
-        {"ArmorPlate", "newCharacterPlate.skn", "Models/Armor/shouldersPlateFull.mdl", "Models/Armor/helmetPlateFull.mdl"},
-        {"ArmorMail", "newCharacterMail.skn", "Models/Armor/shouldersMailChain.mdl", "Models/Armor/helmetMailChain.mdl"},
+        {"ArmorPlate", "newCharacterPlate.skn", "Models/Armor/shouldersPlateFull.mdl",
+         "Models/Armor/helmetPlateFull.mdl"},
+        {"ArmorMail", "newCharacterMail.skn", "Models/Armor/shouldersMailChain.mdl",
+         "Models/Armor/helmetMailChain.mdl"},
         {"ArmorLeather", "newCharacterLeather.skn", "Models/Armor/shouldersLeatherHard.mdl",
          "Models/Armor/helmetLeatherHard.mdl"},
     };
@@ -433,9 +447,9 @@ void GameClient::getAvailableCharacters(Array<Info>& list)
 void GameClient::getAvailableWorldSizes(Array<Info>& list)
 {
     list.clear();
-    list.push_back(Info {"$$WorldModifierSizeSmall$$", "", "", "1", true});
-    list.push_back(Info {"$$WorldModifierSizeNormal$$", "", "", "0", true});
-    list.push_back(Info {"$$WorldModifierSizeLarge$$", "", "", "2", true});
+    list.push_back(Info{"$$WorldModifierSizeSmall$$", "", "", "1", true});
+    list.push_back(Info{"$$WorldModifierSizeNormal$$", "", "", "0", true});
+    list.push_back(Info{"$$WorldModifierSizeLarge$$", "", "", "2", true});
 }
 
 void GameClient::getAvailablePaceWorldModifiers(Array<Info>& list)
@@ -443,7 +457,7 @@ void GameClient::getAvailablePaceWorldModifiers(Array<Info>& list)
     list.clear();
     const char* const names[] = {"VerySlowPace", "SlowPace", "NormalPace", "FastPace", "VeryFastPace"};
     for (int i = 0; i < 5; ++i)
-        list.push_back(Info {formatString("$$WorldModifier%s$$", names[i]), "", "", formatString("%d", i), true});
+        list.push_back(Info{formatString("$$WorldModifier%s$$", names[i]), "", "", formatString("%d", i), true});
 }
 
 void GameClient::getAvailableNpcPaceWorldModifiers(Array<Info>& list)
@@ -451,18 +465,18 @@ void GameClient::getAvailableNpcPaceWorldModifiers(Array<Info>& list)
     list.clear();
     const char* const names[] = {"SlowNpcPace", "NormalNpcPace", "FastNpcPace"};
     for (int i = 0; i < 3; ++i)
-        list.push_back(Info {formatString("$$WorldModifier%s$$", names[i]), "", "", formatString("%d", i), true});
+        list.push_back(Info{formatString("$$WorldModifier%s$$", names[i]), "", "", formatString("%d", i), true});
 }
 
 void GameClient::getNumCovenantOptions(Array<Info>& list)
 {
     list.clear();
-    list.push_back(Info {"$$NumCovenantsRandom$$", "", "", "0", true});
+    list.push_back(Info{"$$NumCovenantsRandom$$", "", "", "0", true});
     const GameRules* rules = GameRules::instance();
     if (!rules)
         return;
     for (int n = rules->MinAiCovenants; n <= rules->MaxAiCovenants; ++n)
-        list.push_back(Info {formatString("%d $$NumCovenantsCovenants$$", n), "", "", formatString("%d", n), true});
+        list.push_back(Info{formatString("%d $$NumCovenantsCovenants$$", n), "", "", formatString("%d", n), true});
 }
 
 String GameClient::newWorldLine()

@@ -151,7 +151,10 @@ bool PlayerClient::isQuestSlotUsed(int slot) const
     return slot >= 0 && slot < questSlotCount && questSlots[slot].isValid();
 }
 
-int PlayerClient::getQuestSlotId(int slot) const { return isQuestSlotUsed(slot) ? questSlots[slot].id : -1; }
+int PlayerClient::getQuestSlotId(int slot) const
+{
+    return isQuestSlotUsed(slot) ? questSlots[slot].id : -1;
+}
 
 int PlayerClient::findQuestSlot(int id) const
 {

@@ -27,7 +27,10 @@ constexpr int colorReset = 145;
 // The equipment group's slots.
 constexpr int equipmentSlots = 18;
 
-bool sortsBefore(const PlayerTextSort& a, const PlayerTextSort& b) { return a.score < b.score; }
+bool sortsBefore(const PlayerTextSort& a, const PlayerTextSort& b)
+{
+    return a.score < b.score;
+}
 
 }  // namespace
 
@@ -62,13 +65,11 @@ void GameClient::getEntityTitle(const EntityClient* entity, String& text, bool w
     } else if (type == NpcType::None || type == NpcType::Recruit) {
         const LocSystem* loc = LocSystem::instance();
         const String ending = loc ? loc->getRankEnding(entity->level) : String();
-        const String className =
-            entity->characterClass ? entity->characterClass->getDisplayName(nullptr) : String();
+        const String className = entity->characterClass ? entity->characterClass->getDisplayName(nullptr) : String();
         text += LocSystem::buildKey("RecruitTitle", "%d%s %s", entity->level, ending.c_str(), className.c_str());
     } else if (type != NpcType::Avatar) {
-        const String title = !entity->npcTitle.empty()
-                                 ? entity->npcTitle
-                                 : String("$$NpcType" + npcTypeNames().numToName(type) + "$$");
+        const String title = !entity->npcTitle.empty() ? entity->npcTitle
+                                                       : String("$$NpcType" + npcTypeNames().numToName(type) + "$$");
         text += withName ? LocSystem::buildKey("NpcTitle", "%s", title.c_str()) : title;
     }
 }
@@ -102,8 +103,8 @@ void GameClient::getMonsterRankText(MonsterRarity rarity, const String& name, bo
         if (r != 0)
             text += " ";
     }
-    static const char* const words[] = {"", "$$Champion$$", "$$Champion$$", "$$Elite$$", "$$Elite$$",
-                                        "$$Unique$$", "$$Legend$$", "$$Boss$$"};
+    static const char* const words[] = {"",          "$$Champion$$", "$$Champion$$", "$$Elite$$",
+                                        "$$Elite$$", "$$Unique$$",   "$$Legend$$",   "$$Boss$$"};
     if (r >= 0 && r < monsterRarityCount)
         text += words[r];
 }
@@ -190,8 +191,10 @@ String GameClient::getHeroText(const String& name, const PlayerClient& hero, flo
     static const struct {
         int flag;
         const char* text;
-    } statuses[] = {{8, " ($$ZarnStatusLegend$$)"}, {7, " ($$ZarnStatusElite$$)"},
-                    {6, " ($$ZarnStatusChampion$$)"}, {5, " ($$ZarnStatusFree$$)"}};
+    } statuses[] = {{8, " ($$ZarnStatusLegend$$)"},
+                    {7, " ($$ZarnStatusElite$$)"},
+                    {6, " ($$ZarnStatusChampion$$)"},
+                    {5, " ($$ZarnStatusFree$$)"}};
     for (const auto& status : statuses) {
         if (hero.getPlayerFlag(status.flag)) {
             text += status.text;
@@ -212,7 +215,8 @@ String GameClient::getHeroText(const String& name, const PlayerClient& hero, flo
     const ItemBase* best = nullptr;
     int bestValue = 0;
     for (int slot = 0; slot < equipmentSlots; ++slot) {
-        const ItemBase* item = hero.inventory ? hero.inventory->getItem(int(InventoryGroupIndex::Equipment), slot) : nullptr;
+        const ItemBase* item = hero.inventory ? hero.inventory->getItem(int(InventoryGroupIndex::Equipment), slot)
+                                              : nullptr;
         if (item && (!best || item->getValue(true) > bestValue)) {
             best = item;
             bestValue = item->getValue(true);

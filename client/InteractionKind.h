@@ -8,7 +8,7 @@
 
 namespace Interaction {
 constexpr int None = 0;
-constexpr int Dead = 1;        // the player's own death: the death menu
+constexpr int Dead = 1;  // the player's own death: the death menu
 constexpr int Attack = 2;
 constexpr int AutoAttack = 3;  // a mode only: attacking what comes near
 constexpr int Plain = 4;       // walk up and do nothing more

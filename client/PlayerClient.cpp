@@ -448,7 +448,10 @@ void PlayerClient::warpTo(const Position& place)
 
 // ---------------------------------------------------------------- the questions
 
-float PlayerClient::getMoveSpeed() const { return float(stats.getStat(int(CharacterStat::Movement))); }
+float PlayerClient::getMoveSpeed() const
+{
+    return float(stats.getStat(int(CharacterStat::Movement)));
+}
 
 bool PlayerClient::canAnimate() const
 {
@@ -510,7 +513,7 @@ bool PlayerClient::hasOwnCovenantNpcSelected() const
 bool PlayerClient::hasRangedWeapon() const
 {
     const ItemBase* item = inventory ? inventory->getItem(int(InventoryGroupIndex::Equipment),
-                                                           int(EquipedLocation::HandPrimary))
+                                                          int(EquipedLocation::HandPrimary))
                                      : nullptr;
     return item && item->itemType == ItemType::Ranged;
 }
@@ -529,7 +532,10 @@ float PlayerClient::getItemTimerLeft(int index) const
     return timer.isActive() && !timer.isExpired() ? timer.getRemaining() : 0.0f;
 }
 
-int PlayerClient::getGroupSize(int group) const { return inventory ? inventory->getNumSlots(group) : 0; }
+int PlayerClient::getGroupSize(int group) const
+{
+    return inventory ? inventory->getNumSlots(group) : 0;
+}
 
 int PlayerClient::getGroupWorth(int group) const
 {
@@ -548,7 +554,10 @@ int PlayerClient::getInventoryWorth() const
     return worth;
 }
 
-int PlayerClient::getEquipmentWorth() const { return getGroupWorth(int(InventoryGroupIndex::Equipment)); }
+int PlayerClient::getEquipmentWorth() const
+{
+    return getGroupWorth(int(InventoryGroupIndex::Equipment));
+}
 
 namespace {
 
@@ -590,7 +599,8 @@ void PlayerClient::getItemComparisonText(const ItemBase* item, const ItemDescrip
     if (location == EquipedLocation::None)
         return;
     // The comparison is with a recruit of the player's covenant when one is chosen.
-    const RecruitClient* recruit = covenant && comparisonRecruit >= 0 ? covenant->getRecruit(comparisonRecruit) : nullptr;
+    const RecruitClient* recruit = covenant && comparisonRecruit >= 0 ? covenant->getRecruit(comparisonRecruit)
+                                                                      : nullptr;
     const InventoryBase* compared = recruit ? recruit->inventory : inventory;
     text = recruit ? LocSystem::buildKey("EquippedBy", "%s", recruit->name.c_str()) : String("$$CurrentlyEquipped$$\n");
     text += ColorSystem::getColorCode(8) + "$$EquippedComparisonInstructions$$" + ColorSystem::getColorCode(145);

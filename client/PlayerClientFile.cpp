@@ -68,15 +68,21 @@ constexpr int retiredFlag = 9;
 
 // The 14 challenge modes a new character is made with, in the join record's order.
 const char* const challengeVariables[] = {
-    "PlayerHardcore", "PlayerLoner",          "PlayerCursed",  "PlayerEgo",          "PlayerUnlucky",
-    "PlayerPoverty",  "PlayerHonorableDeath", "PlayerFragile", "PlayerClumsy",       "PlayerLost",
-    "PlayerSemiHardcore", "PlayerPrimaDonna", "PlayerOnlyHope", "PlayerHunger",
+    "PlayerHardcore",     "PlayerLoner",          "PlayerCursed",   "PlayerEgo",    "PlayerUnlucky",
+    "PlayerPoverty",      "PlayerHonorableDeath", "PlayerFragile",  "PlayerClumsy", "PlayerLost",
+    "PlayerSemiHardcore", "PlayerPrimaDonna",     "PlayerOnlyHope", "PlayerHunger",
 };
 static_assert(sizeof(challengeVariables) / sizeof(challengeVariables[0]) == 14);
 
-UserVarSystemBase* vars() { return UserVarSystemBase::instance(); }
+UserVarSystemBase* vars()
+{
+    return UserVarSystemBase::instance();
+}
 
-String userVar(const char* name) { return vars() ? vars()->getString(name) : String(); }
+String userVar(const char* name)
+{
+    return vars() ? vars()->getString(name) : String();
+}
 
 const Position noPlace = Position(-1, Vector2(0.0f, 0.0f));
 
@@ -92,7 +98,10 @@ String treeNameOf(int index)
     return rules && index >= 0 ? entryNameOf(rules->getSkillTree(index)) : String();
 }
 
-bool isFinitePlace(const Position& place) { return std::isfinite(place.x) && std::isfinite(place.y); }
+bool isFinitePlace(const Position& place)
+{
+    return std::isfinite(place.x) && std::isfinite(place.y);
+}
 
 // A count of records of at least minBytes each that the stream can still hold.
 bool fitsStream(PackedData& stream, int count, int cap, int minBytes)
@@ -163,7 +172,10 @@ String PlayerClient::getCharacterFileName(const String& name)
     return FileSystem::makeFileName("chars", name, "chr", true);
 }
 
-String PlayerClient::getSharedStashFileName() { return "chars/global.sav"; }
+String PlayerClient::getSharedStashFileName()
+{
+    return "chars/global.sav";
+}
 
 String PlayerClient::getLogFileName() const
 {
@@ -217,7 +229,7 @@ void PlayerClient::writeCharacterFile(PackedData& stream, const String& name)
     writeRecords(stream, kills);
     Array<KillData> deathRecords;
     for (const DeathData& death : deaths)
-        deathRecords.push_back(KillData {death.archetypeId, death.count});
+        deathRecords.push_back(KillData{death.archetypeId, death.count});
     writeRecords(stream, deathRecords);
 }
 
@@ -274,8 +286,8 @@ bool PlayerClient::readCharacterFile(PackedData& stream, const String& fileName,
     if (stream.hasReadError() || version < 0)
         return damaged();
     if (rules && !rules->checkSaveVersion(version, fileName)) {
-        characterFileRefusal =
-            formatString("Save game is either corrupt or from a newer version than the game: %s", fileName.c_str());
+        characterFileRefusal = formatString("Save game is either corrupt or from a newer version than the game: %s",
+                                            fileName.c_str());
         return false;
     }
 
@@ -479,8 +491,8 @@ void PlayerClient::writeCharacterData(PackedData& stream, int sizeId, uint32_t s
             graphics->clearTextEvents();
     }
     // The town's (0, 0) is where a character that never stood anywhere is kept.
-    const bool hasPlace =
-        sameWorld && position.level != -1 && (position.level != 0 || position.x != 0.0f || position.y != 0.0f);
+    const bool hasPlace = sameWorld && position.level != -1 &&
+                          (position.level != 0 || position.x != 0.0f || position.y != 0.0f);
     stream.writeBool(hasPlace);
     if (hasPlace)
         position.write(stream);

@@ -34,7 +34,10 @@ constexpr int rightButton = 1;
 
 constexpr int useSlotSkill = 1;
 
-ClientFrontEnd* frontEnd() { return ClientFrontEnd::instance(); }
+ClientFrontEnd* frontEnd()
+{
+    return ClientFrontEnd::instance();
+}
 
 void mousePosition(int& x, int& y)
 {
@@ -60,7 +63,10 @@ void showMessage(const String& text)
         logPrint("%s\n", text.c_str());
 }
 
-bool isHiddenEntity(const EntityClient* entity) { return (entity->flags & EntityFlags::Hidden) != 0; }
+bool isHiddenEntity(const EntityClient* entity)
+{
+    return (entity->flags & EntityFlags::Hidden) != 0;
+}
 
 }  // namespace
 
@@ -73,7 +79,10 @@ bool PlayerClient::handleMouseHook(int button, bool down, int x, int y)
     return player && player->handleMouseButton(button, down, x, y);
 }
 
-bool PlayerClient::handleKey(int, bool, bool) { return false; }
+bool PlayerClient::handleKey(int, bool, bool)
+{
+    return false;
+}
 
 void PlayerClient::beginTargetPick(int action, bool onTarget)
 {
@@ -245,7 +254,10 @@ int PlayerClient::getSkillLevel(int tree, int slot) const
     return stats.getStat(int(CharacterStat::Skill1) + skillSlots * tree + slot);
 }
 
-bool PlayerClient::hasSkill(int tree, int slot) const { return getSkill(tree, slot) && getSkillLevel(tree, slot) > 0; }
+bool PlayerClient::hasSkill(int tree, int slot) const
+{
+    return getSkill(tree, slot) && getSkillLevel(tree, slot) > 0;
+}
 
 bool PlayerClient::hasPowerForSkill(int tree, int slot) const
 {
@@ -459,7 +471,8 @@ int PlayerClient::checkSkillUse(const SkillDefinition& skill, int level, const E
     // The server's own test, asked of the replicas, so that the client's answer names the same failure.
     const int equipment = int(InventoryGroupIndex::Equipment);
     const ItemBase* primary = inventory ? inventory->getItem(equipment, int(EquipedLocation::HandPrimary)) : nullptr;
-    const ItemBase* secondary = inventory ? inventory->getItem(equipment, int(EquipedLocation::HandSecondary)) : nullptr;
+    const ItemBase* secondary = inventory ? inventory->getItem(equipment, int(EquipedLocation::HandSecondary))
+                                          : nullptr;
     return skill.checkUseInHands(primary, secondary, this, stats, target, getStateFlags(), level, false);
 }
 
@@ -582,7 +595,7 @@ namespace {
 
 // The menus an interaction closes when it is left. Kinds that choose among menus
 // on entering (stash, equipment, trade, quests) close all of their choices.
-const char* const stashMenus[] = {"Stash", "stashBag0", "stashBag1", "stashBag2", "stashBag3",
+const char* const stashMenus[] = {"Stash",     "stashBag0", "stashBag1", "stashBag2", "stashBag3",
                                   "stashBag4", "stashBag5", "stashBag6", "stashBag7"};
 const char* const equipmentMenus[] = {"NpcEquipment", "NpcEquipmentFull", "NpcEquipmentOnly"};
 const char* const tradeMenus[] = {"Buy-sell", "VendorMenu", "VendorMenuWithQuests", "GetQuest"};
@@ -592,23 +605,40 @@ const char* const questMenus[] = {"GetQuest", "QuestNpcMenu", "NpcPotentialRecru
 const char* kindMenu(int kind)
 {
     switch (kind) {
-    case Interaction::Dead: return "PlayerDead";
-    case Interaction::NpcNoCovenant: return "NpcMenu";
-    case Interaction::NpcOtherCovenant: return "NpcUnavailableMenu";
-    case Interaction::NpcOtherCovenantParty: return "NpcSharedAdventureMenu";
-    case Interaction::NpcOwnCovenantParty: return "NpcInPartyMenu";
-    case Interaction::NpcOwnCovenant: return "NpcInCovenantMenu";
-    case Interaction::Bookshelf: return "Bookshelf";
-    case Interaction::NpcList: return "NpcList";
-    case Interaction::PlayerGate: return "GateList";
-    case Interaction::OwnCovenantEntity: return "House";
-    case Interaction::OtherCovenantEntity: return "HouseEnemy";
-    case Interaction::QuestFinished: return "SolveQuest";
-    case Interaction::Rescue: return "NpcRescueMenu";
-    case Interaction::ReceiveDelivery: return "NpcDeliveryMenu";
-    case Interaction::GiveDelivery: return "NpcGiveDeliveryMenu";
-    case Interaction::Escort: return "NpcEscortMenu";
-    default: return "";
+    case Interaction::Dead:
+        return "PlayerDead";
+    case Interaction::NpcNoCovenant:
+        return "NpcMenu";
+    case Interaction::NpcOtherCovenant:
+        return "NpcUnavailableMenu";
+    case Interaction::NpcOtherCovenantParty:
+        return "NpcSharedAdventureMenu";
+    case Interaction::NpcOwnCovenantParty:
+        return "NpcInPartyMenu";
+    case Interaction::NpcOwnCovenant:
+        return "NpcInCovenantMenu";
+    case Interaction::Bookshelf:
+        return "Bookshelf";
+    case Interaction::NpcList:
+        return "NpcList";
+    case Interaction::PlayerGate:
+        return "GateList";
+    case Interaction::OwnCovenantEntity:
+        return "House";
+    case Interaction::OtherCovenantEntity:
+        return "HouseEnemy";
+    case Interaction::QuestFinished:
+        return "SolveQuest";
+    case Interaction::Rescue:
+        return "NpcRescueMenu";
+    case Interaction::ReceiveDelivery:
+        return "NpcDeliveryMenu";
+    case Interaction::GiveDelivery:
+        return "NpcGiveDeliveryMenu";
+    case Interaction::Escort:
+        return "NpcEscortMenu";
+    default:
+        return "";
     }
 }
 
@@ -672,15 +702,24 @@ void PlayerClient::leaveInteraction(int kind)
     if (*kindMenu(kind))
         ui->popMenuByName(kindMenu(kind));
     switch (kind) {
-    case Interaction::Stash: popAll(stashMenus); break;
-    case Interaction::OwnCovenantGate: setUserVar("drawWorldMap", "0"); break;
-    case Interaction::NpcEquipment: popAll(equipmentMenus); break;
+    case Interaction::Stash:
+        popAll(stashMenus);
+        break;
+    case Interaction::OwnCovenantGate:
+        setUserVar("drawWorldMap", "0");
+        break;
+    case Interaction::NpcEquipment:
+        popAll(equipmentMenus);
+        break;
     case Interaction::Vendor:
         popAll(tradeMenus);
         ui->showMenuByName("BagControl", false);
         break;
-    case Interaction::QuestGiver: popAll(questMenus); break;
-    default: break;
+    case Interaction::QuestGiver:
+        popAll(questMenus);
+        break;
+    default:
+        break;
     }
 }
 
@@ -691,8 +730,8 @@ void PlayerClient::enterInteraction(int kind)
     if (kind == Interaction::PickUp) {
         // The pick-up is one request; the mode is over at once.
         if (const DatabaseEntry* entry = target ? target->getEntry() : nullptr; entry && SoundSystem::instance())
-            SoundSystem::instance()->playSoundNamed(entry->getString("PickupSoundName"), target->entityNumber, 0,
-                                                    false, Position3());
+            SoundSystem::instance()->playSoundNamed(entry->getString("PickupSoundName"), target->entityNumber, 0, false,
+                                                    Position3());
         ClientFrontEnd* client = frontEnd();
         if (target && client)
             client->queueCommand(formatString("pickupEntity %d", target->entityNumber));
@@ -715,7 +754,9 @@ void PlayerClient::enterInteraction(int kind)
         pushMenu(*ui, "Stash");
         showHelpTopic(target && target->isPlayerStash ? "Stash" : "SharedStash", false);
         break;
-    case Interaction::Bookshelf: showHelpTopic("Bookshelf", false); break;
+    case Interaction::Bookshelf:
+        showHelpTopic("Bookshelf", false);
+        break;
     case Interaction::OwnCovenantGate:
         setUserVar("drawWorldMap", "1");
         showHelpTopic("CovenantGate", false);
@@ -727,9 +768,11 @@ void PlayerClient::enterInteraction(int kind)
             pushMenu(*ui, "NpcEquipmentFull");
         else
             pushMenu(*ui, target->covenantId == covenantId || target->covenantId == -1 ? "NpcEquipment"
-                                                                                        : "NpcEquipmentOnly");
+                                                                                       : "NpcEquipmentOnly");
         break;
-    case Interaction::OwnCovenantEntity: showHelpTopic("HouseLayout", false); break;
+    case Interaction::OwnCovenantEntity:
+        showHelpTopic("HouseLayout", false);
+        break;
     case Interaction::Use:
         if (target && target->isLifeStone)
             showHelpTopic("Lifestone", false);
@@ -766,7 +809,8 @@ void PlayerClient::enterInteraction(int kind)
             target->npcType == NpcType::Steward)
             showHelpTopic("QuestGivers", false);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -908,7 +952,8 @@ bool PlayerClient::isFriendly(const EntityClient* entity)
         return false;
     const ClientFrontEnd* client = frontEnd();
     const PlayerClient* player = client ? client->getPlayer() : nullptr;
-    const bool otherPlayer = entity->characterClass != nullptr && player && entity->entityNumber != player->entityNumber;
+    const bool otherPlayer = entity->characterClass != nullptr && player &&
+                             entity->entityNumber != player->entityNumber;
     return entity->isPet() || otherPlayer || (entity->isNpc && !isEnemy(entity, true));
 }
 

@@ -87,17 +87,35 @@ int countOf(const Array<Record>& records, const String& entryName)
 
 // ---------------------------------------------------------------- kills and deaths
 
-void PlayerClient::addKill(int entryId) { addRecord(kills, deaths, entryId); }
+void PlayerClient::addKill(int entryId)
+{
+    addRecord(kills, deaths, entryId);
+}
 
-void PlayerClient::addDeath(int entryId) { addRecord(deaths, kills, entryId); }
+void PlayerClient::addDeath(int entryId)
+{
+    addRecord(deaths, kills, entryId);
+}
 
-int PlayerClient::getKillIndex(int id) const { return findRecord(kills, id); }
+int PlayerClient::getKillIndex(int id) const
+{
+    return findRecord(kills, id);
+}
 
-int PlayerClient::getDeathIndex(int id) const { return findRecord(deaths, id); }
+int PlayerClient::getDeathIndex(int id) const
+{
+    return findRecord(deaths, id);
+}
 
-int PlayerClient::getKillCount(const String& entryName) const { return countOf(kills, entryName); }
+int PlayerClient::getKillCount(const String& entryName) const
+{
+    return countOf(kills, entryName);
+}
 
-int PlayerClient::getDeathCount(const String& entryName) const { return countOf(deaths, entryName); }
+int PlayerClient::getDeathCount(const String& entryName) const
+{
+    return countOf(deaths, entryName);
+}
 
 // ---------------------------------------------------------------- the journal
 

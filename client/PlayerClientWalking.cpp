@@ -115,7 +115,7 @@ bool PlayerClient::setPath(const PathFinder::Path& found)
 void PlayerClient::computePath(const Position& from)
 {
     PathFinder* finder = PathFinder::instance();
-    PathFinder::Path found {};
+    PathFinder::Path found{};
     Position nearest(-1, Vector2(0.0f, 0.0f));
     EntityClient* target = followEntity.get();
     bool ok = finder && finder->findPathTo(this, from, pathGoal, target, moveMask, &found, &nearest) && setPath(found);
@@ -382,7 +382,6 @@ void PlayerClient::think(float seconds)
     if (tradeChangedTime > 0.0f)
         tradeChangedTime -= seconds;
 }
-
 
 void PlayerClient::tryHelpPrompts()
 {

@@ -22,7 +22,10 @@ void ReplicaEffectEnvironment::install()
         effects->setEnvironment(environment.get());
 }
 
-EntityClient* ReplicaEffectEnvironment::replica(EffectEntity* entity) { return dynamic_cast<EntityClient*>(entity); }
+EntityClient* ReplicaEffectEnvironment::replica(EffectEntity* entity)
+{
+    return dynamic_cast<EntityClient*>(entity);
+}
 
 EffectEntity* ReplicaEffectEnvironment::getCarrier(EffectEntity* entity)
 {

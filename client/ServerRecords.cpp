@@ -34,7 +34,10 @@ void readInts(PackedData& stream, int count)
         stream.readInt();
 }
 
-Position readPlace(PackedData& stream) { return readPosition(stream); }
+Position readPlace(PackedData& stream)
+{
+    return readPosition(stream);
+}
 
 }  // namespace
 
@@ -150,12 +153,12 @@ void readKindData(PackedData& stream, NetworkObjectType type, EntityRecord& reco
         stream.readFloat();
         break;
     case T::Projectile:
-        stream.readBool();    // beam
-        stream.readInt(12);   // beam start
-        stream.readInt();     // its tag
-        stream.readInt(12);   // beam end
-        stream.readInt();     // its tag
-        stream.readFloat();   // height
+        stream.readBool();   // beam
+        stream.readInt(12);  // beam start
+        stream.readInt();    // its tag
+        stream.readInt(12);  // beam end
+        stream.readInt();    // its tag
+        stream.readFloat();  // height
         break;
     case T::ItemGround: {
         // The record's two values follow for an item, money or a quest item only.

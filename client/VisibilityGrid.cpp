@@ -78,9 +78,8 @@ void castRay(const Position& centre, float gridSize, int bx, int by, const Array
     }
 }
 
-void castRays(const Position& centre, float gridSize, int x0, int y0, int x1, int y1,
-              const Array<RayBlocker>& blockers, const CellTest& blocked, int margin, Array<bool>& strict,
-              Array<bool>& lenient)
+void castRays(const Position& centre, float gridSize, int x0, int y0, int x1, int y1, const Array<RayBlocker>& blockers,
+              const CellTest& blocked, int margin, Array<bool>& strict, Array<bool>& lenient)
 {
     const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
     if (n == 0)
@@ -90,8 +89,7 @@ void castRays(const Position& centre, float gridSize, int x0, int y0, int x1, in
     Array<const RayBlocker*> nearRay;
     nearRay.reserve(blockers.size());
     for (int i = 0; i <= n; ++i)
-        castRay(centre, gridSize, x0 + i * stepX, y0 + i * stepY, blockers, blocked, margin, strict, lenient,
-                nearRay);
+        castRay(centre, gridSize, x0 + i * stepX, y0 + i * stepY, blockers, blocked, margin, strict, lenient, nearRay);
 }
 
 Array<RayBlocker> seenFrom(const Position& centre, const Array<SightBlocker>& blockers)
@@ -101,7 +99,7 @@ Array<RayBlocker> seenFrom(const Position& centre, const Array<SightBlocker>& bl
     for (const SightBlocker& b : blockers) {
         // centre - b converts b into the centre's level.
         const Vector2 back = centre - b.position;
-        seen.push_back(RayBlocker {Vector2(-back.x, -back.y), b.radius * b.radius});
+        seen.push_back(RayBlocker{Vector2(-back.x, -back.y), b.radius * b.radius});
     }
     return seen;
 }

@@ -9,10 +9,10 @@
 
 #include "foundation/Color.h"
 #include "foundation/Containers.h"
-#include "foundation/Vector.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/Stats.h"
 #include "foundation/String.h"
+#include "foundation/Vector.h"
 
 class DatabaseEntry;
 class PackedData;
@@ -26,8 +26,8 @@ public:
 
     // What the weather asks of the client game; the client game fills these.
     struct Environment {
-        std::function<int()> localPlayerEntnum;    // -1 without a local player
-        std::function<float()> levelMultiplier;    // WeatherIntensityMult of the player's level
+        std::function<int()> localPlayerEntnum;  // -1 without a local player
+        std::function<float()> levelMultiplier;  // WeatherIntensityMult of the player's level
         std::function<bool()> isWinter;
     };
 

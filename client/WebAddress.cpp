@@ -15,8 +15,14 @@ WebAddressOpener currentOpener = openUrl;
 // addresses the game opens, so they are refused rather than escaped.
 constexpr const char* shellCharacters = ";|&$`<>\\\"'(){}*!^";
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // The length of a leading "scheme:" (letters first, then letters, digits,
 // "+", "-" or "."), or 0 when the text does not start with one.

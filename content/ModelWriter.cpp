@@ -332,14 +332,15 @@ std::vector<uint8_t> animationFile(const Skeleton& skeleton, const AnimationBuil
     for (const Pose& pose : poses) {
         std::vector<Vec3> position(static_cast<size_t>(bones));
         std::vector<Quat> rotation(static_cast<size_t>(bones));
-        Vec3 lower {1e9, 1e9, 1e9};
-        Vec3 upper {-1e9, -1e9, -1e9};
+        Vec3 lower{1e9, 1e9, 1e9};
+        Vec3 upper{-1e9, -1e9, -1e9};
         for (int b = 0; b < bones; ++b) {
             const int parent = skeleton.bones[size_t(b)].parent;
             position[size_t(b)] = pose[size_t(b)].position;
             rotation[size_t(b)] = pose[size_t(b)].rotation;
             if (parent >= 0) {
-                position[size_t(b)] = rotate(pose[size_t(b)].position, rotation[size_t(parent)]) + position[size_t(parent)];
+                position[size_t(b)] = rotate(pose[size_t(b)].position, rotation[size_t(parent)]) +
+                                      position[size_t(parent)];
                 rotation[size_t(b)] = pose[size_t(b)].rotation * rotation[size_t(parent)];
             }
             const Vec3& p = position[size_t(b)];

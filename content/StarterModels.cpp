@@ -20,9 +20,9 @@ using namespace content;
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-const Vec3 pitchAxis {0, 1, 0};  // forward and back
-const Vec3 rollAxis {1, 0, 0};   // side to side
-const Vec3 turnAxis {0, 0, 1};   // about the vertical
+const Vec3 pitchAxis{0, 1, 0};  // forward and back
+const Vec3 rollAxis{1, 0, 0};   // side to side
+const Vec3 turnAxis{0, 0, 1};   // about the vertical
 
 std::string outputRoot;
 bool failed = false;
@@ -242,7 +242,7 @@ MeshBuilder figureMesh(const Skeleton& s, double bulk)
     }
     if (bulk > 1.0)
         m.box("spine", {-0.16, 0, 1.4}, {0.1, 0.15, 0.12});  // a hunched back
-    m.surface(1);  // head
+    m.surface(1);                                            // head
     m.box("head", {0, 0, 1.63}, {0.1, 0.09, 0.11});
     m.cylinder("head", {0, 0, 1.48}, 0.045, 0.06, 6);
     return m;

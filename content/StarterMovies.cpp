@@ -20,7 +20,7 @@ namespace {
 
 constexpr int pictureWidth = 320;
 constexpr int pictureHeight = 180;
-constexpr int frameWidth = 320;   // multiples of 16
+constexpr int frameWidth = 320;  // multiples of 16
 constexpr int frameHeight = 192;
 constexpr int framesPerSecond = 15;
 constexpr int frameCount = 30;

@@ -29,9 +29,9 @@ struct Voice {
     double startHz = 440.0;
     double endHz = 440.0;
     double loudness = 0.6;
-    double decay = 8.0;     // per second
-    double noise = 0.0;     // share of noise
-    double harmonics = 0.2; // the second and third partials' share
+    double decay = 8.0;      // per second
+    double noise = 0.0;      // share of noise
+    double harmonics = 0.2;  // the second and third partials' share
     double tremoloHz = 0.0;
 };
 
@@ -81,7 +81,10 @@ void writeFile(const std::string& name, const void* data, size_t size)
     file.write(static_cast<const char*>(data), std::streamsize(size));
 }
 
-void writeText(const std::string& name, const std::string& text) { writeFile(name, text.data(), text.size()); }
+void writeText(const std::string& name, const std::string& text)
+{
+    writeFile(name, text.data(), text.size());
+}
 
 void writeWav(const std::string& name, const Voice& voice)
 {
@@ -224,15 +227,15 @@ int main(int argc, char** argv)
     writeWav("Sounds/Game/attributeIncrease.wav", glide(0.35, 587.0, 1174.0, 0.5, 4.0));
     writeWav("Sounds/Game/wonGame.wav", glide(1.2, 392.0, 784.0, 0.5, 1.0));
     writeWav("Sounds/Game/lostGame.wav", glide(1.2, 392.0, 98.0, 0.5, 1.0));
-    writeWav("Sounds/Game/townAttackWarning.wav", Voice {0.8, 440.0, 440.0, 0.5, 1.0, 0.0, 0.3, 6.0});
-    writeWav("Sounds/Game/identifying.wav", Voice {1.0, 990.0, 990.0, 0.3, 0.0, 0.0, 0.2, 8.0});
+    writeWav("Sounds/Game/townAttackWarning.wav", Voice{0.8, 440.0, 440.0, 0.5, 1.0, 0.0, 0.3, 6.0});
+    writeWav("Sounds/Game/identifying.wav", Voice{1.0, 990.0, 990.0, 0.3, 0.0, 0.0, 0.2, 8.0});
     writeWav("Sounds/Game/doneIdentifying.wav", glide(0.3, 990.0, 1480.0, 0.5, 6.0));
-    writeWav("Sounds/Game/openingChest.wav", rough(Voice {1.0, 260.0, 240.0, 0.3, 0.0, 0.0, 0.3, 3.0}, 0.5));
-    writeWav("Sounds/Game/searching.wav", rough(Voice {1.0, 310.0, 290.0, 0.3, 0.0, 0.0, 0.3, 4.0}, 0.6));
-    writeWav("Sounds/Game/creatingGate.wav", Voice {1.0, 220.0, 440.0, 0.3, 0.0, 0.0, 0.4, 5.0});
+    writeWav("Sounds/Game/openingChest.wav", rough(Voice{1.0, 260.0, 240.0, 0.3, 0.0, 0.0, 0.3, 3.0}, 0.5));
+    writeWav("Sounds/Game/searching.wav", rough(Voice{1.0, 310.0, 290.0, 0.3, 0.0, 0.0, 0.3, 4.0}, 0.6));
+    writeWav("Sounds/Game/creatingGate.wav", Voice{1.0, 220.0, 440.0, 0.3, 0.0, 0.0, 0.4, 5.0});
     writeWav("Sounds/Game/tradeRequest.wav", tone(0.25, 1046.0, 0.4, 8.0));
     writeWav("Sounds/Game/timeTick.wav", tone(0.05, 2093.0, 0.3, 40.0));
-    writeWav("Sounds/Game/lowHealth.wav", Voice {0.6, 80.0, 80.0, 0.5, 2.0, 0.0, 0.3, 0.0});
+    writeWav("Sounds/Game/lowHealth.wav", Voice{0.6, 80.0, 80.0, 0.5, 2.0, 0.0, 0.3, 0.0});
 
     // Blows: the player's hit (330 Hz), its harder kinds and a miss; banks pick among them.
     writeWav("Sounds/Combat/hit1.wav", rough(tone(0.15, 330.0, 0.8, 14.0), 0.2));
@@ -240,8 +243,9 @@ int main(int argc, char** argv)
     writeWav("Sounds/Combat/crushing.wav", rough(tone(0.25, 180.0, 0.9, 9.0), 0.3));
     writeWav("Sounds/Combat/critical.wav", rough(tone(0.2, 420.0, 0.9, 10.0), 0.2));
     writeWav("Sounds/Combat/miss.wav", rough(glide(0.12, 1200.0, 600.0, 0.3, 12.0), 0.7));
-    writeText("Sounds/Combat/hit.snd", "// A blow that lands.\nSound Sounds/Combat/hit1.wav\nSound Sounds/Combat/hit2.wav\n"
-                                       "MinDist 8\nVolumeVariation 0.1\nPitchVariation 0.03\n");
+    writeText("Sounds/Combat/hit.snd",
+              "// A blow that lands.\nSound Sounds/Combat/hit1.wav\nSound Sounds/Combat/hit2.wav\n"
+              "MinDist 8\nVolumeVariation 0.1\nPitchVariation 0.03\n");
     writeText("Sounds/Combat/miss.snd", "Sound Sounds/Combat/miss.wav\nMinDist 8\nPitchVariation 0.05\n");
 
     // Creatures and people: what they say when they see, idle, bite and hurt. A
@@ -255,11 +259,11 @@ int main(int argc, char** argv)
     writeWav("Sounds/Creatures/mireShamblerCrush.wav", rough(tone(0.3, 110.0, 0.9, 7.0), 0.4));
     writeWav("Sounds/Creatures/mireShamblerGroan.wav", glide(0.4, 160.0, 120.0, 0.6, 3.0));
     writeWav("Sounds/Creatures/mireShamblerMoan.wav", glide(0.6, 130.0, 150.0, 0.5, 2.0));
-    writeWav("Sounds/Creatures/mireShamblerGurgle.wav", rough(Voice {0.6, 90.0, 90.0, 0.3, 2.0, 0.0, 0.3, 9.0}, 0.5));
+    writeWav("Sounds/Creatures/mireShamblerGurgle.wav", rough(Voice{0.6, 90.0, 90.0, 0.3, 2.0, 0.0, 0.3, 9.0}, 0.5));
     writeWav("Sounds/Creatures/marshWispZap.wav", rough(glide(0.12, 2000.0, 3000.0, 0.5, 15.0), 0.3));
     writeWav("Sounds/Creatures/marshWispCrackle.wav", rough(tone(0.2, 2500.0, 0.4, 10.0), 0.7));
     writeWav("Sounds/Creatures/marshWispChime.wav", tone(0.5, 2217.0, 0.4, 4.0));
-    writeWav("Sounds/Creatures/marshWispHum.wav", Voice {0.8, 370.0, 370.0, 0.2, 1.0, 0.0, 0.2, 3.0});
+    writeWav("Sounds/Creatures/marshWispHum.wav", Voice{0.8, 370.0, 370.0, 0.2, 1.0, 0.0, 0.2, 3.0});
     writeWav("Sounds/Creatures/creaturePain.wav", glide(0.2, 600.0, 500.0, 0.5, 8.0));
     writeWav("Sounds/Creatures/figureDeath.wav", glide(0.6, 300.0, 150.0, 0.7, 2.0));
     writeWav("Sounds/Creatures/houndDeath.wav", glide(0.6, 620.0, 310.0, 0.8, 2.0));
@@ -267,15 +271,15 @@ int main(int argc, char** argv)
     writeWav("Sounds/Characters/wardenPain.wav", glide(0.25, 220.0, 190.0, 0.6, 6.0));
     writeWav("Sounds/Characters/seerPain.wav", glide(0.25, 330.0, 280.0, 0.6, 6.0));
     writeWav("Sounds/Characters/townsfolkPain.wav", glide(0.25, 280.0, 240.0, 0.5, 6.0));
-    writeWav("Sounds/Characters/townsfolkHum.wav", Voice {0.8, 247.0, 262.0, 0.2, 1.0, 0.0, 0.3, 2.0});
-    writeWav("Sounds/Characters/traderHum.wav", Voice {0.8, 196.0, 208.0, 0.2, 1.0, 0.0, 0.3, 2.0});
+    writeWav("Sounds/Characters/townsfolkHum.wav", Voice{0.8, 247.0, 262.0, 0.2, 1.0, 0.0, 0.3, 2.0});
+    writeWav("Sounds/Characters/traderHum.wav", Voice{0.8, 196.0, 208.0, 0.2, 1.0, 0.0, 0.3, 2.0});
 
     // Things the server plays by file name.
     writeWav("Sounds/Player/discoveredGate.wav", glide(0.5, 440.0, 880.0, 0.5, 3.0));
     writeText("Sounds/Player/discoveredGate.snd", "Sound Sounds/Player/discoveredGate.wav\nMinDist 16\n");
     writeWav("Sounds/Magic/powerburn.wav", rough(glide(0.3, 800.0, 400.0, 0.5, 5.0), 0.4));
     writeWav("Sounds/Magic/lifesteal.wav", glide(0.3, 400.0, 800.0, 0.5, 5.0));
-    writeWav("Sounds/Items/drinkUse.wav", rough(Voice {0.35, 500.0, 700.0, 0.4, 4.0, 0.3, 0.2, 12.0}, 0.3));
+    writeWav("Sounds/Items/drinkUse.wav", rough(Voice{0.35, 500.0, 700.0, 0.4, 4.0, 0.3, 0.2, 12.0}, 0.3));
     writeWav("Sounds/Items/money.wav", rough(tone(0.15, 3000.0, 0.4, 20.0), 0.3));
 
     // Ogg files: streamed while they play.
@@ -285,7 +289,7 @@ int main(int argc, char** argv)
     writeOgg("Sounds/Objects/trapClick.ogg", {rough(tone(0.08, 2400.0, 0.5, 30.0), 0.4)});
     writeOgg("Sounds/Objects/trapNeedle.ogg", {glide(0.15, 3000.0, 2000.0, 0.4, 12.0)});
     writeOgg("Sounds/Objects/trapDisarmed.ogg", {glide(0.3, 800.0, 1200.0, 0.4, 6.0)});
-    writeOgg("Sounds/Objects/trapAlarm.ogg", {Voice {1.0, 880.0, 880.0, 0.5, 0.5, 0.0, 0.3, 8.0}});
+    writeOgg("Sounds/Objects/trapAlarm.ogg", {Voice{1.0, 880.0, 880.0, 0.5, 0.5, 0.0, 0.3, 8.0}});
     writeOgg("Sounds/Objects/trapGust.ogg", {rough(glide(0.6, 300.0, 200.0, 0.5, 2.0), 0.8)});
     writeOgg("Sounds/gamblingSuccess.ogg", {glide(0.5, 784.0, 1568.0, 0.5, 2.0)});
     // Covenants: a town falls (a slow fall of a fifth, twice), the own town's
@@ -293,26 +297,25 @@ int main(int argc, char** argv)
     writeOgg("Sounds/covenantEliminated.ogg", {glide(0.5, 466.0, 311.0, 0.5, 1.5), glide(0.7, 311.0, 207.0, 0.5, 1.5)});
     writeOgg("Sounds/alarm.ogg", {Voice{1.0, 1245.0, 1245.0, 0.5, 0.5, 0.0, 0.3, 6.0}});
     writeOgg("Sounds/treatyRequest.ogg", {tone(0.2, 698.0, 0.4, 6.0), tone(0.3, 932.0, 0.4, 4.0)});
-    writeOgg("Sounds/Music/fenwood.ogg", {Voice {2.0, 196.0, 196.0, 0.25, 0.3, 0.0, 0.4, 0.5},
-                                          Voice {2.0, 220.0, 220.0, 0.25, 0.3, 0.0, 0.4, 0.5}});
+    writeOgg("Sounds/Music/fenwood.ogg",
+             {Voice{2.0, 196.0, 196.0, 0.25, 0.3, 0.0, 0.4, 0.5}, Voice{2.0, 220.0, 220.0, 0.25, 0.3, 0.0, 0.4, 0.5}});
     // Rain loops of three strengths and the thunder that follows a flash.
-    writeOgg("Sounds/Ambience/rainLight.ogg", {rough(Voice {2.0, 2000.0, 2000.0, 0.15, 0.0, 0.9, 0.0, 0.0}, 1.0)});
-    writeOgg("Sounds/Ambience/rainMedium.ogg", {rough(Voice {2.0, 1500.0, 1500.0, 0.3, 0.0, 0.9, 0.0, 0.0}, 1.0)});
-    writeOgg("Sounds/Ambience/rainHard.ogg", {rough(Voice {2.0, 1000.0, 1000.0, 0.5, 0.0, 0.9, 0.0, 0.0}, 1.0)});
+    writeOgg("Sounds/Ambience/rainLight.ogg", {rough(Voice{2.0, 2000.0, 2000.0, 0.15, 0.0, 0.9, 0.0, 0.0}, 1.0)});
+    writeOgg("Sounds/Ambience/rainMedium.ogg", {rough(Voice{2.0, 1500.0, 1500.0, 0.3, 0.0, 0.9, 0.0, 0.0}, 1.0)});
+    writeOgg("Sounds/Ambience/rainHard.ogg", {rough(Voice{2.0, 1000.0, 1000.0, 0.5, 0.0, 0.9, 0.0, 0.0}, 1.0)});
     writeOgg("Sounds/Ambience/thunder.ogg", {rough(glide(1.5, 80.0, 40.0, 0.7, 1.5), 0.7)});
     // The town's calm theme and the combat theme that fighting raises over it.
     // Their notes and partials keep clear of the effects' pitches, so that a test hears each apart.
-    writeOgg("Sounds/Music/town.ogg", {Voice {2.0, 220.0, 220.0, 0.2, 0.2, 0.0, 0.3, 0.5},
-                                       Voice {2.0, 277.0, 277.0, 0.2, 0.2, 0.0, 0.3, 0.5},
-                                       Voice {2.0, 247.0, 247.0, 0.2, 0.2, 0.0, 0.3, 0.5}});
-    writeOgg("Sounds/Music/combat.ogg", {Voice {0.5, 98.0, 98.0, 0.4, 1.0, 0.2, 0.5, 6.0},
-                                         Voice {0.5, 131.0, 131.0, 0.4, 1.0, 0.2, 0.5, 6.0},
-                                         Voice {0.5, 98.0, 98.0, 0.4, 1.0, 0.2, 0.5, 6.0},
-                                         Voice {0.5, 123.0, 123.0, 0.4, 1.0, 0.2, 0.5, 6.0}});
-    writeOgg("Sounds/Ambience/fenwoodWind.ogg", {rough(Voice {4.0, 120.0, 110.0, 0.12, 0.0, 0.0, 0.2, 0.25}, 0.8)});
+    writeOgg("Sounds/Music/town.ogg",
+             {Voice{2.0, 220.0, 220.0, 0.2, 0.2, 0.0, 0.3, 0.5}, Voice{2.0, 277.0, 277.0, 0.2, 0.2, 0.0, 0.3, 0.5},
+              Voice{2.0, 247.0, 247.0, 0.2, 0.2, 0.0, 0.3, 0.5}});
+    writeOgg("Sounds/Music/combat.ogg",
+             {Voice{0.5, 98.0, 98.0, 0.4, 1.0, 0.2, 0.5, 6.0}, Voice{0.5, 131.0, 131.0, 0.4, 1.0, 0.2, 0.5, 6.0},
+              Voice{0.5, 98.0, 98.0, 0.4, 1.0, 0.2, 0.5, 6.0}, Voice{0.5, 123.0, 123.0, 0.4, 1.0, 0.2, 0.5, 6.0}});
+    writeOgg("Sounds/Ambience/fenwoodWind.ogg", {rough(Voice{4.0, 120.0, 110.0, 0.12, 0.0, 0.0, 0.2, 0.25}, 0.8)});
 
     // Fenwood's ambience: the wind at the listener, frogs and a bird around.
-    writeWav("Sounds/Ambience/frog.wav", rough(Voice {0.3, 150.0, 170.0, 0.3, 4.0, 0.0, 0.3, 25.0}, 0.2));
+    writeWav("Sounds/Ambience/frog.wav", rough(Voice{0.3, 150.0, 170.0, 0.3, 4.0, 0.0, 0.3, 25.0}, 0.2));
     writeWav("Sounds/Ambience/bird.wav", glide(0.3, 2800.0, 3400.0, 0.25, 6.0));
     writeText("Sounds/Levels/fenwood.lsb",
               "// Made by the starter-sound program; change the program, not this file.\n"

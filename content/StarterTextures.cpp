@@ -234,8 +234,8 @@ std::vector<float> heightField(const Image& image, const std::function<float(flo
     std::vector<float> field(size_t(image.width) * image.height);
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-            field[size_t(y) * image.width + x] =
-                height((float(x) + 0.5f) / float(image.width), (float(y) + 0.5f) / float(image.height));
+            field[size_t(y) * image.width + x] = height((float(x) + 0.5f) / float(image.width),
+                                                        (float(y) + 0.5f) / float(image.height));
     return field;
 }
 
@@ -389,8 +389,7 @@ void drawShape(Image& image, const Shape& shape, const Stroke& stroke, uint32_t 
             if (f > 0.0f) {
                 const float grain = 0.9f + 0.2f * valueNoise(float(x) / float(w), float(y) / float(h), 16, 16, seed);
                 const Color paint = scale(mix(stroke.top, stroke.bottom, float(y) / float(h - 1)), grain);
-                c = {c.r + (paint.r - c.r) * f, c.g + (paint.g - c.g) * f, c.b + (paint.b - c.b) * f,
-                     std::max(c.a, f)};
+                c = {c.r + (paint.r - c.r) * f, c.g + (paint.g - c.g) * f, c.b + (paint.b - c.b) * f, std::max(c.a, f)};
             }
         }
 }
@@ -547,8 +546,7 @@ Image masonryTile(uint32_t seed, int columns, int rows, const Color& a, const Co
 }
 
 // Blades of grass: streaks finer across than along.
-Image grass(uint32_t seed, const Color& low, const Color& middle, const Color& high, const Color& flower,
-            float flowers)
+Image grass(uint32_t seed, const Color& low, const Color& middle, const Color& high, const Color& flower, float flowers)
 {
     return litSurface(
         groundSize, 3.0f,
@@ -565,7 +563,7 @@ Image grass(uint32_t seed, const Color& low, const Color& middle, const Color& h
 }
 
 Image waterSurface(uint32_t seed, const Color& deep, const Color& middle, const Color& light, const Color& scum,
-            float scumAmount)
+                   float scumAmount)
 {
     return litSurface(
         groundSize, 2.0f,
@@ -631,7 +629,8 @@ void makeGround()
                  [](float u, float v) {
                      const CellHit pebble = cells(u, v, 16, 16, 13);
                      const float r = idUnit(pebble.id, 5) < 0.35f ? 0.22f + 0.1f * idUnit(pebble.id, 2) : 0.0f;
-                     return (r > 0.0f ? 1.0f - smooth(0.0f, r, pebble.nearest) : 0.0f) * 0.4f + fbm(u, v, 8, 4, 15) * 0.6f;
+                     return (r > 0.0f ? 1.0f - smooth(0.0f, r, pebble.nearest) : 0.0f) * 0.4f +
+                            fbm(u, v, 8, 4, 15) * 0.6f;
                  }));
 
     writeTga("Textures/Ground/FenGrass.tga", grass(21, olive, moorGrass, straw, heather, 0.35f));
@@ -662,7 +661,8 @@ void makeGround()
                      const CellHit leaf = cells(u, v, 14, 14, 25);
                      return (1.0f - smooth(0.0f, 0.7f, leaf.nearest)) + fbm(u, v, 4, 3, 27) * 0.5f;
                  }));
-    writeTga("Textures/Ground/FenPool.tga", waterSurface(28, hex(0x1a1d14), hex(0x3a3520), hex(0x6a6a48), mossBright, 0.5f));
+    writeTga("Textures/Ground/FenPool.tga",
+             waterSurface(28, hex(0x1a1d14), hex(0x3a3520), hex(0x6a6a48), mossBright, 0.5f));
 
     // clang-format off
     writeTga("Textures/Ground/MireMud.tga",
@@ -712,8 +712,10 @@ void makeGround()
                  },
                  [](float u, float v) { return fbm(u, v, 8, 4, 53); }));
     // clang-format on
-    writeTga("Textures/Ground/CryptFlag.tga", masonryTile(54, 2, 4, hex(0x5e5a52), hex(0x7e786a), hex(0x24201c), 0.05f));
-    writeTga("Textures/Ground/CryptWall.tga", masonryTile(55, 4, 8, hex(0x4c4842), hex(0x6a645a), hex(0x1c1a16), 0.07f));
+    writeTga("Textures/Ground/CryptFlag.tga",
+             masonryTile(54, 2, 4, hex(0x5e5a52), hex(0x7e786a), hex(0x24201c), 0.05f));
+    writeTga("Textures/Ground/CryptWall.tga",
+             masonryTile(55, 4, 8, hex(0x4c4842), hex(0x6a645a), hex(0x1c1a16), 0.07f));
 }
 
 // ---------------------------------------------------------------------------
@@ -861,7 +863,8 @@ void makeSkins()
     writeTga("Textures/Skins/seerHead.tga", head(104, hex(0xd8b094), hex(0x9a9890), false, hex(0x2a3a4a)));
     writeTga("Textures/Skins/thornguardBody.tga", garment(105, hex(0x6a4a2e), hex(0x2e2418), hex(0x4a3a26), moss));
     writeTga("Textures/Skins/thornguardHead.tga", head(106, hex(0xa87a58), hex(0x2a2018), false, hex(0x1a140e)));
-    writeTga("Textures/Skins/townsfolkBody.tga", garment(107, hex(0x9a8a6a), hex(0x4a3a28), hex(0x6a5a42), hex(0x7a4a3a)));
+    writeTga("Textures/Skins/townsfolkBody.tga",
+             garment(107, hex(0x9a8a6a), hex(0x4a3a28), hex(0x6a5a42), hex(0x7a4a3a)));
     writeTga("Textures/Skins/townsfolkHead.tga", head(108, hex(0xd0a080), hex(0x6a4a2a), false, hex(0x2a1a10)));
     writeTga("Textures/Skins/creatureBody.tga", fur(109, bogGreen, hex(0x6a6a3a), 128));
     writeTga("Textures/Skins/creatureHead.tga", head(110, hex(0x5a6a3a), hex(0x3a4a26), false, hex(0xe0d040)));
@@ -952,7 +955,8 @@ void makeParticles()
              }));
     writeTga("Textures/Effects/spark.tga", particle([](float x, float y) {
                  const float r = radius(x, y);
-                 const float cross = std::max(1.0f - smooth(0.0f, 0.08f, std::fabs(x)) , 1.0f - smooth(0.0f, 0.08f, std::fabs(y)));
+                 const float cross = std::max(1.0f - smooth(0.0f, 0.08f, std::fabs(x)),
+                                              1.0f - smooth(0.0f, 0.08f, std::fabs(y)));
                  const float a = std::max(1.0f - smooth(0.0f, 0.35f, r), cross * (1.0f - smooth(0.2f, 1.0f, r)));
                  return withAlpha(mix(hex(0xffc060), hex(0xffffff), 1.0f - smooth(0.0f, 0.3f, r)), a);
              }));
@@ -968,7 +972,8 @@ void makeParticles()
                  const float r = radius(x / std::max(stretch, 0.2f), y * 0.8f);
                  const float lick = fbm(x * 0.5f + 0.5f, y * 0.5f + 0.5f, 3, 6, 3, 162);
                  const float heat = 1.0f - smooth(0.0f, 0.9f, r + (lick - 0.5f) * 0.4f);
-                 return withAlpha(ramp(hex(0xa02008), hex(0xff8a20), hex(0xfff0b0), heat * 1.2f), smooth(0.0f, 0.25f, heat));
+                 return withAlpha(ramp(hex(0xa02008), hex(0xff8a20), hex(0xfff0b0), heat * 1.2f),
+                                  smooth(0.0f, 0.25f, heat));
              }));
     writeTga("Textures/Effects/raindrop.tga", particle([](float x, float y) {
                  const float across = 1.0f - smooth(0.0f, 0.12f, std::fabs(x));
@@ -1013,24 +1018,24 @@ Image clear(int size)
 
 void makeCursors()
 {
-    const Stroke pale {parchment, hex(0xa89a70)};
-    const Stroke steel {hex(0xe8e8f0), hex(0x8a8a98)};
-    const Stroke wood {hex(0xb08050), hex(0x6a4424)};
-    const Stroke gold {bronzeLight, bronze};
+    const Stroke pale{parchment, hex(0xa89a70)};
+    const Stroke steel{hex(0xe8e8f0), hex(0x8a8a98)};
+    const Stroke wood{hex(0xb08050), hex(0x6a4424)};
+    const Stroke gold{bronzeLight, bronze};
 
     Image normal = clear(32);
     drawShape(normal, polygon({{1, 1}, {1, 22}, {6, 17}, {10, 26}, {14, 24}, {10, 15}, {17, 15}}), pale, 201);
     writeTga("Textures/cursors/normalCursor.tga", normal);
 
     Image attack = clear(32);
-    drawShape(attack, any({polygon({{1, 1}, {7, 2}, {22, 17}, {17, 22}, {2, 7}}), capsule(15, 24, 24, 15, 1.8f)}), steel,
-              202);
+    drawShape(attack, any({polygon({{1, 1}, {7, 2}, {22, 17}, {17, 22}, {2, 7}}), capsule(15, 24, 24, 15, 1.8f)}),
+              steel, 202);
     drawShape(attack, capsule(22, 22, 28, 28, 2.2f), wood, 203);
     writeTga("Textures/cursors/attackCursor.tga", attack);
 
     Image loot = clear(32);
-    drawShape(loot, any({circle(16, 21, 9), polygon({{11, 12}, {21, 12}, {18, 7}, {14, 7}})}), Stroke {hex(0xc0a070), hex(0x7a5a34)},
-              204);
+    drawShape(loot, any({circle(16, 21, 9), polygon({{11, 12}, {21, 12}, {18, 7}, {14, 7}})}),
+              Stroke{hex(0xc0a070), hex(0x7a5a34)}, 204);
     drawShape(loot, box(11, 10.5f, 21, 12.5f), gold, 205);
     drawShape(loot, polygon({{1, 1}, {1, 9}, {3, 7}, {5, 10}, {6, 9}, {5, 6}, {8, 6}}), pale, 206);
     writeTga("Textures/cursors/lootCursor.tga", loot);
@@ -1040,24 +1045,26 @@ void makeCursors()
     writeTga("Textures/cursors/useCursor.tga", use);
 
     Image talk = clear(32);
-    drawShape(talk,
-              any({ellipse(17, 12, 13, 9), polygon({{8, 17}, {14, 19}, {5, 28}})}), Stroke {hex(0xf4f0e0), hex(0xc8c0a0)}, 208);
-    drawShape(talk, any({circle(11, 12, 1.6f), circle(17, 12, 1.6f), circle(23, 12, 1.6f)}), Stroke {hex(0x3a3a30), hex(0x3a3a30), hex(0x3a3a30), 0.0f},
-              209);
+    drawShape(talk, any({ellipse(17, 12, 13, 9), polygon({{8, 17}, {14, 19}, {5, 28}})}),
+              Stroke{hex(0xf4f0e0), hex(0xc8c0a0)}, 208);
+    drawShape(talk, any({circle(11, 12, 1.6f), circle(17, 12, 1.6f), circle(23, 12, 1.6f)}),
+              Stroke{hex(0x3a3a30), hex(0x3a3a30), hex(0x3a3a30), 0.0f}, 209);
     writeTga("Textures/cursors/talkCursor.tga", talk);
 
     Image grabbed = clear(32);
-    const Stroke skin {hex(0xe8c0a0), hex(0xb08060)};
-    drawShape(grabbed, any({ellipse(16, 19, 10, 8), circle(9, 11, 3.2f), circle(14, 10, 3.4f), circle(19, 10, 3.4f), circle(24, 12, 3.2f)}),
+    const Stroke skin{hex(0xe8c0a0), hex(0xb08060)};
+    drawShape(grabbed,
+              any({ellipse(16, 19, 10, 8), circle(9, 11, 3.2f), circle(14, 10, 3.4f), circle(19, 10, 3.4f),
+                   circle(24, 12, 3.2f)}),
               skin, 210);
     writeTga("Textures/cursors/grabbedCursor.tga", grabbed);
 
     Image busy = clear(32);
     drawShape(busy, any({box(7, 2, 25, 5), box(7, 27, 25, 30)}), wood, 211);
     drawShape(busy, any({polygon({{9, 5}, {23, 5}, {16, 16}}), polygon({{16, 16}, {23, 27}, {9, 27}})}),
-              Stroke {hex(0xd8f0f0), hex(0xa0c0c0)}, 212);
+              Stroke{hex(0xd8f0f0), hex(0xa0c0c0)}, 212);
     drawShape(busy, any({polygon({{12, 8}, {20, 8}, {16, 14}}), polygon({{16, 20}, {21, 26}, {11, 26}})}),
-              Stroke {hex(0xe0c070), hex(0xb09040), hex(0xb09040), 0.0f}, 213);
+              Stroke{hex(0xe0c070), hex(0xb09040), hex(0xb09040), 0.0f}, 213);
     writeTga("Textures/cursors/busyCursor.tga", busy);
 
     Image repair = clear(32);
@@ -1067,8 +1074,9 @@ void makeCursors()
 
     Image throwing = clear(32);
     drawShape(throwing,
-              any({cut(ring(18, 20, 8, 11.5f), box(0, 20, 32, 32)), polygon({{29.5f, 18}, {24, 26}, {18, 18}})}), pale, 216);
-    drawShape(throwing, circle(8, 25, 4.5f), Stroke {stoneLight, stoneDark}, 217);
+              any({cut(ring(18, 20, 8, 11.5f), box(0, 20, 32, 32)), polygon({{29.5f, 18}, {24, 26}, {18, 18}})}), pale,
+              216);
+    drawShape(throwing, circle(8, 25, 4.5f), Stroke{stoneLight, stoneDark}, 217);
     writeTga("Textures/cursors/throwCursor.tga", throwing);
 }
 
@@ -1106,10 +1114,10 @@ void makeIcon(const std::string& path, const IconDesign& icon, uint32_t seed)
     writeTga(path, image);
 }
 
-const Stroke iconSteel {hex(0xf0f0f4), hex(0x9a9aa8)};
-const Stroke iconGold {hex(0xffe8a0), hex(0xb08a40)};
-const Stroke iconLeaf {hex(0xb8e080), hex(0x4a7a2a)};
-const Stroke iconMagic {hex(0xe8fff8), hex(0x70c8b0)};
+const Stroke iconSteel{hex(0xf0f0f4), hex(0x9a9aa8)};
+const Stroke iconGold{hex(0xffe8a0), hex(0xb08a40)};
+const Stroke iconLeaf{hex(0xb8e080), hex(0x4a7a2a)};
+const Stroke iconMagic{hex(0xe8fff8), hex(0x70c8b0)};
 
 Shape sword()
 {
@@ -1120,9 +1128,9 @@ Shape sword()
 Shape star(float cx, float cy, float outer, float inner)
 {
     // Five points, the first straight up; the unit vectors of 36-degree steps.
-    static const float c[10][2] = {{0, -1},          {0.5878f, -0.809f}, {0.9511f, -0.309f}, {0.9511f, 0.309f},
-                                   {0.5878f, 0.809f}, {0, 1},             {-0.5878f, 0.809f}, {-0.9511f, 0.309f},
-                                   {-0.9511f, -0.309f}, {-0.5878f, -0.809f}};
+    static const float c[10][2] = {
+        {0, -1}, {0.5878f, -0.809f}, {0.9511f, -0.309f}, {0.9511f, 0.309f},   {0.5878f, 0.809f},
+        {0, 1},  {-0.5878f, 0.809f}, {-0.9511f, 0.309f}, {-0.9511f, -0.309f}, {-0.5878f, -0.809f}};
     std::vector<std::pair<float, float>> points;
     for (int i = 0; i < 10; ++i) {
         const float r = i % 2 ? inner : outer;
@@ -1142,25 +1150,27 @@ void makeIcons()
          any({capsule(8, 26, 22, 8, 1.6f), polygon({{16, 6}, {27, 8}, {28, 19}, {21, 15}})}), iconSteel},
         {"wardenRally", fenInner, fenOuter,
          any({capsule(9, 5, 9, 28, 1.4f), polygon({{10, 6}, {26, 9}, {21, 13}, {26, 18}, {10, 17}})}), iconGold},
-        {"wardenBogHide", fenInner, fenOuter,
-         polygon({{16, 4}, {26, 8}, {25, 18}, {16, 28}, {7, 18}, {6, 8}}), iconLeaf},
+        {"wardenBogHide", fenInner, fenOuter, polygon({{16, 4}, {26, 8}, {25, 18}, {16, 28}, {7, 18}, {6, 8}}),
+         iconLeaf},
         {"seerTouch", seerInner, seerOuter,
          any({ellipse(16, 19, 7, 8), capsule(11, 15, 9, 6, 1.7f), capsule(15, 12, 15, 4, 1.7f),
               capsule(19, 13, 21, 5, 1.7f), capsule(22, 18, 26, 12, 1.7f)}),
          iconMagic},
         {"seerMarshBolt", seerInner, seerOuter,
-         polygon({{19, 3}, {9, 17}, {15, 17}, {11, 29}, {23, 13}, {17, 13}, {22, 3}}), Stroke {hex(0xf0ffe0), hex(0x80d060)}},
-        {"seerMend", seerInner, seerOuter, any({box(13, 6, 19, 26), box(6, 13, 26, 19)}), Stroke {hex(0xfff0f0), hex(0xd07070)}},
+         polygon({{19, 3}, {9, 17}, {15, 17}, {11, 29}, {23, 13}, {17, 13}, {22, 3}}),
+         Stroke{hex(0xf0ffe0), hex(0x80d060)}},
+        {"seerMend", seerInner, seerOuter, any({box(13, 6, 19, 26), box(6, 13, 26, 19)}),
+         Stroke{hex(0xfff0f0), hex(0xd07070)}},
         {"seerMistStep", seerInner, seerOuter,
          any({ellipse(11, 21, 4, 6), ellipse(21, 11, 4, 6), circle(9, 13, 1.5f), circle(19, 3.5f, 1.5f)}), iconMagic},
-        {"seerWispCall", seerInner, seerOuter,
-         any({circle(19, 12, 6.5f), polygon({{14, 15}, {7, 28}, {19, 18}})}), Stroke {hex(0xf0fff8), hex(0x60c0a8)}},
+        {"seerWispCall", seerInner, seerOuter, any({circle(19, 12, 6.5f), polygon({{14, 15}, {7, 28}, {19, 18}})}),
+         Stroke{hex(0xf0fff8), hex(0x60c0a8)}},
         {"thornguardJab", thornInner, thornOuter,
          any({capsule(6, 26, 22, 10, 1.3f), polygon({{20, 6}, {27, 5}, {26, 12}, {22, 14}, {18, 10}})}), iconSteel},
         {"thornguardReedShot", thornInner, thornOuter,
-         any({cut(ring(10, 16, 11, 13.5f), box(0, 0, 11, 32)), capsule(11, 4, 11, 28, 0.6f), capsule(6, 16, 26, 16, 0.9f),
-              polygon({{27, 16}, {23, 13}, {23, 19}})}),
-         Stroke {hex(0xe0c890), hex(0x8a6a3a)}},
+         any({cut(ring(10, 16, 11, 13.5f), box(0, 0, 11, 32)), capsule(11, 4, 11, 28, 0.6f),
+              capsule(6, 16, 26, 16, 0.9f), polygon({{27, 16}, {23, 13}, {23, 19}})}),
+         Stroke{hex(0xe0c890), hex(0x8a6a3a)}},
         {"thornguardFleet", thornInner, thornOuter,
          any({polygon({{6, 8}, {14, 16}, {6, 24}, {10, 24}, {18, 16}, {10, 8}}),
               polygon({{15, 8}, {23, 16}, {15, 24}, {19, 24}, {27, 16}, {19, 8}})}),
@@ -1178,7 +1188,7 @@ void makeIcons()
               capsule(27, 21, 21, 27, 1.2f)}),
          iconSteel},
         {"peaceable", traitInner, traitOuter, any({ellipse(16, 14, 6, 10), capsule(16, 22, 16, 29, 1.0f)}), iconLeaf},
-        {"devout", traitInner, traitOuter, star(16, 17, 12, 5), Stroke {hex(0xfffce0), hex(0xd0b860)}},
+        {"devout", traitInner, traitOuter, star(16, 17, 12, 5), Stroke{hex(0xfffce0), hex(0xd0b860)}},
     };
     for (const IconDesign& icon : traits)
         makeIcon(std::string("Textures/Traits/") + icon.name + ".tga", icon, seed += 7);
@@ -1192,17 +1202,18 @@ void makeIcons()
         Stroke stroke;
     };
     const Crest crests[] = {
-        {"human", hex(0x8a2a24),
-         any({box(11, 12, 21, 24), box(10, 9, 13, 13), box(15, 9, 17, 13), box(19, 9, 22, 13)}), iconGold},
+        {"human", hex(0x8a2a24), any({box(11, 12, 21, 24), box(10, 9, 13, 13), box(15, 9, 17, 13), box(19, 9, 22, 13)}),
+         iconGold},
         {"fenwardens", hex(0x2e4a2a),
-         any({capsule(16, 8, 16, 26, 1.2f), ellipse(12, 14, 2.5f, 5), ellipse(20, 17, 2.5f, 5), ellipse(16, 8, 2, 3.5f)}),
-         Stroke {hex(0xe0d8a0), hex(0xa89a5e)}},
+         any({capsule(16, 8, 16, 26, 1.2f), ellipse(12, 14, 2.5f, 5), ellipse(20, 17, 2.5f, 5),
+              ellipse(16, 8, 2, 3.5f)}),
+         Stroke{hex(0xe0d8a0), hex(0xa89a5e)}},
     };
     for (const Crest& crest : crests)
         for (int size : {64, 32}) {
             Image image = clear(size);
-            drawShape(image, onGrid(shield, size), Stroke {scale(crest.field, 1.3f), scale(crest.field, 0.7f), bronzeLight, 0.4f},
-                      seed += 7);
+            drawShape(image, onGrid(shield, size),
+                      Stroke{scale(crest.field, 1.3f), scale(crest.field, 0.7f), bronzeLight, 0.4f}, seed += 7);
             drawShape(image, onGrid(crest.emblem, size), crest.stroke, seed += 7);
             writeTga(std::string("Textures/Crests/") + crest.name + (size == 32 ? "Small" : "") + ".tga", image);
         }
@@ -1211,7 +1222,7 @@ void makeIcons()
     const Crest laterCrests[] = {
         {"ashcourt", hex(0x4a4644),
          any({capsule(9, 9, 23, 25, 1.6f), capsule(23, 9, 9, 25, 1.6f), ellipse(16, 10, 3, 2.5f)}),
-         Stroke {hex(0xf0a050), hex(0xa05a24)}},
+         Stroke{hex(0xf0a050), hex(0xa05a24)}},
         {"millreach", hex(0x3a5a78),
          any({ring(16, 16, 4, 8), capsule(16, 6, 16, 26, 1.0f), capsule(6, 16, 26, 16, 1.0f)}), iconGold},
     };
@@ -1220,7 +1231,7 @@ void makeIcons()
         for (int size : {64, 32}) {
             Image image = clear(size);
             drawShape(image, onGrid(shield, size),
-                      Stroke {scale(crest.field, 1.3f), scale(crest.field, 0.7f), bronzeLight, 0.4f}, laterSeed += 7);
+                      Stroke{scale(crest.field, 1.3f), scale(crest.field, 0.7f), bronzeLight, 0.4f}, laterSeed += 7);
             drawShape(image, onGrid(crest.emblem, size), crest.stroke, laterSeed += 7);
             writeTga(std::string("Textures/Crests/") + crest.name + (size == 32 ? "Small" : "") + ".tga", image);
         }
@@ -1402,15 +1413,18 @@ void makeInterface()
 
     // Buttons: the left cap, the middle that stretches, the right cap, light
     // so that the button colour they are drawn in shows.
-    const std::pair<Plate, const char*> states[] = {
-        {Plate::Normal, ""}, {Plate::Down, "Down"}, {Plate::Highlighted, "Highlighted"}};
+    const std::pair<Plate, const char*> states[] = {{Plate::Normal, ""},
+                                                    {Plate::Down, "Down"},
+                                                    {Plate::Highlighted, "Highlighted"}};
     uint32_t seed = 410;
     for (const auto& [state, suffix] : states) {
         const PlateTone light = PlateTone::Light;
-        writeTga(std::string("Textures/UI/buttonLeft") + suffix + ".tga", plate(32, 32, seed, state, true, false, light));
+        writeTga(std::string("Textures/UI/buttonLeft") + suffix + ".tga",
+                 plate(32, 32, seed, state, true, false, light));
         writeTga(std::string("Textures/UI/buttonMiddle") + suffix + ".tga",
                  plate(32, 32, seed, state, false, false, light));
-        writeTga(std::string("Textures/UI/buttonRight") + suffix + ".tga", plate(32, 32, seed, state, false, true, light));
+        writeTga(std::string("Textures/UI/buttonRight") + suffix + ".tga",
+                 plate(32, 32, seed, state, false, true, light));
     }
 
     Image unchecked = plate(32, 32, 420, Plate::Down, false, false);
@@ -1444,10 +1458,11 @@ void makeInterface()
     drawShape(notch, onGrid(polygon({{6, 2}, {26, 2}, {26, 22}, {16, 30}, {6, 22}}), 16), iconGold, 428);
     writeTga("Textures/UI/slider_notch.tga", notch);
 
-    const Shape steps = polygon({{3, 27}, {3, 21}, {10, 21}, {10, 15}, {17, 15}, {17, 9}, {24, 9}, {24, 3}, {29, 3}, {29, 27}});
-    Image down = glyph(32, any({steps, polygon({{4, 4}, {14, 4}, {9, 11}})}), Stroke {stoneLight, stoneDark}, 429);
+    const Shape steps = polygon(
+        {{3, 27}, {3, 21}, {10, 21}, {10, 15}, {17, 15}, {17, 9}, {24, 9}, {24, 3}, {29, 3}, {29, 27}});
+    Image down = glyph(32, any({steps, polygon({{4, 4}, {14, 4}, {9, 11}})}), Stroke{stoneLight, stoneDark}, 429);
     writeTga("Textures/UI/stairsDown.tga", down);
-    Image up = glyph(32, any({steps, polygon({{4, 12}, {14, 12}, {9, 5}})}), Stroke {stoneLight, stoneDark}, 430);
+    Image up = glyph(32, any({steps, polygon({{4, 12}, {14, 12}, {9, 5}})}), Stroke{stoneLight, stoneDark}, 430);
     writeTga("Textures/UI/stairsUp.tga", up);
 
     // The help window's border: edges that stretch and four corners.
@@ -1482,12 +1497,12 @@ void makeInterface()
     writeTga("Textures/UI/shadow.tga", softBlob(64, hex(0x000000), 0.2f, 0.7f));
     writeTga("Textures/UI/projectedShadow.tga", softBlob(64, hex(0x000000), 0.5f, 0.55f));
     writeTga("Textures/UI/x.tga", glyph(32, any({capsule(8, 8, 24, 24, 2.6f), capsule(24, 8, 8, 24, 2.6f)}),
-                                        Stroke {hex(0xff8070), hex(0xb02a20)}, 440));
+                                        Stroke{hex(0xff8070), hex(0xb02a20)}, 440));
     writeTga("Textures/UI/plus.tga", glyph(32, any({box(14, 6, 18, 26), box(6, 14, 26, 18)}), iconLeaf, 441));
-    writeTga("Textures/UI/minus.tga", glyph(32, box(6, 14, 26, 18), Stroke {hex(0xff8070), hex(0xb02a20)}, 442));
+    writeTga("Textures/UI/minus.tga", glyph(32, box(6, 14, 26, 18), Stroke{hex(0xff8070), hex(0xb02a20)}, 442));
     Image missing = iconBackground(443, hex(0x5a2a3a), hex(0x1a0c10));
     drawShape(missing, onGrid(any({capsule(9, 9, 23, 23, 2.0f), capsule(23, 9, 9, 23, 2.0f)}), 64),
-              Stroke {hex(0xe07080), hex(0x904050)}, 444);
+              Stroke{hex(0xe07080), hex(0x904050)}, 444);
     writeTga("Textures/UI/missingTile.tga", missing);
     Image empty(64, 64, false);
     empty.fill([](float u, float v) {
@@ -1499,8 +1514,8 @@ void makeInterface()
     });
     writeTga("Textures/UI/emptyTile.tga", empty);
 
-    const std::pair<const char*, uint32_t> outlines[] = {{"White", 0xffffff}, {"Red", 0xff5040}, {"Green", 0x80f060},
-                                                         {"Blue", 0x6090ff}, {"Orange", 0xffa040}, {"Cyan", 0x60f0f0}};
+    const std::pair<const char*, uint32_t> outlines[] = {{"White", 0xffffff}, {"Red", 0xff5040},    {"Green", 0x80f060},
+                                                         {"Blue", 0x6090ff},  {"Orange", 0xffa040}, {"Cyan", 0x60f0f0}};
     for (const auto& [name, color] : outlines)
         writeTga(std::string("Textures/UI/outline") + name + ".tga", frame(64, hex(color), 2.0f, 5.0f));
     const std::pair<const char*, uint32_t> glows[] = {
@@ -1512,12 +1527,15 @@ void makeInterface()
     writeTga("Textures/UI/slotHighlightBad.tga", frame(64, hex(0xe05040), 2.0f, 8.0f));
     writeTga("Textures/UI/itemOutline.tga", frame(64, hex(0xffffff), 1.0f, 3.0f));
     Image unidentified = clear(64);
-    drawShape(unidentified, onGrid(any({cut(ring(16, 11, 4, 8), box(0, 11, 13, 32)), capsule(17, 18, 16, 21, 2.2f), circle(16, 27, 2.8f)}), 64),
-              Stroke {hex(0xd0d8ff), hex(0x7080c0)}, 446);
+    drawShape(
+        unidentified,
+        onGrid(any({cut(ring(16, 11, 4, 8), box(0, 11, 13, 32)), capsule(17, 18, 16, 21, 2.2f), circle(16, 27, 2.8f)}),
+               64),
+        Stroke{hex(0xd0d8ff), hex(0x7080c0)}, 446);
     writeTga("Textures/UI/unidentifiedItem.tga", unidentified);
     const Shape crack = polygon({{14, 2}, {19, 9}, {15, 13}, {21, 20}, {17, 30}, {18, 20}, {12, 14}, {16, 9}});
-    writeTga("Textures/UI/almostBrokenItem.tga", glyph(64, crack, Stroke {hex(0xffe060), hex(0xc09020)}, 447));
-    writeTga("Textures/UI/brokenItem.tga", glyph(64, crack, Stroke {hex(0xff6050), hex(0xa02018)}, 448));
+    writeTga("Textures/UI/almostBrokenItem.tga", glyph(64, crack, Stroke{hex(0xffe060), hex(0xc09020)}, 447));
+    writeTga("Textures/UI/brokenItem.tga", glyph(64, crack, Stroke{hex(0xff6050), hex(0xa02018)}, 448));
 }
 
 // ---------------------------------------------------------------------------

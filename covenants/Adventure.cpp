@@ -37,7 +37,10 @@ int levelDifficulty(int levelIndex)
     return world ? world->getLevelDifficulty(levelIndex) : 0;
 }
 
-void restart(Timer& timer, float seconds) { timer.start(seconds); }
+void restart(Timer& timer, float seconds)
+{
+    timer.start(seconds);
+}
 
 // An open quest of the type whose main or second actor is the entity.
 bool questConcerns(QuestType type, const Entity* entity)
@@ -107,7 +110,7 @@ void Covenant::updateAdventure()
     case AdventureState::DefendingTownAttack:
     case AdventureState::DefendingSiege: {
         const AdventureChoice held = a.state == AdventureState::DefendingTownAttack ? AdventureChoice::DefendTownAttack
-                                                                                     : AdventureChoice::DefendSiege;
+                                                                                    : AdventureChoice::DefendSiege;
         if (choice == held)
             break;
         recallParty(true);

@@ -34,7 +34,10 @@ ServerContext* server()
     return ServerContext::running();
 }
 
-bool isWarOrRaid(CovenantTreaty treaty) { return treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid; }
+bool isWarOrRaid(CovenantTreaty treaty)
+{
+    return treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid;
+}
 
 }
 
@@ -183,7 +186,10 @@ void Covenant::think(float dt)
 
 // ---------------------------------------------------------------- lifestone
 
-Entity* Covenant::getLifestone() const { return lifestone.get(); }
+Entity* Covenant::getLifestone() const
+{
+    return lifestone.get();
+}
 
 void Covenant::setLifestone(Entity* entity)
 {
@@ -355,11 +361,20 @@ void Covenant::addInfluenceFromXp(int sourceLevel, int kind, int amount)
     const float p = rules->getLevelDifferencePercent(1, sourceLevel);
     float k = 0.0f;
     switch (kind) {
-    case 0: k = rules->InfluenceMultCombatXp; break;
-    case 1: k = rules->InfluenceMultSecretXp; break;
-    case 2: k = rules->InfluenceMultQuestXp; break;
-    case 3: k = rules->InfluenceMultExplorationXp; break;
-    default: break;
+    case 0:
+        k = rules->InfluenceMultCombatXp;
+        break;
+    case 1:
+        k = rules->InfluenceMultSecretXp;
+        break;
+    case 2:
+        k = rules->InfluenceMultQuestXp;
+        break;
+    case 3:
+        k = rules->InfluenceMultExplorationXp;
+        break;
+    default:
+        break;
     }
     const double v = std::floor(double(p) * double(amount) * double(k));
     const int value = int(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
@@ -394,7 +409,10 @@ Entity* Covenant::getRecruitEntity(int slot) const
     return record ? record->getEntity() : nullptr;
 }
 
-bool Covenant::hasRoomForRecruit(Entity* entity) const { return entity && recruits.count() < getMaxRecruits(); }
+bool Covenant::hasRoomForRecruit(Entity* entity) const
+{
+    return entity && recruits.count() < getMaxRecruits();
+}
 
 bool Covenant::isMember(const Entity* entity)
 {
@@ -591,7 +609,7 @@ int countCovenants(int except, const Covenant* skip, Counts counts)
     }
     return n;
 }
-} // namespace
+}  // namespace
 
 bool Covenant::isBeingRaided(int except)
 {
@@ -617,8 +635,7 @@ int Covenant::countWars(int except, bool withRaids)
 {
     return countCovenants(except, nullptr, [&](int i, const Covenant& other) {
         const CovenantTreaty treaty = getTreaty(i);
-        return !other.destroyed &&
-               (treaty == CovenantTreaty::War || (withRaids && treaty == CovenantTreaty::Raid));
+        return !other.destroyed && (treaty == CovenantTreaty::War || (withRaids && treaty == CovenantTreaty::Raid));
     });
 }
 

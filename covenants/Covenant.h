@@ -77,17 +77,33 @@ public:
     virtual void memberAttacked(Entity* victim, Entity* attacker, float amount, bool quiet);
     virtual void updatePeoplePower() { setPower(CovenantPower::People, 0); }
     virtual void updateItemsPower() { setPower(CovenantPower::Items, 0); }
-    virtual bool isMemberBusy(Entity* entity) { (void)entity; return false; }
+    virtual bool isMemberBusy(Entity* entity)
+    {
+        (void)entity;
+        return false;
+    }
     virtual bool canTrade() { return true; }
     virtual void raidStartedBy(int covenantIndex) { (void)covenantIndex; }
     virtual Sentient* getNonRecruitHero() { return nullptr; }
     virtual Sentient* getLeader() = 0;
     virtual int getRaidTargetCovenant() { return 0; }
     virtual int getTraitCount() { return 0; }
-    virtual int getTraitId(int i) { (void)i; return -1; }
+    virtual int getTraitId(int i)
+    {
+        (void)i;
+        return -1;
+    }
     virtual void applyTraits(Entity* entity) { (void)entity; }
-    virtual bool isRecruitActive(Entity* entity) { (void)entity; return false; }
-    virtual bool isRecruitBusy(Entity* entity) { (void)entity; return false; }
+    virtual bool isRecruitActive(Entity* entity)
+    {
+        (void)entity;
+        return false;
+    }
+    virtual bool isRecruitBusy(Entity* entity)
+    {
+        (void)entity;
+        return false;
+    }
     virtual void countRecruits(int& a, int& b) { a = b = 0; }
     // The product of every multiplier of the type: relics and, for a computer
     // covenant, its traits. Kept in multipliers, since relations ask it at
@@ -122,8 +138,16 @@ public:
     virtual Position getAdventureGoalPosition() { return Position(); }
     virtual int getMemberCount() { return getNumRecruits(); }
     virtual void rumorStartedBy(Covenant* other) { (void)other; }
-    virtual float getAttitude(Covenant* other) { (void)other; return 0.0f; }
-    virtual bool canUseGate(int levelIndex) { (void)levelIndex; return true; }
+    virtual float getAttitude(Covenant* other)
+    {
+        (void)other;
+        return 0.0f;
+    }
+    virtual bool canUseGate(int levelIndex)
+    {
+        (void)levelIndex;
+        return true;
+    }
     // ---- Diplomatic offers and their texts (DiplomaticOffer.cpp, DiplomacyTexts.cpp).
     // The offer this covenant sent to another and waits on: resent when its
     // timer runs out while resends remain, then withdrawn as expired.
@@ -142,7 +166,10 @@ public:
     }
     virtual void receiveConfirmation(Covenant* from, CovenantResponse response) { (void)from, (void)response; }
     virtual void offerExpired(Covenant* from) { (void)from; }
-    virtual void dealConcluded(const TradeOffer& offer, int side, Covenant* other) { (void)offer, (void)side, (void)other; }
+    virtual void dealConcluded(const TradeOffer& offer, int side, Covenant* other)
+    {
+        (void)offer, (void)side, (void)other;
+    }
     // Stores the offer as pending to `to` and hands it over; an empty offer is not sent.
     virtual void sendOffer(Covenant* to, const TradeOffer& offer);
     virtual void dealBetweenOthers(const TradeOffer& offer, Covenant* from, Covenant* to)
@@ -359,7 +386,11 @@ public:
     void updateRaidAndAdventure(float dt);
     // The mind's raid decision, asked by joint raids; a covenant without a
     // mind never wants to raid.
-    virtual bool wantsToRaid(int targetIndex) { (void)targetIndex; return false; }
+    virtual bool wantsToRaid(int targetIndex)
+    {
+        (void)targetIndex;
+        return false;
+    }
     virtual void joinRaid(Covenant* partner, Covenant* target);
     virtual bool isJointRaidPartner(int covenantIndex);
     virtual bool hasRaidStarted() { return true; }

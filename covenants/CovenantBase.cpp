@@ -9,12 +9,14 @@
 namespace {
 
 constexpr CovenantStat powerStats[covenantPowerCount] = {
-    CovenantStat::House, CovenantStat::AbsoluteInfluence, CovenantStat::People, CovenantStat::Items,
-    CovenantStat::LifeStone,
+    CovenantStat::House, CovenantStat::AbsoluteInfluence, CovenantStat::People,
+    CovenantStat::Items, CovenantStat::LifeStone,
 };
 
 constexpr CovenantStat influenceStats[covenantInfluenceComponentCount] = {
-    CovenantStat::InfluenceAdventure, CovenantStat::InfluenceCompetition, CovenantStat::InfluenceWorld,
+    CovenantStat::InfluenceAdventure,
+    CovenantStat::InfluenceCompetition,
+    CovenantStat::InfluenceWorld,
     CovenantStat::InfluenceTransferred,
 };
 
@@ -51,7 +53,10 @@ void CovenantBase::setDefinition(const String& definitionName)
     setDefinitionIndex(rules ? rules->getCovenantDefinitionIndex(definitionName) : -1);
 }
 
-void CovenantBase::setDefinitionIndex(int value) { definitionIndex = value; }
+void CovenantBase::setDefinitionIndex(int value)
+{
+    definitionIndex = value;
+}
 
 const CovenantDefinition* CovenantBase::findDefinition() const
 {
@@ -209,7 +214,10 @@ int CovenantBase::getTaxes() const
 
 // ---------------------------------------------------------------- names
 
-String CovenantBase::getName() const { return name.empty() ? getDefinitionName() : name; }
+String CovenantBase::getName() const
+{
+    return name.empty() ? getDefinitionName() : name;
+}
 
 String CovenantBase::getShortName() const
 {

@@ -24,7 +24,10 @@ class InventoryBase;
 
 // The four parts of a covenant's influence, by where it came from.
 enum class CovenantInfluenceComponent : int {
-    Adventure, Competition, World, Transferred,
+    Adventure,
+    Competition,
+    World,
+    Transferred,
 };
 inline constexpr int covenantInfluenceComponentCount = 4;
 
@@ -112,10 +115,7 @@ public:
     // Statistics and powers.
     int getPower(CovenantPower power) const { return stats.getStat(int(powerStat(power))); }
     void setPower(CovenantPower power, int value) { stats.setStat(int(powerStat(power)), value); }
-    int getInfluenceComponent(CovenantInfluenceComponent part) const
-    {
-        return stats.getStat(int(influenceStat(part)));
-    }
+    int getInfluenceComponent(CovenantInfluenceComponent part) const { return stats.getStat(int(influenceStat(part))); }
     void setInfluenceComponent(CovenantInfluenceComponent part, int value)
     {
         stats.setStat(int(influenceStat(part)), value);

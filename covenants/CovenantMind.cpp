@@ -26,9 +26,15 @@ ServerContext* server()
     return ServerContext::running();
 }
 
-bool isWarOrRaid(CovenantTreaty treaty) { return treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid; }
+bool isWarOrRaid(CovenantTreaty treaty)
+{
+    return treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid;
+}
 
-float gameSeconds(const Time& t) { return float((t.days * 1440 + t.hours * 60 + t.minutes) * 60) + t.seconds; }
+float gameSeconds(const Time& t)
+{
+    return float((t.days * 1440 + t.hours * 60 + t.minutes) * 60) + t.seconds;
+}
 
 // A factor raised to a count, applied only when the count is above 0. The
 // fear of every pair raises the same few factors of the definitions to small
@@ -203,7 +209,8 @@ void ActorCovenant::initialise(int worldLevel, CovenantDifficultyLevel level, co
     position.snapToGrid();
     difficultyLevel = level;
     if (definition)
-        difficultyModifier = Random::getFloatRange(definition->MinDifficultyModifier, definition->MaxDifficultyModifier);
+        difficultyModifier = Random::getFloatRange(definition->MinDifficultyModifier,
+                                                   definition->MaxDifficultyModifier);
 
     ServerContext* g = server();
     Database* database = Database::instance();
@@ -330,8 +337,8 @@ void ActorCovenant::createStartingRecruits(int worldLevel)
     GameRules* rules = GameRules::instance();
     if (destroyed || !definition || !rules)
         return;
-    const int count =
-        std::min(int(std::floor(definition->StartNumRecruitsPerLevel * float(worldLevel))), rules->MaxRecruits);
+    const int count = std::min(int(std::floor(definition->StartNumRecruitsPerLevel * float(worldLevel))),
+                               rules->MaxRecruits);
     auto add = [&](int level, bool hero) {
         const int slot = findFreeRecruitSlot();
         if (slot < 0)
@@ -396,8 +403,8 @@ void ActorCovenant::initRelations()
                 m = definition->EnemyNaturalHateMult;
             else if (start > 51.0f)
                 m = definition->FriendNaturalHateMult;
-            attitudes[i].naturalHate =
-                Random::getFloatRange(0.0f, definition->MaxNaturalHate * definition->NaturalHateMult * m);
+            attitudes[i].naturalHate = Random::getFloatRange(0.0f, definition->MaxNaturalHate *
+                                                                       definition->NaturalHateMult * m);
         }
         updateFactors(i);
     }
@@ -471,8 +478,9 @@ void ActorCovenant::setFactors(int otherIndex, float r)
 {
     AttitudeRecord& a = attitudes[otherIndex];
     a.tradeFactor = r * definition->TradeFactorRelation + a.fear * definition->TradeFactorFear;
-    a.demandFactor = std::max(0.0f, a.fear * definition->DemandFactorFear +
-                                        (r - definition->DemandFactorRelationCutoff) * definition->DemandFactorRelation);
+    a.demandFactor = std::max(0.0f,
+                              a.fear * definition->DemandFactorFear +
+                                  (r - definition->DemandFactorRelationCutoff) * definition->DemandFactorRelation);
 }
 
 void ActorCovenant::updateFear(Covenant* other, int ownStrength)
@@ -521,7 +529,8 @@ void ActorCovenant::updateFear(Covenant* other, int ownStrength)
     // A destroyed covenant's powers are all 0.
     const int strength = destroyed ? 0 : ownStrength;
     if (strength > 0)
-        f *= std::clamp(float(other->getStrength()) / float(strength), d.MinPowerDiff, std::max(d.MinPowerDiff, d.MaxPowerDiff));
+        f *= std::clamp(float(other->getStrength()) / float(strength), d.MinPowerDiff,
+                        std::max(d.MinPowerDiff, d.MaxPowerDiff));
     attitudes[other->index].fear = std::min(f, d.MaxFear);
 }
 
@@ -668,8 +677,8 @@ void ActorCovenant::diplomacyTurn()
         if (raidTarget == -1 && shouldRaid(i, false, 0.0f))
             startRaid(i);
     }
-    monsterDamage = std::max(0.0f, monsterDamage - definition->DamageForgetPerSec *
-                                                       definition->TimeBetweenRandomRelationChanges);
+    monsterDamage = std::max(0.0f, monsterDamage -
+                                       definition->DamageForgetPerSec * definition->TimeBetweenRandomRelationChanges);
 }
 
 bool ActorCovenant::tryRumor(Covenant* other)
@@ -996,7 +1005,8 @@ float ActorCovenant::getTreatyValue(Covenant* other)
     if (!definition)
         return 0.0f;
     const float fear = other && other->index >= 0 && other->index < maxCovenants ? attitudes[other->index].fear : 0.0f;
-    return definition->getRelationForPeaceTreaty(difficultyLevel) * getStatMult(CovenantMultiplierType::StartWar) - fear;
+    return definition->getRelationForPeaceTreaty(difficultyLevel) * getStatMult(CovenantMultiplierType::StartWar) -
+           fear;
 }
 
 ItemBase* ActorCovenant::getTradeItem(int group, int slot)

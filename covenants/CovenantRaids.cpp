@@ -25,9 +25,15 @@ ServerContext* server()
     return ServerContext::running();
 }
 
-bool isWarOrRaid(CovenantTreaty treaty) { return treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid; }
+bool isWarOrRaid(CovenantTreaty treaty)
+{
+    return treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid;
+}
 
-float minutesOf(const Time& t) { return float(t.days) * 1440.0f + float(t.hours) * 60.0f + float(t.minutes) + t.seconds / 60.0f; }
+float minutesOf(const Time& t)
+{
+    return float(t.days) * 1440.0f + float(t.hours) * 60.0f + float(t.minutes) + t.seconds / 60.0f;
+}
 
 // The game's side of a raid's start: the news and the sound, the target hears
 // of it and both take the Raid treaty.
@@ -198,8 +204,8 @@ void Covenant::endRaid()
 void Covenant::updateRaidAndAdventure(float dt)
 {
     CovenantAdventure& a = adventure;
-    for (Timer* timer : {&a.stopRaidTimer, &a.choiceTimer, &a.battleTimer, &a.adventureTimer, &a.restTimer,
-                         &a.guardTimer})
+    for (Timer* timer :
+         {&a.stopRaidTimer, &a.choiceTimer, &a.battleTimer, &a.adventureTimer, &a.restTimer, &a.guardTimer})
         timer->update(dt);
     if (raidTarget != -1 && shouldStopRaid())
         endRaid();

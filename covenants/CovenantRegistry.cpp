@@ -72,8 +72,8 @@ void CovenantRegistry::setTreaty(int a, int b, CovenantTreaty treaty, bool force
     }
     if (treaty == oldAB && treaty == oldBA)
         return;
-    const bool wasPact = oldBA == CovenantTreaty::NonAggressionPact ||
-                         oldBA == CovenantTreaty::MutualProtectionPact || oldBA == CovenantTreaty::Alliance;
+    const bool wasPact = oldBA == CovenantTreaty::NonAggressionPact || oldBA == CovenantTreaty::MutualProtectionPact ||
+                         oldBA == CovenantTreaty::Alliance;
     if (wasPact && (treaty == CovenantTreaty::Peace || treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid))
         for (Covenant* covenant : list)
             if (covenant && !covenant->destroyed)
@@ -121,16 +121,14 @@ void setWithEveryOther(const CovenantRegistry& registry, int index, SetPair set)
 
 void CovenantRegistry::makePeaceWithAll(int index)
 {
-    setWithEveryOther(*this, index, [](Covenant& covenant, int other) {
-        covenant.setTreaty(other, CovenantTreaty::Peace);
-    });
+    setWithEveryOther(*this, index,
+                      [](Covenant& covenant, int other) { covenant.setTreaty(other, CovenantTreaty::Peace); });
 }
 
 void CovenantRegistry::clearTradeRoutesOf(int index)
 {
-    setWithEveryOther(*this, index, [](Covenant& covenant, int other) {
-        covenant.setTradeRoute(other, TradeRoute::None);
-    });
+    setWithEveryOther(*this, index,
+                      [](Covenant& covenant, int other) { covenant.setTradeRoute(other, TradeRoute::None); });
 }
 
 void CovenantRegistry::townDestroyed(Covenant* destroyed, Covenant* destroyer)

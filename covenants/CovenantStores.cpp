@@ -22,7 +22,10 @@ namespace {
 
 constexpr int firstRelicSlot = 4;
 
-int valueOf(const ItemBase* item) { return item ? item->getValue(true) : 0; }
+int valueOf(const ItemBase* item)
+{
+    return item ? item->getValue(true) : 0;
+}
 
 void ensureStash(InventoryBase* inventory)
 {

@@ -25,7 +25,10 @@ ServerContext* server()
     return ServerContext::running();
 }
 
-bool isWarOrRaid(CovenantTreaty treaty) { return treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid; }
+bool isWarOrRaid(CovenantTreaty treaty)
+{
+    return treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid;
+}
 
 // The pact one step above the treaty; None above an alliance or outside the ladder.
 CovenantTreaty nextPact(CovenantTreaty treaty)
@@ -56,7 +59,10 @@ TradeType treatyLine(CovenantTreaty treaty)
     }
 }
 
-bool chance(float p) { return p > Random::getFloat(1.0f); }
+bool chance(float p)
+{
+    return p > Random::getFloat(1.0f);
+}
 
 float tradeAdditionPercent()
 {
@@ -153,7 +159,7 @@ CovenantResponse ActorCovenant::answerOffer(Covenant* from, TradeOffer& offer, b
         return CovenantResponse::None;
     if (!g->trades.canCovenantsAfford(offer.items, from, this))
         return int(offer.kind) > int(TradeOfferKind::Gift) ? CovenantResponse::OfferBad
-                                                            : CovenantResponse::TradeRejected;
+                                                           : CovenantResponse::TradeRejected;
     if (offer.kind == TradeOfferKind::CounterOffer) {
         // Completed from this covenant's side, then handed back as the sender sees it.
         offer.flip();
@@ -555,8 +561,8 @@ bool ActorCovenant::chooseTradeItem(Covenant* other, bool demand, bool gift, Tra
                 occupied[held++] = slot;
         if (held > 0) {
             const int slot = occupied[Random::getInt(held)];
-            candidates.push_back({TradeItem{0, TradeType::Item, packItemLocation(offerItemGroup, slot)},
-                                  weightOf(TradeType::Item)});
+            candidates.push_back(
+                {TradeItem{0, TradeType::Item, packItemLocation(offerItemGroup, slot)}, weightOf(TradeType::Item)});
         }
     }
     if (!gift) {
@@ -615,13 +621,13 @@ bool ActorCovenant::chooseTradeItem(Covenant* other, bool demand, bool gift, Tra
                     const bool war = kind == CovenantTreaty::War;
                     const bool breakTreaty = kind == CovenantTreaty::BreakTreaty;
                     if (demand)
-                        w = peace ? definition->DemandChancePeace
-                            : war ? definition->DemandChanceWar
+                        w = peace         ? definition->DemandChancePeace
+                            : war         ? definition->DemandChanceWar
                             : breakTreaty ? definition->DemandChanceBreakTreaty
                                           : definition->DemandChanceBreakTradeRoute;
                     else
-                        w = peace ? definition->TradeChancePeace
-                            : war ? definition->TradeChanceWar
+                        w = peace         ? definition->TradeChancePeace
+                            : war         ? definition->TradeChanceWar
                             : breakTreaty ? definition->TradeChanceBreakTreaty
                                           : definition->TradeChanceBreakTradeRoute;
                 }

@@ -17,7 +17,10 @@ namespace {
 
 // Only a true sentient carries a faction; an entity that merely answers as
 // one (a stand-in) counts as none.
-const Sentient* asSentient(const Entity* entity) { return entity ? entity->sentientObject() : nullptr; }
+const Sentient* asSentient(const Entity* entity)
+{
+    return entity ? entity->sentientObject() : nullptr;
+}
 
 }
 
@@ -55,7 +58,10 @@ float Faction::getReputation(int other) const
     return other == index ? 100.0f : defaultReputation;
 }
 
-void Faction::setReputation(int other, float value) { getOrCreateRecord(other, value)->reputation = value; }
+void Faction::setReputation(int other, float value)
+{
+    getOrCreateRecord(other, value)->reputation = value;
+}
 
 // ---------------------------------------------------------------- life cycle
 
@@ -166,7 +172,10 @@ Faction* FactionSystem::getOrCreateFaction(const String& name)
     return faction;
 }
 
-int FactionSystem::getOrCreateFactionIndex(const String& name) { return getOrCreateFaction(name)->index; }
+int FactionSystem::getOrCreateFactionIndex(const String& name)
+{
+    return getOrCreateFaction(name)->index;
+}
 
 Faction* FactionSystem::getFaction(int index) const
 {

@@ -136,7 +136,11 @@ public:
     void markNpcGone(Actor* npc, int status);
     static bool isSpouse(int kind) { return kind == NpcRelationship::Spouse; }
     static bool isFamily(int kind) { return kind == NpcRelationship::Spouse; }
-    static bool barsMarriage(int kind) { (void)kind; return false; }
+    static bool barsMarriage(int kind)
+    {
+        (void)kind;
+        return false;
+    }
     static bool isSuitor(float opinion, int genderA, int genderB);
     static bool isGoodFriend(float opinion);
     static bool isFriend(float opinion);

@@ -21,7 +21,10 @@ constexpr int factionBytes = 5;
 constexpr int factionRecordBytes = 9;
 constexpr int npcRecordBytes = 24;
 
-GameRules* rules() { return GameRules::instance(); }
+GameRules* rules()
+{
+    return GameRules::instance();
+}
 
 // Whether count records of at least minBytes each can still be in the stream
 // and are no more than the cap; marks the stream broken when not.
@@ -197,13 +200,25 @@ bool FactionSystem::isSuitor(float opinion, int genderA, int genderB)
     return genderA != genderB && rules() && opinion >= rules()->MinReputationForSuitor;
 }
 
-bool FactionSystem::isGoodFriend(float opinion) { return rules() && opinion >= rules()->MinReputationForGoodFriends; }
+bool FactionSystem::isGoodFriend(float opinion)
+{
+    return rules() && opinion >= rules()->MinReputationForGoodFriends;
+}
 
-bool FactionSystem::isFriend(float opinion) { return rules() && opinion >= rules()->MinReputationForFriends; }
+bool FactionSystem::isFriend(float opinion)
+{
+    return rules() && opinion >= rules()->MinReputationForFriends;
+}
 
-bool FactionSystem::isHated(float opinion) { return rules() && opinion < rules()->MaxReputationForHate; }
+bool FactionSystem::isHated(float opinion)
+{
+    return rules() && opinion < rules()->MaxReputationForHate;
+}
 
-bool FactionSystem::isDisliked(float opinion) { return rules() && opinion < rules()->MaxReputationForDislike; }
+bool FactionSystem::isDisliked(float opinion)
+{
+    return rules() && opinion < rules()->MaxReputationForDislike;
+}
 
 // ---------------------------------------------------------------- the world file
 

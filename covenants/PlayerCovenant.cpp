@@ -267,9 +267,15 @@ Position PlayerCovenant::findNear(Entity* place, Entity* entity)
     return place->getPosition();
 }
 
-Position PlayerCovenant::getPositionNearGate(Entity* entity) { return findNear(gate.get(), entity); }
+Position PlayerCovenant::getPositionNearGate(Entity* entity)
+{
+    return findNear(gate.get(), entity);
+}
 
-Position PlayerCovenant::getPositionNearLifestone(Entity* entity) { return findNear(getLifestone(), entity); }
+Position PlayerCovenant::getPositionNearLifestone(Entity* entity)
+{
+    return findNear(getLifestone(), entity);
+}
 
 // ---------------------------------------------------------------- recruits
 

@@ -17,7 +17,9 @@ struct TradeItem {
 
 // What the receiver is asked to do with an offer.
 enum class TradeOfferKind : int {
-    Trade, Demand, Gift,
+    Trade,
+    Demand,
+    Gift,
     CounterOffer = 3,  // the receiver is to complete the deal
     Appraisal = 4,     // the receiver only says how good it looks
 };

@@ -1,6 +1,5 @@
 #include "editor/Editors.h"
 
-
 #include "client/ClientFrontEnd.h"
 #include "client/ClientInput.h"
 #include "editor/Editor.h"

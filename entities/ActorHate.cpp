@@ -19,7 +19,10 @@ namespace {
 constexpr uint32_t flagBlockedAsEnemy = 0x40;
 constexpr float reachSeconds = 1.0f;
 
-bool excludedAsEnemy(const Entity* e) { return (e->flags & flagBlockedAsEnemy) != 0; }
+bool excludedAsEnemy(const Entity* e)
+{
+    return (e->flags & flagBlockedAsEnemy) != 0;
+}
 
 }  // namespace
 
@@ -486,8 +489,7 @@ void Actor::onEnemyBuffedEvent(Event* event)
     const int entryId = event->readInt32();
     GameRules* rules = GameRules::instance();
     Database* database = Database::instance();
-    const SkillDefinition* definition =
-        database ? rules->findSkillByEntry(database->getEntryById(entryId)) : nullptr;
+    const SkillDefinition* definition = database ? rules->findSkillByEntry(database->getEntryById(entryId)) : nullptr;
     if (!buffed || !buffer || !definition || !isEnemy(buffed))
         return;
     float amount = definition->getSilentHateChange(1);

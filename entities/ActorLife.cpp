@@ -198,8 +198,8 @@ void Actor::checkWake()
         return;
     }
     // A foe that may not sleep (a player among them) keeps the hunter awake.
-    if (!allowedToSleep() || (target && !target->allowedToSleep()) ||
-        (top && top->isPlayer()) || (rules->TownAlwaysActive && position.level == 0)) {
+    if (!allowedToSleep() || (target && !target->allowedToSleep()) || (top && top->isPlayer()) ||
+        (rules->TownAlwaysActive && position.level == 0)) {
         awake = true;
         return;
     }
@@ -222,8 +222,8 @@ void Actor::updateVisibility()
         return;
     // Shown while a foe is close (or as a gargoyle), unseen otherwise.
     const Entity* nearest = getNearestHated();
-    const bool shown =
-        gargoyle || (nearest && nearest->position.getDistanceTo(position) <= archetype->InvisibleDistance);
+    const bool shown = gargoyle ||
+                       (nearest && nearest->position.getDistanceTo(position) <= archetype->InvisibleDistance);
     fadeTo(shown ? archetype->Alpha : 0.0f, 1.0f);
 }
 
@@ -268,8 +268,8 @@ void Actor::updateMorale(float seconds)
     moraleBase = monsterType && monsterType->MoraleBase > 0.0f ? monsterType->MoraleBase : archetype->MoraleBase;
     // Kin nearby hearten it, hazards nearby unnerve it (or as the data says).
     const MonsterArchetype& arch = *archetype;
-    const int sources = std::min({arch.moraleSourceTypes.count(), arch.MoraleSourceHazardType.count(),
-                                  arch.MoraleSourceChange.count()});
+    const int sources = std::min(
+        {arch.moraleSourceTypes.count(), arch.MoraleSourceHazardType.count(), arch.MoraleSourceChange.count()});
     ServerContext* server = ServerContext::running();
     if (sources > 0) {
         NearbyList around(nearbyRoom);

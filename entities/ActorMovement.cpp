@@ -11,9 +11,18 @@
 
 int64_t Actor::pathSearchCount = 0;
 
-float Actor::PathView::getRadius() const { return entity->radius; }
-Position Actor::PathView::getGridPosition() const { return entity->getGridPosition(); }
-bool Actor::PathView::isDead() const { return entity->isDead(); }
+float Actor::PathView::getRadius() const
+{
+    return entity->radius;
+}
+Position Actor::PathView::getGridPosition() const
+{
+    return entity->getGridPosition();
+}
+bool Actor::PathView::isDead() const
+{
+    return entity->isDead();
+}
 
 void Actor::PathView::addCollidingEntities(CollisionMap& map, float width, float height, int mask) const
 {

@@ -40,7 +40,10 @@ bool isRecruited(const Actor* actor)
 
 }  // namespace
 
-bool Actor::offersQuests() const { return (archetype && archetype->GivesQuests) || isQuestMonster(); }
+bool Actor::offersQuests() const
+{
+    return (archetype && archetype->GivesQuests) || isQuestMonster();
+}
 
 void Actor::collectOfferedQuests(Entity* viewer, Array<int>& out)
 {

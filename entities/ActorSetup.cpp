@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "entities/Actor.h"
-#include "entities/Vendor.h"
 #include "ai/Personality.h"
 #include "covenants/FactionSystem.h"
+#include "entities/Actor.h"
+#include "entities/Vendor.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/EventSystem.h"
@@ -36,7 +36,10 @@ Event* Actor::heardSoundEvent = nullptr;
 
 namespace {
 
-GameRules* rules() { return GameRules::instance(); }
+GameRules* rules()
+{
+    return GameRules::instance();
+}
 
 int worldDifficulty()
 {
@@ -284,7 +287,8 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
         const float c = ServerContext::running()->tuning.getModifiedNumber(ModifiedNumberType::Gargoyles,
                                                                            arch.GargoyleChance);
         if (c > 0.0f && c > Random::getFloat(1.0f, 0)) {
-            const bool statue = arch.GargoyleStatueChance > 0.0f && arch.GargoyleStatueChance > Random::getFloat(1.0f, 0);
+            const bool statue = arch.GargoyleStatueChance > 0.0f &&
+                                arch.GargoyleStatueChance > Random::getFloat(1.0f, 0);
             addStatusEffectByName(statue ? "EnhancementGargoyleStatue" : "EnhancementGargoyleStatueTemp", this, 1);
             addStatusEffectByName("EnhancementGargoyle", this, 1);
             gargoyleStatue = statue;
@@ -449,8 +453,8 @@ void Actor::changeHappiness(float amount)
     setHappiness(getHappiness() + n);
     ServerContext* server = ServerContext::running();
     server->messages.sendToPlayersInRange(n > 0 ? formatString("dmg %d ^c002+%d$$Hap$$", entityNumber, n)
-                                     : formatString("dmg %d ^c001%d$$UHap$$", entityNumber, n),
-                               position, r->OnScreenDistance, nullptr);
+                                                : formatString("dmg %d ^c001%d$$UHap$$", entityNumber, n),
+                                          position, r->OnScreenDistance, nullptr);
 }
 
 void Actor::levelUpTo(int level)
@@ -508,12 +512,30 @@ bool Actor::canMove() const
 {
     return archetype && archetype->CanMove;
 }
-NpcType Actor::getNpcType() const { return archetype ? archetype->npcType : NpcType::None; }
-bool Actor::countAsKill() const { return monsterType && monsterType->CountAsKill; }
-bool Actor::isSentient() const { return !(archetype && (archetype->Trap || archetype->Inanimate)); }
-bool Actor::canBeCriticallyHit() const { return archetype && archetype->CanBeCriticallyHit; }
-bool Actor::canGetDeepWounds() const { return archetype && archetype->CanGetDeepWounds; }
-float Actor::getHitDurabilityMult() const { return archetype ? archetype->HitDurabilityMult : 1.0f; }
+NpcType Actor::getNpcType() const
+{
+    return archetype ? archetype->npcType : NpcType::None;
+}
+bool Actor::countAsKill() const
+{
+    return monsterType && monsterType->CountAsKill;
+}
+bool Actor::isSentient() const
+{
+    return !(archetype && (archetype->Trap || archetype->Inanimate));
+}
+bool Actor::canBeCriticallyHit() const
+{
+    return archetype && archetype->CanBeCriticallyHit;
+}
+bool Actor::canGetDeepWounds() const
+{
+    return archetype && archetype->CanGetDeepWounds;
+}
+float Actor::getHitDurabilityMult() const
+{
+    return archetype ? archetype->HitDurabilityMult : 1.0f;
+}
 
 const String& Actor::getHitSoundName(AttackSoundType kind) const
 {
@@ -585,7 +607,8 @@ int Actor::getBaseDefense()
     if (!archetype)
         return 0;
     return int(std::floor(float(Sentient::getBaseDefense()) * archetype->DefenseMult *
-                              difficultyFactor(rules()->DifficultyDefenseMult) + 0.5f));
+                              difficultyFactor(rules()->DifficultyDefenseMult) +
+                          0.5f));
 }
 
 int Actor::getBaseAttack()
@@ -593,7 +616,8 @@ int Actor::getBaseAttack()
     if (!archetype)
         return 0;
     return int(std::floor(float(Sentient::getBaseAttack()) * archetype->AttackMult *
-                              difficultyFactor(rules()->DifficultyAttackMult) + 0.5f));
+                              difficultyFactor(rules()->DifficultyAttackMult) +
+                          0.5f));
 }
 
 int Actor::getBaseMaxHealth()
@@ -601,31 +625,32 @@ int Actor::getBaseMaxHealth()
     if (!archetype)
         return Sentient::getBaseMaxHealth();
     return int(std::floor(float(Sentient::getBaseMaxHealth()) * archetype->HealthMult *
-                              difficultyFactor(rules()->DifficultyHealthMult) + 0.5f));
+                              difficultyFactor(rules()->DifficultyHealthMult) +
+                          0.5f));
 }
 
 int Actor::getBaseMinDamage()
 {
     if (!baseInfo)
         return 0;
-    return int(std::floor(float(baseInfo->getMinDamage(getLevel())) * difficultyFactor(rules()->DifficultyDamageMult) +
-                          0.5f));
+    return int(
+        std::floor(float(baseInfo->getMinDamage(getLevel())) * difficultyFactor(rules()->DifficultyDamageMult) + 0.5f));
 }
 
 int Actor::getBaseMaxDamage()
 {
     if (!baseInfo)
         return 0;
-    return int(std::floor(float(baseInfo->getMaxDamage(getLevel())) * difficultyFactor(rules()->DifficultyDamageMult) +
-                          0.5f));
+    return int(
+        std::floor(float(baseInfo->getMaxDamage(getLevel())) * difficultyFactor(rules()->DifficultyDamageMult) + 0.5f));
 }
 
 int Actor::getBaseResistance(int stat)
 {
     if (!baseInfo || stat == int(CharacterStat::ResistancePhysical))
         return Sentient::getBaseResistance(stat);
-    return int(std::floor(float(baseInfo->getResistance(getLevel())) *
-                              difficultyFactor(rules()->DifficultyResistanceMult) + 0.5f));
+    return int(std::floor(
+        float(baseInfo->getResistance(getLevel())) * difficultyFactor(rules()->DifficultyResistanceMult) + 0.5f));
 }
 
 float Actor::getBaseAttackSpeed()
@@ -646,7 +671,8 @@ void Actor::updateStatSpecific(int stat, int& value, int phase)
         value += getBaseMaxDamage();
     else if (stat == int(CharacterStat::Movement))
         value = sprinting ? sprintSpeed : baseSpeed;
-    else if (stat >= int(CharacterStat::ResistancePhysical) && stat < int(CharacterStat::ResistancePhysical) + damageTypeCount)
+    else if (stat >= int(CharacterStat::ResistancePhysical) &&
+             stat < int(CharacterStat::ResistancePhysical) + damageTypeCount)
         value += resistanceBonus[stat - int(CharacterStat::ResistancePhysical)];
 }
 

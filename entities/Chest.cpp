@@ -15,15 +15,18 @@
 #include "items/Item.h"
 #include "rules/GameRules.h"
 #include "rules/KeyTable.h"
-#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace {
 
 // Rings searched around the asked position for a free spot.
 constexpr int freeSpotRings = 4;
 
-bool passes(float chance) { return chance > 0.0f && Random::getFloat(1.0f) < chance; }
+bool passes(float chance)
+{
+    return chance > 0.0f && Random::getFloat(1.0f) < chance;
+}
 
 DatabaseEntry* findEntry(const String& name)
 {
@@ -64,7 +67,10 @@ constexpr InventoryGroupIndex carriedGroups[] = {
 
 }  // namespace
 
-Chest::Chest() { level = 1; }
+Chest::Chest()
+{
+    level = 1;
+}
 
 Chest::~Chest()
 {
@@ -88,8 +94,8 @@ bool Chest::placeAt(const Position& position, bool findFreeSpot)
 {
     ServerContext* server = ServerContext::running();
     Position spot = position;
-    if (findFreeSpot && !server->spatial.findFreePosition(position, freeSpotRings, spot, this, false, false, true,
-                                                getCollisionMask()))
+    if (findFreeSpot &&
+        !server->spatial.findFreePosition(position, freeSpotRings, spot, this, false, false, true, getCollisionMask()))
         spot = position;
     setPosition(spot);
     setGridPosition(spot);
@@ -184,8 +190,7 @@ Chest* Chest::createStatue(Player* player, const Position& position, bool findFr
 Chest* Chest::createNamedChest(const String& displayName, const String& entryName, const String& nameKey,
                                int levelValue, const Position& position, bool findFreeSpot)
 {
-    return addOrDelete(build(findEntry(entryName), levelValue, position, findFreeSpot, "closed"), nameKey,
-                       displayName);
+    return addOrDelete(build(findEntry(entryName), levelValue, position, findFreeSpot, "closed"), nameKey, displayName);
 }
 
 Chest* Chest::createPersonalGift(Actor* giver, const Position& position, bool findFreeSpot)
@@ -264,9 +269,15 @@ void Chest::setLevel(int value)
     level = std::min(value, int(rules->MaxLevel));
 }
 
-int Chest::getStat(CharacterStat stat) { return stat == CharacterStat::Skill1 ? level : 0; }
+int Chest::getStat(CharacterStat stat)
+{
+    return stat == CharacterStat::Skill1 ? level : 0;
+}
 
-float Chest::getItemChance() const { return noLootIfTrap && trap ? 0.0f : itemChance; }
+float Chest::getItemChance() const
+{
+    return noLootIfTrap && trap ? 0.0f : itemChance;
+}
 
 void Chest::initForLevel(int levelNumber)
 {
@@ -414,7 +425,10 @@ void Chest::writeKindData(PackedData& stream, Entity* viewer)
     stream.writeFloat(GameRules::getDisarmTrapChance(trapLevel, statOf(CharacterStat::DisarmTrap)));
 }
 
-bool Chest::shouldSave() const { return Entity::shouldSave() && closed && !broken; }
+bool Chest::shouldSave() const
+{
+    return Entity::shouldSave() && closed && !broken;
+}
 
 void Chest::writeWorldData(PackedData& stream)
 {

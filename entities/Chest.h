@@ -40,8 +40,8 @@ public:
     // The dead body of a town person, holding what the person carried.
     static Chest* createDeadBody(Actor* actor, const Position& position, bool findFreeSpot);
     static Chest* createStatue(Player* player, const Position& position, bool findFreeSpot);
-    static Chest* createNamedChest(const String& displayName, const String& entryName, const String& nameKey,
-                                   int level, const Position& position, bool findFreeSpot);
+    static Chest* createNamedChest(const String& displayName, const String& entryName, const String& nameKey, int level,
+                                   const Position& position, bool findFreeSpot);
     static Chest* createPersonalGift(Actor* giver, const Position& position, bool findFreeSpot);
 
     // ---- Definition and level ----

@@ -15,7 +15,10 @@
 
 namespace {
 
-bool passes(float chance) { return chance > 0.0f && Random::getFloat(1.0f) < chance; }
+bool passes(float chance)
+{
+    return chance > 0.0f && Random::getFloat(1.0f) < chance;
+}
 
 constexpr const char* lockedSound = "Sounds/Objects/doorLocked.ogg";
 constexpr const char* pickedSound = "Sounds/Objects/lockPicked.ogg";
@@ -212,8 +215,8 @@ void Chest::giveLoot(Entity* opener)
         ServerContext* server = ServerContext::running();
         if (made != 0)
             server->messages.sendToPlayer(sentient->getClientPlayer(),
-                               formatString("dmg %d %s%s$$rp$$", opener->entityNumber, made > 0 ? "+" : "",
-                                            LocSystem::formatNumber(made).c_str()));
+                                          formatString("dmg %d %s%s$$rp$$", opener->entityNumber, made > 0 ? "+" : "",
+                                                       LocSystem::formatNumber(made).c_str()));
     }
 }
 
@@ -269,8 +272,8 @@ void Chest::dropChestItems(int moneyBonus, int countBonus, int rarityBonus, floa
     SpawnSystem* spawn = SpawnSystem::instance();
     if (!spawn)
         return;
-    const ChestContents contents{this,     position, level, getItemChance(), minItems, maxItems, increasedMagicChance,
-                                 atLeastOneOrAboveRarity};
+    const ChestContents contents{
+        this, position, level, getItemChance(), minItems, maxItems, increasedMagicChance, atLeastOneOrAboveRarity};
     spawn->dropChestItems(contents, moneyBonus, countBonus, rarityBonus, breakChance);
 }
 
@@ -299,8 +302,7 @@ void Chest::handleBeingAttacked(Entity* attacker)
     if (trap)
         trap->tryTrigger(0.0f, attacker);
     giveLoot(attacker);
-    if (!playAnimation("break", AnimationPriority::Dying, AnimationPlayMode::PlayOnce, false, false) &&
-        fadeTime > 0.0f)
+    if (!playAnimation("break", AnimationPriority::Dying, AnimationPlayMode::PlayOnce, false, false) && fadeTime > 0.0f)
         fadeAndRemove(fadeTime);
     broken = true;
     if (!name.empty())

@@ -13,8 +13,8 @@
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"
-#include "game/ServerContext.h"
 #include "game/GameSystems.h"
+#include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
@@ -23,9 +23,15 @@ CombatSystem* CombatSystem::instance_ = nullptr;
 
 namespace {
 
-GameRules* rules() { return GameRules::instance(); }
+GameRules* rules()
+{
+    return GameRules::instance();
+}
 
-bool chanceBeats(float chance, float draw) { return chance > draw; }
+bool chanceBeats(float chance, float draw)
+{
+    return chance > draw;
+}
 
 }  // namespace
 
@@ -59,7 +65,10 @@ void CombatSystem::init()
         logError("CombatSystem database entry no found!");
 }
 
-bool CombatSystem::showsCombatEffects() const { return showCombatEffects && showCombatEffects->getBool(); }
+bool CombatSystem::showsCombatEffects() const
+{
+    return showCombatEffects && showCombatEffects->getBool();
+}
 
 void CombatSystem::sendNearTarget(Entity* target, const String& line, Entity* extraPlayer)
 {
@@ -135,7 +144,8 @@ int CombatSystem::applyArmor(Entity* attacker, Entity* target, int amount)
 {
     if (amount < 0 || !target)
         return amount;
-    const int a = target->getStat(CharacterStat::Armor) - (attacker ? attacker->getStat(CharacterStat::ArmorPiercing) : 0);
+    const int a = target->getStat(CharacterStat::Armor) -
+                  (attacker ? attacker->getStat(CharacterStat::ArmorPiercing) : 0);
     if (a < 0 || !rules())
         return amount;
     const int level = attacker ? attacker->getStat(CharacterStat::Level) : 0;
@@ -248,11 +258,12 @@ int CombatSystem::resolveWeaponAttack(Entity* attacker, Entity* target, const Sk
                 victim->addCombatEvent(int(EntityState::Block) + offset, attacker->entityNumber);
             if (s)
                 s->addCombatEvent(int(EntityState::EnemyBlock) + offset, target->entityNumber);
-            sendNearTarget(target, formatString("dmg %d $$%s$$", target->entityNumber,
-                                                missTypeName(MissType(int(m))).c_str()),
+            sendNearTarget(target,
+                           formatString("dmg %d $$%s$$", target->entityNumber, missTypeName(MissType(int(m))).c_str()),
                            nullptr);
         }
-        const AttackSoundType kind = GameRules::getAttackSoundType(false, critical, crushing, deepWounds, MissType(int(m)));
+        const AttackSoundType kind = GameRules::getAttackSoundType(false, critical, crushing, deepWounds,
+                                                                   MissType(int(m)));
         if (s)
             target->playSound(s->getHitSoundName(kind), 400.0f, 0);
         showHitEffect(kind, attacker, target);
@@ -303,8 +314,12 @@ int CombatSystem::resolveWeaponAttack(Entity* attacker, Entity* target, const Sk
         // A negative weapon total heals, quietly.
         target->heal(-total, nullptr, false);
     } else {
-        const Hit hit{.amount = total, .source = attacker, .critical = critical, .crushing = crushing,
-                      .stunning = stunning, .deepWounds = deepWounds};
+        const Hit hit{.amount = total,
+                      .source = attacker,
+                      .critical = critical,
+                      .crushing = crushing,
+                      .stunning = stunning,
+                      .deepWounds = deepWounds};
         applyDamage(target, hit, target->getRelativeDirectionOf(attacker), true, skill);
         if (total >= 1 && victim)
             victim->onHitByAttack(attacker, false);
@@ -351,8 +366,12 @@ int CombatSystem::attack(Entity* attacker, Entity* target, const DamageList& lis
     if (s)
         s->onDamageDealt(total, target, false, critical, crushing, false, overTime);
     if (total > 0) {
-        const Hit hit{.amount = total, .source = attacker, .overTime = overTime, .silent = silent,
-                      .critical = critical, .crushing = crushing};
+        const Hit hit{.amount = total,
+                      .source = attacker,
+                      .overTime = overTime,
+                      .silent = silent,
+                      .critical = critical,
+                      .crushing = crushing};
         applyDamage(target, hit, target->getRelativeDirectionOf(attacker), false, skill);
         if (!overTime && victim)
             victim->onHitByAttack(s, silent);
@@ -528,12 +547,13 @@ void CombatSystem::awardKill(Sentient* killer, Sentient* victim)
         server->kills.shareExperience(member->getLeader(true), level, 0, amount);
         const int s = victim->getScoreForKill();
         if (s > 0) {
-            const int score = int(std::floor(float(s) * killer->getCombatChance(DynamicStat::ScoreKillMult, nullptr, nullptr) + 0.5f));
+            const int score = int(
+                std::floor(float(s) * killer->getCombatChance(DynamicStat::ScoreKillMult, nullptr, nullptr) + 0.5f));
             member->stats.changeStat(int(CharacterStat::Score), score);
             server->kills.shareScore(member, score);
             if (Entity* client = member->getClientPlayer())
                 server->messages.sendToPlayer(client, formatString("dmg %d %s+%d$$ScorePrint$$", member->entityNumber,
-                                                        makeTextCode('f', 6).c_str(), score));
+                                                                   makeTextCode('f', 6).c_str(), score));
         }
     }
 }

@@ -27,7 +27,10 @@ int levelDifficulty(int levelIndex)
 
 }  // namespace
 
-Door::Door() { solid = true; }
+Door::Door()
+{
+    solid = true;
+}
 
 Door::~Door()
 {

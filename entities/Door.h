@@ -10,12 +10,14 @@
 
 #include "entities/Entity.h"
 #include "entities/Trap.h"
-#include "rules/GameBase.h"
 #include "foundation/SafePtr.h"
-
+#include "rules/GameBase.h"
 
 enum class DoorState : int32_t {
-    Closed, Open, Opening, Closing,
+    Closed,
+    Open,
+    Opening,
+    Closing,
 };
 
 class Door : public Entity, public Triggerable {

@@ -63,8 +63,7 @@ Entity::~Entity()
 void Entity::registerClass()
 {
     ClassInfoRegistry* registry = ClassInfoRegistry::instance();
-    classInfo = registry ? registry->addClass("Entity", "Listener", &Entity::registerEvents,
-                                              &Entity::registerHandlers)
+    classInfo = registry ? registry->addClass("Entity", "Listener", &Entity::registerEvents, &Entity::registerHandlers)
                          : nullptr;
 }
 
@@ -177,9 +176,8 @@ void Entity::load(DatabaseEntry* entry)
                      entity.setSolidType(solidName);
              }});
         add({"Solid", &E::solid});
-        add({"CollisionMask", +[](E& entity, const DatabaseEntry& e, const String& k) {
-                 entity.setCollisionMask(e.getString(k));
-             }});
+        add({"CollisionMask",
+             +[](E& entity, const DatabaseEntry& e, const String& k) { entity.setCollisionMask(e.getString(k)); }});
         // The colour and its falloff are set together.
         add({"LightColor", +[](E& entity, const DatabaseEntry& e, const String& k) {
                  const String& colorText = e.getString(k);
@@ -209,7 +207,8 @@ void Entity::load(DatabaseEntry* entry)
                      entity.dontSave = true;
              }});
         // The hazard list reads its own key.
-        add({"Hazard", +[](E& entity, const DatabaseEntry& e, const String&) { entity.hazards.addFromEntry(&e, &entity); }});
+        add({"Hazard",
+             +[](E& entity, const DatabaseEntry& e, const String&) { entity.hazards.addFromEntry(&e, &entity); }});
         add({"TakeNoDamage", +[](E& entity, const DatabaseEntry& e, const String& k) {
                  if (e.getBool(k))
                      entity.flags |= EntityFlags::TakeNoDamage;
@@ -268,7 +267,10 @@ int Entity::loadModel(const String& path)
     return modelReference.getIndex();
 }
 
-void Entity::unloadModel() { modelReference.release(); }
+void Entity::unloadModel()
+{
+    modelReference.release();
+}
 
 void Entity::think(float seconds)
 {
@@ -342,7 +344,7 @@ int Entity::heal(int amount, Entity* source, bool showText)
         GameRules* rules = GameRules::instance();
         ServerContext* server = ServerContext::running();
         server->messages.sendToPlayersInRange(formatString("dmg %d +%d", entityNumber, amount), position,
-                                   rules->OnScreenDistance, nullptr);
+                                              rules->OnScreenDistance, nullptr);
     }
     return gain;
 }

@@ -65,7 +65,11 @@ public:
     // What an entity is and does; subclasses answer for themselves.
     virtual void initForLevel(int levelNumber);
     virtual void setLevel(int levelNumber) { level = levelNumber; }
-    virtual bool canStandAt(const Position& place) { (void)place; return false; }
+    virtual bool canStandAt(const Position& place)
+    {
+        (void)place;
+        return false;
+    }
     // Every hit any entity takes comes in here; subclasses add to it.
     virtual void takeHit(const Hit& hit);
     virtual int heal(int amount, Entity* source, bool showText);
@@ -89,8 +93,16 @@ public:
     virtual void use(Entity* user);
     virtual void finishUse(Entity* user);
     virtual void stopUsing(Entity* user);
-    virtual bool isAlly(const Entity* other) const { (void)other; return false; }
-    virtual bool isEnemy(const Entity* other) const { (void)other; return true; }
+    virtual bool isAlly(const Entity* other) const
+    {
+        (void)other;
+        return false;
+    }
+    virtual bool isEnemy(const Entity* other) const
+    {
+        (void)other;
+        return true;
+    }
     virtual Entity* getEnemy() const { return nullptr; }
     virtual Position getTargetPosition() const { return Position(); }
     virtual void warpTo(const Position& place);
@@ -105,13 +117,21 @@ public:
     virtual bool isBreakableObject() const { return false; }
     // The chance (0 to 1) that a blow from behind or the side hamstrings its target.
     virtual float getHamstringChance() const { return 0.0f; }
-    virtual bool isSelectedEntity(const Entity* object) const { (void)object; return false; }
+    virtual bool isSelectedEntity(const Entity* object) const
+    {
+        (void)object;
+        return false;
+    }
     // What a blow does to this entity besides its damage; the answers of an
     // entity that is not alive.
     virtual void onDamageType(Entity* source, int amount, DamageType type) { (void)source, (void)amount, (void)type; }
     virtual bool canBeCriticallyHit() const { return false; }
     virtual bool canGetDeepWounds() const { return false; }
-    virtual String getHitEffectName(AttackSoundType kind) const { (void)kind; return String(); }
+    virtual String getHitEffectName(AttackSoundType kind) const
+    {
+        (void)kind;
+        return String();
+    }
     // The factor on a weapon's wear when it hits this entity.
     virtual float getHitDurabilityMult() const { return 1.0f; }
     virtual bool allowedToSleep() const { return false; }
@@ -172,8 +192,7 @@ public:
     void spread(float fadeSeconds, float growSeconds, float slideSeconds);
 
     // Attachments.
-    Entity* createAttachment(const String& modelName, const String& tagName, float childScale,
-                             DatabaseEntry* entry);
+    Entity* createAttachment(const String& modelName, const String& tagName, float childScale, DatabaseEntry* entry);
     void attachTo(Entity* child, const String& tagName);
     void detach();
     void addAttachment(Entity* child);
@@ -225,8 +244,8 @@ public:
     // number (never equal to itself) or a surface mask longer than 32.
     bool takeStateSnapshot(StateSnapshot& snapshot) const;
     void writeWorldRecord(PackedData& stream);
-    static void readWorldRecord(int version, PackedData& stream, Position& place, int& facingOut,
-                                String& modelPath, String& entryName, int& savedNumberOut);
+    static void readWorldRecord(int version, PackedData& stream, Position& place, int& facingOut, String& modelPath,
+                                String& entryName, int& savedNumberOut);
 
     // Event handlers.
     void onDeleteEvent(Event* event);

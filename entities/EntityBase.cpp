@@ -8,7 +8,9 @@
 
 ModelCatalog* EntityBase::modelCatalog = nullptr;
 
-EntityBase::EntityBase() : surfaceMask(size_t(surfaceCount), true) {}
+EntityBase::EntityBase() : surfaceMask(size_t(surfaceCount), true)
+{
+}
 
 EntityBase::~EntityBase() = default;
 

@@ -18,11 +18,15 @@
 #include "rules/GameRules.h"
 
 enum class AnimationPlayMode : int32_t {
-    PlayOnce, Loop, HoldLastFrame,
+    PlayOnce,
+    Loop,
+    HoldLastFrame,
 };
 
 enum class AnimationMarkerKind : int32_t {
-    Frame, Entry, Exit,
+    Frame,
+    Entry,
+    Exit,
 };
 
 // Bits of the replicated flag word.
@@ -124,15 +128,27 @@ public:
     virtual float getScale() const { return scale; }
     virtual void unloadModel() {}
     // Loads path; the handle of the loaded model, -1 when none.
-    virtual int loadModel(const String& path) { (void)path; return -1; }
+    virtual int loadModel(const String& path)
+    {
+        (void)path;
+        return -1;
+    }
     virtual bool isActive() const { return true; }
     virtual void think(float seconds);
     virtual Stats* getStats() { return nullptr; }
-    virtual int getStat(CharacterStat stat) { (void)stat; return 0; }
+    virtual int getStat(CharacterStat stat)
+    {
+        (void)stat;
+        return 0;
+    }
     virtual bool canAnimate() const { return true; }
     virtual void handleAnimationMarkers(int /*animationIndex*/, AnimationMarkerKind /*kind*/, int /*frame*/) {}
     virtual float getAlpha() const { return alpha; }
-    virtual bool canAttack(const EntityBase* target) const { (void)target; return true; }
+    virtual bool canAttack(const EntityBase* target) const
+    {
+        (void)target;
+        return true;
+    }
     virtual bool canBeAttacked() const { return true; }
     virtual bool canTurn() const { return true; }
     virtual bool canMove() const { return false; }

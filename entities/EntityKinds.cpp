@@ -30,7 +30,10 @@ Entity* make()
     return new T;
 }
 
-bool plainDefault(Entity*, Item*) { return true; }
+bool plainDefault(Entity*, Item*)
+{
+    return true;
+}
 
 // The orc of level one; a missing monster type leaves the actor as
 // constructed (the set-up logs it).
@@ -75,9 +78,18 @@ bool objectDefault(Entity* entity, const char* entryName)
     return true;
 }
 
-bool chestDefault(Entity* entity, Item*) { return objectDefault(entity, "ChestBase"); }
-bool gateDefault(Entity* entity, Item*) { return objectDefault(entity, "ObjectGate"); }
-bool doorDefault(Entity* entity, Item*) { return objectDefault(entity, "ObjectBaseDoor"); }
+bool chestDefault(Entity* entity, Item*)
+{
+    return objectDefault(entity, "ChestBase");
+}
+bool gateDefault(Entity* entity, Item*)
+{
+    return objectDefault(entity, "ObjectGate");
+}
+bool doorDefault(Entity* entity, Item*)
+{
+    return objectDefault(entity, "ObjectBaseDoor");
+}
 
 bool torchDefault(Entity* entity, Item*)
 {
@@ -95,7 +107,10 @@ bool trapGroundDefault(Entity* entity, Item*)
     return true;
 }
 
-void registerEntity() { Entity::registerClass(); }
+void registerEntity()
+{
+    Entity::registerClass();
+}
 void registerActor()
 {
     Sentient::registerClass();
@@ -107,7 +122,10 @@ void registerPlayer()
     Player::registerClass();
 }
 // A ground trap's events go to the trap it carries.
-void registerTrap() { Trap::registerClass(); }
+void registerTrap()
+{
+    Trap::registerClass();
+}
 
 const EntityKind kinds[] = {
     {NetworkObjectType::Entity, "Entity", &make<Entity>, &plainDefault, &registerEntity},
@@ -124,8 +142,14 @@ const EntityKind kinds[] = {
 
 }  // namespace
 
-const EntityKind* entityKindsBegin() { return kinds; }
-const EntityKind* entityKindsEnd() { return kinds + sizeof(kinds) / sizeof(kinds[0]); }
+const EntityKind* entityKindsBegin()
+{
+    return kinds;
+}
+const EntityKind* entityKindsEnd()
+{
+    return kinds + sizeof(kinds) / sizeof(kinds[0]);
+}
 
 const EntityKind* findEntityKind(NetworkObjectType kind)
 {

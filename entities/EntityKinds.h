@@ -50,7 +50,10 @@ struct EntityKindTable {
     const EntityKind* begin() const { return entityKindsBegin(); }
     const EntityKind* end() const { return entityKindsEnd(); }
 };
-inline EntityKindTable entityKinds() { return {}; }
+inline EntityKindTable entityKinds()
+{
+    return {};
+}
 
 // The row of a kind; null for the kinds that are not entities.
 const EntityKind* findEntityKind(NetworkObjectType kind);

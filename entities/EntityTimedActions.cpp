@@ -267,8 +267,7 @@ void Entity::onDeleteEvent(Event* event)
 
 // ---------------------------------------------------------------- attachments
 
-Entity* Entity::createAttachment(const String& modelName, const String& tagName, float childScale,
-                                 DatabaseEntry* entry)
+Entity* Entity::createAttachment(const String& modelName, const String& tagName, float childScale, DatabaseEntry* entry)
 {
     ServerContext* server = ServerContext::running();
     auto* child = new Entity;

@@ -132,9 +132,9 @@ bool Entity::takeStateSnapshot(StateSnapshot& snapshot) const
     for (size_t i = 0; i < surfaceMask.size() && i < 32; ++i)
         snapshot.surfaceBits |= surfaceMask[i] ? 1u << i : 0u;
     snapshot.switches = (solid ? 1u : 0u) | (isVendor ? 2u : 0u) | (questEntity ? 4u : 0u);
-    const float values[] = {snapshot.x, snapshot.y, snapshot.gridX, snapshot.gridY, snapshot.light[0],
-                            snapshot.light[1], snapshot.light[2], snapshot.light[3], snapshot.light[4],
-                            snapshot.light[5], snapshot.scale, snapshot.alpha};
+    const float values[] = {snapshot.x,        snapshot.y,        snapshot.gridX,    snapshot.gridY,
+                            snapshot.light[0], snapshot.light[1], snapshot.light[2], snapshot.light[3],
+                            snapshot.light[4], snapshot.light[5], snapshot.scale,    snapshot.alpha};
     for (float value : values)
         if (std::isnan(value))
             return false;

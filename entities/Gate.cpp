@@ -270,7 +270,10 @@ bool Gate::shouldSave() const
     return Entity::shouldSave();
 }
 
-void Gate::writeWorldData(PackedData& stream) { stream.writeInt(gateKind); }
+void Gate::writeWorldData(PackedData& stream)
+{
+    stream.writeInt(gateKind);
+}
 
 void Gate::readWorldData(int version, PackedData& stream)
 {

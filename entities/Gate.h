@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "entities/Entity.h"
-#include "rules/GameBase.h"
 #include "foundation/SafePtr.h"
+#include "rules/GameBase.h"
 
 class Player;
 
@@ -22,7 +22,7 @@ constexpr int ReturnGate = 4;      // back to town
 constexpr int GateDown = 5;        // to a named place of the level below
 constexpr int NamedGate = 6;       // to the nearest destination of the same name
 constexpr int NamedDestination = 7;
-constexpr int LevelOffset = 8;     // to the gate of a level a fixed number of levels away
+constexpr int LevelOffset = 8;  // to the gate of a level a fixed number of levels away
 }
 
 class Gate : public Entity {

@@ -17,13 +17,13 @@
 
 #include <cstdint>
 
+#include "covenants/TradeOffer.h"
 #include "entities/DynamicMusic.h"
 #include "entities/Sentient.h"
 #include "foundation/BitArray.h"
 #include "foundation/Containers.h"
 #include "foundation/SafePtr.h"
 #include "foundation/Stats.h"
-#include "covenants/TradeOffer.h"
 #include "quests/QuestRecord.h"
 #include "rules/CharacterName.h"
 #include "rules/GameEnums.h"
@@ -35,7 +35,6 @@ class PackedData;
 class Vendor;
 class PlayerCovenant;
 struct PlayerJoinData;
-
 
 // Bits of the player flag word that the server reads.
 namespace PlayerFlag {
@@ -187,8 +186,7 @@ public:
     void checkKillSprees(Entity* victim);
     void recordDamageDealtAtOnce(int amount) override;
     void recordHealthHealed(int amount) override;
-    bool recordSpreeKill(DatabaseEntry* entry, const Time& now, float window, int count, bool sameEntry,
-                         int tracker);
+    bool recordSpreeKill(DatabaseEntry* entry, const Time& now, float window, int count, bool sameEntry, int tracker);
     void onKilled(Entity* creditedKiller, Entity* killer, bool meleeKill, const Skill* skill) override;
     bool resurrect(bool atHome);
     void onResurrectEvent(Event* event);

@@ -494,14 +494,14 @@ void Player::think(float seconds)
         return;
     }
     if (moving)
-        playAnimation(isWieldingBow() ? "walkBow" : "walk", AnimationPriority::Movement, AnimationPlayMode::Loop,
-                      false, false);
+        playAnimation(isWieldingBow() ? "walkBow" : "walk", AnimationPriority::Movement, AnimationPlayMode::Loop, false,
+                      false);
     else
         playAnimation(isWieldingBow() ? "idleBow" : "idle", AnimationPriority::Idle, AnimationPlayMode::Loop,
                       getAnimationPriority() == AnimationPriority::Movement, false);
     const GameRules* rules = GameRules::instance();
-    if (rules->AutoAttack && actionMode == ActionMode::AutoAttacking &&
-        !hasStateFlag(int(EntityState::Stealthed)) && !isRunningTimedAction())
+    if (rules->AutoAttack && actionMode == ActionMode::AutoAttacking && !hasStateFlag(int(EntityState::Stealthed)) &&
+        !isRunningTimedAction())
         autoAttack();
     ServerContext::running()->questBoard.updatePlayerQuests(this, seconds);
     updateNearDeathBonuses();

@@ -42,7 +42,10 @@ int worldDifficulty()
 
 }  // namespace
 
-const GateSource* Player::getGateSource() { return &gameWorldGates; }
+const GateSource* Player::getGateSource()
+{
+    return &gameWorldGates;
+}
 
 bool Player::hasActivatedGate(int level) const
 {

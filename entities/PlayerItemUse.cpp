@@ -172,8 +172,10 @@ void Player::onThrowItemEvent(Event* event)
     const WorldAccess* world = &server->world();
     const bool validLevel = world && level >= 0 && level < world->getLevelCount();
     const float monsterLevel = validLevel ? float(world->getLevelDifficulty(level)) : 0.0f;
-    const float low = entry->getFloat("ThrownMinDamage") + entry->getFloat("ThrownMinDamagePerMonsterLevel") * monsterLevel;
-    const float high = entry->getFloat("ThrownMaxDamage") + entry->getFloat("ThrownMaxDamagePerMonsterLevel") * monsterLevel;
+    const float low = entry->getFloat("ThrownMinDamage") +
+                      entry->getFloat("ThrownMinDamagePerMonsterLevel") * monsterLevel;
+    const float high = entry->getFloat("ThrownMaxDamage") +
+                       entry->getFloat("ThrownMaxDamagePerMonsterLevel") * monsterLevel;
     const float radius = entry->getFloat("ThrownDamageRadius");
     DamageList damage(int(std::floor(low + 0.5f)), int(std::floor(high + 0.5f)),
                       damageTypeFromName(entry->getString("ThrownDamageType")));
@@ -183,8 +185,8 @@ void Player::onThrowItemEvent(Event* event)
     // one it is the hit of what the item strikes. Never both, or a struck
     // creature would take it twice.
     const DamageList none;
-    Projectile::spawn(entry->getString("ThrownProj"), radius > 0.0f ? none : damage, false, false, this, nullptr,
-                      aim, effect, 1, radius, radius > 0.0f ? damage : none, nullptr, 0.0f, false);
+    Projectile::spawn(entry->getString("ThrownProj"), radius > 0.0f ? none : damage, false, false, this, nullptr, aim,
+                      effect, 1, radius, radius > 0.0f ? damage : none, nullptr, 0.0f, false);
     useFromInventory(inventory, group, slot, this, this);
     inventoryChanged();
 }
@@ -200,8 +202,7 @@ bool Player::fillObject(int group, int slot, Entity* target)
         return false;
     GameRules* rules = GameRules::instance();
     float removeChance = 0.0f;
-    DatabaseEntry* filled =
-        rules->getFillTarget(target->getEntry(), getStat(CharacterStat::Level), removeChance);
+    DatabaseEntry* filled = rules->getFillTarget(target->getEntry(), getStat(CharacterStat::Level), removeChance);
     if (!filled)
         return false;
     if (empty->count < 2) {

@@ -31,7 +31,7 @@
 namespace {
 
 constexpr int challengeModeFlags[PlayerJoinData::challengeModes] = {65, 66, 67, 69, 70, 71, 72,
-                                                                     73, 74, 75, 76, 77, 78, 79};
+                                                                    73, 74, 75, 76, 77, 78, 79};
 // The ceilings of a sheet from outside. Each keeps the sums that the sheet
 // feeds (several stats added, multiplied by a percentage) far from the
 // integer limits.
@@ -55,7 +55,10 @@ const WorldAccess* world()
     return &server->world();
 }
 
-int levelCount() { return world() ? world()->getLevelCount() : 0; }
+int levelCount()
+{
+    return world() ? world()->getLevelCount() : 0;
+}
 
 // A finite place inside a level of this world; -1 (none) where allowed.
 bool isPlaceInWorld(const Position& place, bool noneAllowed)
@@ -75,15 +78,23 @@ bool isPlaceInWorld(const Position& place, bool noneAllowed)
 bool isClassIndex(int index)
 {
     const GameRules* rules = GameRules::instance();
-    return index >= 0 && index < rules->getNumClasses() && rules->getClass(index) &&
-           rules->getClass(index)->getEntry();
+    return index >= 0 && index < rules->getNumClasses() && rules->getClass(index) && rules->getClass(index)->getEntry();
 }
 
-int clampToInt(int64_t value) { return int(std::clamp<int64_t>(value, 0, growingCeiling)); }
+int clampToInt(int64_t value)
+{
+    return int(std::clamp<int64_t>(value, 0, growingCeiling));
+}
 
-int maxCharacterLevel(const GameRules& rules) { return rules.MaxLevel > 0 ? rules.MaxLevel : levelFallback; }
+int maxCharacterLevel(const GameRules& rules)
+{
+    return rules.MaxLevel > 0 ? rules.MaxLevel : levelFallback;
+}
 
-int maxMoney(const GameRules& rules) { return rules.MaxMoney > 0 ? rules.MaxMoney : growingCeiling; }
+int maxMoney(const GameRules& rules)
+{
+    return rules.MaxMoney > 0 ? rules.MaxMoney : growingCeiling;
+}
 
 // The sheet being checked, as the class's chosen skill trees ask it.
 struct RecordSheet {
@@ -168,7 +179,10 @@ int findStatOutOfRange(const Stats& sheet, const GameRules& rules, const Charact
     return -1;
 }
 
-bool isItemNumber(int value) { return value >= -itemNumberCeiling && value <= itemNumberCeiling; }
+bool isItemNumber(int value)
+{
+    return value >= -itemNumberCeiling && value <= itemNumberCeiling;
+}
 
 // Why an item of the inventory cannot be taken; null when all can.
 const char* checkItems(const InventoryBase& inventory, const GameRules& rules)
@@ -246,7 +260,10 @@ bool checkNewSheet(const PlayerJoinData& record, const GameRules& rules, const C
 
 }  // namespace
 
-bool Player::isAcceptableName(const String& name) { return character_name::isAcceptable(name); }
+bool Player::isAcceptableName(const String& name)
+{
+    return character_name::isAcceptable(name);
+}
 
 bool Player::readJoinRecord(PackedData& stream, PlayerJoinData& out)
 {
@@ -286,8 +303,7 @@ bool Player::readJoinRecord(PackedData& stream, PlayerJoinData& out)
     out.funStats.readPackedData(stream, 0);
     if (stream.hasReadError())
         return refuse("the record ends early");
-    if (out.maxHealth < 0 || out.maxHealth > sheetCeiling || out.health < -sheetCeiling ||
-        out.health > sheetCeiling)
+    if (out.maxHealth < 0 || out.maxHealth > sheetCeiling || out.health < -sheetCeiling || out.health > sheetCeiling)
         return refuse("the health is out of range");
     const int level = out.stats.getStat(int(CharacterStat::Level));
     if (level < 1 || level > maxCharacterLevel(*rules))
@@ -492,11 +508,14 @@ const CharacterStat sheetRow[] = {
 static_assert(sizeof(sheetRow) / sizeof(sheetRow[0]) == 46);
 
 const DynamicStat chanceRow[] = {
-    DynamicStat::CriticalHit, DynamicStat::CrushingBlow, DynamicStat::StunningBlow, DynamicStat::DeepWounds,
+    DynamicStat::CriticalHit,  DynamicStat::CrushingBlow,     DynamicStat::StunningBlow,      DynamicStat::DeepWounds,
     DynamicStat::CriticalHeal, DynamicStat::MagicCriticalHit, DynamicStat::MagicCrushingBlow,
 };
 
-int numberOf(const Entity* e) { return e ? e->entityNumber : -1; }
+int numberOf(const Entity* e)
+{
+    return e ? e->entityNumber : -1;
+}
 
 }  // namespace
 
@@ -523,7 +542,8 @@ void Player::writeClientState(PackedData& stream)
                         int(std::floor(getCombatChance(DynamicStat::HealthRegen, nullptr, nullptr) * 100.0f)),
                     32, true);
     stream.writeInt(int(std::floor((float(getStat(CharacterStat::PowerRegen)) +
-                                    getCombatChance(DynamicStat::PowerRegen, nullptr, nullptr)) * 100.0f)),
+                                    getCombatChance(DynamicStat::PowerRegen, nullptr, nullptr)) *
+                                   100.0f)),
                     32, true);
     playerGatePosition.write(stream);
     raidGatePosition.write(stream);

@@ -26,7 +26,10 @@
 
 namespace {
 
-GameRules* rules() { return GameRules::instance(); }
+GameRules* rules()
+{
+    return GameRules::instance();
+}
 
 float secondsBetween(const Time& later, const Time& earlier)
 {
@@ -93,9 +96,9 @@ void Player::onDamageTaken(int amount, Entity* source, bool overTime, bool silen
         return;
     if (r && amount > 0 && maxHealth > 0 && float(amount / maxHealth) >= r->SpecialHitDamagePercent &&
         r->SpecialHitDamagePercent > 0.0f)
-        ServerContext::running()->messages.sendToPlayer(
-            this, formatString("shake %.1f %.1f", double(r->SpecialHitScreenShakeStrength),
-                               double(r->SpecialHitScreenShakeTime)));
+        ServerContext::running()->messages.sendToPlayer(this, formatString("shake %.1f %.1f",
+                                                                           double(r->SpecialHitScreenShakeStrength),
+                                                                           double(r->SpecialHitScreenShakeTime)));
     if (isAlive() && characterClass && !characterClass->PainSound.empty())
         playSound(characterClass->PainSound, 500.0f, 0);
 }
@@ -104,8 +107,7 @@ void Player::awardBonus(const String& key, int score, const String& extra)
 {
     if (score <= 0)
         return;
-    const String text =
-        LocSystem::buildKey(key, "%s %s", LocSystem::formatNumber(score).c_str(), extra.c_str());
+    const String text = LocSystem::buildKey(key, "%s %s", LocSystem::formatNumber(score).c_str(), extra.c_str());
     ServerContext* server = ServerContext::running();
     server->messages.sendToPlayer(this, formatString("dmg %d %s", entityNumber, text.c_str()));
     stats.changeStat(int(CharacterStat::Score), score);
@@ -244,8 +246,7 @@ void Player::checkKillSprees(Entity* victim)
         if (r->BonusSpecificKillingSpreeScore > 0 &&
             recordSpreeKill(e, now, r->BonusSpecificKillingSpreeTime, r->BonusSpecificKillingSpreeCount, true, 1))
             awardBonus("BonusSpecificKillingSpree", r->BonusSpecificKillingSpreeScore, type ? type->Name : String());
-        if (r->BonusMassacreScore > 0 &&
-            recordSpreeKill(e, now, r->BonusMassacreTime, r->BonusMassacreCount, false, 3))
+        if (r->BonusMassacreScore > 0 && recordSpreeKill(e, now, r->BonusMassacreTime, r->BonusMassacreCount, false, 3))
             awardBonus("BonusMassacre", r->BonusMassacreScore, String());
     } else if (victim->kind() == NetworkObjectType::Chest) {
         if (r->BonusObjectKillingSpreeScore > 0 &&
@@ -425,10 +426,11 @@ bool Player::npcDonation(Actor* npc)
     npc->changeMoney(cost);
     ServerContext* server = ServerContext::running();
     if (npc->getNpcType() == NpcType::Avatar)
-        server->messages.broadcastMessage(LocSystem::buildKey("LotteryIncreased", "%s %s",
-                                                   formatMoney(npc->getStat(CharacterStat::Money), false).c_str(),
-                                                   formatMoney(cost, false).c_str()),
-                               3, false);
+        server->messages.broadcastMessage(
+            LocSystem::buildKey("LotteryIncreased", "%s %s",
+                                formatMoney(npc->getStat(CharacterStat::Money), false).c_str(),
+                                formatMoney(cost, false).c_str()),
+            3, false);
     npc->giveDonationReward(this);
     ServerContext::running()->quests.debt(npc, this);
     return true;
@@ -450,8 +452,9 @@ bool Player::levelUp()
     stats.changeStat(int(CharacterStat::SkillPointsLeft), skillPoints);
     playSound("Sounds/levelUp.ogg", 100.0f, 0);
     ServerContext* server = ServerContext::running();
-    server->messages.sendMessage(this, LocSystem::buildKey("NowLevelX", "%d %d %d", level, attributePoints, skillPoints),
-                                 3, true);
+    server->messages.sendMessage(this,
+                                 LocSystem::buildKey("NowLevelX", "%d %d %d", level, attributePoints, skillPoints), 3,
+                                 true);
     return true;
 }
 

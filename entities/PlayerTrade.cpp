@@ -5,9 +5,15 @@
 #include "entities/Player.h"
 #include "game/ServerContext.h"
 
-Player* Player::getTradePartner() const { return Player::cast(tradePartner.get()); }
+Player* Player::getTradePartner() const
+{
+    return Player::cast(tradePartner.get());
+}
 
-Player* Player::getTradeRequester() const { return Player::cast(tradeRequestedBy.get()); }
+Player* Player::getTradeRequester() const
+{
+    return Player::cast(tradeRequestedBy.get());
+}
 
 void Player::requestTrade()
 {
@@ -26,7 +32,10 @@ void Player::cancelTradeRequest()
     tradeRequestSentTo = nullptr;
 }
 
-void Player::rejectTrade() { tradeRequestedBy = nullptr; }
+void Player::rejectTrade()
+{
+    tradeRequestedBy = nullptr;
+}
 
 void Player::startTrade()
 {

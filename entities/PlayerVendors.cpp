@@ -29,7 +29,10 @@ enum Placement { Placed = 0, NoRoom = 1, Merged = 2 };
 
 }  // namespace
 
-Vendor* Player::getSelectedVendor() const { return Vendor::cast(selectedEntity.get()); }
+Vendor* Player::getSelectedVendor() const
+{
+    return Vendor::cast(selectedEntity.get());
+}
 
 Vendor* Player::getTradingVendor() const
 {

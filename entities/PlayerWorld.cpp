@@ -41,10 +41,9 @@ void Player::prepareForWorld()
             // A passive skill's lives at its level: its value plus the per-level value for each level above 1.
             const int lives = int(CharacterStat::Lives);
             const SkillDefinition* perLevel = definition->getPerLevel();
-            const int64_t extra = int64_t(definition->StatChange.getStat(lives)) +
-                                  (perLevel ? int64_t(perLevel->StatChange.getStat(lives)) *
-                                                  (int64_t(skill->getLevel(false)) - 1)
-                                            : 0);
+            const int64_t extra =
+                int64_t(definition->StatChange.getStat(lives)) +
+                (perLevel ? int64_t(perLevel->StatChange.getStat(lives)) * (int64_t(skill->getLevel(false)) - 1) : 0);
             if (extra > 0)
                 stats.addStat(lives, int(std::min<int64_t>(extra, maxLivesFromSkills)), 0);
         }

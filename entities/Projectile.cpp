@@ -19,7 +19,10 @@ namespace {
 
 const char* const projectileTypeNames[] = {"Normal", "Ring", "Beam", "Lob", "Straight", "StraightLob", "MovingRing"};
 
-bool isTorch(const Entity* entity) { return entity && entity->kind() == NetworkObjectType::Torch; }
+bool isTorch(const Entity* entity)
+{
+    return entity && entity->kind() == NetworkObjectType::Torch;
+}
 
 Vector2 unitVector(float degrees)
 {
@@ -242,8 +245,9 @@ void Projectile::launch()
     if (randomEnemyTarget && from) {
         Array<Entity*> found;
         server->spatial.findEntities(from, chainDistance,
-                           EntitySearchFlags::SearchEnemies | EntitySearchFlags::SkipDead | EntitySearchFlags::SkipUnseen,
-                           position, true, found);
+                                     EntitySearchFlags::SearchEnemies | EntitySearchFlags::SkipDead |
+                                         EntitySearchFlags::SkipUnseen,
+                                     position, true, found);
         if (!found.empty()) {
             Entity* chosen = found[size_t(Random::getInt(found.count()))];
             setTarget(chosen);
@@ -312,7 +316,10 @@ void Projectile::onSteppedOn(Entity* player)
 
 // ---------------------------------------------------------------- per tick
 
-bool Projectile::hasQueuedDelete() { return Entity::deleteEvent && hasQueuedEvent(Entity::deleteEvent); }
+bool Projectile::hasQueuedDelete()
+{
+    return Entity::deleteEvent && hasQueuedEvent(Entity::deleteEvent);
+}
 
 void Projectile::removeThroughQueue()
 {
@@ -378,9 +385,10 @@ void Projectile::moveStraight(float seconds)
     const float step = speed * seconds;
     if (directionChangeChance > 0.0f && Random::getFloat(1.0f) < directionChangeChance)
         facing = int(Random::getFloat(1.0f) >= 0.5f ? Math::nextDirection(GridDirection(facing))
-                                                   : Math::previousDirection(GridDirection(facing)));
-    Vector2 direction = useOriginalPositions && startPosition.level != -1 ? targetPosition - startPosition
-                                                                          : Math::getDirectionVector(GridDirection(facing));
+                                                    : Math::previousDirection(GridDirection(facing)));
+    Vector2 direction = useOriginalPositions && startPosition.level != -1
+                            ? targetPosition - startPosition
+                            : Math::getDirectionVector(GridDirection(facing));
     direction.normalize();
     const Position from = position;
     const Position to = position + direction * step;

@@ -14,10 +14,10 @@
 #include <cstdint>
 
 #include "entities/Entity.h"
+#include "foundation/Color.h"
 #include "foundation/Containers.h"
 #include "foundation/SafePtr.h"
 #include "foundation/Stats.h"
-#include "foundation/Color.h"
 #include "items/DamageList.h"
 #include "items/InventoryOwner.h"
 #include "rules/GameEnums.h"
@@ -74,7 +74,10 @@ public:
     static void registerHandlers();
     ClassInfo* getEventMap() const override { return classInfo; }
     // The entity as a sentient; null for none or another kind.
-    static Sentient* cast(Entity* entity) { return entity && entity->isSentient() ? static_cast<Sentient*>(entity) : nullptr; }
+    static Sentient* cast(Entity* entity)
+    {
+        return entity && entity->isSentient() ? static_cast<Sentient*>(entity) : nullptr;
+    }
     static const Sentient* cast(const Entity* entity)
     {
         return entity && entity->isSentient() ? static_cast<const Sentient*>(entity) : nullptr;
@@ -214,13 +217,17 @@ public:
 
     // The virtual slots; "nothing" for a plain sentient.
     virtual void onDamageTaken(int amount, Entity* source, bool overTime, bool silent);
-    virtual void onDamageDealt(int amount, Entity* target, bool melee, bool critical, bool crushing,
-                               bool deepWounds, bool overTime);
+    virtual void onDamageDealt(int amount, Entity* target, bool melee, bool critical, bool crushing, bool deepWounds,
+                               bool overTime);
     virtual void onKilledEntity(Entity* victim, bool meleeKill, const Skill* skill);
     virtual bool findNearbyEnemy(bool onlyMine, bool myGroup, bool needSight, float range, bool moversOnly) const;
     virtual void considerEnemy(Entity* enemy) { (void)enemy; }
     virtual void chooseEnemy(Entity* enemy) { (void)enemy; }
-    virtual bool isAllyOf(const Entity* other) const { (void)other; return false; }
+    virtual bool isAllyOf(const Entity* other) const
+    {
+        (void)other;
+        return false;
+    }
     // The killing blow, heard at once; the slow stages of a death run in think.
     virtual void onKilled(Entity* creditedKiller, Entity* killer, bool meleeKill, const Skill* skill);
     virtual void clearDamageList(DamageList& list);
@@ -248,7 +255,11 @@ public:
     virtual float getKillUpgradeChance() const { return 0.0f; }
     virtual void inventoryChanged() {}
     virtual bool useDpsForSkills() const { return false; }
-    virtual bool knowsEntry(const DatabaseEntry* entry) const { (void)entry; return false; }
+    virtual bool knowsEntry(const DatabaseEntry* entry) const
+    {
+        (void)entry;
+        return false;
+    }
     // May the player move an item between its inventory and this one's
     // equipment (group 15 of the move)? Nobody else's equipment changes by default.
     virtual bool handleItemMove(Player* player, int fromGroup, int fromSlot, int toGroup, int toSlot, bool tell);
@@ -369,7 +380,11 @@ public:
     void wearEquipmentOnAvoid(AvoidanceKind missKind);
     void wearWeaponOnMiss(AvoidanceKind missKind);
     // Shared item cooldowns (potions, food): a player keeps them; others never wait.
-    virtual bool canUseItemTimer(ItemTimer timer) const { (void)timer; return true; }
+    virtual bool canUseItemTimer(ItemTimer timer) const
+    {
+        (void)timer;
+        return true;
+    }
     virtual void startItemTimer(ItemTimer timer, float seconds) { (void)timer, (void)seconds; }
 
     // ---- Experience, debt, levels, reputation ----

@@ -12,11 +12,11 @@
 #include "entities/Sentient.h"
 #include "entities/StatusEffect.h"
 #include "foundation/LocSystem.h"
+#include "foundation/PackedData.h"
 #include "game/ServerContext.h"
 #include "items/Inventory.h"
 #include "items/Item.h"
 #include "items/Money.h"
-#include "foundation/PackedData.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
@@ -75,9 +75,9 @@ Sentient::~Sentient()
 void Sentient::registerClass()
 {
     ClassInfoRegistry* registry = ClassInfoRegistry::instance();
-    classInfo = registry ? registry->addClass("Sentient", "Entity", &Sentient::registerEvents,
-                                              &Sentient::registerHandlers)
-                         : nullptr;
+    classInfo = registry
+                    ? registry->addClass("Sentient", "Entity", &Sentient::registerEvents, &Sentient::registerHandlers)
+                    : nullptr;
 }
 
 void Sentient::registerEvents()
@@ -606,7 +606,10 @@ bool Sentient::isEnemy(const Entity* other) const
     return other && !isAllyOf(other) && !isAlly(other) && other != this && other->maxHealth != 0 && canAttack(other);
 }
 
-bool Sentient::isMale() const { return characterClass && characterClass->Male; }
+bool Sentient::isMale() const
+{
+    return characterClass && characterClass->Male;
+}
 
 // ---------------------------------------------------------------- combat events
 
@@ -718,8 +721,9 @@ bool Sentient::stealGold(Sentient* victim, int amount)
     changeMoney(amount);
     ServerContext* server = ServerContext::running();
     if (Entity* client = victim->getClientPlayer())
-        server->messages.sendMessage(client, LocSystem::buildKey("GoldStolen", "%s", formatMoney(amount, false).c_str()),
-                                     2, false);
+        server->messages.sendMessage(client,
+                                     LocSystem::buildKey("GoldStolen", "%s", formatMoney(amount, false).c_str()), 2,
+                                     false);
     playSound("Sounds/Items/money.wav", 100.0f, 0);
     return true;
 }
@@ -774,8 +778,8 @@ void Sentient::writeKindData(PackedData& stream, Entity* viewer)
 {
     (void)viewer;
     static const EquipedLocation shown[] = {
-        EquipedLocation::Head,  EquipedLocation::Shoulders, EquipedLocation::Chest, EquipedLocation::Wrists,
-        EquipedLocation::Hands, EquipedLocation::Waist,     EquipedLocation::Legs,  EquipedLocation::Feet,
+        EquipedLocation::Head,        EquipedLocation::Shoulders,     EquipedLocation::Chest, EquipedLocation::Wrists,
+        EquipedLocation::Hands,       EquipedLocation::Waist,         EquipedLocation::Legs,  EquipedLocation::Feet,
         EquipedLocation::HandPrimary, EquipedLocation::HandSecondary,
     };
     for (EquipedLocation place : shown)

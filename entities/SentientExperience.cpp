@@ -16,7 +16,10 @@ namespace {
 
 constexpr int maxLevel = 100;
 
-int stat(CharacterStat s) { return int(s); }
+int stat(CharacterStat s)
+{
+    return int(s);
+}
 
 // A float product kept inside the int range before it is truncated.
 int clampToInt(double value)
@@ -38,12 +41,23 @@ int Sentient::addXp(int sourceLevel, int kind, float amount)
     const float given = amount;
     GameRules* rules = GameRules::instance();
     switch (kind) {
-    case 1: amount *= rules->SecretDiscoveryXpMult; break;
-    case 3: amount *= rules->LevelDiscoveryXpMult; break;
-    case 4: amount *= rules->PickLockXpMult; break;
-    case 5: amount *= rules->DisarmedTrapXpMult; break;
-    case 6: amount *= rules->LevelClearedXpMult; break;
-    default: break;
+    case 1:
+        amount *= rules->SecretDiscoveryXpMult;
+        break;
+    case 3:
+        amount *= rules->LevelDiscoveryXpMult;
+        break;
+    case 4:
+        amount *= rules->PickLockXpMult;
+        break;
+    case 5:
+        amount *= rules->DisarmedTrapXpMult;
+        break;
+    case 6:
+        amount *= rules->LevelClearedXpMult;
+        break;
+    default:
+        break;
     }
     const int level = getStat(CharacterStat::Level);
     const double percent = rules->getLevelDifferencePercent(level, sourceLevel);

@@ -36,9 +36,15 @@ Sentient* Sentient::getLeader(bool orSelf)
     return head ? head : (orSelf ? this : nullptr);
 }
 
-bool Sentient::hasLeaderOrFollowers() const { return leader.get() || !followers.empty(); }
+bool Sentient::hasLeaderOrFollowers() const
+{
+    return leader.get() || !followers.empty();
+}
 
-bool Sentient::hasRoomForFollowers(int maximum) const { return maximum < 0 || int(followers.size()) < maximum; }
+bool Sentient::hasRoomForFollowers(int maximum) const
+{
+    return maximum < 0 || int(followers.size()) < maximum;
+}
 
 bool Sentient::canAddFollower(Sentient* candidate, int maximum) const
 {
@@ -199,7 +205,10 @@ Skill* Sentient::addSkill(const String& name)
     return skills ? dynamic_cast<Skill*>(skills->addSkillByName(name, this, -1, -1)) : nullptr;
 }
 
-Skill* Sentient::getSkill(int index) const { return skills ? dynamic_cast<Skill*>(skills->getSkill(index)) : nullptr; }
+Skill* Sentient::getSkill(int index) const
+{
+    return skills ? dynamic_cast<Skill*>(skills->getSkill(index)) : nullptr;
+}
 
 Skill* Sentient::getSkillAt(int tree, int slot) const
 {
@@ -211,7 +220,10 @@ Skill* Sentient::findSkillByName(const String& name) const
     return skills ? dynamic_cast<Skill*>(skills->findSkillByName(name)) : nullptr;
 }
 
-int Sentient::getSkillCount() const { return skills ? skills->getNumSkills() : 0; }
+int Sentient::getSkillCount() const
+{
+    return skills ? skills->getNumSkills() : 0;
+}
 
 bool Sentient::useSkillAt(int tree, int slot, Entity* target)
 {
@@ -322,7 +334,10 @@ namespace {
 
 constexpr int equipmentGroup = int(InventoryGroupIndex::Equipment);
 
-bool isEquipPosition(EquipedLocation place) { return place != EquipedLocation::None && int(place) >= 0; }
+bool isEquipPosition(EquipedLocation place)
+{
+    return place != EquipedLocation::None && int(place) >= 0;
+}
 
 }  // namespace
 

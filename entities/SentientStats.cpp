@@ -28,7 +28,10 @@ namespace {
 
 constexpr int equipmentGroup = int(InventoryGroupIndex::Equipment);
 
-int stat(CharacterStat s) { return int(s); }
+int stat(CharacterStat s)
+{
+    return int(s);
+}
 
 // A statistic times its percentage multiplier, rounded up. Without a bonus the
 // value is left as it is: a float holds whole numbers exactly only up to 2^24,
@@ -240,7 +243,8 @@ void Sentient::updateStatsPhase(int phase, bool reset, bool useHeldDraws, const 
             stats.setStat(stat(CharacterStat::MaxPower), cls->MaxPower);
         else
             stats.setStat(stat(CharacterStat::MaxPower),
-                          cls->getPowerFromIntelligence(intelligence, bonus(CharacterStat::MaxPower, CharacterStat::Intelligence)) +
+                          cls->getPowerFromIntelligence(intelligence,
+                                                        bonus(CharacterStat::MaxPower, CharacterStat::Intelligence)) +
                               cls->getPowerFromSpirit(spirit, bonus(CharacterStat::MaxPower, CharacterStat::Spirit)));
         if (reset)
             stats.setStat(stat(CharacterStat::Power),
@@ -265,8 +269,8 @@ void Sentient::updateStatsPhase(int phase, bool reset, bool useHeldDraws, const 
                       rules->getReputationForLevel(getStat(CharacterStat::ReputationLevel)));
         stats.setStat(stat(CharacterStat::MinDamage), getBaseMinDamage());
         stats.setStat(stat(CharacterStat::MaxDamage), getBaseMaxDamage());
-        stats.setStat(stat(CharacterStat::HealthRegen),
-                      int(std::floor(float(spirit) * cls->HealthRegenPerSpr + float(vitality) * cls->HealthRegenPerVit)));
+        stats.setStat(stat(CharacterStat::HealthRegen), int(std::floor(float(spirit) * cls->HealthRegenPerSpr +
+                                                                       float(vitality) * cls->HealthRegenPerVit)));
         stats.setStat(stat(CharacterStat::PowerRegen), 0);
         stats.setStat(stat(CharacterStat::Movement), baseSpeed);
         for (int s = stat(CharacterStat::ResistancePhysical); s <= stat(CharacterStat::ResistanceMagic); ++s)
@@ -446,7 +450,7 @@ float Sentient::getStrengthDamageBonus()
     if (!characterClass)
         return 0.0f;
     const float bonus = skills ? skills->getStatChangePerAttribute(this, stat(CharacterStat::MaxDamage),
-                                                                  stat(CharacterStat::Strength))
+                                                                   stat(CharacterStat::Strength))
                                : 0.0f;
     return characterClass->getDamageMultFromStrength(getStat(CharacterStat::Strength), bonus);
 }
@@ -456,7 +460,7 @@ int Sentient::getBaseDefense()
     if (!characterClass)
         return 0;
     const float bonus = skills ? skills->getStatChangePerAttribute(this, stat(CharacterStat::Defense),
-                                                                  stat(CharacterStat::Dexterity))
+                                                                   stat(CharacterStat::Dexterity))
                                : 0.0f;
     return characterClass->getDefenseFromDexterity(getStat(CharacterStat::Dexterity), bonus);
 }
@@ -466,7 +470,7 @@ int Sentient::getBaseAttack()
     if (!characterClass)
         return 0;
     const float bonus = skills ? skills->getStatChangePerAttribute(this, stat(CharacterStat::Attack),
-                                                                  stat(CharacterStat::Dexterity))
+                                                                   stat(CharacterStat::Dexterity))
                                : 0.0f;
     return characterClass->getAttackFromDexterity(getStat(CharacterStat::Dexterity), bonus);
 }
@@ -476,7 +480,7 @@ int Sentient::getBaseMaxHealth()
     if (!characterClass)
         return 0;
     const float bonus = skills ? skills->getStatChangePerAttribute(this, stat(CharacterStat::MaxHealth),
-                                                                  stat(CharacterStat::Vitality))
+                                                                   stat(CharacterStat::Vitality))
                                : 0.0f;
     return characterClass->getHealthFromVitality(getStat(CharacterStat::Vitality), bonus) +
            getStat(CharacterStat::Level) * characterClass->HealthPerLevel;
@@ -532,16 +536,16 @@ float Sentient::sumDynamicStatMults(const Skill* skill, const StatusEffectBase* 
     return m;
 }
 
-void Sentient::applyDynamicStatModifiers(const Skill* skill, const StatusEffectBase* effect, int pass,
-                                         DynamicStat kind, float& value)
+void Sentient::applyDynamicStatModifiers(const Skill* skill, const StatusEffectBase* effect, int pass, DynamicStat kind,
+                                         float& value)
 {
     DynamicStatSources sources;
     getDynamicStatSources(sources);
     applyDynamicStatModifiers(skill, effect, pass, kind, value, sources);
 }
 
-void Sentient::applyDynamicStatModifiers(const Skill* skill, const StatusEffectBase* effect, int pass,
-                                         DynamicStat kind, float& value, const DynamicStatSources& sources)
+void Sentient::applyDynamicStatModifiers(const Skill* skill, const StatusEffectBase* effect, int pass, DynamicStat kind,
+                                         float& value, const DynamicStatSources& sources)
 {
     if (pass == 1) {
         const float m = sumDynamicStatMults(skill, effect, kind, sources);
@@ -649,12 +653,13 @@ float Sentient::getCombatChance(DynamicStat kind, const Skill* skill, const Stat
     case DynamicStat::PowerRegen:
         if (cls) {
             const float spiritBonus = skills ? skills->getStatChangePerAttribute(this, stat(CharacterStat::PowerRegen),
-                                                                                stat(CharacterStat::Spirit))
+                                                                                 stat(CharacterStat::Spirit))
                                              : 0.0f;
             const float intBonus = skills ? skills->getStatChangePerAttribute(this, stat(CharacterStat::PowerRegen),
-                                                                             stat(CharacterStat::Intelligence))
+                                                                              stat(CharacterStat::Intelligence))
                                           : 0.0f;
-            value = cls->BasePowerRegen + float(getStat(CharacterStat::Spirit)) * (spiritBonus + cls->PowerRegenPerSpr) +
+            value = cls->BasePowerRegen +
+                    float(getStat(CharacterStat::Spirit)) * (spiritBonus + cls->PowerRegenPerSpr) +
                     intelligence * (intBonus + cls->PowerRegenPerInt);
         }
         break;

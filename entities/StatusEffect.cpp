@@ -241,8 +241,8 @@ void StatusEffect::damageOthers()
     const int n = Random::roundRandomly(HealthChange != 0.0f ? getStrengthScaled(HealthChange) : 0.0f);
     Array<Entity*> found;
     server->spatial.findEntities(owner, DamageOthersRange,
-                                 SearchAll | SkipSelf | SkipDead | SkipUnattackable | SkipFriendly, owner->getPosition(),
-                                 true, found);
+                                 SearchAll | SkipSelf | SkipDead | SkipUnattackable | SkipFriendly,
+                                 owner->getPosition(), true, found);
     if (CombatSystem* combat = CombatSystem::instance())
         for (Entity* other : found)
             combat->attackWithDamage(owner, other, -n, DamageType, true, false);
@@ -461,16 +461,16 @@ void StatusEffect::processEvent(Event* event)
                 owner->addPower(PowerLeechPerHit);
             Stats* stats = victim->getStats();
             if (PowerBurnPerHitPercent > 0.0f) {
-                const int burn = int(std::floor(float(stats->getStat(int(CharacterStat::MaxPower))) *
-                                                PowerBurnPerHitPercent));
+                const int burn = int(
+                    std::floor(float(stats->getStat(int(CharacterStat::MaxPower))) * PowerBurnPerHitPercent));
                 if (burn > 0 && stats->getStat(int(CharacterStat::Power)) > 0) {
                     stats->subtractStat(int(CharacterStat::Power), burn, 0);
                     victim->playSound("Sounds/Magic/powerburn.wav", 100.0f, 0);
                 }
             }
             if (StaminaBurnPerHitPercent > 0.0f) {
-                const int burn = int(std::floor(float(stats->getStat(int(CharacterStat::MaxStamina))) *
-                                                StaminaBurnPerHitPercent));
+                const int burn = int(
+                    std::floor(float(stats->getStat(int(CharacterStat::MaxStamina))) * StaminaBurnPerHitPercent));
                 if (burn > 0 && stats->getStat(int(CharacterStat::Stamina)) > 0)
                     stats->subtractStat(int(CharacterStat::Stamina), burn, 0);
             }
@@ -486,9 +486,10 @@ void StatusEffect::processEvent(Event* event)
                     shown->setFacing(int((owner->getPosition() - victim->getPosition()).getDirection()));
         }
         if (ExtraMaxDamagePercentElemental > 0 && attack) {
-            static const char* const explosions[] = {
-                nullptr, "Models/Effects/fireExplosion.mdl", "Models/Effects/iceExplosion.mdl",
-                "Models/Effects/poisonExplosion.mdl", "Models/Effects/lightningExplosion.mdl"};
+            static const char* const explosions[] = {nullptr, "Models/Effects/fireExplosion.mdl",
+                                                     "Models/Effects/iceExplosion.mdl",
+                                                     "Models/Effects/poisonExplosion.mdl",
+                                                     "Models/Effects/lightningExplosion.mdl"};
             if (elementalDamageType >= 1 && elementalDamageType <= 4)
                 server->spawnTemporaryEntity(explosions[elementalDamageType], victim->getPosition(), EffectTime);
         }

@@ -56,8 +56,9 @@ void Torch::load(DatabaseEntry* entry)
         auto add = [&r](KeyRow<T> row) { r.push_back(row); };
         add({"LightColor", +[](T& torch, const DatabaseEntry& e, const String& k) {
                  const String& colorText = e.getString(k);
-                 torch.baseLightColor =
-                     colorText.empty() || !ColorSystem::instance() ? Color() : ColorSystem::instance()->parseColor(colorText);
+                 torch.baseLightColor = colorText.empty() || !ColorSystem::instance()
+                                            ? Color()
+                                            : ColorSystem::instance()->parseColor(colorText);
              }});
         add({"LightFalloff", &T::baseLightFalloff});
         add({"FlickerTime", &T::flickerTime});
@@ -88,7 +89,8 @@ void Torch::updateLight()
     const bool steady = server->messages.isMultiplayer();
     float strength = 0.0f;
     if (lit)
-        strength = flickerIntensity > 0.0f && !steady ? Random::vary(baseLightFalloff, flickerIntensity) : baseLightFalloff;
+        strength = flickerIntensity > 0.0f && !steady ? Random::vary(baseLightFalloff, flickerIntensity)
+                                                      : baseLightFalloff;
     setLight(baseLightColor, strength);
     lightOffset = Vector2();
     if (lit && flickerMaxDistance > 0.0f && !steady)
@@ -193,7 +195,10 @@ Entity* Torch::replaceWithChest(Entity* attacker)
 
 // ---------------------------------------------------------------- world file
 
-void Torch::writeWorldData(PackedData& stream) { stream.writeBool(lit); }
+void Torch::writeWorldData(PackedData& stream)
+{
+    stream.writeBool(lit);
+}
 
 void Torch::readWorldData(int version, PackedData& stream)
 {

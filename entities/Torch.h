@@ -4,9 +4,9 @@
 // one turns into a broken chest when destroyed.
 
 #include "entities/Entity.h"
-#include "rules/GameBase.h"
 #include "foundation/Color.h"
 #include "foundation/Stats.h"
+#include "rules/GameBase.h"
 
 class Torch : public Entity {
 public:

@@ -5,14 +5,14 @@
 #include "entities/Actor.h"
 #include "entities/CombatSystem.h"
 #include "entities/Door.h"
-#include "entities/Projectile.h"
 #include "entities/Player.h"
+#include "entities/Projectile.h"
 #include "entities/Sentient.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Random.h"
 #include "game/ServerContext.h"
-#include "rules/KeyTable.h"
 #include "rules/GameRules.h"
+#include "rules/KeyTable.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
 #include "world/spawn/SpawnSystem.h"
@@ -24,7 +24,10 @@ Event* Trap::activateEvent = nullptr;
 namespace {
 
 // A draw in [0, 1) below the chance; a chance of 0 never passes, 1 always does.
-bool passes(float chance) { return chance > 0.0f && Random::getFloat(1.0f) < chance; }
+bool passes(float chance)
+{
+    return chance > 0.0f && Random::getFloat(1.0f) < chance;
+}
 
 constexpr float trapSoundRadius = 200.0f;
 // Rings searched around the trap for room for each summoned monster.
@@ -173,8 +176,7 @@ int Trap::getShownEntryId(const Trap* real, const Trap* decoy, Entity* viewer)
     const Trap* basis = real ? real : decoy;
     const int perceptionLevel = basis ? basis->getPerceptionLevel() : 0;
     GameRules* rules = GameRules::instance();
-    const float sight =
-        float(viewer ? viewer->getStat(CharacterStat::Perception) : 0) * rules->PerceptionMult;
+    const float sight = float(viewer ? viewer->getStat(CharacterStat::Perception) : 0) * rules->PerceptionMult;
     const Trap* shown = sight >= float(perceptionLevel) ? real : decoy;
     return shown ? shown->getEntryId() : -1;
 }
@@ -184,7 +186,7 @@ bool Trap::isPending() const
     ServerContext* server = ServerContext::running();
     Trap* self = const_cast<Trap*>(this);
     return ((triggerEvent && server->events.has(triggerEvent, self)) ||
-                    (activateEvent && server->events.has(activateEvent, self)));
+            (activateEvent && server->events.has(activateEvent, self)));
 }
 
 // ---------------------------------------------------------------- setting off
@@ -340,8 +342,8 @@ void Trap::summonMonsters(const SkillDefinition& d, int level)
                     monster = SpawnedMonster::actorOf(spawner->spawnMonsterOfArchetype(
                         where, archetype->getName(), monsterLevel, d.MinMonsterRarity, d.MaxMonsterRarity));
         } else if (d.MonsterType) {
-            monster = SpawnedMonster::actorOf(
-                spawner->spawnMonsterOfType(where, d.MonsterType, monsterLevel, d.MinMonsterRarity, d.MaxMonsterRarity));
+            monster = SpawnedMonster::actorOf(spawner->spawnMonsterOfType(where, d.MonsterType, monsterLevel,
+                                                                          d.MinMonsterRarity, d.MaxMonsterRarity));
         } else {
             monster = SpawnedMonster::actorOf(
                 spawner->spawnLevelMonster(where, d.MinMonsterRarity, d.MaxMonsterRarity));
@@ -350,7 +352,7 @@ void Trap::summonMonsters(const SkillDefinition& d, int level)
             continue;
         Position free;
         if (!server->spatial.findFreePosition(where, summonRings, free, monster, false, false, false,
-                                    monster->getCollisionMask())) {
+                                              monster->getCollisionMask())) {
             server->removeEntity(monster, true);
             return;
         }

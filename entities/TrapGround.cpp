@@ -43,7 +43,10 @@ Position randomOffset(const Position& centre, float distance)
 
 // ---------------------------------------------------------------- ground trap
 
-TrapGround::TrapGround() { solid = false; }
+TrapGround::TrapGround()
+{
+    solid = false;
+}
 
 TrapGround::~TrapGround()
 {
@@ -164,9 +167,15 @@ void TrapGround::onTriggered(Entity* activator, const String& name)
         done = true;
 }
 
-bool TrapGround::shouldSave() const { return Entity::shouldSave() && !done; }
+bool TrapGround::shouldSave() const
+{
+    return Entity::shouldSave() && !done;
+}
 
-void TrapGround::writeWorldData(PackedData& stream) { stream.writeString(triggerName); }
+void TrapGround::writeWorldData(PackedData& stream)
+{
+    stream.writeString(triggerName);
+}
 
 void TrapGround::readWorldData(int version, PackedData& stream)
 {
@@ -255,7 +264,10 @@ void Trigger::fire(Entity* activator)
         fadeAndRemove(fadeTime);
 }
 
-void Trigger::finishUse(Entity* user) { fire(user); }
+void Trigger::finishUse(Entity* user)
+{
+    fire(user);
+}
 
 void Trigger::openGateAhead(Entity* activator)
 {
@@ -293,8 +305,8 @@ void Trigger::makeRandomLink()
     WorldAccess* world = &server->world();
     const int difficulty = world ? world->getLevelDifficulty(position.level) : 1;
     DatabaseEntry* trapEntry = spawn ? spawn->pickTrapEntry(difficulty) : nullptr;
-    if (TrapGround* made =
-            TrapGround::create(trapEntry, randomOffset(position, randomTriggerDistance * 0.5f), difficulty, false)) {
+    if (TrapGround* made = TrapGround::create(trapEntry, randomOffset(position, randomTriggerDistance * 0.5f),
+                                              difficulty, false)) {
         made->setTriggerName(triggerName);
         randomTriggerDistance = 0.0f;
     }
@@ -328,7 +340,10 @@ void Trigger::think(float seconds)
     }
 }
 
-bool Trigger::shouldSave() const { return Entity::shouldSave() && !(triggered && fadeTime > 0.0f); }
+bool Trigger::shouldSave() const
+{
+    return Entity::shouldSave() && !(triggered && fadeTime > 0.0f);
+}
 
 void Trigger::writeWorldData(PackedData& stream)
 {

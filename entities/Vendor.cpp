@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "entities/Player.h"
-#include "foundation/DatabaseEntry.h"
 #include "foundation/Database.h"
+#include "foundation/DatabaseEntry.h"
 #include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
@@ -158,10 +158,16 @@ void Vendor::fillSlot(int slot)
         return;
     }
     switch (kind) {
-    case VendorSlotType::Pet: setStock(slot, makePetItem()); return;
-    case VendorSlotType::Empty: setStock(slot, nullptr); return;
-    case VendorSlotType::Random: break;
-    default: return;  // left alone, and what players sold stays
+    case VendorSlotType::Pet:
+        setStock(slot, makePetItem());
+        return;
+    case VendorSlotType::Empty:
+        setStock(slot, nullptr);
+        return;
+    case VendorSlotType::Random:
+        break;
+    default:
+        return;  // left alone, and what players sold stays
     }
     if (maxRandomItems > 0 && randomItemsGenerated >= maxRandomItems)
         return;
@@ -281,9 +287,15 @@ bool Vendor::hasRandomStock()
     return false;
 }
 
-bool Vendor::isBuybackSlot(int slot) const { return getSlotType(slot) == VendorSlotType::Buyback; }
+bool Vendor::isBuybackSlot(int slot) const
+{
+    return getSlotType(slot) == VendorSlotType::Buyback;
+}
 
-bool Vendor::isBasicGoodsSlot(int slot) const { return isBasicGoods(getSlotType(slot)); }
+bool Vendor::isBasicGoodsSlot(int slot) const
+{
+    return isBasicGoods(getSlotType(slot));
+}
 
 float Vendor::getSlotPriceMult(int slot) const
 {
@@ -350,9 +362,9 @@ void Vendor::onItemBought(int slot, int mode, Sentient* buyer)
     if (buyer && reputationChange != 0) {
         const int d = buyer->changeReputationPoints(reputationChange, buyer->getStat(CharacterStat::Level));
         if (d != 0)
-            ServerContext::running()->messages.sendToPlayer(
-                buyer, formatString("dmg %d %s%s$$rp$$", buyer->entityNumber, d > 0 ? "+" : "",
-                                    LocSystem::formatNumber(d).c_str()));
+            ServerContext::running()->messages.sendToPlayer(buyer, formatString("dmg %d %s%s$$rp$$",
+                                                                                buyer->entityNumber, d > 0 ? "+" : "",
+                                                                                LocSystem::formatNumber(d).c_str()));
     }
 }
 

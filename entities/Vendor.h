@@ -24,10 +24,10 @@ enum class VendorSlotType : int32_t {
     Food,
     ManaPotion,
     Drink,
-    Random,        // a random item for the vendor's level
-    Unstocked,     // left as it is
-    Buyback,       // what players sold
-    Empty,         // emptied; the kind of a new slot
+    Random,     // a random item for the vendor's level
+    Unstocked,  // left as it is
+    Buyback,    // what players sold
+    Empty,      // emptied; the kind of a new slot
 };
 
 class Vendor : public Actor {

@@ -16,7 +16,12 @@ struct Color {
     // Entry n of the named-colour table; black while the table does not exist.
     explicit Color(int n);
 
-    void set(float red, float green, float blue) { r = red; g = green; b = blue; }
+    void set(float red, float green, float blue)
+    {
+        r = red;
+        g = green;
+        b = blue;
+    }
     // Entry n of the named-colour table (entry 0 outside it); unchanged while
     // the table does not exist.
     void setNamedColor(int n);

@@ -3,8 +3,8 @@
 #include "foundation/EnumNames.h"
 #include "foundation/TextParser.h"
 
-static_assert(int(ColorType::Yellow) == 5 && int(ColorType::Pop) == 145 && int(ColorType::None) == 146
-                  && int(ColorType::LightRed) == 148,
+static_assert(int(ColorType::Yellow) == 5 && int(ColorType::Pop) == 145 && int(ColorType::None) == 146 &&
+                  int(ColorType::LightRed) == 148,
               "the colour names follow the table order");
 
 ColorSystem* ColorSystem::instance_ = nullptr;
@@ -293,8 +293,8 @@ void stripTextCodes(String& text)
             ++i;
             continue;
         }
-        const bool whole = i + 5 <= count && isCodeLetter(text[i + 1]) && isDigit(text[i + 2])
-            && isDigit(text[i + 3]) && isDigit(text[i + 4]);
+        const bool whole = i + 5 <= count && isCodeLetter(text[i + 1]) && isDigit(text[i + 2]) &&
+                           isDigit(text[i + 3]) && isDigit(text[i + 4]);
         i += whole ? 5 : 1;
     }
     text = std::move(result);

@@ -58,8 +58,8 @@ void CommandSystem::addCommand(const String& name, CommandHandler handler, const
 }
 
 void CommandSystem::addServerCommand(const String& name, ServerCommandHandler handler, const String& argTypes,
-                                     const String& argNames, const String& description, bool needsPlayer,
-                                     bool internal, uint32_t flags)
+                                     const String& argNames, const String& description, bool needsPlayer, bool internal,
+                                     uint32_t flags)
 {
     CommandInfo info;
     info.serverHandler = handler;
@@ -118,8 +118,8 @@ bool CommandSystem::executeCommand(const String& line, CommandOrigin origin, con
     return execute(line, origin, allowed);
 }
 
-bool CommandSystem::executeServerCommand(const String& line, ClientData* client, Player* player,
-                                         CommandOrigin origin, const CommandAllowList* allowed)
+bool CommandSystem::executeServerCommand(const String& line, ClientData* client, Player* player, CommandOrigin origin,
+                                         const CommandAllowList* allowed)
 {
     return execute(line, origin, allowed, CommandTarget{client, player, true});
 }
@@ -208,8 +208,7 @@ bool CommandSystem::execute(const String& line, CommandOrigin origin, const Comm
     return true;
 }
 
-void CommandSystem::parseCommandLine(const String& line, String& name, Array<String>& args,
-                                     CommandOrigin origin) const
+void CommandSystem::parseCommandLine(const String& line, String& name, Array<String>& args, CommandOrigin origin) const
 {
     name.clear();
     args.clear();
@@ -328,10 +327,17 @@ String CommandSystem::getCommandUsage(const String& name, const CommandInfo& inf
     for (int i = 0; i < info.argTypes.length(); ++i) {
         const char letter = info.argTypes[i];
         switch (foldCase(letter)) {
-        case 'i': usage += "int "; break;
-        case 'f': usage += "float "; break;
-        case 's': usage += "string "; break;
-        default: break;
+        case 'i':
+            usage += "int ";
+            break;
+        case 'f':
+            usage += "float ";
+            break;
+        case 's':
+            usage += "string ";
+            break;
+        default:
+            break;
         }
         if (i < argNames.count())
             usage += argNames[i];

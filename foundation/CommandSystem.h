@@ -26,10 +26,10 @@ struct CommandTarget {
 
 // One entry of a list shown by a list, drop-down box or file picker.
 struct Info {
-    String text;         // shown
+    String text;  // shown
     String description;
     String compareText;
-    String value;        // stored when the entry is chosen
+    String value;  // stored when the entry is chosen
     bool enabled = true;
 };
 
@@ -82,8 +82,8 @@ public:
     void addCommand(const String& name, CommandHandler handler, const String& argTypes, const String& argNames,
                     const String& description, bool internal = false, uint32_t flags = 0);
     void addServerCommand(const String& name, ServerCommandHandler handler, const String& argTypes,
-                          const String& argNames, const String& description, bool needsPlayer,
-                          bool internal = false, uint32_t flags = 0);
+                          const String& argNames, const String& description, bool needsPlayer, bool internal = false,
+                          uint32_t flags = 0);
     void addInfoProc(const String& name, InfoProc proc);
     void addVerifyProc(const String& name, VerifyProc proc);
 

@@ -14,8 +14,16 @@ public:
 // Holds a lock for the length of a scope.
 class CriticalSectionLock {
 public:
-    explicit CriticalSectionLock(CriticalSection* lock) : lock_(lock) { if (lock_) lock_->enter(); }
-    ~CriticalSectionLock() { if (lock_) lock_->leave(); }
+    explicit CriticalSectionLock(CriticalSection* lock) : lock_(lock)
+    {
+        if (lock_)
+            lock_->enter();
+    }
+    ~CriticalSectionLock()
+    {
+        if (lock_)
+            lock_->leave();
+    }
     CriticalSectionLock(const CriticalSectionLock&) = delete;
     CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
 

@@ -242,8 +242,7 @@ bool Database::readFile(const String& path, TextBlock& block)
     return true;
 }
 
-void Database::loadSubDatabaseText(const String& fileName, int index, int companionIndex, const char* text,
-                                   int length)
+void Database::loadSubDatabaseText(const String& fileName, int index, int companionIndex, const char* text, int length)
 {
     registerSubDatabase(fileName, index, companionIndex);
     if (text && length > 0)
@@ -266,7 +265,8 @@ SubDatabase* Database::addSubDatabase(const String& fileName, int index, int com
     if (subDatabases_.count() <= index)
         subDatabases_.resize(size_t(index) + 1, nullptr);
     if (subDatabases_[index])
-        PlatformSystem::criticalError(formatString("SubDatabase %s has a duplicate index %d!", fileName.c_str(), index));
+        PlatformSystem::criticalError(
+            formatString("SubDatabase %s has a duplicate index %d!", fileName.c_str(), index));
     SubDatabase* sub = new SubDatabase();
     sub->name = fileName;
     sub->index = index;
@@ -314,8 +314,8 @@ const char* Database::prepareText(const char* text, int& length, TextBlock& copy
     if (count == 1)
         reportProblem("control byte 0x%02X on line %d is read as a blank", unsigned(uint8_t(text[first])), line);
     else
-        reportProblem("control byte 0x%02X on line %d and %d more are read as blanks",
-                      unsigned(uint8_t(text[first])), line, count - 1);
+        reportProblem("control byte 0x%02X on line %d and %d more are read as blanks", unsigned(uint8_t(text[first])),
+                      line, count - 1);
     return blanked;
 }
 
@@ -346,8 +346,7 @@ void Database::readEntries(const char* text, int length)
 void Database::parseEntry(TextParser& parser, const String& entryName)
 {
     if (!current_) {
-        logError("Database entry %s read outside any definition file; it is skipped\n",
-                 shortName(entryName).c_str());
+        logError("Database entry %s read outside any definition file; it is skipped\n", shortName(entryName).c_str());
         return;
     }
 
@@ -377,8 +376,8 @@ void Database::parseEntry(TextParser& parser, const String& entryName)
 
     const bool tooLong = entryName.length() > maxNameLength;
     if (tooLong)
-        reportProblem("entry name %s is longer than %d characters; the entry is skipped",
-                      shortName(entryName).c_str(), maxNameLength);
+        reportProblem("entry name %s is longer than %d characters; the entry is skipped", shortName(entryName).c_str(),
+                      maxNameLength);
 
     // The name's slot is read when the entry joins the table, after its pairs:
     // asked for now, it is seldom still on its way from memory by then.
@@ -723,8 +722,8 @@ DatabaseEntry* Database::addEntry(const String& name, const DatabaseEntry* sourc
     }
     // Ids find entries by their place in the table, so a companion's entries must stand together.
     if (companion->firstEntry != -1 && companion->firstEntry + companion->count != entries_.count()) {
-        logError("Can't add database entry %s: the entries of sub-database %d would not stand together\n",
-                 name.c_str(), companion->index);
+        logError("Can't add database entry %s: the entries of sub-database %d would not stand together\n", name.c_str(),
+                 companion->index);
         return nullptr;
     }
     DatabaseEntry* entry = new DatabaseEntry();

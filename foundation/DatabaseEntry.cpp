@@ -27,7 +27,9 @@ uint32_t keyHash(const char* key, size_t length)
 
 std::atomic<uint64_t> DatabaseEntry::definitionChanges_{0};
 
-DatabaseKey::DatabaseKey(const String& text) : text_(text), hash_(nameHash(text)) {}
+DatabaseKey::DatabaseKey(const String& text) : text_(text), hash_(nameHash(text))
+{
+}
 
 DatabaseEntry::~DatabaseEntry() = default;
 
@@ -61,7 +63,8 @@ void DatabaseEntry::setEntryValue(const char* key, size_t keyLength, const char*
         Database* database = Database::instance();
         DatabaseEntry* base = database ? database->getEntry(name) : nullptr;
         if (!base)
-            PlatformSystem::criticalError(formatString("Couldn't find base %s referenced in %s\n", name.c_str(), name_.c_str()));
+            PlatformSystem::criticalError(
+                formatString("Couldn't find base %s referenced in %s\n", name.c_str(), name_.c_str()));
         // Only an entry already in the table (made at run time) can be reached
         // from its base; a loop there would never end a lookup.
         if (id_ != -1 && Database::wouldLoop(this, base)) {
@@ -178,8 +181,14 @@ float decimalOf(const KeyValue* found, float defaultValue)
 
 }  // namespace
 
-const String& DatabaseEntry::getString(const String& key) const { return textOf(findValue(key)); }
-const String& DatabaseEntry::getString(const DatabaseKey& key) const { return textOf(findValue(key)); }
+const String& DatabaseEntry::getString(const String& key) const
+{
+    return textOf(findValue(key));
+}
+const String& DatabaseEntry::getString(const DatabaseKey& key) const
+{
+    return textOf(findValue(key));
+}
 
 int DatabaseEntry::getInt(const String& key, int defaultValue) const
 {
@@ -343,8 +352,7 @@ void DatabaseEntry::getBoolValues(const String& key, Array<bool>& out, bool clea
     collect(key, nameHash(key), out, onlyIfNone, [](const String& value) { return toWholeNumber(value) != 0; });
 }
 
-void DatabaseEntry::getEntryValues(const String& key, Array<DatabaseEntry*>& out, bool clear,
-                                   bool onlyIfNone) const
+void DatabaseEntry::getEntryValues(const String& key, Array<DatabaseEntry*>& out, bool clear, bool onlyIfNone) const
 {
     Array<String> names;
     getValues(key, names, clear, onlyIfNone);

@@ -52,13 +52,16 @@ public:
     // The debug beep: played by the sound system, which installs it; silent before.
     using BeepFunction = void (*)();
     static void setBeep(BeepFunction beep) { beep_ = beep; }
-    static void beep() { if (beep_) beep_(); }
+    static void beep()
+    {
+        if (beep_)
+            beep_();
+    }
 
 private:
     static inline BeepFunction beep_ = nullptr;
 
 public:
-
     // The per-frame step. Opening and closing with the console key, and
     // the drawing, belong to the on-screen panel (render/ConsolePanel), which
     // reads the input and the screen this layer cannot see.

@@ -4,8 +4,7 @@
 
 #include "foundation/LogSystem.h"
 
-int enumFromName(const String& name, const String* names, int count, int defaultValue, const String& label,
-                 bool quiet)
+int enumFromName(const String& name, const String* names, int count, int defaultValue, const String& label, bool quiet)
 {
     // An empty entry matches the empty name: the scan runs before any test of it.
     for (int i = 0; names && i < count; ++i)

@@ -7,8 +7,7 @@
 
 // The value whose name equals name (ignoring case), or defaultValue; a miss
 // prints "Unknown <label> name <name>" unless quiet.
-int enumFromName(const String& name, const String* names, int count, int defaultValue, const String& label,
-                 bool quiet);
+int enumFromName(const String& name, const String* names, int count, int defaultValue, const String& label, bool quiet);
 // A copy of the name of value, or its translation key "$$name$$" when asKey
 // is set; the empty text for a value outside the table.
 String enumToName(const String* names, int count, int value, bool asKey);

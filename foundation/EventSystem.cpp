@@ -269,8 +269,7 @@ void Listener::handleEvent(Event* event, bool release)
         EventSystem::instance()->releaseEvent(event);
 }
 
-void Listener::registerClass(const String& name, const String& parentName,
-                             ClassInfo::RegisterFunction registerEvents,
+void Listener::registerClass(const String& name, const String& parentName, ClassInfo::RegisterFunction registerEvents,
                              ClassInfo::RegisterFunction registerHandlers)
 {
     ClassInfoRegistry* registry = ClassInfoRegistry::instance();

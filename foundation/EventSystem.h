@@ -105,7 +105,7 @@ private:
     EventSystem() = default;
     ~EventSystem();
 
-    Array<Event*> kinds;    // owned; index = id
+    Array<Event*> kinds;      // owned; index = id
     LinkedList<Event*> pool;  // owned while pooled
     // The list nodes of taken instances, empty, kept for their release.
     LinkedList<Event*> spareNodes;
@@ -194,8 +194,7 @@ public:
     void handleEvent(Event* event, bool release);
 
     // Registers the class named name as the Listener record.
-    static void registerClass(const String& name, const String& parentName,
-                              ClassInfo::RegisterFunction registerEvents,
+    static void registerClass(const String& name, const String& parentName, ClassInfo::RegisterFunction registerEvents,
                               ClassInfo::RegisterFunction registerHandlers);
     // The Listener class registers no kinds and no handlers.
     static void registerEvents() {}

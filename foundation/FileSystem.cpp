@@ -102,7 +102,7 @@ String FileSystem::getDirectory(int kind) const
         return folders_[DirSharedWritableAssets].empty() ? folders_[DirAssets] : folders_[DirSharedWritableAssets];
     case DirUserWritableAssets:
         return folders_[DirUserWritableAssets].empty() ? getDirectory(DirSharedWritableAssets)
-                                                         : folders_[DirUserWritableAssets];
+                                                       : folders_[DirUserWritableAssets];
     default:
         return folders_[DirWritableUser].empty() ? folders_[DirReadOnlyUser] : folders_[DirWritableUser];
     }
@@ -606,8 +606,7 @@ void FileSystem::mountArchives()
             continue;
         Array<String> names;
         listFiles("", "zip", names, kind, false, false, true, true);
-        std::sort(names.begin(), names.end(),
-                  [](const String& a, const String& b) { return a.compareNoCase(b) > 0; });
+        std::sort(names.begin(), names.end(), [](const String& a, const String& b) { return a.compareNoCase(b) > 0; });
         for (const String& name : names)
             paths.push_back(getFullPath(name, kind));
     }

@@ -8,4 +8,7 @@
 
 inline constexpr float fineUnitsPerCell = 20.0f;
 
-inline float fineDistance(float fineUnits) { return fineUnits / fineUnitsPerCell * worldGrid().cellWidth; }
+inline float fineDistance(float fineUnits)
+{
+    return fineUnits / fineUnitsPerCell * worldGrid().cellWidth;
+}

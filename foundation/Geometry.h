@@ -88,8 +88,14 @@ namespace Math {
 
 constexpr float Pi = 3.1415927f;
 
-inline float degreesToRadians(float degrees) { return degrees * ((Pi + Pi) / 360.0f); }
-inline float radiansToDegrees(float radians) { return radians * (180.0f / Pi); }
+inline float degreesToRadians(float degrees)
+{
+    return degrees * ((Pi + Pi) / 360.0f);
+}
+inline float radiansToDegrees(float radians)
+{
+    return radians * (180.0f / Pi);
+}
 
 // Into [0, 360).
 float normalizeAngle(float angle);

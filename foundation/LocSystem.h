@@ -173,9 +173,9 @@ private:
 
     String name_;
     bool wide_ = false;
-    std::vector<uint16_t> units_;      // the cleaned text
-    std::vector<size_t> lineStarts_;   // where each line starts, and one past the last line's end + 1
-    std::vector<int> lineNumbers_;     // each line's number in the file
+    std::vector<uint16_t> units_;     // the cleaned text
+    std::vector<size_t> lineStarts_;  // where each line starts, and one past the last line's end + 1
+    std::vector<int> lineNumbers_;    // each line's number in the file
     size_t nextLineIndex_ = 0;
     int lineNumber_ = 0;
     std::string lineBuffer_;

@@ -65,13 +65,13 @@ void logFormatted(void (LogSystemBase::*output)(const String&), const char* form
 
 }
 
-#define QM_LOG_FUNCTION(function, output)                  \
-    void function(const char* format, ...)                 \
-    {                                                      \
-        va_list args;                                      \
-        va_start(args, format);                            \
-        logFormatted(&LogSystemBase::output, format, args); \
-        va_end(args);                                      \
+#define QM_LOG_FUNCTION(function, output)                                                                              \
+    void function(const char* format, ...)                                                                             \
+    {                                                                                                                  \
+        va_list args;                                                                                                  \
+        va_start(args, format);                                                                                        \
+        logFormatted(&LogSystemBase::output, format, args);                                                            \
+        va_end(args);                                                                                                  \
     }
 
 QM_LOG_FUNCTION(logPrint, print)

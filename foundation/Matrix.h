@@ -20,7 +20,12 @@ struct Matrix3x3 {
     void setFromQuaternion(const Quaternion& q);
 
     Vector3 getRow(int row) const { return {m[row][0], m[row][1], m[row][2]}; }
-    void setRow(int row, const Vector3& v) { m[row][0] = v.x; m[row][1] = v.y; m[row][2] = v.z; }
+    void setRow(int row, const Vector3& v)
+    {
+        m[row][0] = v.x;
+        m[row][1] = v.y;
+        m[row][2] = v.z;
+    }
 };
 
 struct Matrix4x4 {

@@ -21,8 +21,7 @@ struct BlockHeader {
 };
 static_assert(sizeof(BlockHeader) <= MemorySystem::headerSize);
 
-constexpr const char* categoryNames[MemorySystem::categoryCount] = {"Total", "General", "Sound", "Graphics",
-                                                                    "Music"};
+constexpr const char* categoryNames[MemorySystem::categoryCount] = {"Total", "General", "Sound", "Graphics", "Music"};
 
 // Far beyond any real request, and small enough that no size sum overflows.
 constexpr size_t maxRequestSize = size_t(1) << 48;
@@ -52,8 +51,7 @@ int categoryIndex(MemoryCategory category)
 void raiseTo(std::atomic<int64_t>& peak, int64_t value)
 {
     int64_t seen = peak.load(std::memory_order_relaxed);
-    while (value > seen && !peak.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
-    }
+    while (value > seen && !peak.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {}
 }
 
 void commandPrintMem(const Array<String>&)
@@ -136,7 +134,7 @@ void* MemorySystem::allocateBlock(size_t size, MemoryCategory category)
         countAllocation(int(MemoryCategory::Total), counted);
         countAllocation(index, counted);
     }
-    BlockHeader header {counted, index};
+    BlockHeader header{counted, index};
     std::memcpy(block, &header, sizeof(header));
     return block + headerSize;
 }

@@ -82,19 +82,19 @@ public:
 
 private:
     struct Counters {
-        std::atomic<int64_t> blocks {0};
-        std::atomic<int64_t> bytesAllocated {0};
-        std::atomic<int64_t> maxBytesAllocated {0};
-        std::atomic<int64_t> totalAllocations {0};
-        std::atomic<int64_t> totalDeallocations {0};
+        std::atomic<int64_t> blocks{0};
+        std::atomic<int64_t> bytesAllocated{0};
+        std::atomic<int64_t> maxBytesAllocated{0};
+        std::atomic<int64_t> totalAllocations{0};
+        std::atomic<int64_t> totalDeallocations{0};
     };
 
     void countAllocation(int index, int64_t bytes);
     void countFree(int index, int64_t bytes);
 
     Counters counters_[categoryCount];
-    std::atomic<bool> enabled_ {true};
-    std::atomic<int64_t> memoryLimit_ {0};
+    std::atomic<bool> enabled_{true};
+    std::atomic<int64_t> memoryLimit_{0};
 };
 
 // The process's resident memory in bytes as the operating system reports

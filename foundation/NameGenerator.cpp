@@ -108,7 +108,7 @@ void monsterNamesCommand(const Array<String>& args)
         generator->printMonsterName();
 }
 
-} // namespace
+}  // namespace
 
 void NameGenerator::create()
 {
@@ -206,8 +206,8 @@ void NameGenerator::loadSeedFile(const String& seedFile, int order)
             auto found = chains_.find(context);
             if (found == chains_.end()) {
                 if (int(chains_.size()) >= maxContexts) {
-                    logWarning("Name seed file %s holds more than %d contexts; the rest is ignored\n",
-                               path.c_str(), maxContexts);
+                    logWarning("Name seed file %s holds more than %d contexts; the rest is ignored\n", path.c_str(),
+                               maxContexts);
                     full = true;
                     break;
                 }

@@ -51,8 +51,7 @@ public:
     void loadLists(const String& prefixFile, const String& suffixFile, bool languageLists);
     // A random prefix joined to a random suffix drawn with this seed, lower
     // case with the first letter capitalised.
-    String generateMonsterName(const String& prefixFile, const String& suffixFile, uint32_t seed,
-                               bool languageLists);
+    String generateMonsterName(const String& prefixFile, const String& suffixFile, uint32_t seed, bool languageLists);
     // Logs a random prefix and suffix (stream 0, not seeded) when both lists hold some.
     void printMonsterName();
 

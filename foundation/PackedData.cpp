@@ -1,7 +1,7 @@
 #include "foundation/PackedData.h"
 
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "foundation/LogSystem.h"
@@ -12,13 +12,25 @@ namespace {
 
 // The least number of bits one element of each form takes in the stream, used
 // to refuse counts that the rest of the stream cannot hold.
-int minIntBits(bool bitPacked) { return bitPacked ? 17 : 32; }
-int minBoolBits(bool bitPacked) { return bitPacked ? 1 : 32; }
+int minIntBits(bool bitPacked)
+{
+    return bitPacked ? 17 : 32;
+}
+int minBoolBits(bool bitPacked)
+{
+    return bitPacked ? 1 : 32;
+}
 constexpr int minStringBits = 8;
 
-int clampBits(int bits) { return bits < 1 || bits > 32 ? 32 : bits; }
+int clampBits(int bits)
+{
+    return bits < 1 || bits > 32 ? 32 : bits;
+}
 
-uint32_t lowMask(int bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u; }
+uint32_t lowMask(int bits)
+{
+    return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u;
+}
 
 void storeLittle32(uint8_t* p, uint32_t v)
 {
@@ -37,7 +49,10 @@ uint32_t loadLittle32(const uint8_t* p)
 
 PackedData::PackedData() = default;
 
-PackedData::~PackedData() { clear(); }
+PackedData::~PackedData()
+{
+    clear();
+}
 
 PackedData::PackedData(const PackedData& other)
     : bytes_(other.bytes_),
@@ -626,7 +641,10 @@ void PackedData::readRawBoolArray(BitArray& values, bool resize)
 
 // ---------------------------------------------------------------- typed writers
 
-PackedDataObject* PackedData::innermostObject() const { return object_ ? object_->innermost() : nullptr; }
+PackedDataObject* PackedData::innermostObject() const
+{
+    return object_ ? object_->innermost() : nullptr;
+}
 
 void PackedData::writeBoolGeneral(bool value, bool resend)
 {
@@ -746,7 +764,10 @@ void PackedData::writeBoolArray(const Array<bool>& values, bool resend)
 
 // ---------------------------------------------------------------- typed readers
 
-bool PackedData::readBoolGeneral() { return inObject() ? innermostObject()->readBoolParm() : readRawBool(); }
+bool PackedData::readBoolGeneral()
+{
+    return inObject() ? innermostObject()->readBoolParm() : readRawBool();
+}
 
 int32_t PackedData::readIntGeneral(int bits)
 {
@@ -762,9 +783,15 @@ uint32_t PackedData::readUIntGeneral(int bits)
     return readRawUInt(bits);
 }
 
-float PackedData::readFloatGeneral() { return inObject() ? innermostObject()->readFloatParm() : readRawFloat(); }
+float PackedData::readFloatGeneral()
+{
+    return inObject() ? innermostObject()->readFloatParm() : readRawFloat();
+}
 
-double PackedData::readDouble() { return inObject() ? innermostObject()->readDoubleParm() : readRawDouble(); }
+double PackedData::readDouble()
+{
+    return inObject() ? innermostObject()->readDoubleParm() : readRawDouble();
+}
 
 int8_t PackedData::readByte()
 {
@@ -773,7 +800,10 @@ int8_t PackedData::readByte()
     return readRawByte();
 }
 
-String PackedData::readString() { return inObject() ? innermostObject()->readStringParm() : readRawString(); }
+String PackedData::readString()
+{
+    return inObject() ? innermostObject()->readStringParm() : readRawString();
+}
 
 uint32_t PackedData::readCount()
 {
@@ -1023,7 +1053,7 @@ void PackedData::beginOptionalSubObject(bool present, const PackedDataObject* de
     if (inObject())
         innermostObject()->addOptionalChild(present, defaultBaseline);
     else
-        writeRawBool(present); // a 1/0 word in plain mode
+        writeRawBool(present);  // a 1/0 word in plain mode
 }
 
 void PackedData::endOptionalSubObjectWrite()

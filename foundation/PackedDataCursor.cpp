@@ -3,14 +3,38 @@
 // The ways through the stream itself, kept out of line so that the cursors'
 // quick paths stay small and their state in registers.
 
-void PackedDataWriter::forwardBits(PackedData& stream, uint32_t value, int count) { stream.writeBits(value, count); }
-void PackedDataWriter::forwardInt(PackedData& stream, int32_t value, int bits) { stream.writeInt(value, bits); }
-void PackedDataWriter::forwardUInt(PackedData& stream, uint32_t value, int bits) { stream.writeUInt(value, bits); }
-void PackedDataWriter::forwardFloat(PackedData& stream, float value) { stream.writeFloat(value); }
-void PackedDataWriter::forwardByte(PackedData& stream, int8_t value) { stream.writeByte(value); }
-void PackedDataWriter::forwardDouble(PackedData& stream, double value) { stream.writeDouble(value); }
-void PackedDataWriter::forwardString(PackedData& stream, const String& value) { stream.writeString(value); }
-void PackedDataWriter::forwardCount(PackedData& stream, uint32_t count) { stream.writeCount(count); }
+void PackedDataWriter::forwardBits(PackedData& stream, uint32_t value, int count)
+{
+    stream.writeBits(value, count);
+}
+void PackedDataWriter::forwardInt(PackedData& stream, int32_t value, int bits)
+{
+    stream.writeInt(value, bits);
+}
+void PackedDataWriter::forwardUInt(PackedData& stream, uint32_t value, int bits)
+{
+    stream.writeUInt(value, bits);
+}
+void PackedDataWriter::forwardFloat(PackedData& stream, float value)
+{
+    stream.writeFloat(value);
+}
+void PackedDataWriter::forwardByte(PackedData& stream, int8_t value)
+{
+    stream.writeByte(value);
+}
+void PackedDataWriter::forwardDouble(PackedData& stream, double value)
+{
+    stream.writeDouble(value);
+}
+void PackedDataWriter::forwardString(PackedData& stream, const String& value)
+{
+    stream.writeString(value);
+}
+void PackedDataWriter::forwardCount(PackedData& stream, uint32_t count)
+{
+    stream.writeCount(count);
+}
 
 namespace {
 
@@ -21,8 +45,7 @@ int64_t positionOf(const PackedData& stream)
 
 }
 
-PackedDataReader::Slow PackedDataReader::slowRead(PackedData& stream, int64_t bit, Kind kind, int bits,
-                                                  bool isSigned)
+PackedDataReader::Slow PackedDataReader::slowRead(PackedData& stream, int64_t bit, Kind kind, int bits, bool isSigned)
 {
     store(stream, bit);
     uint32_t value = 0;

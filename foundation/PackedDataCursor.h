@@ -36,8 +36,7 @@ public:
     PackedDataWriter(PackedData& stream, int64_t maxBits) : stream_(&stream)
     {
         forward_ = std::endian::native != std::endian::little || !stream.bitPacked_ || stream.inObject() ||
-                   stream.bytePosition_ < 0 ||
-                   stream.used_ != stream.bytePosition_ + (stream.bitPosition_ > 0 ? 1 : 0);
+                   stream.bytePosition_ < 0 || stream.used_ != stream.bytePosition_ + (stream.bitPosition_ > 0 ? 1 : 0);
         if (forward_)
             return;
         // A stream's size is an int: the run may not take it past that.

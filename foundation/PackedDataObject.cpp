@@ -37,7 +37,10 @@ void applyBools(BitArray& values, const BitArray& stored, bool resize)
 
 }
 
-PackedDataObject::~PackedDataObject() { reset(); }
+PackedDataObject::~PackedDataObject()
+{
+    reset();
+}
 
 PackedDataObject& PackedDataObject::absentChild()
 {
@@ -87,7 +90,10 @@ void PackedDataObject::dropHolder(const PackedDataObject* object)
         delete object;
 }
 
-int PackedDataObject::pooledCount() { return int(freeList().size()); }
+int PackedDataObject::pooledCount()
+{
+    return int(freeList().size());
+}
 
 void PackedDataObject::reset()
 {
@@ -303,14 +309,27 @@ void PackedDataObject::addRecordOf(const PackedDataObject& record)
             continue;
         switch (from.type) {
         case PackedDataParmType::Int:
-        case PackedDataParmType::IntArray: parm.index += intBase; break;
-        case PackedDataParmType::Float: parm.index += floatBase; break;
-        case PackedDataParmType::Double: parm.index += doubleBase; break;
-        case PackedDataParmType::Bool: parm.index += boolBase; break;
+        case PackedDataParmType::IntArray:
+            parm.index += intBase;
+            break;
+        case PackedDataParmType::Float:
+            parm.index += floatBase;
+            break;
+        case PackedDataParmType::Double:
+            parm.index += doubleBase;
+            break;
+        case PackedDataParmType::Bool:
+            parm.index += boolBase;
+            break;
         case PackedDataParmType::String:
-        case PackedDataParmType::StringArray: parm.index += stringBase; break;
-        case PackedDataParmType::BoolArray: parm.index += bitArrayBase; break;
-        default: break;
+        case PackedDataParmType::StringArray:
+            parm.index += stringBase;
+            break;
+        case PackedDataParmType::BoolArray:
+            parm.index += bitArrayBase;
+            break;
+        default:
+            break;
         }
     }
 }
@@ -406,7 +425,8 @@ bool PackedDataObject::parmChangedAgainst(const PackedDataParm& parm, const Pack
                 return true;
         return false;
     case PackedDataParmType::BoolArray:
-        return !validRange(b.bitArrays_, base.index, 1) || bitArrays_[size_t(parm.index)] != b.bitArrays_[size_t(base.index)];
+        return !validRange(b.bitArrays_, base.index, 1) ||
+               bitArrays_[size_t(parm.index)] != b.bitArrays_[size_t(base.index)];
     case PackedDataParmType::OptionalChild:
     case PackedDataParmType::ChildWithId:
         break;
@@ -595,8 +615,8 @@ bool PackedDataObject::isSameRecordAs(const PackedDataObject& other) const
     if (!hasSameValuesAs(other))
         return false;
     // Records that were never compared carry the same stamps: all bytes equal is the usual answer.
-    const bool sameBytes =
-        parms_.empty() || std::memcmp(parms_.data(), other.parms_.data(), parms_.size() * sizeof(PackedDataParm)) == 0;
+    const bool sameBytes = parms_.empty() ||
+                           std::memcmp(parms_.data(), other.parms_.data(), parms_.size() * sizeof(PackedDataParm)) == 0;
     for (size_t i = 0; i < parms_.size() && !sameBytes; ++i) {
         const PackedDataParm& a = parms_[i];
         const PackedDataParm& b = other.parms_[i];
@@ -738,7 +758,10 @@ bool PackedDataObject::hasParmChanged(int position) const
     return changeSet_.test(position);
 }
 
-bool PackedDataObject::usesBisection() const { return baseline_ && bisectionAllowed_ && bisectionFlag_; }
+bool PackedDataObject::usesBisection() const
+{
+    return baseline_ && bisectionAllowed_ && bisectionFlag_;
+}
 
 // ---------------------------------------------------------------- writing
 

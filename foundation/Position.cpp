@@ -224,8 +224,7 @@ Position3::Position3(int levelIndex, const Vector3& coordinates)
 {
 }
 
-Position3::Position3(const Position3& other)
-    : level(other.level), x(other.x), y(other.y), z(other.z), crossLevels(true)
+Position3::Position3(const Position3& other) : level(other.level), x(other.x), y(other.y), z(other.z), crossLevels(true)
 {
 }
 

@@ -7,7 +7,10 @@ Random* Random::instance_ = nullptr;
 
 namespace {
 
-int validStream(int stream) { return stream >= 0 && stream < Random::streamCount ? stream : 0; }
+int validStream(int stream)
+{
+    return stream >= 0 && stream < Random::streamCount ? stream : 0;
+}
 
 // Float to int32 without the undefined behaviour of an out-of-range conversion.
 int32_t toInt32(double value)
@@ -60,13 +63,25 @@ float Random::draw(Random& table, int stream)
     return float((state >> 16) & 0x7FFFu) / 32768.0f;
 }
 
-void Random::setState(Random& table, int stream, uint32_t value) { table.states_[size_t(validStream(stream))] = value; }
+void Random::setState(Random& table, int stream, uint32_t value)
+{
+    table.states_[size_t(validStream(stream))] = value;
+}
 
-uint32_t Random::getState(const Random& table, int stream) { return table.states_[size_t(validStream(stream))]; }
+uint32_t Random::getState(const Random& table, int stream)
+{
+    return table.states_[size_t(validStream(stream))];
+}
 
-float Random::getFloat(float max, int stream) { return max * draw(table(), stream); }
+float Random::getFloat(float max, int stream)
+{
+    return max * draw(table(), stream);
+}
 
-float Random::getFloatRange(float min, float max, int stream) { return min + (max - min) * draw(table(), stream); }
+float Random::getFloatRange(float min, float max, int stream)
+{
+    return min + (max - min) * draw(table(), stream);
+}
 
 int32_t Random::getInt(int32_t n, int stream)
 {

@@ -1,10 +1,10 @@
 #include "foundation/ResourceManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <chrono>
 #include <new>
 #include <thread>
 
@@ -52,7 +52,7 @@ void removeAll(LinkedList<int>& list, int value)
 
 // Generations are numbered across every manager of the process, so that a
 // number kept from a manager that has gone never names a record of the next.
-std::atomic<uint64_t> lastGeneration {0};
+std::atomic<uint64_t> lastGeneration{0};
 
 }
 
@@ -191,7 +191,9 @@ bool ResourceHandle::isLoaded() const
 // ---------------------------------------------------------------------------
 // Singleton and set-up
 
-ResourceManager::ResourceManager() : memoryUseQuery_(noMemoryFigure), changeSerial_(++lastGeneration) {}
+ResourceManager::ResourceManager() : memoryUseQuery_(noMemoryFigure), changeSerial_(++lastGeneration)
+{
+}
 
 ResourceManager::~ResourceManager()
 {
@@ -469,8 +471,7 @@ bool ResourceManager::waitUntilLoaded(int index)
 {
     // Only the loader thread loads: it would wait for itself forever.
     if (onLoaderThread()) {
-        logError("%s was asked for on the loader thread before it was loaded\n",
-                 getResourceNameByIndex(index).c_str());
+        logError("%s was asked for on the loader thread before it was loaded\n", getResourceNameByIndex(index).c_str());
         return false;
     }
     const int contextHolds = releaseGraphicsContextForLoader();
@@ -771,7 +772,7 @@ bool ResourceManager::loadNext()
             CriticalSectionLock hold(manager.lock_);
             --manager.loadsInFlight_;
         }
-    } landed {*this};
+    } landed{*this};
     String name;
     int parameter = 0;
     {

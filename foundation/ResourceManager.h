@@ -230,18 +230,18 @@ private:
     // Records taken off the load queue and not yet loaded: the queue empties
     // before its last record has loaded.
     int loadsInFlight_ = 0;
-    std::atomic<bool> running_ {true};
-    std::atomic<bool> stopRequested_ {false};
-    std::atomic<bool> threadStarted_ {false};
-    std::atomic<bool> threadReady_ {false};
+    std::atomic<bool> running_{true};
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> threadStarted_{false};
+    std::atomic<bool> threadReady_{false};
     // The loader's own id, written by it before threadReady_; joined at the stop.
     uint64_t loaderThread_ = 0;
     bool loaderJoined_ = false;
     CriticalSection* lock_ = nullptr;
     UserVarHandle printFilesWaitingOn_;
     std::atomic<MemoryUseQuery> memoryUseQuery_;
-    std::atomic<uint64_t> memoryLimit_ {0};
-    std::atomic<uint64_t> changeSerial_ {0};
+    std::atomic<uint64_t> memoryLimit_{0};
+    std::atomic<uint64_t> changeSerial_{0};
 
     static ResourceManager* instance_;
 

@@ -10,7 +10,6 @@ namespace {
 
 constexpr size_t formatBufferSize = 1024;
 
-
 char asciiUpper(char c)
 {
     return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
@@ -87,7 +86,7 @@ void widenBytes(std::wstring& out, const char* bytes, size_t count)
         out.push_back(wchar_t(static_cast<unsigned char>(bytes[i])));
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // String

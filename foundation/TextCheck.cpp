@@ -2,9 +2,15 @@
 
 namespace {
 
-bool isQuoteByte(unsigned char c) { return c == '"' || c == 0x93 || c == 0x94; }
+bool isQuoteByte(unsigned char c)
+{
+    return c == '"' || c == 0x93 || c == 0x94;
+}
 
-bool isSeparator(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isSeparator(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 }  // namespace
 

@@ -71,7 +71,7 @@ inline const unsigned char* skipClass(const unsigned char* p, const unsigned cha
     return p;
 }
 
-} // namespace
+}  // namespace
 
 void TextParser::setBuffer(const char* text, int length, bool allowUnicode)
 {
@@ -129,11 +129,11 @@ void appendToken(Text& out, const unsigned char* begin, const unsigned char* end
     }
 }
 
-} // namespace
+}  // namespace
 
-[[gnu::always_inline]] inline TextParser::Plain
-TextParser::findPlainToken(bool crossLines, const unsigned char*& tokenStart, const unsigned char*& tokenEnd,
-                           bool& quoted)
+[[gnu::always_inline]] inline TextParser::Plain TextParser::findPlainToken(bool crossLines,
+                                                                           const unsigned char*& tokenStart,
+                                                                           const unsigned char*& tokenEnd, bool& quoted)
 {
     // Most tokens are a bare run between blanks, or a quoted run closed on its
     // line: read those without the comment and quote states. Anything else (a

@@ -1,7 +1,7 @@
 #include "foundation/UserVarSystem.h"
 
-#include <climits>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -390,8 +390,7 @@ void UserVarSystem::parseConfigLine(TextParser& parser, const String& firstWord,
         if (VirtualKeySystem* keys = VirtualKeySystem::instance())
             keys->parseConfigLine(parser);
         String word;
-        while (parser.readToken(word, false)) {
-        }
+        while (parser.readToken(word, false)) {}
         return;
     }
     UserVarSystemBase::parseConfigLine(parser, firstWord, allowFlags);

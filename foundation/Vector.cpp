@@ -90,10 +90,8 @@ void Vector3::setLerp(const Vector3& a, const Vector3& b, float t)
 
 Quaternion Quaternion::operator*(const Quaternion& b) const
 {
-    return {w * b.x + x * b.w + y * b.z - z * b.y,
-            w * b.y + y * b.w + z * b.x - x * b.z,
-            w * b.z + z * b.w + x * b.y - y * b.x,
-            w * b.w - x * b.x - y * b.y - z * b.z};
+    return {w * b.x + x * b.w + y * b.z - z * b.y, w * b.y + y * b.w + z * b.x - x * b.z,
+            w * b.z + z * b.w + x * b.y - y * b.x, w * b.w - x * b.x - y * b.y - z * b.z};
 }
 
 void Quaternion::setFromMatrix(const Matrix3x3& m)

@@ -33,9 +33,24 @@ struct Vector2 {
 
     float dot(const Vector2& other) const { return x * other.x + y * other.y; }
 
-    Vector2& operator+=(const Vector2& other) { x += other.x; y += other.y; return *this; }
-    Vector2& operator-=(const Vector2& other) { x -= other.x; y -= other.y; return *this; }
-    Vector2& operator*=(float factor) { x *= factor; y *= factor; return *this; }
+    Vector2& operator+=(const Vector2& other)
+    {
+        x += other.x;
+        y += other.y;
+        return *this;
+    }
+    Vector2& operator-=(const Vector2& other)
+    {
+        x -= other.x;
+        y -= other.y;
+        return *this;
+    }
+    Vector2& operator*=(float factor)
+    {
+        x *= factor;
+        y *= factor;
+        return *this;
+    }
     Vector2 operator+(const Vector2& other) const { return {x + other.x, y + other.y}; }
     Vector2 operator-(const Vector2& other) const { return {x - other.x, y - other.y}; }
     Vector2 operator-() const { return {-x, -y}; }
@@ -43,7 +58,10 @@ struct Vector2 {
     bool operator==(const Vector2& other) const { return x == other.x && y == other.y; }
 };
 
-inline Vector2 operator*(float factor, const Vector2& v) { return v * factor; }
+inline Vector2 operator*(float factor, const Vector2& v)
+{
+    return v * factor;
+}
 
 struct Vector3 {
     float x = 0.0f;
@@ -53,7 +71,12 @@ struct Vector3 {
     Vector3() = default;
     Vector3(float xValue, float yValue, float zValue) : x(xValue), y(yValue), z(zValue) {}
 
-    void set(float xValue, float yValue, float zValue) { x = xValue; y = yValue; z = zValue; }
+    void set(float xValue, float yValue, float zValue)
+    {
+        x = xValue;
+        y = yValue;
+        z = zValue;
+    }
     float length() const;
     float normalize();
     void setCross(const Vector3& a, const Vector3& b);
@@ -61,9 +84,27 @@ struct Vector3 {
 
     float dot(const Vector3& other) const { return x * other.x + y * other.y + z * other.z; }
 
-    Vector3& operator+=(const Vector3& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    Vector3& operator-=(const Vector3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    Vector3& operator*=(float f) { x *= f; y *= f; z *= f; return *this; }
+    Vector3& operator+=(const Vector3& o)
+    {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    Vector3& operator-=(const Vector3& o)
+    {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    Vector3& operator*=(float f)
+    {
+        x *= f;
+        y *= f;
+        z *= f;
+        return *this;
+    }
     Vector3 operator+(const Vector3& o) const { return {x + o.x, y + o.y, z + o.z}; }
     Vector3 operator-(const Vector3& o) const { return {x - o.x, y - o.y, z - o.z}; }
     Vector3 operator-() const { return {-x, -y, -z}; }
@@ -71,7 +112,10 @@ struct Vector3 {
     bool operator==(const Vector3& o) const { return x == o.x && y == o.y && z == o.z; }
 };
 
-inline Vector3 operator*(float factor, const Vector3& v) { return v * factor; }
+inline Vector3 operator*(float factor, const Vector3& v)
+{
+    return v * factor;
+}
 
 struct Vector4 {
     float x = 0.0f;
@@ -80,11 +124,16 @@ struct Vector4 {
     float w = 0.0f;
 
     Vector4() = default;
-    Vector4(float xValue, float yValue, float zValue, float wValue)
-        : x(xValue), y(yValue), z(zValue), w(wValue) {}
+    Vector4(float xValue, float yValue, float zValue, float wValue) : x(xValue), y(yValue), z(zValue), w(wValue) {}
 
     // A point: w = 1.
-    void setPoint(const Vector3& v) { x = v.x; y = v.y; z = v.z; w = 1.0f; }
+    void setPoint(const Vector3& v)
+    {
+        x = v.x;
+        y = v.y;
+        z = v.z;
+        w = 1.0f;
+    }
     bool operator==(const Vector4& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
 };
 
@@ -96,8 +145,7 @@ struct Quaternion {
     float w = 1.0f;
 
     Quaternion() = default;
-    Quaternion(float xValue, float yValue, float zValue, float wValue)
-        : x(xValue), y(yValue), z(zValue), w(wValue) {}
+    Quaternion(float xValue, float yValue, float zValue, float wValue) : x(xValue), y(yValue), z(zValue), w(wValue) {}
 
     // Hamilton product this * b.
     Quaternion operator*(const Quaternion& b) const;

@@ -42,7 +42,9 @@ void writeUserConfig()
 
 }
 
-VirtualKeySystem::VirtualKeySystem() : keyCommands_(keyCommandCount) {}
+VirtualKeySystem::VirtualKeySystem() : keyCommands_(keyCommandCount)
+{
+}
 
 VirtualKeySystem::~VirtualKeySystem()
 {
@@ -247,7 +249,7 @@ void VirtualKeySystem::writeConfig(String& text) const
         text += CommandSystem::quoteArgument(mapping->name);
         text += " ";
         text += quoteKeyText(mapping->keyCode == -1 && !mapping->keptText.empty() ? mapping->keptText
-                                                                                 : mapping->keyText);
+                                                                                  : mapping->keyText);
         text += "\n";
     }
 }

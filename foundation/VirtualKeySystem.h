@@ -15,14 +15,14 @@
 class TextParser;
 
 struct VirtualKeyMapping {
-    String name;             // matched ignoring case
-    String keyText;          // the bound key's or button's name; empty when unknown
+    String name;     // matched ignoring case
+    String keyText;  // the bound key's or button's name; empty when unknown
     // The text of a line that names no key known here (no key names loaded,
     // or another language's): written back unchanged until a key is chosen.
     String keptText;
-    int32_t keyKind = 0;     // 0 keyboard key, 1 mouse button
-    int32_t keyCode = -1;    // key code or button index, -1 when unbound
-    String defaultText;      // the key text of the binding's first VirtualKey line
+    int32_t keyKind = 0;   // 0 keyboard key, 1 mouse button
+    int32_t keyCode = -1;  // key code or button index, -1 when unbound
+    String defaultText;    // the key text of the binding's first VirtualKey line
     int32_t defaultCode = -1;
     int32_t defaultKind = 0;
 };

@@ -177,7 +177,7 @@ int ZCALLBACK errorReader(voidpf, voidpf stream)
 
 unzFile openHandle(const String& path)
 {
-    zlib_filefunc64_def functions = {openReader, readReader, writeReader, tellReader,
+    zlib_filefunc64_def functions = {openReader, readReader,  writeReader, tellReader,
                                      seekReader, closeReader, errorReader, nullptr};
     return unzOpen2_64(path.c_str(), &functions);
 }
@@ -384,8 +384,7 @@ bool addOnce(std::unordered_set<std::string>& seen, Array<String>& names, const 
 
 }
 
-void ZipArchive::findFiles(const String& folder, const String& extension, Array<String>& names,
-                           bool keepFolder) const
+void ZipArchive::findFiles(const String& folder, const String& extension, Array<String>& names, bool keepFolder) const
 {
     String wanted;
     if (!relativeName(folder + "/", wanted))

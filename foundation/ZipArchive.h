@@ -18,14 +18,14 @@ class ZipArchive;
 // One member of an archive; owned by its archive.
 class FileInZip {
 public:
-    String name;                 // the stored name, as written ("Database/core.gdb")
+    String name;  // the stored name, as written ("Database/core.gdb")
     ZipArchive* archive = nullptr;
     uint64_t compressedSize = 0;
     uint64_t uncompressedSize = 0;
     unz64_file_pos position{};
     tm_unz date{};
-    uint16_t method = 0;         // 0 stored, else packed
-    uint16_t folderLength = 0;   // bytes of the name up to its last "/" (kept)
+    uint16_t method = 0;        // 0 stored, else packed
+    uint16_t folderLength = 0;  // bytes of the name up to its last "/" (kept)
     bool isFolder = false;
 
     // The asset folder + "/" + the stored name.
@@ -106,7 +106,7 @@ private:
     unzFile loaderHandle_ = nullptr;
     uint64_t memberCount_ = 0;
     uint64_t fileSize_ = 0;
-    Array<FileInZip> members_;     // never grows after open, so pointers stay valid
-    Array<IndexEntry> byName_;     // folded hash of the stored name
-    Array<IndexEntry> byFolder_;   // folded hash of the stored folder
+    Array<FileInZip> members_;    // never grows after open, so pointers stay valid
+    Array<IndexEntry> byName_;    // folded hash of the stored name
+    Array<IndexEntry> byFolder_;  // folded hash of the stored folder
 };

@@ -22,7 +22,10 @@
 
 namespace {
 
-bool isLive(const Covenant* covenant) { return covenant && !covenant->destroyed; }
+bool isLive(const Covenant* covenant)
+{
+    return covenant && !covenant->destroyed;
+}
 
 bool isPact(CovenantTreaty treaty)
 {
@@ -30,11 +33,20 @@ bool isPact(CovenantTreaty treaty)
            treaty == CovenantTreaty::Alliance;
 }
 
-bool isHostile(CovenantTreaty treaty) { return treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid; }
+bool isHostile(CovenantTreaty treaty)
+{
+    return treaty == CovenantTreaty::War || treaty == CovenantTreaty::Raid;
+}
 
-String nameOf(const Covenant* covenant) { return GameRules::instance()->getCovenantNameText(covenant); }
+String nameOf(const Covenant* covenant)
+{
+    return GameRules::instance()->getCovenantNameText(covenant);
+}
 
-String treatyText(CovenantTreaty treaty) { return GameRules::instance()->getTreatyText(treaty); }
+String treatyText(CovenantTreaty treaty)
+{
+    return GameRules::instance()->getTreatyText(treaty);
+}
 
 // News texts are built only when some player will read them: a war that
 // draws in many covenants would otherwise format and quote lines for nobody.
@@ -125,8 +137,7 @@ void Diplomacy::setTreaty(int a, int b, CovenantTreaty treaty, bool forced)
             break;
         case CovenantTreaty::War:
             announceCovenantNews(LocSystem::buildKey("XDeclaresWarOnY", "%s %s %s", nameOf(first).c_str(),
-                                                     treatyText(CovenantTreaty::War).c_str(),
-                                                     nameOf(second).c_str()),
+                                                     treatyText(CovenantTreaty::War).c_str(), nameOf(second).c_str()),
                                  0, second);
             break;
         case CovenantTreaty::NonAggressionPact:

@@ -23,7 +23,10 @@ constexpr int maxCrackSteps = 256;
 constexpr int maxGroundWeakness = 100;
 constexpr float weakenedFadeSeconds = 0.5f;
 
-int weaknessOf(const Entity* e) { return e ? e->hazards.getSourceStrength(DamageType::Physical) : 0; }
+int weaknessOf(const Entity* e)
+{
+    return e ? e->hazards.getSourceStrength(DamageType::Physical) : 0;
+}
 
 }  // namespace
 
@@ -39,12 +42,10 @@ void Earthquakes::start(const Position& centre, float strength)
             if (!player)
                 continue;
             const float d = player->position.getDistanceTo(centre);
-            const float shake =
-                std::min(most, strength - d * rules->EarthquakeScreenShakeStrengthDistMult) / most *
-                rules->EarthquakeScreenShakeStrength;
-            const float seconds =
-                std::min(most, strength - d * rules->EarthquakeScreenShakeTimeDistMult) / most *
-                rules->EarthquakeScreenShakeTime;
+            const float shake = std::min(most, strength - d * rules->EarthquakeScreenShakeStrengthDistMult) / most *
+                                rules->EarthquakeScreenShakeStrength;
+            const float seconds = std::min(most, strength - d * rules->EarthquakeScreenShakeTimeDistMult) / most *
+                                  rules->EarthquakeScreenShakeTime;
             if (shake > 0.0f && seconds > 0.0f)
                 server.messages.sendToPlayer(player, formatString("shake %.1f %.1f", double(shake), double(seconds)));
         }
@@ -97,8 +98,8 @@ void Earthquakes::weakenGround(Entity* weakened, const Position& at, const Posit
     const int ceiling = std::min(rules->EarthquakeMaxGroundWeakness, maxGroundWeakness);
     int level = before;
     while (level < ceiling) {
-        const float chance =
-            cap / 100.0f * (level == 0 ? rules->EarthquakeInitialWeakenChance : rules->EarthquakeFurtherWeakenChance);
+        const float chance = cap / 100.0f *
+                             (level == 0 ? rules->EarthquakeInitialWeakenChance : rules->EarthquakeFurtherWeakenChance);
         if (!(chance > 0.0f && chance > Random::getFloat(1.0f, 0)))
             break;
         ++level;

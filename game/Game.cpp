@@ -3,23 +3,23 @@
 #include <algorithm>
 
 #include "covenants/FactionSystem.h"
+#include "entities/Actor.h"
 #include "entities/Chest.h"
 #include "entities/CombatSystem.h"
 #include "entities/Entity.h"
 #include "entities/EntityKinds.h"
-#include "entities/Sentient.h"
-#include "entities/Actor.h"
 #include "entities/Player.h"
+#include "entities/Sentient.h"
 #include "entities/Trap.h"
-#include "game/GameCommands.h"
-#include "game/GameSystems.h"
-#include "game/PersistentPlayerList.h"
 #include "foundation/EventSystem.h"
 #include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedDataObject.h"
 #include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"
+#include "game/GameCommands.h"
+#include "game/GameSystems.h"
+#include "game/PersistentPlayerList.h"
 #include "rules/GameRules.h"
 
 Game* Game::instance_ = nullptr;
@@ -41,9 +41,15 @@ void GameLevelData::initialise()
     initialised = true;
 }
 
-bool GameLevelData::hasBeenSpawned(int block) const { return spawnedBlocks.test(block); }
+bool GameLevelData::hasBeenSpawned(int block) const
+{
+    return spawnedBlocks.test(block);
+}
 
-bool GameLevelData::hasBeenSpawnedBefore(int block) const { return spawnedBeforeBlocks.test(block); }
+bool GameLevelData::hasBeenSpawnedBefore(int block) const
+{
+    return spawnedBeforeBlocks.test(block);
+}
 
 void GameLevelData::markFixedSpawn(int block)
 {
@@ -51,7 +57,10 @@ void GameLevelData::markFixedSpawn(int block)
     fixedSpawnBlocks.set(block);
 }
 
-bool GameLevelData::isFixedSpawn(int block) const { return fixedSpawnBlocks.test(block); }
+bool GameLevelData::isFixedSpawn(int block) const
+{
+    return fixedSpawnBlocks.test(block);
+}
 
 // ---------------------------------------------------------------- life cycle
 
@@ -239,7 +248,10 @@ void Game::removeEntityLeavingBody(Entity* actor)
     removeEntity(actor, false);
 }
 
-int Game::getEntityNumber(const Entity* entity) const { return entity ? entity->entityNumber : -1; }
+int Game::getEntityNumber(const Entity* entity) const
+{
+    return entity ? entity->entityNumber : -1;
+}
 
 void Game::purgeEntities(bool force)
 {

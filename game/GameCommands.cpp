@@ -76,7 +76,10 @@ void onSkipQuest(const Array<String>& args, ClientData*, Player* player)
 {
     QuestPlayerActions::skipQuest(player, arg(args, 0));
 }
-void onSolveQuest(const Array<String>&, ClientData*, Player* player) { QuestPlayerActions::solveQuest(player); }
+void onSolveQuest(const Array<String>&, ClientData*, Player* player)
+{
+    QuestPlayerActions::solveQuest(player);
+}
 void onCompleteQuest(const Array<String>& args, ClientData*, Player* player)
 {
     QuestPlayerActions::completeQuest(player, arg(args, 0), true);
@@ -103,11 +106,26 @@ void onChat(const Array<String>& args, ClientData* client, Player*)
     Game::instance()->getMessages().broadcastMessage(name + ": " + args[0], 7, true);
 }
 // Trading with another player; the deal runs once both agree to the same version.
-void onRequestTrade(const Array<String>&, ClientData*, Player* player) { player->requestTrade(); }
-void onCancelTradeRequest(const Array<String>&, ClientData*, Player* player) { player->cancelTradeRequest(); }
-void onStartTrade(const Array<String>&, ClientData*, Player* player) { player->startTrade(); }
-void onRejectTrade(const Array<String>&, ClientData*, Player* player) { player->rejectTrade(); }
-void onCancelTrade(const Array<String>&, ClientData*, Player* player) { player->cancelTrade(true); }
+void onRequestTrade(const Array<String>&, ClientData*, Player* player)
+{
+    player->requestTrade();
+}
+void onCancelTradeRequest(const Array<String>&, ClientData*, Player* player)
+{
+    player->cancelTradeRequest();
+}
+void onStartTrade(const Array<String>&, ClientData*, Player* player)
+{
+    player->startTrade();
+}
+void onRejectTrade(const Array<String>&, ClientData*, Player* player)
+{
+    player->rejectTrade();
+}
+void onCancelTrade(const Array<String>&, ClientData*, Player* player)
+{
+    player->cancelTrade(true);
+}
 void onFinalizeTrade(const Array<String>& args, ClientData*, Player* player)
 {
     player->finalizeTrade(arg(args, 0));
@@ -415,8 +433,14 @@ void onUseSkill(const Array<String>& args, ClientData*, Player* player)
     player->useSkill(arg(args, 0), arg(args, 1), aim, target);
 }
 
-void onIncAtrb(const Array<String>& args, ClientData*, Player* player) { player->increaseAttribute(args[0]); }
-void onDecAtrb(const Array<String>& args, ClientData*, Player* player) { player->decreaseAttribute(args[0]); }
+void onIncAtrb(const Array<String>& args, ClientData*, Player* player)
+{
+    player->increaseAttribute(args[0]);
+}
+void onDecAtrb(const Array<String>& args, ClientData*, Player* player)
+{
+    player->decreaseAttribute(args[0]);
+}
 
 void onIncreaseSkill(const Array<String>& args, ClientData*, Player* player)
 {
@@ -433,14 +457,20 @@ void onMoveItem(const Array<String>& args, ClientData*, Player* player)
     player->moveItem(arg(args, 0), arg(args, 1), arg(args, 2), arg(args, 3));
 }
 
-void onUseItem(const Array<String>& args, ClientData*, Player* player) { player->useItem(arg(args, 0), arg(args, 1)); }
+void onUseItem(const Array<String>& args, ClientData*, Player* player)
+{
+    player->useItem(arg(args, 0), arg(args, 1));
+}
 
 void onDropItem(const Array<String>& args, ClientData*, Player* player)
 {
     player->dropItem(arg(args, 0), arg(args, 1), player->getSelectedEntity());
 }
 
-void onSellItem(const Array<String>& args, ClientData*, Player* player) { player->sellItem(arg(args, 0), arg(args, 1)); }
+void onSellItem(const Array<String>& args, ClientData*, Player* player)
+{
+    player->sellItem(arg(args, 0), arg(args, 1));
+}
 
 void onBuyItem(const Array<String>& args, ClientData*, Player* player)
 {
@@ -457,10 +487,22 @@ void onSplitItem(const Array<String>& args, ClientData*, Player* player)
     player->splitItem(arg(args, 0), arg(args, 1));
 }
 
-void onIdentifyAll(const Array<String>&, ClientData*, Player* player) { player->identifyAll(false); }
-void onRepairAll(const Array<String>&, ClientData*, Player* player) { player->repairAll(false); }
-void onShiftPowerupsDown(const Array<String>&, ClientData*, Player* player) { player->shiftPowerupsDown(); }
-void onShiftPowerupsUp(const Array<String>&, ClientData*, Player* player) { player->shiftPowerupsUp(); }
+void onIdentifyAll(const Array<String>&, ClientData*, Player* player)
+{
+    player->identifyAll(false);
+}
+void onRepairAll(const Array<String>&, ClientData*, Player* player)
+{
+    player->repairAll(false);
+}
+void onShiftPowerupsDown(const Array<String>&, ClientData*, Player* player)
+{
+    player->shiftPowerupsDown();
+}
+void onShiftPowerupsUp(const Array<String>&, ClientData*, Player* player)
+{
+    player->shiftPowerupsUp();
+}
 
 // Items are given only to an entity within the player's reach.
 void onForceUse(const Array<String>& args, ClientData*, Player* player)
@@ -506,13 +548,25 @@ void onDelivery(const Array<String>& args, ClientData*, Player* player)
         QuestPlayerActions::delivery(player, npc);
 }
 
-void onSwitchItemSet(const Array<String>&, ClientData*, Player* player) { player->switchItemSet(); }
+void onSwitchItemSet(const Array<String>&, ClientData*, Player* player)
+{
+    player->switchItemSet();
+}
 
-void onResurrect(const Array<String>&, ClientData*, Player* player) { player->resurrectAtCovenant(); }
+void onResurrect(const Array<String>&, ClientData*, Player* player)
+{
+    player->resurrectAtCovenant();
+}
 
-void onUseEntity(const Array<String>& args, ClientData*, Player* player) { player->useEntity(arg(args, 0)); }
+void onUseEntity(const Array<String>& args, ClientData*, Player* player)
+{
+    player->useEntity(arg(args, 0));
+}
 
-void onPickupEntity(const Array<String>& args, ClientData*, Player* player) { player->pickupEntity(arg(args, 0)); }
+void onPickupEntity(const Array<String>& args, ClientData*, Player* player)
+{
+    player->pickupEntity(arg(args, 0));
+}
 
 void onEntityInfo(const Array<String>& args, ClientData* client, Player* player)
 {
@@ -554,11 +608,20 @@ void onAlliedVictoryReject(const Array<String>&, ClientData* client, Player* pla
 
 // Travel needs the gate mode with a gate within reach, and a known entry;
 // the player's operations refuse everything else.
-void onGate(const Array<String>& args, ClientData*, Player* player) { player->gate(arg(args, 0)); }
+void onGate(const Array<String>& args, ClientData*, Player* player)
+{
+    player->gate(arg(args, 0));
+}
 
-void onGateTown(const Array<String>& args, ClientData*, Player* player) { player->gateTown(arg(args, 0)); }
+void onGateTown(const Array<String>& args, ClientData*, Player* player)
+{
+    player->gateTown(arg(args, 0));
+}
 
-void onGateToCovenant(const Array<String>& args, ClientData*, Player* player) { player->gateToCovenant(arg(args, 0)); }
+void onGateToCovenant(const Array<String>& args, ClientData*, Player* player)
+{
+    player->gateToCovenant(arg(args, 0));
+}
 
 void onThrowObject(const Array<String>& args, ClientData*, Player* player)
 {
@@ -586,7 +649,10 @@ void onNpcFight(const Array<String>&, ClientData*, Player* player)
         npc->requestFight(player);
 }
 
-void onPetStance(const Array<String>& args, ClientData*, Player* player) { player->petStance = arg(args, 0) != 0; }
+void onPetStance(const Array<String>& args, ClientData*, Player* player)
+{
+    player->petStance = arg(args, 0) != 0;
+}
 
 const GameCommandRow rows[] = {
     {"offer", "", "", PRU, "Trade offer from the player to a covenant", onOffer},

@@ -27,8 +27,8 @@ public:
     virtual void removeEntityFromClients(int entityNumber) = 0;
     // A sound for the clients: entity number, place, hearing radius, one
     // further value, and the one player that alone hears it (null: all).
-    virtual void playSound(const String& name, int entityNumber, const Position& position, float radius,
-                           int value, Entity* onlyPlayer) = 0;
+    virtual void playSound(const String& name, int entityNumber, const Position& position, float radius, int value,
+                           Entity* onlyPlayer) = 0;
     // The number under which the clients know a resource file name.
     virtual int registerResourceName(const String& fileName) = 0;
     virtual String getResourceName(int handle) const = 0;
@@ -58,18 +58,34 @@ public:
     virtual void removeViewer(int entityNumber) = 0;
     // What gates and secrets ask of the world; a world without such places
     // keeps these answers.
-    virtual bool levelHasGate(int level) const { (void)level; return false; }
+    virtual bool levelHasGate(int level) const
+    {
+        (void)level;
+        return false;
+    }
     // Whether a player may open its own gate pair on the level.
     virtual bool canPlayerCreateGate(int level) const
     {
         (void)level;
         return false;
     }
-    virtual int getLevelBelow(int level) const { (void)level; return -1; }
+    virtual int getLevelBelow(int level) const
+    {
+        (void)level;
+        return -1;
+    }
     // The named start position of the level's area (its default one for "").
-    virtual Vector2 getAreaPosition(int level, const String& name) const { (void)level, (void)name; return Vector2(); }
+    virtual Vector2 getAreaPosition(int level, const String& name) const
+    {
+        (void)level, (void)name;
+        return Vector2();
+    }
     virtual int getTownGateCount() const { return 0; }
-    virtual Position getTownGatePosition(int index) const { (void)index; return Position(); }
+    virtual Position getTownGatePosition(int index) const
+    {
+        (void)index;
+        return Position();
+    }
     // Where a player arrives in town without a covenant.
     virtual Position getDefaultTownPosition() const { return Position(); }
     virtual String getGateEntryName(int otherLevel, int level, int kind) const
@@ -80,8 +96,16 @@ public:
     virtual int getWorldDifficulty() const { return 0; }
     virtual int getSuperSecretLevel() const { return -1; }
     virtual void setLevelDifficulty(int level, int value) { (void)level, (void)value; }
-    virtual bool areTrapsAllowed(int level) const { (void)level; return false; }
-    virtual bool isSecretLevel(int level) const { (void)level; return false; }
+    virtual bool areTrapsAllowed(int level) const
+    {
+        (void)level;
+        return false;
+    }
+    virtual bool isSecretLevel(int level) const
+    {
+        (void)level;
+        return false;
+    }
     // What a joining character is held against: the two numbers that name
     // this world (its size entry's id and its seed), the lives and the status
     // effects its adventure gives every player, and the levels of the
@@ -96,7 +120,11 @@ public:
     virtual void getWinUnlocks(Array<String>& out) const { out.clear(); }
     // A won world's score: the factor for the game time it took, and the
     // number of secrets that finding them all takes.
-    virtual float getTimeScoreMult(const Time& gameTime) const { (void)gameTime; return 1.0f; }
+    virtual float getTimeScoreMult(const Time& gameTime) const
+    {
+        (void)gameTime;
+        return 1.0f;
+    }
     virtual int getSecretCount() const { return 0; }
     // Whether this is a world of areas built from the definitions; the quiet
     // stand-ins and a test's own levels are not, and the few callers whose

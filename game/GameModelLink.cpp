@@ -133,4 +133,7 @@ ModelLink modelLink;
 
 }
 
-ModelCatalog* Game::getModelLink() { return &modelLink; }
+ModelCatalog* Game::getModelLink()
+{
+    return &modelLink;
+}

@@ -19,7 +19,10 @@ void GameEventData::destroy()
     instance_ = nullptr;
 }
 
-void GameEventData::add(GameSystem* system) { systems.push_back(system); }
+void GameEventData::add(GameSystem* system)
+{
+    systems.push_back(system);
+}
 
 void GameEventData::forget(GameSystem* system)
 {

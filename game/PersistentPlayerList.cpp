@@ -25,8 +25,7 @@ constexpr int lastCopiedGroup = int(InventoryGroupIndex::Bag4);
 
 void refuse(const String& fileName, const char* why)
 {
-    logError("The list of fallen heroes %s is refused (%s); it is kept and not saved over\n", fileName.c_str(),
-             why);
+    logError("The list of fallen heroes %s is refused (%s); it is kept and not saved over\n", fileName.c_str(), why);
 }
 
 }  // namespace
@@ -43,9 +42,15 @@ void PersistentPlayerList::destroy()
     instance_ = nullptr;
 }
 
-String PersistentPlayerList::getFileName() { return FileSystem::makeFileName("chars", "global", "pwl", true); }
+String PersistentPlayerList::getFileName()
+{
+    return FileSystem::makeFileName("chars", "global", "pwl", true);
+}
 
-void PersistentPlayerList::clear() { entries.clear(); }
+void PersistentPlayerList::clear()
+{
+    entries.clear();
+}
 
 PersistentPlayer* PersistentPlayerList::getEntry(int index) const
 {
@@ -76,8 +81,9 @@ void PersistentPlayerList::addFallenPlayer(Player* player, Entity* killer)
     entry->level = player->getStat(CharacterStat::Level);
     WorldAccess* world = Game::runningWorld();
     const int level = player->position.level;
-    entry->deathLevelDifficulty =
-        world && level >= 0 && level < world->getLevelCount() ? world->getLevelDifficulty(level) : 0;
+    entry->deathLevelDifficulty = world && level >= 0 && level < world->getLevelCount()
+                                      ? world->getLevelDifficulty(level)
+                                      : 0;
     if (const InventoryBase* carried = player->getInventory())
         for (int g = 0; g <= lastCopiedGroup; ++g)
             entry->inventory.copyGroupFrom(g, *carried);
@@ -162,8 +168,7 @@ bool PersistentPlayerList::save()
         return false;
     const String fileName = getFileName();
     if (fileRefused) {
-        logError("The list of fallen heroes %s could not be read; it is kept and not saved over\n",
-                 fileName.c_str());
+        logError("The list of fallen heroes %s could not be read; it is kept and not saved over\n", fileName.c_str());
         return false;
     }
     PackedData stream;

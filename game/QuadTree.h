@@ -20,7 +20,12 @@ class QuadTree {
 public:
     QuadTree(float x0, float y0, float x1, float y1, int leafLimitValue = 10, int depthLimitValue = 10,
              int depthValue = 0)
-        : minX(x0), minY(y0), maxX(x1), maxY(y1), leafLimit(leafLimitValue), depthLimit(depthLimitValue),
+        : minX(x0),
+          minY(y0),
+          maxX(x1),
+          maxY(y1),
+          leafLimit(leafLimitValue),
+          depthLimit(depthLimitValue),
           depth(depthValue)
     {
     }
@@ -78,8 +83,7 @@ public:
     {
         // A quarter lies inside its parent, so a node the square misses has
         // nothing below it to give: the walk stays near the square.
-        if (minX > centre.x + range || minY > centre.y + range || centre.x - range > maxX ||
-            centre.y - range > maxY)
+        if (minX > centre.x + range || minY > centre.y + range || centre.x - range > maxX || centre.y - range > maxY)
             return;
         if (children[0]) {
             for (QuadTree* child : children)

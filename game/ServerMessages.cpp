@@ -54,7 +54,10 @@ String ServerMessages::quoteText(const String& text)
     return out;
 }
 
-bool ServerMessages::isMultiplayer() const { return outbox && outbox->isMultiplayer(); }
+bool ServerMessages::isMultiplayer() const
+{
+    return outbox && outbox->isMultiplayer();
+}
 
 void ServerMessages::sendToPlayer(Entity* player, const String& line)
 {
@@ -93,8 +96,7 @@ void ServerMessages::sendToAllPlayers(const String& line)
             sendToPlayer(player, line);
 }
 
-void ServerMessages::sendToPlayersInRange(const String& line, const Position& place, float radius,
-                                          Entity* extraPlayer)
+void ServerMessages::sendToPlayersInRange(const String& line, const Position& place, float radius, Entity* extraPlayer)
 {
     for (Entity* player : players) {
         if (!player)

@@ -7,8 +7,8 @@
 #include "world/ModelCollisionFiles.h"
 #include "world/PathFinder.h"
 #include "world/ShaderKeywords.h"
-#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace {
 
@@ -100,4 +100,7 @@ void stopServerServices()
     state = Running();
 }
 
-bool serverServicesRunning() { return running().running; }
+bool serverServicesRunning()
+{
+    return running().running;
+}

@@ -99,7 +99,10 @@ void SpatialIndex::ensureScratch()
     }
 }
 
-void SpatialIndex::giveScratch() { --scratchDepth; }
+void SpatialIndex::giveScratch()
+{
+    --scratchDepth;
+}
 
 // ---------------------------------------------------------------- searches
 
@@ -177,7 +180,8 @@ bool SpatialIndex::acceptCandidate(Entity* asker, Entity* candidate, uint32_t fl
     using namespace EntitySearchFlags;
     // Attitudes are between sentients; only the searches that weigh them ask.
     auto attitude = [this, asker, candidate] {
-        return getAttitude(asker && asker->isSentient() ? asker : nullptr, candidate->isSentient() ? candidate : nullptr);
+        return getAttitude(asker && asker->isSentient() ? asker : nullptr,
+                           candidate->isSentient() ? candidate : nullptr);
     };
     if ((flags & SkipSelf) && candidate == asker)
         return false;
@@ -223,7 +227,7 @@ bool SpatialIndex::acceptCandidate(Entity* asker, Entity* candidate, uint32_t fl
 }
 
 void SpatialIndex::findEntities(Entity* asker, float radius, uint32_t flags, const Position& centre, bool edgeMode,
-                        Array<Entity*>& out)
+                                Array<Entity*>& out)
 {
     out.clear();
     if (edgeMode && asker)
@@ -340,7 +344,7 @@ bool SpatialIndex::isItemSpotFree(const Position& place)
 }
 
 bool SpatialIndex::findFreePositionInRing(const Position& start, int ring, Position& out, Entity* entity, bool itemMode,
-                                  bool anyLevel, int32_t mask)
+                                          bool anyLevel, int32_t mask)
 {
     Vector2 across = Math::getDirectionGridOffset(GridDirection::East);
     Vector2 down = Math::getDirectionGridOffset(GridDirection::South);
@@ -361,8 +365,8 @@ bool SpatialIndex::findFreePositionInRing(const Position& start, int ring, Posit
     return false;
 }
 
-bool SpatialIndex::findFreePosition(const Position& start, int largestRing, Position& out, Entity* entity, bool itemMode,
-                            bool anyLevel, bool fallBack, int32_t mask)
+bool SpatialIndex::findFreePosition(const Position& start, int largestRing, Position& out, Entity* entity,
+                                    bool itemMode, bool anyLevel, bool fallBack, int32_t mask)
 {
     bool loaded = server.world().isLevelLoaded(start.level);
     if (loaded || anyLevel) {
@@ -392,14 +396,14 @@ constexpr int maxTracedCells = 1 << 16;
 }
 
 bool SpatialIndex::traceGridLine(const Position& from, const Position& to, int32_t mask, const Entity* ignore1,
-                         const Entity* ignore2, Entity** blocker)
+                                 const Entity* ignore2, Entity** blocker)
 {
     if (blocker)
         *blocker = nullptr;
     Vector2 delta = to - from;
     const WorldGrid& grid = worldGrid();
     float d = std::fabs(delta.x) >= std::fabs(delta.y) ? std::fabs(delta.x) / grid.cellWidth
-                                                        : std::fabs(delta.y) / grid.cellHeight;
+                                                       : std::fabs(delta.y) / grid.cellHeight;
     // Nothing sees further than across its own level into the next one: a
     // longer line (or one between places that are not numbers) is blocked
     // without walking it, however far apart its ends are.
@@ -497,8 +501,8 @@ void SpatialIndex::emitHeardSound(Entity* centre, Entity* source, float radius)
         return;
     Event* event = system->createEvent(kind);
     event->writeSafeClass(source);
-    sendEventInRadius(centre, event, radius, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf |
-                                                  EntitySearchFlags::SkipDead);
+    sendEventInRadius(centre, event, radius,
+                      EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf | EntitySearchFlags::SkipDead);
 }
 
 void SpatialIndex::makeNoise(Entity* object, Entity* actor, float loudness)

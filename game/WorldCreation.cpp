@@ -43,9 +43,15 @@ int userInt(const char* name, int fallback)
     return var ? var->getInt() : fallback;
 }
 
-bool userBool(const char* name) { return userInt(name, 0) != 0; }
+bool userBool(const char* name)
+{
+    return userInt(name, 0) != 0;
+}
 
-bool hasCoordinate(const Position& place) { return place.x != 0.0f || place.y != 0.0f; }
+bool hasCoordinate(const Position& place)
+{
+    return place.x != 0.0f || place.y != 0.0f;
+}
 
 }
 
@@ -54,30 +60,42 @@ bool hasCoordinate(const Position& place) { return place.x != 0.0f || place.y !=
 String WorldCreation::getWorldSizeName(int worldSize)
 {
     switch (worldSize) {
-    case 0: return "Standard";
-    case 1: return "Small";
-    case 2: return "Large";
-    default: return String();
+    case 0:
+        return "Standard";
+    case 1:
+        return "Small";
+    case 2:
+        return "Large";
+    default:
+        return String();
     }
 }
 
 String WorldCreation::getPaceModifierName(int worldPace)
 {
     switch (worldPace) {
-    case 0: return "WorldModifierVerySlowPace";
-    case 1: return "WorldModifierSlowPace";
-    case 3: return "WorldModifierFastPace";
-    case 4: return "WorldModifierVeryFastPace";
-    default: return "WorldModifierNormalPace";
+    case 0:
+        return "WorldModifierVerySlowPace";
+    case 1:
+        return "WorldModifierSlowPace";
+    case 3:
+        return "WorldModifierFastPace";
+    case 4:
+        return "WorldModifierVeryFastPace";
+    default:
+        return "WorldModifierNormalPace";
     }
 }
 
 String WorldCreation::getNpcPaceModifierName(int worldNpcPace)
 {
     switch (worldNpcPace) {
-    case 0: return "WorldModifierSlowNpcPace";
-    case 2: return "WorldModifierFastNpcPace";
-    default: return "WorldModifierNormalNpcPace";
+    case 0:
+        return "WorldModifierSlowNpcPace";
+    case 2:
+        return "WorldModifierFastNpcPace";
+    default:
+        return "WorldModifierNormalNpcPace";
     }
 }
 

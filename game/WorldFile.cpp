@@ -35,8 +35,8 @@
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
-#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
 #include "world/spawn/WorldModifier.h"
 
 namespace {
@@ -61,11 +61,11 @@ constexpr int dayOfOldFiles = 180;
 constexpr int daysPerYear = GameClock::daysPerYear;
 
 // Smallest stored sizes, in bytes, of the repeated records.
-constexpr int minLevelRecordBytes = 8;     // the block count and the kept count
-constexpr int respawnBytes = 16;           // a position and the seconds left
-constexpr int relationshipBytes = 24;      // five numbers and a flag
-constexpr int factionRecordBytes = 9;      // a name, a reputation, a flag
-constexpr int uniquePlayerBytes = 8;       // an id and a flag
+constexpr int minLevelRecordBytes = 8;  // the block count and the kept count
+constexpr int respawnBytes = 16;        // a position and the seconds left
+constexpr int relationshipBytes = 24;   // five numbers and a flag
+constexpr int factionRecordBytes = 9;   // a name, a reputation, a flag
+constexpr int uniquePlayerBytes = 8;    // an id and a flag
 
 // What a world can hold of the lists a file sizes: far above what play makes,
 // far below what would cost memory or time.
@@ -190,15 +190,16 @@ bool isSafeModelPath(const String& path)
 // How a saved entity of each definition type is made again, as restored;
 // its own record follows in the file. A monster type's entry is a monster
 // whatever its definition type.
-using SavedEntityMaker = Entity* (*)(Game& game, DatabaseEntry* entry, const String& modelPath,
-                                     const Position& place, int facing);
+using SavedEntityMaker = Entity* (*)(Game& game, DatabaseEntry* entry, const String& modelPath, const Position& place,
+                                     int facing);
 
 // Chests, traps, doors and the object kinds with a set-up of their own come
 // from the spawn system's object rows.
 Entity* makeSavedSpawnObject(Game&, DatabaseEntry* entry, const String& modelPath, const Position& place, int facing)
 {
     SpawnSystem* spawn = SpawnSystem::instance();
-    Entity* object = spawn ? spawn->spawnObjectFromModel(place, nullptr, facing, entry->getName(), true, false) : nullptr;
+    Entity* object = spawn ? spawn->spawnObjectFromModel(place, nullptr, facing, entry->getName(), true, false)
+                           : nullptr;
     if (object && !modelPath.empty())
         object->setModel(modelPath);
     return object;
@@ -248,9 +249,9 @@ struct SavedEntityRow {
 };
 
 const SavedEntityRow savedEntityRows[] = {
-    {DatabaseEntryType::Chest, &makeSavedSpawnObject},  {DatabaseEntryType::Trap, &makeSavedSpawnObject},
-    {DatabaseEntryType::Door, &makeSavedSpawnObject},   {DatabaseEntryType::Item, &makeSavedGroundItem},
-    {DatabaseEntryType::Money, &makeSavedGroundItem},   {DatabaseEntryType::QuestItem, &makeSavedGroundItem},
+    {DatabaseEntryType::Chest, &makeSavedSpawnObject}, {DatabaseEntryType::Trap, &makeSavedSpawnObject},
+    {DatabaseEntryType::Door, &makeSavedSpawnObject},  {DatabaseEntryType::Item, &makeSavedGroundItem},
+    {DatabaseEntryType::Money, &makeSavedGroundItem},  {DatabaseEntryType::QuestItem, &makeSavedGroundItem},
     {DatabaseEntryType::Object, &makeSavedObject},
 };
 
@@ -461,9 +462,8 @@ bool skipToNextEntityRecord(PackedData& in, int version)
 
 bool isClockInRange(const Time& clock)
 {
-    return clock.days >= 0 && clock.days <= maxGameDays && clock.hours >= 0 && clock.hours < 24 &&
-           clock.minutes >= 0 && clock.minutes < 60 && std::isfinite(clock.seconds) && clock.seconds >= 0.0f &&
-           clock.seconds < 60.0f;
+    return clock.days >= 0 && clock.days <= maxGameDays && clock.hours >= 0 && clock.hours < 24 && clock.minutes >= 0 &&
+           clock.minutes < 60 && std::isfinite(clock.seconds) && clock.seconds >= 0.0f && clock.seconds < 60.0f;
 }
 
 void refuse(const String& fileName)

@@ -2,22 +2,10 @@
 
 #include "game/Game.h"
 
-
-
-
-
-
-
-
-
-
 int WorldRequests::getTownLevel() const
 {
     return owner.getTownLevel();
 }
-
-
-
 
 void WorldRequests::considerBanishment(Entity* npc, bool decideNow)
 {
@@ -53,5 +41,3 @@ void WorldRequests::markSpecialRoomBlock(int levelIndex, int block)
 {
     owner.markSpecialRoomBlock(levelIndex, block);
 }
-
-

@@ -335,8 +335,8 @@ bool InventoryBase::moveItemToGroup(ItemBase* item, int group)
 
 bool InventoryBase::canStack(const ItemBase* target, const ItemBase* source) const
 {
-    return target && source && target != source && target->getEntry() == source->getEntry() &&
-           target->maxStack > 1 && target->count < target->maxStack;
+    return target && source && target != source && target->getEntry() == source->getEntry() && target->maxStack > 1 &&
+           target->count < target->maxStack;
 }
 
 void InventoryBase::stack(ItemBase* target, ItemBase* source, int sourceGroup, int sourceSlot)

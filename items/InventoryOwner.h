@@ -30,14 +30,8 @@ public:
     virtual bool hasOwnCovenantNpcSelected() const { return false; }
 
     // After a slot changed; item is null for an emptied slot.
-    virtual void onInventoryItemRemoved(int group, int slot, ItemBase* item)
-    {
-        (void)group, (void)slot, (void)item;
-    }
-    virtual void onInventoryItemAdded(int group, int slot, ItemBase* item)
-    {
-        (void)group, (void)slot, (void)item;
-    }
+    virtual void onInventoryItemRemoved(int group, int slot, ItemBase* item) { (void)group, (void)slot, (void)item; }
+    virtual void onInventoryItemAdded(int group, int slot, ItemBase* item) { (void)group, (void)slot, (void)item; }
     // A placed hand item pushed the other hand's item out.
     virtual void onItemEquipped(ItemBase* placed, ItemBase* displaced) { (void)placed, (void)displaced; }
 

@@ -27,15 +27,24 @@ int InventoryBase::getMaxGroupSize(int group)
 {
     const GameRules* rules = GameRules::instance();
     switch (group) {
-    case int(InventoryGroupIndex::Main): return std::max(0, rules->InventorySize);
-    case int(InventoryGroupIndex::Equipment): return 18;
-    case int(InventoryGroupIndex::Stash): return 10;
-    case int(InventoryGroupIndex::Loot): return 24;
-    case int(InventoryGroupIndex::House): return 8;
-    case int(InventoryGroupIndex::Bookshelf): return std::max(0, rules->BookshelfSize);
-    case int(InventoryGroupIndex::Backup): return 2;
-    case 27: return 8;  // the shared stash's bag bar
-    default: return group >= 0 && group < groupCount ? maxBagSize : 0;
+    case int(InventoryGroupIndex::Main):
+        return std::max(0, rules->InventorySize);
+    case int(InventoryGroupIndex::Equipment):
+        return 18;
+    case int(InventoryGroupIndex::Stash):
+        return 10;
+    case int(InventoryGroupIndex::Loot):
+        return 24;
+    case int(InventoryGroupIndex::House):
+        return 8;
+    case int(InventoryGroupIndex::Bookshelf):
+        return std::max(0, rules->BookshelfSize);
+    case int(InventoryGroupIndex::Backup):
+        return 2;
+    case 27:
+        return 8;  // the shared stash's bag bar
+    default:
+        return group >= 0 && group < groupCount ? maxBagSize : 0;
     }
 }
 

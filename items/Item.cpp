@@ -189,8 +189,7 @@ bool Item::use(Sentient* user, Sentient* caller)
         // A home gate item is never used up.
         if (user->isPlayer() && user->getCovenant()) {
             const GameRules* rules = GameRules::instance();
-            user->startTimedAction(TimedAction::CreatingGate, rules->CreateGateTime,
-                                   Sentient::createGateEvent);
+            user->startTimedAction(TimedAction::CreatingGate, rules->CreateGateTime, Sentient::createGateEvent);
         }
         return false;
     }
@@ -281,7 +280,7 @@ Entity* Item::summonGuard(Sentient* user)
         return nullptr;
     Position free;
     if (!server->spatial.findFreePosition(user->getPosition(), 4, free, monster, false, false, false,
-                                monster->getCollisionMask())) {
+                                          monster->getCollisionMask())) {
         delete monster;
         return nullptr;
     }
@@ -357,16 +356,26 @@ void Item::addStatContribution(int stat, int& value, int phase) const
         value += stats.getStat(stat);
     } else if (phase == 1) {
         switch (CharacterStat(stat)) {
-        case CharacterStat::Defense: value += getDefense(); break;
+        case CharacterStat::Defense:
+            value += getDefense();
+            break;
         case CharacterStat::Block:
             if (isShield())
                 value += getDefense();
             break;
-        case CharacterStat::Armor: value += getArmor(); break;
+        case CharacterStat::Armor:
+            value += getArmor();
+            break;
         // Saturated: damage summed over every equipped item.
-        case CharacterStat::MinDamage: value = definition_limits::addSaturated(value, getMinDamage(7)); break;
-        case CharacterStat::MaxDamage: value = definition_limits::addSaturated(value, getMaxDamage(7)); break;
-        default: value += stats.getStat(stat); break;
+        case CharacterStat::MinDamage:
+            value = definition_limits::addSaturated(value, getMinDamage(7));
+            break;
+        case CharacterStat::MaxDamage:
+            value = definition_limits::addSaturated(value, getMaxDamage(7));
+            break;
+        default:
+            value += stats.getStat(stat);
+            break;
         }
     } else if (phase == 2 && stat == int(CharacterStat::AttackSpeed) && !isWeapon() && weaponSpeed > 0.0f) {
         value = int(std::ceil(float(value) - weaponSpeed * float(value)));
@@ -503,10 +512,9 @@ void Item::tryEgoLevelUp(Sentient* owner, Entity* killer, Entity* victim, bool d
     }
     const GameRules* rules = GameRules::instance();
     const int xpNeeded = owner->getStat(CharacterStat::XpNeeded);
-    float chance = xpNeeded >= 1
-                       ? rules->getLevelDifferencePercent(ownerLevel, prey->getStat(CharacterStat::Level)) /
-                             float(xpNeeded)
-                       : 0.0f;
+    float chance = xpNeeded >= 1 ? rules->getLevelDifferencePercent(ownerLevel, prey->getStat(CharacterStat::Level)) /
+                                       float(xpNeeded)
+                                 : 0.0f;
     chance = std::max(rules->MinEgoWeaponLevelChance, chance);
     const float typeMult = getTypeDamageMult(victim);
     if (typeMult > 0.0f)

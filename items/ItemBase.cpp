@@ -337,24 +337,29 @@ const ItemRows& itemRows()
         add({"PowerGainPercent", &IB::powerGainPercent});
         add({"MinPowerGain", &readLevelled<&IB::minPowerGain>}, &copyField<&IB::minPowerGain>);
         add({"MaxPowerGain", &readLevelled<&IB::maxPowerGain>}, &copyField<&IB::maxPowerGain>);
-        add({"ItemRequirement", &readNamed<IB, &IB::itemRequirement, &itemRequirementTypeFromName>}, &copyField<&IB::itemRequirement>);
+        add({"ItemRequirement", &readNamed<IB, &IB::itemRequirement, &itemRequirementTypeFromName>},
+            &copyField<&IB::itemRequirement>);
         // Each attribute's name followed by ReqBase and ReqPerLevel.
-        add({"Req", +[](IB& item, const DatabaseEntry& e, const String&) {
+        add({"Req",
+             +[](IB& item, const DatabaseEntry& e, const String&) {
                  const RequirementKeys& keys = requirementKeys();
                  const float level = float(item.itemLevel);
                  for (int a = 0; a < IB::attributeCount; ++a)
-                     item.attributeRequirements[a] =
-                         floorToInt(level * e.getFloat(keys.perLevel[size_t(a)]) + e.getFloat(keys.base[size_t(a)]));
-             }}, &copyField<&IB::attributeRequirements>);
+                     item.attributeRequirements[a] = floorToInt(level * e.getFloat(keys.perLevel[size_t(a)]) +
+                                                                e.getFloat(keys.base[size_t(a)]));
+             }},
+            &copyField<&IB::attributeRequirements>);
         // With LevelRequirement the item's level plus LevelRequirementDiff, else MinLevel; never below 0.
-        add({"LevelRequirement", +[](IB& item, const DatabaseEntry& e, const String& k) {
+        add({"LevelRequirement",
+             +[](IB& item, const DatabaseEntry& e, const String& k) {
                  if (e.getBool(k))
                      item.levelRequirement = floorToInt(double(item.itemLevel) + double(e.getInt(k + "Diff")));
                  else
                      item.levelRequirement = e.getInt("MinLevel");
                  if (item.levelRequirement < 0)
                      item.levelRequirement = 0;
-             }}, &copyField<&IB::levelRequirement>);
+             }},
+            &copyField<&IB::levelRequirement>);
         add({"ModifierLevelRequirement", &IB::modifierLevelRequirement});
         add({"ModifiersAllowed", &IB::modifiersAllowed});
         add({"Size", &IB::size});
@@ -365,13 +370,15 @@ const ItemRows& itemRows()
         add({"Set", &readSet});
         add({"AlwaysMagic", &IB::alwaysMagic});
         // Lists are read afresh: a rebuilt item reads its entry again.
-        add({"MagicRequirement", +[](IB& item, const DatabaseEntry& e, const String& k) {
+        add({"MagicRequirement",
+             +[](IB& item, const DatabaseEntry& e, const String& k) {
                  item.magicRequirements.clear();
                  Array<String> names;
                  e.getValues(k, names);
                  for (const String& requirement : names)
                      item.magicRequirements.push_back(magicRequirementTypeFromName(requirement));
-             }}, &copyField<&IB::magicRequirements>);
+             }},
+            &copyField<&IB::magicRequirements>);
         // Fixed modifiers sit in the middle of their spreads and skip the permission checks.
         add({"MagicModifier", +[](IB& item, const DatabaseEntry& e, const String& k) {
                  Array<DatabaseEntry*> fixed;
@@ -385,11 +392,13 @@ const ItemRows& itemRows()
              }});
         add({"ItemTimerTime", &IB::itemTimerTime});
         // The key followed by each attack sound kind's name.
-        add({"AttackSound", +[](IB& item, const DatabaseEntry& e, const String&) {
+        add({"AttackSound",
+             +[](IB& item, const DatabaseEntry& e, const String&) {
                  const RequirementKeys& keys = requirementKeys();
                  for (int t = 0; t < attackSoundTypeCount; ++t)
                      item.attackSounds[t] = e.getString(keys.attackSound[size_t(t)]);
-             }}, &copyField<&IB::attackSounds>);
+             }},
+            &copyField<&IB::attackSounds>);
         add({"TextFile", &IB::textFile});
         add({"NoDrop", &IB::noDrop});
         add({"NoStash", &IB::noStash});
@@ -398,14 +407,15 @@ const ItemRows& itemRows()
         // Durability wears by whole points: held to a range after the per-level sum.
         add({"DurabilityBase", +[](IB& item, const DatabaseEntry& e, const String& k) {
                  item.maxDurability = key_table::holdInt(
-                     e, k,
-                     floorToInt(double(e.getInt(k)) + float(item.itemLevel) * e.getFloat("DurabilityPerLevel")), 0,
-                     int(definition_limits::maxItemAmount));
+                     e, k, floorToInt(double(e.getInt(k)) + float(item.itemLevel) * e.getFloat("DurabilityPerLevel")),
+                     0, int(definition_limits::maxItemAmount));
              }});
         add({"DamageChanceOnHit", &readPercent<&IB::damageChanceOnHit>}, &copyField<&IB::damageChanceOnHit>);
-        add({"DamageChanceOnHardMiss", &readPercent<&IB::damageChanceOnHardMiss>}, &copyField<&IB::damageChanceOnHardMiss>);
+        add({"DamageChanceOnHardMiss", &readPercent<&IB::damageChanceOnHardMiss>},
+            &copyField<&IB::damageChanceOnHardMiss>);
         add({"DamageChanceWhenHit", &readPercent<&IB::damageChanceWhenHit>}, &copyField<&IB::damageChanceWhenHit>);
-        add({"DamageChanceWhenSpecialHit", &readPercent<&IB::damageChanceWhenSpecialHit>}, &copyField<&IB::damageChanceWhenSpecialHit>);
+        add({"DamageChanceWhenSpecialHit", &readPercent<&IB::damageChanceWhenSpecialHit>},
+            &copyField<&IB::damageChanceWhenSpecialHit>);
         add({"ForcedItemSlot", &IB::forcedItemSlot});
         add({"AlwaysIdentified", &IB::alwaysIdentified});
         add({"CanSpawnOnVendor", &IB::canSpawnOnVendor});
@@ -496,8 +506,8 @@ const Array<KeyRow<ItemBase>>& ItemBase::keyRows()
 namespace {
 
 // The base combat numbers of an item of entry at a level, from the entry's keys.
-void combatValues(const ItemBase& item, const DatabaseEntry& entryRef, const CombatKeys& keys, int level,
-                  int& armorOut, int& defenseOut, float& speedOut, int& minOut, int& maxOut)
+void combatValues(const ItemBase& item, const DatabaseEntry& entryRef, const CombatKeys& keys, int level, int& armorOut,
+                  int& defenseOut, float& speedOut, int& minOut, int& maxOut)
 {
     const DatabaseEntry* entry = &entryRef;
     const ItemRequirementType itemRequirement = item.itemRequirement;
@@ -543,8 +553,12 @@ void ItemBase::load(DatabaseEntry* entry)
     for (size_t i = 0, n = table.rows.size(); i < n; ++i) {
         const IBRow& row = table.rows[i];
         switch (table.replay[i]) {
-        case Replay::Member: copyMember(row, *this, *reading); break;
-        case Replay::Copy: table.copy[i](*this, *reading); break;
+        case Replay::Member:
+            copyMember(row, *this, *reading);
+            break;
+        case Replay::Copy:
+            table.copy[i](*this, *reading);
+            break;
         case Replay::ReadAgain:
             std::get<IBRow::CustomReader>(row.member)(*this, *entry, row.lookup.text());
             break;
@@ -635,10 +649,14 @@ bool ItemBase::isMoney() const
 EquipedLocation ItemBase::getPairedEquipLocation(EquipedLocation location)
 {
     switch (location) {
-    case EquipedLocation::Ring1: return EquipedLocation::Ring2;
-    case EquipedLocation::Jewelry1: return EquipedLocation::Jewelry2;
-    case EquipedLocation::HandPrimary: return EquipedLocation::HandSecondary;
-    default: return EquipedLocation::None;
+    case EquipedLocation::Ring1:
+        return EquipedLocation::Ring2;
+    case EquipedLocation::Jewelry1:
+        return EquipedLocation::Jewelry2;
+    case EquipedLocation::HandPrimary:
+        return EquipedLocation::HandSecondary;
+    default:
+        return EquipedLocation::None;
     }
 }
 
@@ -653,10 +671,11 @@ float ItemBase::getTimeOnGround() const
 String ItemBase::getBasicTypeName() const
 {
     static const char* const names[] = {
-        "BasicTypeClothArmor", "BasicTypeLeatherArmor", "BasicTypeMailArmor",   "BasicTypePlateArmor",
-        "BasicTypeDagger",     "BasicTypeAxe",          "BasicTypeAxeTwoHanded", "BasicTypeSword",
-        "BasicTypeSwordTwoHanded", "BasicTypeMace",     "BasicTypeMaceTwoHanded", "BasicTypeStaff",
-        "BasicTypeBow",        "BasicTypeShield",       "BasicTypeCape",
+        "BasicTypeClothArmor",   "BasicTypeLeatherArmor",  "BasicTypeMailArmor",
+        "BasicTypePlateArmor",   "BasicTypeDagger",        "BasicTypeAxe",
+        "BasicTypeAxeTwoHanded", "BasicTypeSword",         "BasicTypeSwordTwoHanded",
+        "BasicTypeMace",         "BasicTypeMaceTwoHanded", "BasicTypeStaff",
+        "BasicTypeBow",          "BasicTypeShield",        "BasicTypeCape",
     };
     const int index = int(itemRequirement) - int(ItemRequirementType::ArmorCloth);
     if (index < 0 || index >= int(sizeof(names) / sizeof(names[0])))
@@ -669,10 +688,17 @@ DatabaseEntry* ItemBase::getRarityBaseEntry(DatabaseEntry* entry, ItemRarity rar
     int steps = 0;
     switch (rarity) {
     case ItemRarity::Set:
-    case ItemRarity::Unique: steps = 1; break;
-    case ItemRarity::Artifact: steps = 2; break;
-    case ItemRarity::Legendary: steps = 3; break;
-    default: break;
+    case ItemRarity::Unique:
+        steps = 1;
+        break;
+    case ItemRarity::Artifact:
+        steps = 2;
+        break;
+    case ItemRarity::Legendary:
+        steps = 3;
+        break;
+    default:
+        break;
     }
     for (int i = 0; i < steps && entry && entry->getBase(); ++i)
         entry = entry->getBase();

@@ -33,7 +33,10 @@ struct ItemModifier {
     float quality = 0.5f;
 };
 
-inline bool isSetOrBetterRarity(ItemRarity rarity) { return int(rarity) >= int(ItemRarity::Set); }
+inline bool isSetOrBetterRarity(ItemRarity rarity)
+{
+    return int(rarity) >= int(ItemRarity::Set);
+}
 
 template <typename R>
 struct KeyRow;
@@ -114,8 +117,8 @@ public:
     // ---- Modifiers and computed statistics ----
     static float spread(float value, float quality);
     static int spreadInt(int value, float quality);
-    static float getLevelScaledValue(const DatabaseEntry* entry, const String& key, int level,
-                                     float baseDefault = 0.0f, float perLevelDefault = 0.0f);
+    static float getLevelScaledValue(const DatabaseEntry* entry, const String& key, int level, float baseDefault = 0.0f,
+                                     float perLevelDefault = 0.0f);
     static float rollModifierQuality();
     bool canApplyMagicModifier(DatabaseEntry* entry, bool forced) const;
     bool hasSkillConflict(const DatabaseEntry* entry, const String& key, const String& itemSkill) const;
@@ -177,10 +180,10 @@ public:
     static int getMaxRecordModifiers();
 
     // ---- Fields ----
-    Stats stats;                        // the item's own stat changes, by CharacterStat
-    Array<float> dynamicStatChange;     // by DynamicStat
+    Stats stats;                     // the item's own stat changes, by CharacterStat
+    Array<float> dynamicStatChange;  // by DynamicStat
     Array<float> dynamicStatMult;
-    Array<ItemModifier> modifiers;      // the definition's own first, random ones after
+    Array<ItemModifier> modifiers;  // the definition's own first, random ones after
     String onUseSkill;
     String onHitSkill;
     float onHitSkillChance = 0.0f;
@@ -189,8 +192,8 @@ public:
     float whenHitSkillChance = 0.0f;
     int32_t whenHitSkillLevel = 0;
     int32_t durability = 0;
-    int32_t maxDurability = 0;          // before durabilityMult
-    float damageChanceOnHit = 0.0f;     // fractions
+    int32_t maxDurability = 0;       // before durabilityMult
+    float damageChanceOnHit = 0.0f;  // fractions
     float damageChanceOnHardMiss = 0.0f;
     float damageChanceWhenHit = 0.0f;
     float damageChanceWhenSpecialHit = 0.0f;
@@ -221,11 +224,11 @@ public:
     ItemRarity rarity = ItemRarity::Normal;
     DatabaseEntry* itemSetEntry = nullptr;  // the set the item belongs to
     int32_t partialBonusCount = 0;
-    StatusEffectBase* partialBonusEffect = nullptr;   // owned
+    StatusEffectBase* partialBonusEffect = nullptr;  // owned
     int32_t partialBonusCount2 = 0;
     StatusEffectBase* partialBonusEffect2 = nullptr;  // owned
     int32_t setItemCount = 0;
-    StatusEffectBase* fullBonusEffect = nullptr;      // owned
+    StatusEffectBase* fullBonusEffect = nullptr;  // owned
     String prefixName;
     String suffixName;
     int32_t armor = 0;
@@ -262,7 +265,7 @@ public:
     int32_t count = 1;
     String dropSoundName;
     bool statusEffectUseLevel = false;
-    float speed = 5.0f;          // seconds per attack
+    float speed = 5.0f;  // seconds per attack
     float weaponSpeed = 0.0f;
     int32_t maxStack = 1;
     ItemTimer itemTimer = ItemTimer::None;

@@ -26,13 +26,19 @@
 
 namespace {
 
-String color(ColorType type) { return ColorSystem::getColorCode(type); }
+String color(ColorType type)
+{
+    return ColorSystem::getColorCode(type);
+}
 const String& pop()
 {
     static const String code = ColorSystem::getColorCode(ColorType::Pop);
     return code;
 }
-String itemFont() { return makeTextCode('f', 7); }
+String itemFont()
+{
+    return makeTextCode('f', 7);
+}
 
 // The shared stash is group 27, past the named groups.
 constexpr int sharedStashGroup = 27;
@@ -44,7 +50,10 @@ bool isContainerGroup(int group)
            group == sharedStashGroup;
 }
 
-String rarityKey(ItemRarity rarity) { return "$$Rarity" + itemRarityToName(rarity) + "$$"; }
+String rarityKey(ItemRarity rarity)
+{
+    return "$$Rarity" + itemRarityToName(rarity) + "$$";
+}
 
 // The class whose power a potion restores: "Mage" for mana, "Priest" for faith.
 const CharacterClass* powerClass(const ItemBase& item, const GameRules* rules)
@@ -56,7 +65,10 @@ const CharacterClass* powerClass(const ItemBase& item, const GameRules* rules)
     return nullptr;
 }
 
-bool crystalPriced(const ItemBase& item) { return item.hasLinkedEntry() && item.buyWithCrystals; }
+bool crystalPriced(const ItemBase& item)
+{
+    return item.hasLinkedEntry() && item.buyWithCrystals;
+}
 
 String priceText(const ItemBase& item, int amount)
 {
@@ -84,8 +96,7 @@ void appendRarityName(const ItemBase& item, const GameRules* rules, String& text
     text += pop();
 }
 
-void appendUnidentified(const ItemBase& item, const ItemDescriptionFlags& flags, const GameRules* rules,
-                        String& text)
+void appendUnidentified(const ItemBase& item, const ItemDescriptionFlags& flags, const GameRules* rules, String& text)
 {
     text += rules->getItemRarityColor(item.rarity);
     if (item.rarity == ItemRarity::Normal && !item.qualityName.empty())
@@ -124,8 +135,9 @@ void appendGuardLines(const ItemBase& item, const GameRules* rules, String& text
     const int difficulty = std::clamp(item.getWorldDifficulty(), 0, worldDifficultyLevelCount - 1);
     const int dexterity = info->getAttribute(int(CharacterStat::Dexterity) - int(CharacterStat::Strength), level);
     const int vitality = info->getAttribute(int(CharacterStat::Vitality) - int(CharacterStat::Strength), level);
-    text += formatString("\n\n$$Armor$$: %d", int(std::floor(archetype->ArmorMult * 1.4f * float(info->getArmor(level)) *
-                                                                rules->DifficultyArmorMult[difficulty])));
+    text += formatString("\n\n$$Armor$$: %d",
+                         int(std::floor(archetype->ArmorMult * 1.4f * float(info->getArmor(level)) *
+                                        rules->DifficultyArmorMult[difficulty])));
     text += formatString("\n$$Attack$$: %d",
                          int(std::floor(float(characterClass->getAttackFromDexterity(dexterity, 0.0f)) * 1.4f)));
     text += formatString("\n$$Defense$$: %d",
@@ -170,7 +182,10 @@ void appendCombat(const ItemBase& item, String& text)
         text += formatString("^f001^c061\n%d $$defense$$^c145^f002", defense);
 }
 
-String percentKey(const char* key, float value) { return LocSystem::buildKey(key, "%+.0f", double(100.0f * value)); }
+String percentKey(const char* key, float value)
+{
+    return LocSystem::buildKey(key, "%+.0f", double(100.0f * value));
+}
 
 void appendMaterialBonuses(const ItemBase& item, const GameRules* rules, String& text)
 {
@@ -228,8 +243,10 @@ void appendGains(const ItemBase& item, const GameRules* rules, String& text)
     const struct {
         const char* key;
         float value;
-    } steals[] = {{"LifeStealPerHitX", item.lifeStealPerHit},   {"LifeStealPerKillX", item.lifeStealPerKill},
-                  {"ManaStealPerHitX", item.manaStealPerHit},   {"ManaStealPerKillX", item.manaStealPerKill},
+    } steals[] = {{"LifeStealPerHitX", item.lifeStealPerHit},
+                  {"LifeStealPerKillX", item.lifeStealPerKill},
+                  {"ManaStealPerHitX", item.manaStealPerHit},
+                  {"ManaStealPerKillX", item.manaStealPerKill},
                   {"ManaStealPerBlockX", item.manaStealPerBlock}};
     for (const auto& steal : steals)
         if (steal.value > 0.0f)
@@ -285,8 +302,8 @@ void appendStats(const ItemBase& item, String& text)
             text += formatString(mult.format, double(GameRules::bonusToMult(mult.value, true) * 100.0f));
     for (int t = int(DamageType::Fire); t <= int(DamageType::Magic); ++t)
         if (item.minDamage[t] > 0 || item.maxDamage[t] > 0)
-            text += "\n+" + LocSystem::buildKey("XtoYDamageType", "%d %d $$%s$$", item.minDamage[t],
-                                                item.maxDamage[t], damageTypeName(DamageType(t)).c_str());
+            text += "\n+" + LocSystem::buildKey("XtoYDamageType", "%d %d $$%s$$", item.minDamage[t], item.maxDamage[t],
+                                                damageTypeName(DamageType(t)).c_str());
     const struct {
         const char* format;
         float value;
@@ -388,24 +405,42 @@ void appendRedLine(bool red, const String& line, String& text)
 const char* requirementLine(ItemRequirementType requirement)
 {
     switch (requirement) {
-    case ItemRequirementType::Mana: return "\n$$RequiresClassMage$$";
-    case ItemRequirementType::Faith: return "\n$$RequiresClassPriest$$";
-    case ItemRequirementType::ArmorCloth: return "\n$$RequiresArmorSkillCloth$$";
-    case ItemRequirementType::ArmorLeather: return "\n$$RequiresArmorSkillLeather$$";
-    case ItemRequirementType::ArmorMail: return "\n$$RequiresArmorSkillMail$$";
-    case ItemRequirementType::ArmorPlate: return "\n$$RequiresArmorSkillPlate$$";
-    case ItemRequirementType::WeaponDagger: return "\n$$RequiresWeaponSkillDagger$$";
-    case ItemRequirementType::WeaponAxe: return "\n$$RequiresWeaponSkillAxe$$";
-    case ItemRequirementType::WeaponAxeTwoHanded: return "\n$$RequiresWeaponSkillTwoHandedAxe$$";
-    case ItemRequirementType::WeaponSword: return "\n$$RequiresWeaponSkillSword$$";
-    case ItemRequirementType::WeaponSwordTwoHanded: return "\n$$RequiresWeaponSkillTwoHandedSword$$";
-    case ItemRequirementType::WeaponMace: return "\n$$RequiresWeaponSkillMace$$";
-    case ItemRequirementType::WeaponMaceTwoHanded: return "\n$$RequiresWeaponSkillTwoHandedMace$$";
-    case ItemRequirementType::WeaponStaff: return "\n$$RequiresWeaponSkillStaff$$";
-    case ItemRequirementType::WeaponBow: return "\n$$RequiresWeaponSkillBow$$";
-    case ItemRequirementType::Shield: return "\n$$RequiresSkillShield$$";
-    case ItemRequirementType::Cape: return "\n$$RequiresSkillCape$$";
-    default: return "";
+    case ItemRequirementType::Mana:
+        return "\n$$RequiresClassMage$$";
+    case ItemRequirementType::Faith:
+        return "\n$$RequiresClassPriest$$";
+    case ItemRequirementType::ArmorCloth:
+        return "\n$$RequiresArmorSkillCloth$$";
+    case ItemRequirementType::ArmorLeather:
+        return "\n$$RequiresArmorSkillLeather$$";
+    case ItemRequirementType::ArmorMail:
+        return "\n$$RequiresArmorSkillMail$$";
+    case ItemRequirementType::ArmorPlate:
+        return "\n$$RequiresArmorSkillPlate$$";
+    case ItemRequirementType::WeaponDagger:
+        return "\n$$RequiresWeaponSkillDagger$$";
+    case ItemRequirementType::WeaponAxe:
+        return "\n$$RequiresWeaponSkillAxe$$";
+    case ItemRequirementType::WeaponAxeTwoHanded:
+        return "\n$$RequiresWeaponSkillTwoHandedAxe$$";
+    case ItemRequirementType::WeaponSword:
+        return "\n$$RequiresWeaponSkillSword$$";
+    case ItemRequirementType::WeaponSwordTwoHanded:
+        return "\n$$RequiresWeaponSkillTwoHandedSword$$";
+    case ItemRequirementType::WeaponMace:
+        return "\n$$RequiresWeaponSkillMace$$";
+    case ItemRequirementType::WeaponMaceTwoHanded:
+        return "\n$$RequiresWeaponSkillTwoHandedMace$$";
+    case ItemRequirementType::WeaponStaff:
+        return "\n$$RequiresWeaponSkillStaff$$";
+    case ItemRequirementType::WeaponBow:
+        return "\n$$RequiresWeaponSkillBow$$";
+    case ItemRequirementType::Shield:
+        return "\n$$RequiresSkillShield$$";
+    case ItemRequirementType::Cape:
+        return "\n$$RequiresSkillCape$$";
+    default:
+        return "";
     }
 }
 
@@ -418,8 +453,8 @@ void appendRequirements(const ItemBase& item, const InventoryOwner& user, const 
         text += "\n$$ReuseTime$$: " + formatSeconds(item.itemTimerTime, false, 0.05f);
     const int level = std::max(item.egoLevelRequirement, item.levelRequirement);
     if (level > 1)
-        appendRedLine(stats.getStat(int(CharacterStat::Level)) < level,
-                      formatString("\n$$RequiresLevel$$ %d", level), text);
+        appendRedLine(stats.getStat(int(CharacterStat::Level)) < level, formatString("\n$$RequiresLevel$$ %d", level),
+                      text);
     for (int a = 0; a < ItemBase::attributeCount; ++a) {
         const int stat = int(CharacterStat::Strength) + a;
         // An item that lowers an attribute by n needs n + 1 of it, as the fit test counts.

@@ -30,8 +30,7 @@ ItemGround::~ItemGround()
     specificPlayer = nullptr;
 }
 
-ItemGround* ItemGround::create(const Position& position, ItemBase* item, bool noExpiry, bool wide, bool fall,
-                               bool keep)
+ItemGround* ItemGround::create(const Position& position, ItemBase* item, bool noExpiry, bool wide, bool fall, bool keep)
 {
     ServerContext* server = ServerContext::running();
     if (position.level < 0 || !item)

@@ -16,8 +16,7 @@ public:
     // Puts the item near the position. Null (the item stays the caller's)
     // when no spot is found or the entity table is full; with keep, a full
     // table still gives the entity back, not added.
-    static ItemGround* create(const Position& position, ItemBase* item, bool noExpiry, bool wide, bool fall,
-                              bool keep);
+    static ItemGround* create(const Position& position, ItemBase* item, bool noExpiry, bool wide, bool fall, bool keep);
 
     void think(float seconds) override;
     void writeKindData(PackedData& stream, Entity* viewer) override;

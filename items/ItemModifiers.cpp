@@ -156,7 +156,8 @@ float ItemBase::getLevelScaledValue(const DatabaseEntry* entry, const String& ke
 {
     if (!entry)
         return baseDefault + float(level) * perLevelDefault;
-    return entry->getFloat(key + "Base", baseDefault) + float(level) * entry->getFloat(key + "PerLevel", perLevelDefault);
+    return entry->getFloat(key + "Base", baseDefault) +
+           float(level) * entry->getFloat(key + "PerLevel", perLevelDefault);
 }
 
 float ItemBase::rollModifierQuality()

@@ -45,7 +45,10 @@ bool isItemDefinition(const DatabaseEntry* entry)
     return type == DatabaseEntryType::Item || type == DatabaseEntryType::Money || type == DatabaseEntryType::QuestItem;
 }
 
-bool isMagicModifier(const DatabaseEntry* entry) { return entry->getType() == DatabaseEntryType::MagicModifier; }
+bool isMagicModifier(const DatabaseEntry* entry)
+{
+    return entry->getType() == DatabaseEntryType::MagicModifier;
+}
 
 // A record's reference to an entry of another kind than the place wants is
 // dropped: a monster read as an item or a status effect as a modifier would
@@ -96,8 +99,8 @@ void ItemBase::write(PackedData& stream, bool toFile) const
 
 bool ItemBase::read(PackedData& stream, bool fromFile, int fileVersion)
 {
-    const DatabaseEntry* definition =
-        expectKind(readRef(stream, fromFile, fileVersion), isItemDefinition, "an item definition");
+    const DatabaseEntry* definition = expectKind(readRef(stream, fromFile, fileVersion), isItemDefinition,
+                                                 "an item definition");
     const int entryId = definition ? definition->getId() : -1;
     const bool readIdentified = stream.readBool();
     const int n = stream.readSubObjectId();
@@ -164,8 +167,8 @@ bool ItemBase::read(PackedData& stream, bool fromFile, int fileVersion)
     return true;
 }
 
-bool ItemBase::differsFromRecord(int entryId, const ItemModifier* list, int listed, int armorValue,
-                                 int defenseValue, int minValue, int maxValue) const
+bool ItemBase::differsFromRecord(int entryId, const ItemModifier* list, int listed, int armorValue, int defenseValue,
+                                 int minValue, int maxValue) const
 {
     if (entryId != getEntryId())
         return true;

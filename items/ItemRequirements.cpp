@@ -21,8 +21,8 @@ bool ItemBase::isRefusedInCursedMode(const InventoryOwner* user) const
 
 bool ItemBase::isRefusedInPrimaDonnaMode(const InventoryOwner* user) const
 {
-    return user && user->isPrimaDonnaMode() && int(rarity) <= int(ItemRarity::VeryRare) && !isBag() &&
-           !canBeUsed && keyNames.empty();
+    return user && user->isPrimaDonnaMode() && int(rarity) <= int(ItemRarity::VeryRare) && !isBag() && !canBeUsed &&
+           keyNames.empty();
 }
 
 bool ItemBase::meetsRequirements(const InventoryOwner* user, bool allowUnidentified) const
@@ -61,14 +61,21 @@ ItemSlotType ItemBase::getSlotType(int group, int slot)
         return ItemSlotType(slot);
     switch (EquipedLocation(slot)) {
     case EquipedLocation::Ring1:
-    case EquipedLocation::Ring2: return ItemSlotType::Ring;
+    case EquipedLocation::Ring2:
+        return ItemSlotType::Ring;
     case EquipedLocation::Jewelry1:
-    case EquipedLocation::Jewelry2: return ItemSlotType::Jewelry;
-    case EquipedLocation::HandPrimary: return ItemSlotType::HandPrimary;
-    case EquipedLocation::HandSecondary: return ItemSlotType::HandSecondary;
-    case EquipedLocation::Ranged: return ItemSlotType::Ranged;
-    case EquipedLocation::None: return ItemSlotType::None;
-    default: return ItemSlotType::General;
+    case EquipedLocation::Jewelry2:
+        return ItemSlotType::Jewelry;
+    case EquipedLocation::HandPrimary:
+        return ItemSlotType::HandPrimary;
+    case EquipedLocation::HandSecondary:
+        return ItemSlotType::HandSecondary;
+    case EquipedLocation::Ranged:
+        return ItemSlotType::Ranged;
+    case EquipedLocation::None:
+        return ItemSlotType::None;
+    default:
+        return ItemSlotType::General;
     }
 }
 
@@ -82,13 +89,20 @@ bool ItemBase::fitsSlotType(ItemSlotType type) const
         return itemType == ItemType::HandPrimary || itemType == ItemType::HandEither || itemType == ItemType::HandBoth;
     case ItemSlotType::HandSecondary:
         return itemType == ItemType::HandSecondary || itemType == ItemType::HandEither;
-    case ItemSlotType::Ranged: return itemType == ItemType::Ranged;
-    case ItemSlotType::Bag: return itemType == ItemType::Bag;
-    case ItemSlotType::Guard: return itemType == ItemType::Guard;
-    case ItemSlotType::Relic: return itemType == ItemType::Relic;
-    case ItemSlotType::Tome: return itemType == ItemType::Tome;
-    case ItemSlotType::General: return true;
-    default: return false;
+    case ItemSlotType::Ranged:
+        return itemType == ItemType::Ranged;
+    case ItemSlotType::Bag:
+        return itemType == ItemType::Bag;
+    case ItemSlotType::Guard:
+        return itemType == ItemType::Guard;
+    case ItemSlotType::Relic:
+        return itemType == ItemType::Relic;
+    case ItemSlotType::Tome:
+        return itemType == ItemType::Tome;
+    case ItemSlotType::General:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -134,8 +148,10 @@ bool ItemBase::canEquipFromBag() const
     case ItemType::Food:
     case ItemType::Drink:
     case ItemType::Potion:
-    case ItemType::Other: return false;
-    default: return true;
+    case ItemType::Other:
+        return false;
+    default:
+        return true;
     }
 }
 

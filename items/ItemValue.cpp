@@ -80,8 +80,7 @@ void ItemBase::computeValue() const
     v += points(ItemValueType::Influence, (getCovenantMult(CovenantMultiplierType::Influence) - 1.0f) * 100.0f) +
          points(ItemValueType::Taxes, (getCovenantMult(CovenantMultiplierType::Taxes) - 1.0f) * 100.0f) +
          points(ItemValueType::Lifestone, (getCovenantMult(CovenantMultiplierType::LifeStone) - 1.0f) * 100.0f) +
-         points(ItemValueType::Diplomacy,
-                (getCovenantMult(CovenantMultiplierType::DiplomacyPositive) - 1.0f) * 100.0f);
+         points(ItemValueType::Diplomacy, (getCovenantMult(CovenantMultiplierType::DiplomacyPositive) - 1.0f) * 100.0f);
     if (statusEffect)
         v += statusEffect->getValue();
     if (isBag())
@@ -136,8 +135,8 @@ int ItemBase::getGamblePrice() const
     int plainArmor = 0, plainDefense = 0, low = 0, high = 0;
     float plainSpeed = 0.0f;
     readBaseCombatValues(plain, itemLevel, plainArmor, plainDefense, plainSpeed, low, high);
-    const float dps =
-        plainSpeed > 0.0f && (low >= 1 || high >= 1) ? (float(high) + float(low)) / (2.0f * plainSpeed) : 0.0f;
+    const float dps = plainSpeed > 0.0f && (low >= 1 || high >= 1) ? (float(high) + float(low)) / (2.0f * plainSpeed)
+                                                                   : 0.0f;
     const float base = getBaseValue(dps, plainArmor, plainDefense);
     const int plainPrice = toInt(std::ceil(double(base * rules->getPriceIncreaseMult(base))));
     const int magic = std::max(0, getValue(false) - plainPrice);
@@ -169,8 +168,8 @@ void ItemBase::computeTax() const
         tax = 0;
         return;
     }
-    tax = toInt(std::floor(double(rules->getPointsValueInt(ItemValueType::GuardLevelTax, getLinkedLevel()) *
-                                  linkedArchetype->XpMult)));
+    tax = toInt(std::floor(
+        double(rules->getPointsValueInt(ItemValueType::GuardLevelTax, getLinkedLevel()) * linkedArchetype->XpMult)));
 }
 
 int ItemBase::getTax() const

@@ -5,7 +5,10 @@
 
 namespace {
 
-String code(ColorType color) { return ColorSystem::getColorCode(color); }
+String code(ColorType color)
+{
+    return ColorSystem::getColorCode(color);
+}
 
 String plural(int32_t count)
 {
@@ -75,8 +78,7 @@ String formatMoneyLong(int32_t amount)
         text += formatString("%s%d $$SilverPiece$$%s\n", code(ColorType::Silver).c_str(), silver,
                              plural(silver).c_str());
     if (copper > 0 || (gold == 0 && silver == 0))
-        text += formatString("%s%d $$CopperPiece$$%s", code(ColorType::Copper).c_str(), copper,
-                             plural(copper).c_str());
+        text += formatString("%s%d $$CopperPiece$$%s", code(ColorType::Copper).c_str(), copper, plural(copper).c_str());
     return text + code(ColorType::Pop);
 }
 

@@ -11,7 +11,10 @@
 
 ClientData::ClientData() = default;
 
-ClientData::~ClientData() { clearBaselines(); }
+ClientData::~ClientData()
+{
+    clearBaselines();
+}
 
 void ClientData::scheduleNextSend(int bytes, int serverMaxDataRate)
 {
@@ -35,7 +38,10 @@ void ClientData::acknowledge(int32_t ack)
     std::erase_if(pendingRemovals, [ack](const SavedEntityToDelete& r) { return r.number <= ack; });
 }
 
-void ClientData::queueCommand(const String& text) { commands.push_back({text, serverPacketNumber}); }
+void ClientData::queueCommand(const String& text)
+{
+    commands.push_back({text, serverPacketNumber});
+}
 
 void ClientData::writeCommands(PackedData& stream) const
 {
@@ -51,7 +57,10 @@ void ClientData::writeCommands(PackedData& stream) const
 
 namespace {
 
-bool isTableNumber(int index) { return index >= 0 && index < Game::maxEntities; }
+bool isTableNumber(int index)
+{
+    return index >= 0 && index < Game::maxEntities;
+}
 
 }  // namespace
 
@@ -291,7 +300,10 @@ bool ClientData::renewRemoval(int entityNumber)
     return found;
 }
 
-Player* ClientData::getPlayer() const { return Player::cast(player.get()); }
+Player* ClientData::getPlayer() const
+{
+    return Player::cast(player.get());
+}
 
 PlayerCovenant* ClientData::getCovenant() const
 {

@@ -4,7 +4,6 @@
 // to it (reliable lines, removals, sounds) with the state each replicated
 // object was last sent in.
 
-
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -186,7 +185,7 @@ public:
     const PackedDataObject* gameStateWritten = nullptr;
     int32_t gameStateNewest = -1;
 
-    NetworkAddress address {};
+    NetworkAddress address{};
     SafePtr<Entity> player;
     // The client's player covenant, made at Join. The game's covenant list owns
     // it: leaving marks it destroyed and the list deletes it at the next reset.

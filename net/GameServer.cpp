@@ -26,7 +26,10 @@ GameServer* GameServer::instance_ = nullptr;
 
 namespace {
 
-NetworkSystem* network() { return NetworkSystem::instance(); }
+NetworkSystem* network()
+{
+    return NetworkSystem::instance();
+}
 
 // The 16 default baselines, in kind order, as the client keeps them.
 void appendDefaultBaselines(PackedData& stream)
@@ -39,7 +42,10 @@ void appendDefaultBaselines(PackedData& stream)
 
 // SipHash-2-4 of one 128-bit block under a 128-bit key: a keyed hash that a
 // peer who does not know the key cannot forge.
-uint64_t rotateLeft(uint64_t value, int bits) { return (value << bits) | (value >> (64 - bits)); }
+uint64_t rotateLeft(uint64_t value, int bits)
+{
+    return (value << bits) | (value >> (64 - bits));
+}
 
 void sipRound(uint64_t& v0, uint64_t& v1, uint64_t& v2, uint64_t& v3)
 {
@@ -246,7 +252,10 @@ int GameServer::getMaxPlayers()
     return value;
 }
 
-bool GameServer::hasPassword() const { return passwordVar.isValid(false) && !passwordVar.getString().empty(); }
+bool GameServer::hasPassword() const
+{
+    return passwordVar.isValid(false) && !passwordVar.getString().empty();
+}
 
 bool GameServer::checkPassword(const String& text) const
 {
@@ -358,7 +367,7 @@ void GameServer::readPackets()
         return;
     while (net->hasPacket(socket)) {
         PackedData packet;
-        NetworkAddress sender {};
+        NetworkAddress sender{};
         net->receivePacket(socket, packet, sender);
         if (packet.size() == 0)
             continue;
@@ -552,8 +561,7 @@ int GameServer::countPendingClients(const NetworkAddress& address) const
     return count;
 }
 
-void GameServer::handleConnect(PackedData& stream, const NetworkAddress& sender, ClientData* client,
-                               int requestBytes)
+void GameServer::handleConnect(PackedData& stream, const NetworkAddress& sender, ClientData* client, int requestBytes)
 {
     NetworkSystem* net = network();
     const bool local = net->isLocalAddress(sender);

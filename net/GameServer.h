@@ -15,15 +15,14 @@
 // levels, names are cleaned, and a broken packet costs its sender that
 // packet, never the server or another client.
 
-
 #include <cstdint>
 #include <memory>
 
+#include "entities/Entity.h"
 #include "foundation/Containers.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/String.h"
 #include "foundation/UserVarSystem.h"
-#include "entities/Entity.h"
 #include "game/GameLinks.h"
 #include "net/ClientData.h"
 #include "net/NetworkMessageType.h"
@@ -185,8 +184,7 @@ public:
 private:
     void addClient(ClientData* client);
     void deleteAllClients();
-    void handleInfoQuery(PackedData& stream, const NetworkAddress& sender, int requestBytes,
-                         const ClientData* client);
+    void handleInfoQuery(PackedData& stream, const NetworkAddress& sender, int requestBytes, const ClientData* client);
     void handleConnect(PackedData& stream, const NetworkAddress& sender, ClientData* client, int requestBytes);
     // An answer to a sender with no record that is not local goes out only
     // when it is no larger than what it answers, so a forged sender address

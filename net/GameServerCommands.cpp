@@ -23,7 +23,10 @@ int numberArg(const Array<String>& args, int index)
 
 // Replacing the world and kicking are for the host alone: the client at a
 // local address (or a line that comes from no client at all).
-bool isHostClient(const ClientData* client) { return !client || client->isLocal(); }
+bool isHostClient(const ClientData* client)
+{
+    return !client || client->isLocal();
+}
 
 void onNewWorldCommand(const Array<String>& args, ClientData* client, Player*)
 {

@@ -26,7 +26,10 @@
 
 namespace {
 
-NetworkSystem* network() { return NetworkSystem::instance(); }
+NetworkSystem* network()
+{
+    return NetworkSystem::instance();
+}
 
 class ProfileSection {
 public:

@@ -14,8 +14,14 @@ MasterServerClient* MasterServerClient::instance_ = nullptr;
 
 namespace {
 
-NetworkSystem* network() { return NetworkSystem::instance(); }
-UserVarSystemBase* vars() { return UserVarSystemBase::instance(); }
+NetworkSystem* network()
+{
+    return NetworkSystem::instance();
+}
+UserVarSystemBase* vars()
+{
+    return UserVarSystemBase::instance();
+}
 
 constexpr const char* zonesFileName = "zones.cfg";
 // The bytes the encode step puts in a Login by itself.
@@ -303,7 +309,10 @@ int MasterServerClient::zoneSetting()
     return zone;
 }
 
-bool MasterServerClient::isZoneIndexChanged() { return zoneSetting() != lastLoginZone; }
+bool MasterServerClient::isZoneIndexChanged()
+{
+    return zoneSetting() != lastLoginZone;
+}
 
 bool MasterServerClient::isZoneServerChanged()
 {
@@ -333,7 +342,10 @@ int MasterServerClient::getCharacterLevel()
     return vars() ? vars()->getInt("ParsedCharacterLevel") : 0;
 }
 
-int MasterServerClient::getListedWorldValue() const { return hooks_.worldValue ? hooks_.worldValue() : -1; }
+int MasterServerClient::getListedWorldValue() const
+{
+    return hooks_.worldValue ? hooks_.worldValue() : -1;
+}
 
 // ---------------------------------------------------------------- sending
 

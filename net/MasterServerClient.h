@@ -44,9 +44,9 @@ enum class MasterServerMessage : uint8_t {
 
 // A server of a ServerList as read, before it goes to the client's list.
 struct ListedServer {
-    NetworkAddress seenAddress {};
+    NetworkAddress seenAddress{};
     bool ownAddressGiven = false;
-    NetworkAddress ownAddress {};
+    NetworkAddress ownAddress{};
     String name;
     int32_t clients = 0;
     int32_t maxClients = 0;
@@ -192,7 +192,7 @@ private:
 
     MasterServerHooks hooks_;
     NetworkSocket socket;
-    NetworkAddress masterServerAddress {};
+    NetworkAddress masterServerAddress{};
     bool socketOpened = false;
     bool quiet = false;
     int32_t loginId = -1;

@@ -47,7 +47,7 @@ Vector3 readVector3(PackedData& stream)
 void writePosition(PackedData& stream, const Position& value, bool resend)
 {
     stream.writeInt(value.level, 32, resend);
-    writeVector2(stream, Vector2 {value.x, value.y}, resend);
+    writeVector2(stream, Vector2{value.x, value.y}, resend);
 }
 
 Position readPosition(PackedData& stream)

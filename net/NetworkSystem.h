@@ -43,7 +43,7 @@ struct NetworkAddress {
 // on port 0 writes the port the system chose back into it.
 struct NetworkSocket {
     int descriptor = -1;
-    NetworkAddress boundAddress {};
+    NetworkAddress boundAddress{};
     bool open = false;
 };
 
@@ -51,7 +51,7 @@ struct NetworkSocket {
 struct SavedPackedData {
     PackedData packet;
     int destinationPort = 0;
-    NetworkAddress senderAddress {};
+    NetworkAddress senderAddress{};
 };
 
 class NetworkSystem {
@@ -195,8 +195,7 @@ public:
     // The sending steps after the keep-alive: reads the type, adds the check
     // where carriesCheck holds, scrambles from bit 8 with the key when
     // isScrambledType holds, then sends whole or in fragments.
-    bool sendMessage(const NetworkSocket& socket, const NetworkAddress& destination, PackedData& stream,
-                     uint32_t key);
+    bool sendMessage(const NetworkSocket& socket, const NetworkAddress& destination, PackedData& stream, uint32_t key);
     // The process-wide count of fragmented messages sent.
     int getMessageCounter() const { return messageCounter_; }
 

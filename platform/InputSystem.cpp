@@ -14,7 +14,7 @@ InputSystem* InputSystem::instance_ = nullptr;
 namespace {
 
 const char* const buttonNames[InputSystem::buttonCount] = {"LeftMouseButton", "RightMouseButton", "MouseButton3",
-                                                             "MouseButton4", "MouseButton5"};
+                                                           "MouseButton4", "MouseButton5"};
 
 bool isKey(int key)
 {

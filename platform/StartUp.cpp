@@ -252,14 +252,17 @@ void registerTopLevelCommands()
 {
     CommandSystem* commands = CommandSystem::instance();
     commands->addCommand("quit", commandQuit, "", "", "Quits the game", false, 0);
-    commands->addCommand("start", commandStart, "sii", "startWhat loadedCharacter multiplayer", "Starts a game", false, 0);
+    commands->addCommand("start", commandStart, "sii", "startWhat loadedCharacter multiplayer", "Starts a game", false,
+                         0);
     commands->addCommand("resumeGame", commandResumeGame, "", "", "Resumes the last game", false, 0);
     commands->addCommand("saveAndExit", commandSaveAndExit, "", "", "Saves and exits game", false, 0);
     commands->addCommand("exitWithoutSave", commandExitWithoutSave, "", "", "Exits the game without saving", false, 0);
     commands->addCommand("startServer", commandStartServer, "", "", "Starts a server", false, 0);
-    commands->addCommand("startInternetServer", commandStartInternetServer, "", "", "Starts an internet server", false, 0);
+    commands->addCommand("startInternetServer", commandStartInternetServer, "", "", "Starts an internet server", false,
+                         0);
     commands->addCommand("hostGame", commandHostGame, "I", "internet", "Hosts a new game for others to join", false, 0);
-    commands->addCommand("disconnect", commandDisconnect, "", "", "Disconnects/Shuts down the server and/or client", false, 0);
+    commands->addCommand("disconnect", commandDisconnect, "", "", "Disconnects/Shuts down the server and/or client",
+                         false, 0);
     commands->addCommand("leaveGame", commandLeaveGame, "", "", "Leaves the multiplayer game", false, 0);
     commands->addCommand("tryAutoStart", commandTryAutoStart, "", "", "Tries to auto start the world", false, 0);
     commands->addVerifyProc("canResumeGame", verifyCanResumeGame);

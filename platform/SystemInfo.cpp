@@ -5,9 +5,9 @@ SystemInfo* SystemInfo::instance_ = nullptr;
 namespace {
 
 const char* const featureNames[CpuInfo::FeatureCount] = {
-    "FPU", "MMX", "SSE",  "SSE2", "CLFL", "3DNOW", "3DNOW+", "TSC", "CX8",   "CMOV",
-    "VME", "DE",  "PSE",  "MSR",  "PAE",  "MCE",   "APIC",   "SEP", "MTRR",  "PGE",
-    "MCA", "PAT", "PSE36", "FXSR", "DTES", "SS",    "HTT",    "TM1", "MP",    "SSE3",
+    "FPU", "MMX", "SSE",   "SSE2", "CLFL", "3DNOW", "3DNOW+", "TSC", "CX8",  "CMOV",
+    "VME", "DE",  "PSE",   "MSR",  "PAE",  "MCE",   "APIC",   "SEP", "MTRR", "PGE",
+    "MCA", "PAT", "PSE36", "FXSR", "DTES", "SS",    "HTT",    "TM1", "MP",   "SSE3",
 };
 
 }

@@ -14,7 +14,7 @@ struct CpuInfo {
     String model;
     String speed;
     // One bit per feature, in the order of getFeatureName.
-    BitArray features {FeatureCount};
+    BitArray features{FeatureCount};
 
     // "FPU", "MMX", ... "SSE3"; "" outside 0..FeatureCount-1.
     static const char* getFeatureName(int bit);

@@ -119,8 +119,8 @@ bool TgaToRtxConverter::readImage()
     const size_t pixelStart = size_t(tgaHeaderSize) + size_t(header_.idLength);
     levelZeroSize_ = size_t(width_) * size_t(height_) * size_t(channels_);
     if (pixelStart + levelZeroSize_ > size_t(fileSize_)) {
-        logWarning("%s is damaged: %d by %d pixels need %zu bytes, the file has %d\n", tgaPath.c_str(), width_,
-                   height_, pixelStart + levelZeroSize_, fileSize_);
+        logWarning("%s is damaged: %d by %d pixels need %zu bytes, the file has %d\n", tgaPath.c_str(), width_, height_,
+                   pixelStart + levelZeroSize_, fileSize_);
         return false;
     }
     pixels_ = bytes + pixelStart;

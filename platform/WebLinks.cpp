@@ -123,8 +123,7 @@ String makeMailLink(const String& recipient, const String& subject, const String
 
 bool isOpenableLink(const String& link)
 {
-    if (!startsWithNoCase(link, "http://") && !startsWithNoCase(link, "https://") &&
-        !startsWithNoCase(link, "mailto:"))
+    if (!startsWithNoCase(link, "http://") && !startsWithNoCase(link, "https://") && !startsWithNoCase(link, "mailto:"))
         return false;
     for (char byte : link) {
         const unsigned char c = static_cast<unsigned char>(byte);

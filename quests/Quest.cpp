@@ -101,7 +101,10 @@ void Quest::reset()
     spawnBlock = -1;
 }
 
-QuestGame* Quest::getGame() const { return &serverQuestGame(); }
+QuestGame* Quest::getGame() const
+{
+    return &serverQuestGame();
+}
 
 int Quest::getNpcCount() const
 {
@@ -131,7 +134,10 @@ bool Quest::canAddToProgress()
     return context->questBoard.isQuestHeld(id);
 }
 
-Actor* Quest::getMainActor() const { return Actor::cast(mainActor.get()); }
+Actor* Quest::getMainActor() const
+{
+    return Actor::cast(mainActor.get());
+}
 
 void Quest::start(bool restoring, QuestBase* parent, Entity* subject, Entity* second)
 {
@@ -693,8 +699,8 @@ void Quest::relinkVictims()
         else if (const Covenant* covenant = context->covenants.get(victim.covenantIndex))
             found = covenant->getRecruitEntity(victim.memberIndex);
         victim.victim = found;
-        if (Sentient* s = Sentient::cast(found); s && getType() == QuestType::Plague && definition &&
-                                                 definition->StatusEffect)
+        if (Sentient* s = Sentient::cast(found);
+            s && getType() == QuestType::Plague && definition && definition->StatusEffect)
             s->addStatusEffect(definition->StatusEffect, s, 1);
     }
     victimsNeedRelink = false;

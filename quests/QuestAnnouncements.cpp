@@ -23,7 +23,10 @@ String factionNameOf(const MonsterType* type)
     return factions && index >= 0 ? factions->getFactionDisplayName(index) : String();
 }
 
-String typeName(const MonsterType* type) { return type ? type->Name : String(); }
+String typeName(const MonsterType* type)
+{
+    return type ? type->Name : String();
+}
 
 }  // namespace
 
@@ -128,8 +131,8 @@ String Quest::buildAnnouncement(QuestBase* parent)
     case QuestType::WarAgainstBarbarians:
         return LocSystem::buildKey(key, "%s %s", monsters.c_str(), p);
     case QuestType::Meeting:
-        return LocSystem::buildKey(key, "%s %s %s", monster.c_str(),
-                                   getMonsterName(true, false, 1, false, 1).c_str(), lv);
+        return LocSystem::buildKey(key, "%s %s %s", monster.c_str(), getMonsterName(true, false, 1, false, 1).c_str(),
+                                   lv);
     default:
         return LocSystem::buildKey(key, "%s", p);
     }

@@ -25,12 +25,21 @@ bool isAnyOf(QuestType type, std::initializer_list<QuestType> types)
     return std::find(types.begin(), types.end(), type) != types.end();
 }
 
-int clampInt(int value, int low, int high) { return std::max(low, std::min(value, high)); }
+int clampInt(int value, int low, int high)
+{
+    return std::max(low, std::min(value, high));
+}
 
 // trunc(spawn chance x multiplier), held to low..100.
-int spawnCount(float spawnChance, float mult, int low) { return clampInt(int(spawnChance * mult), low, 100); }
+int spawnCount(float spawnChance, float mult, int low)
+{
+    return clampInt(int(spawnChance * mult), low, 100);
+}
 
-float spawnChanceOf(const MonsterType* type) { return type ? type->getSpawnChance() : 0.0f; }
+float spawnChanceOf(const MonsterType* type)
+{
+    return type ? type->getSpawnChance() : 0.0f;
+}
 
 float expectedMoneyDrop(int level)
 {
@@ -40,7 +49,10 @@ float expectedMoneyDrop(int level)
 
 }  // namespace
 
-QuestBase::QuestBase() { clear(); }
+QuestBase::QuestBase()
+{
+    clear();
+}
 
 QuestBase::~QuestBase() = default;
 
@@ -173,8 +185,8 @@ void QuestBase::addReward(int n, int rarity)
     const QuestDefinition& def = *definition;
     const GameRules* rules = GameRules::instance();
     const float xpMult = rarity >= 0 && rarity < monsterRarityCount ? rules->XpMultMonster[rarity] : 1.0f;
-    xpReward += int32_t(float(Random::getIntRange(n * def.XpMinRewardPerMonster, n * def.XpMaxRewardPerMonster,
-                                                  questStream)) * xpMult);
+    xpReward += int32_t(
+        float(Random::getIntRange(n * def.XpMinRewardPerMonster, n * def.XpMaxRewardPerMonster, questStream)) * xpMult);
     const float m = expectedMoneyDrop(level);
     moneyReward += int32_t(Random::getFloatRange(m * float(n) * def.MoneyRewardMinMultiplier,
                                                  m * float(n) * def.MoneyRewardMaxMultiplier, questStream));
@@ -287,8 +299,8 @@ void QuestBase::computeGoals()
             }
         }
         targetCount = Random::getIntRange(min, max, questStream);
-        xpReward = Random::getIntRange(targetCount * def.XpMinRewardPerMonster,
-                                       targetCount * def.XpMaxRewardPerMonster, questStream);
+        xpReward = Random::getIntRange(targetCount * def.XpMinRewardPerMonster, targetCount * def.XpMaxRewardPerMonster,
+                                       questStream);
         moneyReward = int32_t(Random::getFloatRange(m * float(targetCount) * def.MoneyRewardMinMultiplier,
                                                     m * float(targetCount) * def.MoneyRewardMaxMultiplier,
                                                     questStream));
@@ -320,7 +332,7 @@ void QuestBase::computeGoals()
     case QuestType::TutorialTalkToVendors: {
         const int n = getType() == QuestType::TutorialInvestigateHouse    ? 6
                       : getType() == QuestType::TutorialTalkToQuestGivers ? 3
-                                                                           : 5;
+                                                                          : 5;
         goals.resize(size_t(n));
         for (QuestGoal& goal : goals)
             goal.targetCount = 1;
@@ -498,9 +510,15 @@ MonsterType* QuestBase::getGoalMonsterType(int index) const
     return monsterType;
 }
 
-int QuestBase::getMinLevel() const { return level + (definition ? definition->MinLevelChange : 0); }
+int QuestBase::getMinLevel() const
+{
+    return level + (definition ? definition->MinLevelChange : 0);
+}
 
-int QuestBase::getMaxLevel() const { return level + (definition ? definition->MaxLevelChange : 0); }
+int QuestBase::getMaxLevel() const
+{
+    return level + (definition ? definition->MaxLevelChange : 0);
+}
 
 int QuestBase::getScore() const
 {
@@ -512,7 +530,8 @@ int QuestBase::getReputationReward(int playerLevel) const
     const GameRules* rules = GameRules::instance();
     if (!definition)
         return 0;
-    return int(std::floor(float(definition->ReputationChangeSuccess) * rules->getLevelDifferenceMult(playerLevel, level)));
+    return int(
+        std::floor(float(definition->ReputationChangeSuccess) * rules->getLevelDifferenceMult(playerLevel, level)));
 }
 
 int QuestBase::getSolvedBit(int base) const
@@ -531,9 +550,15 @@ bool QuestBase::hasSolvedBit() const
     return definition && (definition->QuestSolvedBit != -1 || definition->QuestSolvedBitExact != -1);
 }
 
-bool QuestBase::isBoss() const { return definition && definition->Boss; }
+bool QuestBase::isBoss() const
+{
+    return definition && definition->Boss;
+}
 
-DatabaseEntry* QuestBase::getEntry() const { return definition ? definition->getEntry() : nullptr; }
+DatabaseEntry* QuestBase::getEntry() const
+{
+    return definition ? definition->getEntry() : nullptr;
+}
 
 int QuestBase::getDefinitionId() const
 {
@@ -552,8 +577,8 @@ bool QuestBase::isQuestItemEntry(const DatabaseEntry* entry) const
 {
     if (failed || !definition || (!definition->CanPickupExtra && count >= targetCount))
         return false;
-    if (isAnyOf(getType(), {QuestType::MonsterQuestItem, QuestType::DeadlyPoison, QuestType::Petrify,
-                            QuestType::Plague, QuestType::Illness}))
+    if (isAnyOf(getType(), {QuestType::MonsterQuestItem, QuestType::DeadlyPoison, QuestType::Petrify, QuestType::Plague,
+                            QuestType::Illness}))
         return monsterType && entry && monsterType->getEntry() == entry;
     if (isAnyOf(getType(), {QuestType::LevelQuestItem, QuestType::PoisonedSupply}))
         return itemEntry && entry == itemEntry;
@@ -620,7 +645,7 @@ bool QuestBase::addKill(const MonsterType* killed, int killLevelId)
         if (isAnyOf(kind, {QuestType::Uprising, QuestType::WarAgainstBarbarians})) {
             counts = killLevelId == getLevelId();
         } else if (definition->Boss || isAnyOf(kind, {QuestType::KillMonsters, QuestType::UniqueMonsterSpotted,
-                                                       QuestType::Recruit, QuestType::Assassin})) {
+                                                      QuestType::Recruit, QuestType::Assassin})) {
             counts = true;
         } else if (kind == QuestType::MonsterQuest) {
             if (!goals.empty() && killed == goals[0].monsterType && goals[0].count < goals[0].targetCount &&
@@ -664,7 +689,10 @@ void QuestBase::mergeProgress(const QuestBase* other)
             goals[i].count = std::max(goals[i].count, other->goals[i].count);
 }
 
-void QuestBase::seedNameRandom() const { Random::seed(questStream, npcNameSeed); }
+void QuestBase::seedNameRandom() const
+{
+    Random::seed(questStream, npcNameSeed);
+}
 
 String QuestBase::getNpcNameAt(int index) const
 {

@@ -26,7 +26,15 @@ enum class NpcType : int;
 enum class QuestType : int;
 
 enum class QuestFailReason : int {
-    None, GiverKilled, NpcDied, NpcGaveUp, EnemyObjective, NpcSolved, CovenantSolved, PlayerKilled, NpcRenegade,
+    None,
+    GiverKilled,
+    NpcDied,
+    NpcGaveUp,
+    EnemyObjective,
+    NpcSolved,
+    CovenantSolved,
+    PlayerKilled,
+    NpcRenegade,
 };
 inline constexpr int questFailReasonCount = 9;
 

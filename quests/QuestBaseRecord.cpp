@@ -24,7 +24,10 @@ constexpr int failReasonAfter = 80;
 // The least a goal takes in a plain stream: a 32-bit count after its monster
 // type, a 32-bit index in the network form or at least a string's closing byte
 // in a file. Inside an object's deltas sizes are not known; the cap holds there.
-int minGoalBits(bool fromFile) { return fromFile ? 40 : 64; }
+int minGoalBits(bool fromFile)
+{
+    return fromFile ? 40 : 64;
+}
 
 void writeEntry(PackedData& stream, const DatabaseEntry* entry, bool toFile)
 {

@@ -22,7 +22,10 @@
 
 namespace {
 
-float gameSeconds(const Time& t) { return float((t.days * 1440 + t.hours * 60 + t.minutes) * 60) + t.seconds; }
+float gameSeconds(const Time& t)
+{
+    return float((t.days * 1440 + t.hours * 60 + t.minutes) * 60) + t.seconds;
+}
 
 // A town NPC slot whose kind is the NPC type.
 bool slotHoldsType(const QuestHost& host, int slot, NpcType type)
@@ -142,8 +145,7 @@ bool pickTownSubject(Quest& quest, bool needsEffect)
         Actor* npc = context->town.npc(quest.subjectIndex);
         quest.mainActor = npc;
         const bool fits = npc && npc->getNpcType() != NpcType::Apothecary && npc->getNpcType() != NpcType::Avatar &&
-                          context->town.isAvailable(npc) &&
-                          !(needsEffect && npc->hasStatusEffect(effect->getName()));
+                          context->town.isAvailable(npc) && !(needsEffect && npc->hasStatusEffect(effect->getName()));
         if (fits)
             return true;
         quest.seed = Random::getUInt(0);
@@ -154,9 +156,15 @@ bool pickTownSubject(Quest& quest, bool needsEffect)
 
 }  // namespace
 
-bool Quest::pickIllnessSubject() { return pickTownSubject(*this, true); }
+bool Quest::pickIllnessSubject()
+{
+    return pickTownSubject(*this, true);
+}
 
-bool Quest::pickPetrifySubject() { return pickTownSubject(*this, false); }
+bool Quest::pickPetrifySubject()
+{
+    return pickTownSubject(*this, false);
+}
 
 bool Quest::placeOnLevel(int levelIndex)
 {
@@ -302,8 +310,8 @@ void Quest::spawnMainMonster()
     MonsterType* type = getGoalMonsterType(0);
     if (!type || !spawner || !world)
         return;
-    Actor* actor =
-        SpawnedMonster::actorOf(spawner->createMonster(type, MonsterRarity::Boss, level, false, false, false));
+    Actor* actor = SpawnedMonster::actorOf(
+        spawner->createMonster(type, MonsterRarity::Boss, level, false, false, false));
     if (!actor) {
         cancelled = true;
         return;

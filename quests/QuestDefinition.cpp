@@ -33,8 +33,8 @@ void readItemRarity(QuestDefinition& quest, const DatabaseEntry& entry, const St
 void readRequiredDifficulty(QuestDefinition& quest, const DatabaseEntry& entry, const String& key)
 {
     const String& name = entry.getString(key);
-    quest.RequiredDifficulty =
-        name.empty() ? QuestDefinition::noRequiredDifficulty : int(worldDifficultyLevelFromName(name));
+    quest.RequiredDifficulty = name.empty() ? QuestDefinition::noRequiredDifficulty
+                                            : int(worldDifficultyLevelFromName(name));
 }
 
 void readMonsterTypeName(QuestDefinition& quest, const DatabaseEntry& entry, const String& key)
@@ -60,10 +60,10 @@ void readFloatList(Array<float>& list, const DatabaseEntry& entry, const String&
     entry.getFloatValues(key, list, true, true);
 }
 
-#define QUEST_FLOAT_LIST_READER(name)                                                                  \
-    void read##name(QuestDefinition& quest, const DatabaseEntry& entry, const String& key)             \
-    {                                                                                                  \
-        readFloatList(quest.name, entry, key);                                                         \
+#define QUEST_FLOAT_LIST_READER(name)                                                                                  \
+    void read##name(QuestDefinition& quest, const DatabaseEntry& entry, const String& key)                             \
+    {                                                                                                                  \
+        readFloatList(quest.name, entry, key);                                                                         \
     }
 QUEST_FLOAT_LIST_KEYS(QUEST_FLOAT_LIST_READER)
 #undef QUEST_FLOAT_LIST_READER

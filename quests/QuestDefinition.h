@@ -100,7 +100,7 @@ public:
     NpcType NeedNpcType{};
     ItemRarity MinItemRarity{};
     int RequiredDifficulty = noRequiredDifficulty;  // a WorldDifficultyLevel, or noRequiredDifficulty
-    String MonsterTypeName;                          // "MonsterType"
+    String MonsterTypeName;                         // "MonsterType"
 
 #define QUEST_DECLARE_FLOAT(name) float name = 0.0f;
 #define QUEST_DECLARE_INT(name) int name = 0;

@@ -23,7 +23,10 @@
 namespace {
 
 // A chance key that is above 0 and beats a draw of stream 0.
-bool happens(float chance) { return chance > 0.0f && chance > Random::getFloat(1.0f, 0); }
+bool happens(float chance)
+{
+    return chance > 0.0f && chance > Random::getFloat(1.0f, 0);
+}
 
 void news(const String& text)
 {
@@ -139,8 +142,8 @@ bool Quest::tryEvents()
     }
     if (happens(def.SpawnChance) && actor && countSpawnedAlive(false) < def.MaxMonsters)
         if (SpawnSystem* spawner = SpawnSystem::instance())
-            addAttacker(SpawnedMonster::actorOf(spawner->spawnMonster(attackPosition, monsterType, level,
-                                                                      MonsterRarity::Normal, MonsterRarity::Boss)));
+            addAttacker(SpawnedMonster::actorOf(
+                spawner->spawnMonster(attackPosition, monsterType, level, MonsterRarity::Normal, MonsterRarity::Boss)));
     if (happens(def.GateInChance) && actorsAway) {
         announceTownAttackHouse(nullptr, true);
         if (Entity* leader = mainActor.get())
@@ -210,7 +213,7 @@ bool Quest::tryLaterEvents()
     if (happens(def.SupplyChangeChance) && supplyMult < def.MaxMult) {
         changeSupply(supplyMult, std::min(supplyMult + def.MultChange, def.MaxMult));
         const String item = textIndex >= 0 && textIndex < def.TextList.count() ? def.TextList[size_t(textIndex)]
-                                                                                 : String();
+                                                                               : String();
         news(LocSystem::buildKey("QuestEventSupplyChange", "%s", item.c_str()));
     }
     if (happens(float(success) * def.SuccessMult + def.BossChance) &&
@@ -346,8 +349,8 @@ bool Quest::tryRescueEvents()
     if (happens(def.NpcGatherRescueChance) && success == 0)
         if (Quest* child = context->questBoard.createQuestOfType(QuestType::RescueNpc, this, -1)) {
             if (getType() == QuestType::LevelQuestItem) {
-                news(LocSystem::buildKey("QuestEventGatherRescueLevelItem", "%s %s",
-                                         child->getNpcNameText(0).c_str(), getItemName(2).c_str()));
+                news(LocSystem::buildKey("QuestEventGatherRescueLevelItem", "%s %s", child->getNpcNameText(0).c_str(),
+                                         getItemName(2).c_str()));
             } else if (getType() == QuestType::MonsterQuestItem) {
                 const MonsterType* target = getGoalMonsterType(0);
                 const MonsterArchetype* archetype = target ? target->archetype : nullptr;

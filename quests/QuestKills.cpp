@@ -76,8 +76,8 @@ bool Quest::endIfKilledByCovenant(Entity* killer)
         break;
     case QuestType::MonsterScout: {
         const MonsterType* target = getGoalMonsterType(0);
-        broadcast(LocSystem::buildKey("QuestCovKillMonsterScout", "%s %s", name.c_str(),
-                                      target ? target->Name.c_str() : ""));
+        broadcast(
+            LocSystem::buildKey("QuestCovKillMonsterScout", "%s %s", name.c_str(), target ? target->Name.c_str() : ""));
         break;
     }
     default:
@@ -134,9 +134,7 @@ void Quest::onEntityKilled(Entity* victim, Entity* killer)
     const String typeName = target ? target->Name : String();
     const bool isMain = victim == mainActor.get();
     auto monsterText = [this](int goal) { return getMonsterName(true, false, goal, false, 1); };
-    auto killed = [&](const char* key, const String& text) {
-        broadcast(LocSystem::buildKey(key, "%s", text.c_str()));
-    };
+    auto killed = [&](const char* key, const String& text) { broadcast(LocSystem::buildKey(key, "%s", text.c_str())); };
     if (def.Boss) {
         if (!isMain || endIfKilledByCovenant(killer))
             return;
@@ -156,8 +154,8 @@ void Quest::onEntityKilled(Entity* victim, Entity* killer)
                 queueNews("UniqueMonster", monsterText(0));
         } else {
             const World* world = World::instance();
-            queueNews("AssassinKilled", formatString("%s %s", monsterText(0).c_str(),
-                                                     world ? world->getLevelName(0).c_str() : ""));
+            queueNews("AssassinKilled",
+                      formatString("%s %s", monsterText(0).c_str(), world ? world->getLevelName(0).c_str() : ""));
         }
         if (!def.KilledText.empty())
             killed(def.KilledText.c_str(), monsterText(0));
@@ -191,8 +189,8 @@ void Quest::onEntityKilled(Entity* victim, Entity* killer)
     case QuestType::RenegadeAttack:
         if (!isMain || endIfKilledByCovenant(killer))
             return;
-        broadcast(LocSystem::buildKey("QuestKilledRenegade", "%s %s", getNpcNameText(0).c_str(),
-                                      def.NpcTypeName.c_str()));
+        broadcast(
+            LocSystem::buildKey("QuestKilledRenegade", "%s %s", getNpcNameText(0).c_str(), def.NpcTypeName.c_str()));
         queueNews("RenegadeKilled", getNpcNameText(0));
         context->questBoard.completeQuest(id);
         return;
@@ -295,9 +293,7 @@ void Quest::onProtectedKilled(Entity* victim, Entity* killer)
     fail(false, false);
     failReason = int32_t(QuestFailReason::NpcDied);
     const String npcName = getNpcNameText(0);
-    auto say = [](const char* key, const String& text) {
-        broadcast(LocSystem::buildKey(key, "%s", text.c_str()));
-    };
+    auto say = [](const char* key, const String& text) { broadcast(LocSystem::buildKey(key, "%s", text.c_str())); };
     switch (getType()) {
     case QuestType::Recruit: {
         Actor* actor = getMainActor();
@@ -344,8 +340,7 @@ void Quest::onTownNpcDied(Entity* npc, QuestFailReason code)
 {
     if (!npc || !definition || level == -1 || failed || solved)
         return;
-    const bool evidence =
-        getType() == QuestType::Evidence && (npc == mainActor.get() || npc == secondActor.get());
+    const bool evidence = getType() == QuestType::Evidence && (npc == mainActor.get() || npc == secondActor.get());
     if (evidence || (definition->PickRandomNpc && npc == mainActor.get()))
         endWithReason(false, false, code);
 }
@@ -434,7 +429,10 @@ void Quest::onChestOpened(Entity* player, Entity* chest)
     }
 }
 
-bool Quest::canOpenChest(const Entity* chest) const { return isComplete() || chest != questChest.get(); }
+bool Quest::canOpenChest(const Entity* chest) const
+{
+    return isComplete() || chest != questChest.get();
+}
 
 void Quest::onDonation(Entity* npc, Entity* player)
 {

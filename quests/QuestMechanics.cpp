@@ -303,8 +303,8 @@ void Quest::gatherFailed(Actor* npc)
     if (!npc || !definition || npc == mainActor.get() || npc == secondActor.get())
         return;
     ServerContext* context = ServerContext::running();
-    const String text =
-        gatherNews(*this, "QuestEventGatherFailureLevelItem", "QuestEventGatherFailureMonsterItem", nameOf(npc));
+    const String text = gatherNews(*this, "QuestEventGatherFailureLevelItem", "QuestEventGatherFailureMonsterItem",
+                                   nameOf(npc));
     if (!text.empty())
         news(text);
     // The NPC dies out there: its body lies on the quest's level.
@@ -387,8 +387,7 @@ void Quest::recruitTurnsRenegade()
     }
     Actor* npc = context->town.randomAvailable(NpcType::Normal);
     if (npc && context->questBoard.createQuestAboutNamed("QuestRenegade", npc))
-        news(LocSystem::buildKey("QuestEventRecruitRenegade", "%s %s", getNpcNameText(0).c_str(),
-                                 nameOf(npc).c_str()));
+        news(LocSystem::buildKey("QuestEventRecruitRenegade", "%s %s", getNpcNameText(0).c_str(), nameOf(npc).c_str()));
 }
 
 // ---------------------------------------------------------------- robbers
@@ -427,7 +426,8 @@ bool Quest::canPassGate(int fromLevel, int toLevel, String* message)
             *message = LocSystem::buildKey("GateIsBlockedUprising", "%s",
                                            getMonsterName(true, false, 0, false, 1).c_str());
         else if (getType() == QuestType::UniqueMonsterSpotted)
-            *message = LocSystem::buildKey("GateIsBlockedUnique", "%s", getMonsterName(true, true, 0, false, 1).c_str());
+            *message = LocSystem::buildKey("GateIsBlockedUnique", "%s",
+                                           getMonsterName(true, true, 0, false, 1).c_str());
         else
             *message = "$$GateIsBlocked$$";
     }

@@ -41,7 +41,10 @@ String plainTitle(Quest& quest)
     return quest.getTitle(false, ignored, false, false);
 }
 
-int gold(Entity* player) { return player->getStat(CharacterStat::Money); }
+int gold(Entity* player)
+{
+    return player->getStat(CharacterStat::Money);
+}
 
 // A recruit quest is handed in by taking its recruit into the player's
 // covenant, into the party while it has room. False, with the covenant's
@@ -128,8 +131,8 @@ void Quest::skip(Entity* player)
 
 void Quest::answerQuestion(Entity* player, Entity* npc, int answer)
 {
-    if (!player || !npc || !definition || !questionAsked || !isTarget(npc->getNpcType(), npc, player) ||
-        answer < 0 || answer >= definition->AnswerFormat.count())
+    if (!player || !npc || !definition || !questionAsked || !isTarget(npc->getNpcType(), npc, player) || answer < 0 ||
+        answer >= definition->AnswerFormat.count())
         return;
     questionAsked = false;
     answerIndex = answer;

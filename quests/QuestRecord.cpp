@@ -18,7 +18,10 @@ namespace {
 constexpr int maxQuestNumber = 1000000;
 constexpr int lastFailReason = 8;  // NpcRenegade
 
-bool inRange(int value, int low, int high) { return value >= low && value <= high; }
+bool inRange(int value, int low, int high)
+{
+    return value >= low && value <= high;
+}
 
 bool namesMonsterType(int index)
 {
@@ -48,7 +51,10 @@ bool isClockTime(const Time& time)
 
 }  // namespace
 
-void QuestRecord::clear() { *this = QuestRecord(); }
+void QuestRecord::clear()
+{
+    *this = QuestRecord();
+}
 
 void QuestRecord::copyProgressFrom(const QuestBase& gameQuest)
 {
@@ -135,8 +141,8 @@ bool QuestRecord::read(PackedData& stream)
 
     bool sound = (level == -1 || inRange(level, 1, maxQuestNumber)) && inRange(count, 0, maxQuestNumber) &&
                  namesQuestDefinition(definitionId) && isClockTime(startTime) && inRange(id, -1, maxQuestNumber) &&
-                 inRange(failReason, 0, lastFailReason) && namesMonsterType(monsterType) &&
-                 namesEntry(itemEntryId) && namesEntry(secondEntryId);
+                 inRange(failReason, 0, lastFailReason) && namesMonsterType(monsterType) && namesEntry(itemEntryId) &&
+                 namesEntry(secondEntryId);
     for (const QuestGoalRecord& goal : goals)
         sound = sound && namesMonsterType(goal.monsterType) && inRange(goal.count, 0, maxQuestNumber);
     if (!sound) {

@@ -82,8 +82,7 @@ void Quest::giveRewards(Entity* entity)
         if (Actor* actor = getMainActor())
             if (FactionSystem* factions = FactionSystem::instance()) {
                 const int before = factions->getReputationLevel(actor, player);
-                factions->changeFactionReputation(player->getFactionId(), actor->getFactionId(),
-                                                  def.ReputationChange);
+                factions->changeFactionReputation(player->getFactionId(), actor->getFactionId(), def.ReputationChange);
                 if (before < 2 && factions->getReputationLevel(actor, player) > 1)
                     context->messages.broadcastMessage(
                         LocSystem::buildKey("QuestMonsterQuestTruce", "%s",
@@ -228,8 +227,7 @@ Item* Quest::createRewardItem(Player* player, float classSkewChance)
     for (int pass = 0; pass < 2; ++pass) {
         for (int attempt = 0; attempt < def.MaxItemGenerationTries; ++attempt) {
             Item* item = spawner->generateItem(level, false, 0, def.MagicChance, def.MinSpread, def.MaxSpread,
-                                               def.AboveLevelChance, def.AboveLevelSpread, nullptr,
-                                               def.MinItemRarity);
+                                               def.AboveLevelChance, def.AboveLevelSpread, nullptr, def.MinItemRarity);
             if (!item)
                 continue;
             if ((def.ArmorReward && !item->isArmor() && !item->isShield()) || (def.WeaponReward && !item->isWeapon())) {

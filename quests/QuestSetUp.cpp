@@ -39,7 +39,7 @@ MonsterType* namedType(const String& name)
 int rollRarity(const QuestDefinition& def)
 {
     return def.LegendChance > 0.0f && def.LegendChance > Random::getFloat(1.0f, 0) ? int(MonsterRarity::Legend)
-                                                                                    : int(MonsterRarity::Unique);
+                                                                                   : int(MonsterRarity::Unique);
 }
 
 MonsterType* randomRareCandidate(const Quest& quest, int rarity)
@@ -51,7 +51,10 @@ MonsterType* randomRareCandidate(const Quest& quest, int rarity)
     return candidates.empty() ? nullptr : candidates[size_t(Random::getInt(candidates.count(), 0))];
 }
 
-const MonsterArchetype* archetypeOf(const MonsterType* type) { return type ? type->archetype : nullptr; }
+const MonsterArchetype* archetypeOf(const MonsterType* type)
+{
+    return type ? type->archetype : nullptr;
+}
 
 int factionOf(const MonsterType* type)
 {
@@ -105,7 +108,10 @@ using namespace quest_setup;
 
 namespace {
 
-Quest* asQuest(QuestBase* quest) { return dynamic_cast<Quest*>(quest); }
+Quest* asQuest(QuestBase* quest)
+{
+    return dynamic_cast<Quest*>(quest);
+}
 
 // A fallen hero of the user's earlier worlds whose killer becomes the target:
 // false cancels the quest; a killer that is neither unique nor legend leaves

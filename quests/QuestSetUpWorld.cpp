@@ -26,11 +26,20 @@ namespace quest_setup {
 
 namespace {
 
-Quest* asQuest(QuestBase* quest) { return dynamic_cast<Quest*>(quest); }
+Quest* asQuest(QuestBase* quest)
+{
+    return dynamic_cast<Quest*>(quest);
+}
 
-bool isOrdinary(const MonsterType* type) { return type && !type->isUnique() && !type->isLegend(); }
+bool isOrdinary(const MonsterType* type)
+{
+    return type && !type->isUnique() && !type->isLegend();
+}
 
-MonsterType* ordinaryVersion(MonsterType* type) { return type ? type->getNormalVersion() : nullptr; }
+MonsterType* ordinaryVersion(MonsterType* type)
+{
+    return type ? type->getNormalVersion() : nullptr;
+}
 
 // Both factions exist, differ, are not at war yet and may go to war.
 bool mayStartWar(int fa, int fb)
@@ -154,8 +163,7 @@ void setUpWar(Quest& quest, QuestBase* parent, Entity* subject, Entity* second)
         const MonsterType* newSide = inheritedFirst ? b : a;
         const MonsterType* parentOther = parent->getGoalMonsterType(inheritedFirst ? 1 : 0);
         broadcast(LocSystem::buildKey("QuestEventWarWar", "%s %s %s", factionDisplayName(newSide).c_str(),
-                                      factionDisplayName(parentOther).c_str(),
-                                      factionDisplayName(inherited).c_str()));
+                                      factionDisplayName(parentOther).c_str(), factionDisplayName(inherited).c_str()));
     }
 }
 

@@ -115,7 +115,7 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
                                          : MonsterRarity::Rare;
         for (int attempt = 0; attempt < 2 && !mainActor.get() && spawner && world; ++attempt)
             mainActor = SpawnedMonster::actorOf(spawner->spawnMonster(world->getRandomOpenPosition(getLevelId()),
-                                                                   getGoalMonsterType(0), level, rarity, rarity));
+                                                                      getGoalMonsterType(0), level, rarity, rarity));
         Actor* actor = getMainActor();
         if (!actor) {
             cancelled = true;
@@ -207,8 +207,8 @@ void Quest::spawnEntities(bool restoring, QuestBase* parent, Entity* subject, En
         MonsterType* siegeType = rules->findMonsterType(def.MonsterTypeName);
         for (int i = count; i < targetCount && spawner && world && siegeType; ++i) {
             const Position place = world->getRandomOpenPosition(getLevelId());
-            if (SpawnedMonster* siege =
-                    spawner->spawnMonster(place, siegeType, level, MonsterRarity::Normal, MonsterRarity::Boss)) {
+            if (SpawnedMonster* siege = spawner->spawnMonster(place, siegeType, level, MonsterRarity::Normal,
+                                                              MonsterRarity::Boss)) {
                 markQuestMonster(siege->asActor());
                 addSpawnedEntity(siege->asActor());
             }

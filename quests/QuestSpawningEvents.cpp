@@ -226,9 +226,9 @@ void Quest::spawnTownAttack(bool restoring)
     SpawnSystem* spawner = SpawnSystem::instance();
     if (actorHealthRatio > 0.0f && !def.NoPortal) {
         if (!restoring && spawner && attackPosition.level >= 0)
-            mainActor = SpawnedMonster::actorOf(spawner->spawnMonster(
-                attackPosition, rules->findMonsterType(townAttackGateType), level, MonsterRarity::Normal,
-                MonsterRarity::Boss));
+            mainActor = SpawnedMonster::actorOf(spawner->spawnMonster(attackPosition,
+                                                                      rules->findMonsterType(townAttackGateType), level,
+                                                                      MonsterRarity::Normal, MonsterRarity::Boss));
         if (Actor* gate = getMainActor()) {
             markQuestMonster(gate);
             if (actorHealthRatio < 1.0f)

@@ -18,8 +18,8 @@
 #include "foundation/Geometry.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
-#include "game/ServerContext.h"
 #include "game/PersistentPlayerList.h"
+#include "game/ServerContext.h"
 #include "items/Item.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
@@ -133,8 +133,9 @@ Chest* placeQuestChest(DatabaseEntry* entry, const Position& near, int chestLeve
 
 String Quest::getArchetypeNpcKey(const String& word, bool secondNpc) const
 {
-    const String name =
-        definition && !definition->NpcTypeName.empty() ? LocSystem::stripKeyMarkers(definition->NpcTypeName) : word;
+    const String name = definition && !definition->NpcTypeName.empty()
+                            ? LocSystem::stripKeyMarkers(definition->NpcTypeName)
+                            : word;
     const bool male = secondNpc ? secondNpcMale : npcMale;
     return String("ArchetypeNpc") + name + (male ? "Male" : "Female");
 }
@@ -178,7 +179,8 @@ void Quest::placeUniqueSurroundings(Actor* actor)
     }
     if (!def.SpecialRoom.empty())
         if (SpawnSystem* spawner = SpawnSystem::instance())
-            if (DatabaseEntry* room = Database::instance() ? Database::instance()->getEntry(def.SpecialRoom) : nullptr) {
+            if (DatabaseEntry* room = Database::instance() ? Database::instance()->getEntry(def.SpecialRoom)
+                                                           : nullptr) {
                 int column = 0, row = 0;
                 World::splitBlockIndex(block, column, row);
                 spawner->spawnTileObjects(levelIndex, column, row, false, room);
@@ -204,8 +206,8 @@ void Quest::placeFallenHeroChest(const Position& place)
     // The hero's things leave the list for good: a second quest about the
     // same hero finds only what this chest did not take.
     Array<ItemBase*> belongings;
-    fallen->takeItems(fallenHeroIndex, spawner ? spawner->rollItemCount(chest->minItems, chest->maxItems, 0) : 0,
-                      true, belongings);
+    fallen->takeItems(fallenHeroIndex, spawner ? spawner->rollItemCount(chest->minItems, chest->maxItems, 0) : 0, true,
+                      belongings);
     for (ItemBase* belonging : belongings) {
         Item* item = static_cast<Item*>(belonging);
         if (!chest->addItem(item))
@@ -710,8 +712,8 @@ void Quest::spawnUseSkill(QuestBase* parent)
     if (def.NotInTown && place.level == context->questHost.getTownLevel())
         return;
     MonsterType* type = def.DefaultMonster.empty() ? nullptr : rules->findMonsterType(def.DefaultMonster);
-    Entity* monster = SpawnedMonster::actorOf(spawner->spawnMonster(
-        place, type, world->getLevelDifficulty(place.level), MonsterRarity::Normal, MonsterRarity::Boss));
+    Entity* monster = SpawnedMonster::actorOf(spawner->spawnMonster(place, type, world->getLevelDifficulty(place.level),
+                                                                    MonsterRarity::Normal, MonsterRarity::Boss));
     if (!monster)
         return;
     if (Event* removal = Entity::makeEvent(Entity::deleteEvent))

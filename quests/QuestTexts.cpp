@@ -23,7 +23,10 @@ constexpr int levelColor = 2;
 constexpr int normalColor = 145;
 constexpr int failColor = 1;
 
-String color(int code) { return ColorSystem::getColorCode(code); }
+String color(int code)
+{
+    return ColorSystem::getColorCode(code);
+}
 
 String pluralEnding(int count)
 {
@@ -37,7 +40,10 @@ String monsterRarityColor(MonsterRarity rarity)
     return rules->getMonsterRarityColor(rarity);
 }
 
-bool isUniqueOrLegend(const MonsterType* type) { return type && (type->isUnique() || type->isLegend()); }
+bool isUniqueOrLegend(const MonsterType* type)
+{
+    return type && (type->isUnique() || type->isLegend());
+}
 
 String rarityColorOf(const MonsterType* type)
 {
@@ -66,10 +72,15 @@ bool isAnyOf(QuestType type, std::initializer_list<QuestType> types)
 
 const char* failReasonKey(int reason)
 {
-    static const char* const keys[questFailReasonCount] = {
-        "", "$$QuestFailGiverKilled$$", "$$QuestFailNpcDied$$", "$$QuestFailNpcGaveUp$$",
-        "$$QuestFailEnemyObjective$$", "$$QuestFailNpcSolved$$", "$$QuestFailCovenantSolved$$",
-        "$$QuestFailPlayerKilled$$", "$$QuestFailNpcRenegade$$"};
+    static const char* const keys[questFailReasonCount] = {"",
+                                                           "$$QuestFailGiverKilled$$",
+                                                           "$$QuestFailNpcDied$$",
+                                                           "$$QuestFailNpcGaveUp$$",
+                                                           "$$QuestFailEnemyObjective$$",
+                                                           "$$QuestFailNpcSolved$$",
+                                                           "$$QuestFailCovenantSolved$$",
+                                                           "$$QuestFailPlayerKilled$$",
+                                                           "$$QuestFailNpcRenegade$$"};
     return reason > 0 && reason < questFailReasonCount ? keys[reason] : "";
 }
 
@@ -412,15 +423,14 @@ String QuestBase::getProgressText(bool full)
         return String();
     const QuestType kind = getType();
     const GameRules* rules = GameRules::instance();
-    const MonsterType* goalType = kind == QuestType::Siege
-                                      ? rules->findMonsterType(definition->MonsterTypeName)
-                                      : getGoalMonsterType(0);
+    const MonsterType* goalType = kind == QuestType::Siege ? rules->findMonsterType(definition->MonsterTypeName)
+                                                           : getGoalMonsterType(0);
     if (definition->NeedsMonsterType && !goalType)
         return String();
     if (failed && !full)
         return obsolete ? LocSystem::buildKey("QuestProgressObsolete") : getFailureText();
     const int r = kind == QuestType::MonsterQuest && !goals.empty() ? goals[0].targetCount - goals[0].count
-                                                                     : targetCount - count;
+                                                                    : targetCount - count;
     const char* suffix = full ? "Full" : "Partial";
     switch (kind) {
     case QuestType::MonsterQuestItem:
@@ -630,9 +640,9 @@ String QuestBase::getDescriptionBody(const String& t)
         return LocSystem::buildKey(t);
     case QuestType::TutorialInvestigateHouse:
         return LocSystem::buildKey(t) +
-               tutorialLines(goals, {"$$QuestTextHouseGate$$", "$$QuestTextHouseLifestone$$",
-                                     "$$QuestTextHousePedestal$$", "$$QuestTextHouseStash$$",
-                                     "$$QuestTextHouseBookshelf$$", "$$QuestTextHouseCovStash$$"});
+               tutorialLines(goals,
+                             {"$$QuestTextHouseGate$$", "$$QuestTextHouseLifestone$$", "$$QuestTextHousePedestal$$",
+                              "$$QuestTextHouseStash$$", "$$QuestTextHouseBookshelf$$", "$$QuestTextHouseCovStash$$"});
     case QuestType::TutorialTalkToQuestGivers:
         return LocSystem::buildKey(t) +
                tutorialLines(goals, talkToLines({NpcType::Warmaster, NpcType::Apothecary, NpcType::Steward}));

@@ -20,7 +20,10 @@
 
 namespace {
 
-void writeRef(PackedData& out, const Entity* entity) { out.writeInt(entity ? entity->entityNumber : -1); }
+void writeRef(PackedData& out, const Entity* entity)
+{
+    out.writeInt(entity ? entity->entityNumber : -1);
+}
 
 Entity* findSaved(int number)
 {

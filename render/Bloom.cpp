@@ -26,7 +26,7 @@ Array<BloomTap> bloomBlurTaps(int taps, float intensity)
     for (int j = -taps; j <= taps; ++j) {
         const float weight = base * (1.0f - float(j * j) / (n * n));
         if (weight >= 0.01f)
-            out.push_back(BloomTap {j, weight});
+            out.push_back(BloomTap{j, weight});
     }
     return out;
 }
@@ -114,8 +114,7 @@ void GraphicsSystem::drawBloom()
     // the bright parts keep much of their light.
     const int darkenPasses = bloomDarkenPassesVar_.getInt();
     for (int i = 0; i < darkenPasses; ++i)
-        drawTextureQuad(stateCache_, bloomScreenTexture_, 0.0f, 0.0f, screenS, screenT, 1.0f, GL_DST_COLOR,
-                        GL_ZERO);
+        drawTextureQuad(stateCache_, bloomScreenTexture_, 0.0f, 0.0f, screenS, screenT, 1.0f, GL_DST_COLOR, GL_ZERO);
     copyFramebuffer(bloomTexture_, size, size);
 
     const Array<BloomTap> taps = bloomBlurTaps(bloomBlurVar_.getInt(), bloomIntensityVar_.getFloat());

@@ -95,8 +95,8 @@ void draw(ScreenDrawing& screen)
 
     const auto* black = dynamic_cast<const Shader*>(resolveHandle(graphics->getNamedTexture(blackTextureKind)));
     if (black)
-        screen.drawImage(black, 0.0f, 0.0f, ScreenDrawing::uiWidth - 1.0f, panelBottom - 1.0f, white, 1.0f, false,
-                         true, false, false);
+        screen.drawImage(black, 0.0f, 0.0f, ScreenDrawing::uiWidth - 1.0f, panelBottom - 1.0f, white, 1.0f, false, true,
+                         false, false);
 
     // The typed line, the rest of an offered name in red, the blinking cursor.
     String input = debug->getInputLine();

@@ -29,8 +29,8 @@ void putShort(uint8_t* out, uint16_t value)
 }
 
 // Gathers the block at (x, y) of a level into sixteen positions.
-void gatherBlock(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t x,
-                 uint32_t y, uint8_t rgb[16][3], uint8_t alpha[16], bool inside[16])
+void gatherBlock(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t x, uint32_t y,
+                 uint8_t rgb[16][3], uint8_t alpha[16], bool inside[16])
 {
     const uint32_t columns = std::min<uint32_t>(4, width - x);
     const uint32_t rows = std::min<uint32_t>(4, height - y);
@@ -140,14 +140,9 @@ void encodeDxt5AlphaBlock(const uint8_t alpha[16], const bool inside[16], uint8_
             a1 = std::max<int>(a1, alpha[k]);
         }
     // a0 <= a1 selects the six-value palette with 0 and 255 beside it.
-    const int palette[8] = {a0,
-                            a1,
-                            (4 * a0 + a1 + 2) / 5,
-                            (3 * a0 + 2 * a1 + 2) / 5,
-                            (2 * a0 + 3 * a1 + 2) / 5,
-                            (a0 + 4 * a1 + 2) / 5,
-                            0,
-                            255};
+    const int palette[8] = {
+        a0, a1, (4 * a0 + a1 + 2) / 5, (3 * a0 + 2 * a1 + 2) / 5, (2 * a0 + 3 * a1 + 2) / 5, (a0 + 4 * a1 + 2) / 5,
+        0,  255};
     uint64_t bits = 0;
     for (int k = 0; k < 16; ++k) {
         if (!inside[k])

@@ -138,8 +138,8 @@ void EffectSystem::drawBeam(Beam& beam, RenderSurfaceQueue& queue)
         // A huge beam or a tiny segment length is held to what the batch can take.
         segments = count >= 1.0f ? (count < 1000.0f ? int(count) : 1000) : 1;
     }
-    queue.addBeamSurface(beam.start, beam.end, segments, d->size, d->minOffset, d->maxOffset, d->startSize,
-                         d->endSize, shaderOf(*d), beam.color, beam.fade, int32_t(beam.jitterSeed));
+    queue.addBeamSurface(beam.start, beam.end, segments, d->size, d->minOffset, d->maxOffset, d->startSize, d->endSize,
+                         shaderOf(*d), beam.color, beam.fade, int32_t(beam.jitterSeed));
 }
 
 // ---------------------------------------------------------------------------
@@ -249,8 +249,8 @@ void EffectSystem::startAttachedSwipe(EffectEntity* entity, const String& fileNa
     int attachment = -1;
     int first = -1;
     int second = -1;
-    if (!qualifies(entity, true) || !findAttachment(entity, firstTag, secondTag, attachmentTag, attachment, first,
-                                                    second))
+    if (!qualifies(entity, true) ||
+        !findAttachment(entity, firstTag, secondTag, attachmentTag, attachment, first, second))
         return;
     Swipe* swipe = findAttachedSwipe(entity, first, second, attachment, fileName);
     if (!swipe) {

@@ -6,7 +6,7 @@
 #include "foundation/TextParser.h"
 #include "render/model/ModelProcessors.h"
 
-std::atomic<uint32_t> EffectFileResource::generation_ {0};
+std::atomic<uint32_t> EffectFileResource::generation_{0};
 
 float RandomValue::evaluate() const
 {
@@ -244,7 +244,7 @@ Resource* loadRecord(const String& fileName, const char* data, int size)
     return record;
 }
 
-} // namespace
+}  // namespace
 
 void EffectDefinition::parseValue(TextParser& parser, RandomValue& value)
 {
@@ -337,8 +337,8 @@ void registerEffectProcessors()
     ResourceManager* manager = ResourceManager::instance();
     if (!manager)
         return;
-    manager->addFileProcessor("eff", EffectDefinition::load, EffectDefinition::createDefault, graphicsMemory, true,
-                              "", true, nullptr);
+    manager->addFileProcessor("eff", EffectDefinition::load, EffectDefinition::createDefault, graphicsMemory, true, "",
+                              true, nullptr);
     manager->addFileProcessor("bem", BeamDefinition::load, noDefinition, graphicsMemory, true, "", true, nullptr);
     manager->addFileProcessor("swp", SwipeDefinition::load, noDefinition, graphicsMemory, true, "", true, nullptr);
 }

@@ -90,7 +90,7 @@ public:
     float circleRadius = 0.0f;
     // Start on the sphere's or circle's surface rather than inside it.
     bool onSurface = false;
-    Color color {1.0f, 1.0f, 1.0f};
+    Color color{1.0f, 1.0f, 1.0f};
     int32_t spawnCount = 0;
     RandomValue scale = RandomValue::constant(1.0f);
     RandomVector3 velocity;
@@ -146,7 +146,7 @@ public:
     // Seconds over which a stopped beam fades out; 0 or less: at once.
     float maxAge = 1.0f;
     float alpha = 1.0f;
-    Color color {1.0f, 1.0f, 1.0f};
+    Color color{1.0f, 1.0f, 1.0f};
     float length = 100.0f;
     int32_t numSegments = 0;
     float segmentLength = 0.0f;
@@ -170,7 +170,7 @@ public:
     // are recorded already faded.
     float maxAge = 1.0f;
     float alpha = 1.0f;
-    Color color {1.0f, 1.0f, 1.0f};
+    Color color{1.0f, 1.0f, 1.0f};
     float updateTime = 0.05f;
 
     void parse(TextParser& parser, const String& fileName);

@@ -6,8 +6,8 @@
 #include "client/ClientFrontEnd.h"
 #include "foundation/Random.h"
 #include "render/GraphicsSystem.h"
-#include "ui/UISystem.h"
 #include "sound/SoundSystem.h"
+#include "ui/UISystem.h"
 
 EffectSystem* EffectSystem::instance_ = nullptr;
 

@@ -106,7 +106,7 @@ struct Particle {
     Vector3 velocity;
     // Degrees per second.
     Vector3 angularVelocity;
-    Color color {1.0f, 1.0f, 1.0f};
+    Color color{1.0f, 1.0f, 1.0f};
     int32_t bounces = 0;
     bool flat = false;
 
@@ -171,7 +171,7 @@ struct Emitter {
     // Spawning continuously.
     bool active = false;
     // Fixed at creation for colours from the item rarity or the covenant.
-    Color color {1.0f, 1.0f, 1.0f};
+    Color color{1.0f, 1.0f, 1.0f};
     int32_t lineTagIndex = -1;
 };
 
@@ -187,7 +187,7 @@ struct Beam {
     Position3 start;
     Position3 end;
     Vector3 randomEndOffset;
-    Color color {1.0f, 1.0f, 1.0f};
+    Color color{1.0f, 1.0f, 1.0f};
     uint32_t jitterSeed = 0;
     float changeTimer = 0.0f;
 };

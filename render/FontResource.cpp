@@ -33,7 +33,9 @@ Shader* makeGlyphShader(const String& textureName)
 
 }
 
-FontResource::FontResource() : charIndexes_(charCount, -1), charData_(charCount) {}
+FontResource::FontResource() : charIndexes_(charCount, -1), charData_(charCount)
+{
+}
 
 FontResource::~FontResource() = default;
 
@@ -98,8 +100,8 @@ String FontResource::parse(const char* text, int size)
         entry.width = parser.getInt(false);
         entry.height = parser.getInt(false);
         // -1 marks an unused entry.
-        if (damage.empty() && (entry.width < -1 || entry.width > maxGlyphPixels || entry.height < -1 ||
-                               entry.height > maxGlyphPixels))
+        if (damage.empty() &&
+            (entry.width < -1 || entry.width > maxGlyphPixels || entry.height < -1 || entry.height > maxGlyphPixels))
             damage = formatString("glyph %d is %d by %d pixels", glyph, entry.width, entry.height);
         charData_[glyph] = entry;
     }

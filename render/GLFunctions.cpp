@@ -57,7 +57,9 @@ void put(const char* name, std::initializer_list<double> args)
 const GLFunctions recordingTable = {
     [](GLenum cap) { put("Enable", {double(cap)}); },
     [](GLenum cap) { put("Disable", {double(cap)}); },
-    [](GLclampf r, GLclampf g, GLclampf b, GLclampf a) { put("ClearColor", {r, g, b, a}); },
+    [](GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
+        put("ClearColor", {r, g, b, a});
+    },
     [](GLclampd depth) { put("ClearDepth", {depth}); },
     [](GLint s) { put("ClearStencil", {double(s)}); },
     [](GLbitfield mask) { put("Clear", {double(mask)}); },
@@ -65,7 +67,9 @@ const GLFunctions recordingTable = {
     [] { put("Flush", {}); },
     [] { put("Finish", {}); },
     []() -> GLenum { return recorder ? recorder->takeError() : GLenum(GL_NO_ERROR); },
-    [](GLint x, GLint y, GLsizei w, GLsizei h) { put("Viewport", {double(x), double(y), double(w), double(h)}); },
+    [](GLint x, GLint y, GLsizei w, GLsizei h) {
+        put("Viewport", {double(x), double(y), double(w), double(h)});
+    },
     [](GLenum mode) { put("MatrixMode", {double(mode)}); },
     [] { put("LoadIdentity", {}); },
     [](const GLfloat* m) {
@@ -73,53 +77,84 @@ const GLFunctions recordingTable = {
         if (recorder)
             recorder->setLastMatrix(m);
     },
-    [](GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) { put("Ortho", {l, r, b, t, n, f}); },
-    [](GLenum pname, GLint param) { put("PixelStorei", {double(pname), double(param)}); },
+    [](GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
+        put("Ortho", {l, r, b, t, n, f});
+    },
+    [](GLenum pname, GLint param) {
+        put("PixelStorei", {double(pname), double(param)});
+    },
     [](GLenum mode) { put("CullFace", {double(mode)}); },
     [](GLenum mode) { put("FrontFace", {double(mode)}); },
-    [](GLfloat r, GLfloat g, GLfloat b, GLfloat a) { put("Color4f", {r, g, b, a}); },
-    [](GLubyte r, GLubyte g, GLubyte b, GLubyte a) { put("Color4ub", {double(r), double(g), double(b), double(a)}); },
-    [](GLenum target, GLenum pname, GLint param) { put("TexParameteri", {double(target), double(pname), double(param)}); },
-    [](GLenum target, GLenum pname, GLint param) { put("TexEnvi", {double(target), double(pname), double(param)}); },
+    [](GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+        put("Color4f", {r, g, b, a});
+    },
+    [](GLubyte r, GLubyte g, GLubyte b, GLubyte a) {
+        put("Color4ub", {double(r), double(g), double(b), double(a)});
+    },
+    [](GLenum target, GLenum pname, GLint param) {
+        put("TexParameteri", {double(target), double(pname), double(param)});
+    },
+    [](GLenum target, GLenum pname, GLint param) {
+        put("TexEnvi", {double(target), double(pname), double(param)});
+    },
     [](GLenum mode) { put("ShadeModel", {double(mode)}); },
-    [](GLenum face, GLenum mode) { put("PolygonMode", {double(face), double(mode)}); },
+    [](GLenum face, GLenum mode) {
+        put("PolygonMode", {double(face), double(mode)});
+    },
     [](GLuint mask) { put("StencilMask", {double(mask)}); },
-    [](GLenum func, GLint ref, GLuint mask) { put("StencilFunc", {double(func), double(ref), double(mask)}); },
-    [](GLenum fail, GLenum zfail, GLenum zpass) { put("StencilOp", {double(fail), double(zfail), double(zpass)}); },
+    [](GLenum func, GLint ref, GLuint mask) {
+        put("StencilFunc", {double(func), double(ref), double(mask)});
+    },
+    [](GLenum fail, GLenum zfail, GLenum zpass) {
+        put("StencilOp", {double(fail), double(zfail), double(zpass)});
+    },
     [](GLenum func) { put("DepthFunc", {double(func)}); },
     [](GLboolean flag) { put("DepthMask", {double(flag)}); },
     [](GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
         put("ColorMask", {double(r), double(g), double(b), double(a)});
     },
-    [](GLenum func, GLclampf ref) { put("AlphaFunc", {double(func), ref}); },
-    [](GLenum s, GLenum d) { put("BlendFunc", {double(s), double(d)}); },
-    [](GLenum target, GLuint texture) { put("BindTexture", {double(target), double(texture)}); },
+    [](GLenum func, GLclampf ref) {
+        put("AlphaFunc", {double(func), ref});
+    },
+    [](GLenum s, GLenum d) {
+        put("BlendFunc", {double(s), double(d)});
+    },
+    [](GLenum target, GLuint texture) {
+        put("BindTexture", {double(target), double(texture)});
+    },
     [](GLenum mode) { put("Begin", {double(mode)}); },
     [] { put("End", {}); },
-    [](GLfloat x, GLfloat y, GLfloat z) { put("Vertex3f", {x, y, z}); },
-    [](GLfloat s, GLfloat t) { put("TexCoord2f", {s, t}); },
+    [](GLfloat x, GLfloat y, GLfloat z) {
+        put("Vertex3f", {x, y, z});
+    },
+    [](GLfloat s, GLfloat t) {
+        put("TexCoord2f", {s, t});
+    },
     [] { put("PushMatrix", {}); },
     [] { put("PopMatrix", {}); },
     [](GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, GLvoid*) {
         put("ReadPixels", {double(x), double(y), double(w), double(h), double(format), double(type)});
     },
     [](GLenum target, GLint level, GLint xOffset, GLint yOffset, GLint x, GLint y, GLsizei w, GLsizei h) {
-        put("CopyTexSubImage2D", {double(target), double(level), double(xOffset), double(yOffset), double(x),
-                                  double(y), double(w), double(h)});
+        put("CopyTexSubImage2D", {double(target), double(level), double(xOffset), double(yOffset), double(x), double(y),
+                                  double(w), double(h)});
     },
-    [](GLenum target, GLenum pname, GLfloat param) { put("TexParameterf", {double(target), double(pname), param}); },
-    [](GLsizei n, const GLuint* textures) { put("DeleteTextures", {double(n), n > 0 ? double(textures[0]) : 0.0}); },
-    [](GLenum target, GLint level, GLint internalFormat, GLsizei w, GLsizei h, GLint border, GLenum format,
-       GLenum type, const void* pixels) {
-        put("TexImage2D", {double(target), double(level), double(internalFormat), double(w), double(h),
-                           double(border), double(format), double(type)});
+    [](GLenum target, GLenum pname, GLfloat param) {
+        put("TexParameterf", {double(target), double(pname), param});
+    },
+    [](GLsizei n, const GLuint* textures) {
+        put("DeleteTextures", {double(n), n > 0 ? double(textures[0]) : 0.0});
+    },
+    [](GLenum target, GLint level, GLint internalFormat, GLsizei w, GLsizei h, GLint border, GLenum format, GLenum type,
+       const void* pixels) {
+        put("TexImage2D", {double(target), double(level), double(internalFormat), double(w), double(h), double(border),
+                           double(format), double(type)});
         if (recorder)
             recorder->keepUpload(level, w, h, format, w * h * (format == GL_RGBA ? 4 : 3), pixels);
     },
-    [](GLenum target, GLint level, GLenum format, GLsizei w, GLsizei h, GLint border, GLsizei size,
-       const void* data) {
-        put("CompressedTexImage2D", {double(target), double(level), double(format), double(w), double(h),
-                                     double(border), double(size)});
+    [](GLenum target, GLint level, GLenum format, GLsizei w, GLsizei h, GLint border, GLsizei size, const void* data) {
+        put("CompressedTexImage2D",
+            {double(target), double(level), double(format), double(w), double(h), double(border), double(size)});
         if (recorder)
             recorder->keepUpload(level, w, h, format, size, data);
     },
@@ -138,14 +173,20 @@ const GLFunctions recordingTable = {
     [](GLint size, GLenum type, GLsizei stride, const void*) {
         put("ColorPointer", {double(size), double(type), double(stride)});
     },
-    [](GLfloat r, GLfloat g, GLfloat b) { put("Color3f", {r, g, b}); },
+    [](GLfloat r, GLfloat g, GLfloat b) {
+        put("Color3f", {r, g, b});
+    },
     [](GLenum mode, GLsizei count, GLenum type, const void*) {
         put("DrawElements", {double(mode), double(count), double(type)});
     },
-    [](GLint first, GLsizei count) { put("LockArrays", {double(first), double(count)}); },
+    [](GLint first, GLsizei count) {
+        put("LockArrays", {double(first), double(count)});
+    },
     [] { put("UnlockArrays", {}); },
     [](GLfloat width) { put("LineWidth", {width}); },
-    [](GLint factor, GLushort pattern) { put("LineStipple", {double(factor), double(pattern)}); },
+    [](GLint factor, GLushort pattern) {
+        put("LineStipple", {double(factor), double(pattern)});
+    },
 };
 
 }

@@ -54,16 +54,16 @@ struct GLFunctions {
     void (*PushMatrix)();
     void (*PopMatrix)();
     void (*ReadPixels)(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels);
-    void (*CopyTexSubImage2D)(GLenum target, GLint level, GLint xOffset, GLint yOffset, GLint x, GLint y,
-                              GLsizei width, GLsizei height);
+    void (*CopyTexSubImage2D)(GLenum target, GLint level, GLint xOffset, GLint yOffset, GLint x, GLint y, GLsizei width,
+                              GLsizei height);
     // Texture uploads and parameters.
     void (*TexParameterf)(GLenum target, GLenum pname, GLfloat param);
     void (*DeleteTextures)(GLsizei n, const GLuint* textures);
-    void (*TexImage2D)(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
-                       GLint border, GLenum format, GLenum type, const void* pixels);
+    void (*TexImage2D)(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
+                       GLenum format, GLenum type, const void* pixels);
     // An extension entry point the platform looks up with the context; without it nothing is uploaded.
-    void (*CompressedTexImage2D)(GLenum target, GLint level, GLenum internalFormat, GLsizei width,
-                                 GLsizei height, GLint border, GLsizei size, const void* data);
+    void (*CompressedTexImage2D)(GLenum target, GLint level, GLenum internalFormat, GLsizei width, GLsizei height,
+                                 GLint border, GLsizei size, const void* data);
     void (*GetFloatv)(GLenum pname, GLfloat* params);
     // Client arrays and the batched draw.
     void (*EnableClientState)(GLenum array);

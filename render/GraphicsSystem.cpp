@@ -87,17 +87,28 @@ struct NamedShader {
     int kind;
 };
 const NamedShader namedShaders[] = {
-    {"TextureNameUIBlack", false, 6},        {"TextureNameWhite", false, 6},
-    {"TextureNameCircle", false, 6},         {"TextureNameX", false, 6},
-    {"TextureNamePlus", false, 6},           {"TextureNameMinus", false, 6},
-    {"TextureNameMissingTile", false, 6},    {"TextureNameEmptyTile", false, 1},
-    {"TextureNameGradiantWhite", false, 6},  {"TextureNameShadow", false, 5},
-    {"TextureNameProjectedShadow", false, 5}, {"ProjectedShadowTransparent", true, 5},
-    {"TextureNameOutlineCyan", false, 5},    {"TextureNameOutlineGreen", false, 5},
-    {"TextureNameOutlineWhite", false, 5},   {"TextureNameOutlineOrange", false, 5},
-    {"TextureNameOutlineBlue", false, 5},    {"TextureNameOutlineRed", false, 5},
-    {"TextureNameEffectGlowSet", false, 5},  {"TextureNameEffectGlowUnique", false, 5},
-    {"TextureNameEffectGlowArtifact", false, 5}, {"TextureNameEffectGlowLegendary", false, 5},
+    {"TextureNameUIBlack", false, 6},
+    {"TextureNameWhite", false, 6},
+    {"TextureNameCircle", false, 6},
+    {"TextureNameX", false, 6},
+    {"TextureNamePlus", false, 6},
+    {"TextureNameMinus", false, 6},
+    {"TextureNameMissingTile", false, 6},
+    {"TextureNameEmptyTile", false, 1},
+    {"TextureNameGradiantWhite", false, 6},
+    {"TextureNameShadow", false, 5},
+    {"TextureNameProjectedShadow", false, 5},
+    {"ProjectedShadowTransparent", true, 5},
+    {"TextureNameOutlineCyan", false, 5},
+    {"TextureNameOutlineGreen", false, 5},
+    {"TextureNameOutlineWhite", false, 5},
+    {"TextureNameOutlineOrange", false, 5},
+    {"TextureNameOutlineBlue", false, 5},
+    {"TextureNameOutlineRed", false, 5},
+    {"TextureNameEffectGlowSet", false, 5},
+    {"TextureNameEffectGlowUnique", false, 5},
+    {"TextureNameEffectGlowArtifact", false, 5},
+    {"TextureNameEffectGlowLegendary", false, 5},
     {"TextureNameLoadingScreen", false, 5},
 };
 
@@ -238,8 +249,8 @@ public:
     Vector3 toRenderVector(const Position3& position) override { return graphics_.toRenderVector(position); }
     // showSkel's bones, in the placed model's space.
     void drawLine3D(const Vector3& from, const Vector3& to) override { graphics_.drawDebugLine3D(from, to); }
-    bool shouldCullModel(const ModelResource* model, const Position3& position, int animation, float frame,
-                         float scale, const Matrix3x3& rotation) override
+    bool shouldCullModel(const ModelResource* model, const Position3& position, int animation, float frame, float scale,
+                         const Matrix3x3& rotation) override
     {
         return graphics_.shouldCullModel(model, graphics_.toRenderVector(position), animation, int(frame), scale,
                                          &rotation);
@@ -272,7 +283,8 @@ void GraphicsSystem::registerCommands()
     CommandSystem* commands = CommandSystem::instance();
     if (commands) {
         TextureBuild::registerCommands(*commands);
-        commands->addCommand("generateTextures", generateTexturesCommand, "", "", "Generates a bunch of general textures");
+        commands->addCommand("generateTextures", generateTexturesCommand, "", "",
+                             "Generates a bunch of general textures");
         commands->addCommand("vidRestart", vidRestartCommand, "", "", "Restarts the graphics system");
         registerTextEventCommands(*commands);
         commands->addCommand("setHighestAntiAliasingMode", setHighestAntiAliasingModeCommand, "", "",
@@ -458,8 +470,7 @@ void GraphicsSystem::createSurfaceSystems()
     uploader->setFilteringQuality(filteringQualityVar_.getInt());
     uploader->setTextureQuality(textureQualityVar_.getInt());
     uploader->setCompressedTextures(hasExtension("GL_EXT_texture_compression_s3tc", false));
-    uploader->initAnisotropy(hasExtension("GL_EXT_texture_filter_anisotropic", false),
-                             anisotropicValueVar_.getFloat());
+    uploader->initAnisotropy(hasExtension("GL_EXT_texture_filter_anisotropic", false), anisotropicValueVar_.getFloat());
     uploader->applyAnisotropy(anisotropicVar_.getBool(), anisotropicValueVar_.getFloat());
     releaseContext();
 }
@@ -744,41 +755,64 @@ const ResourceHandle& GraphicsSystem::getNamedTexture(int kind) const
 {
     // Handle positions: fonts 0-6 (small default 0, default 1), then the textures from 7.
     switch (kind) {
-    case 1: return namedHandles_[7];   // UIBlack
-    case 2: return namedHandles_[0];   // small default font
-    case 3: return namedHandles_[1];   // default font
-    case 4: return namedHandles_[9];   // Circle
-    case 5: return namedHandles_[16];  // Shadow
-    case 6: return namedHandles_[10];  // X
-    case 7: return namedHandles_[11];  // Plus
-    case 8: return namedHandles_[12];  // Minus
-    case 9: return namedHandles_[13];  // MissingTile
-    case 10: return namedHandles_[14]; // EmptyTile
-    case 11: return namedHandles_[15]; // GradiantWhite
-    default: return namedHandles_[8];  // White
+    case 1:
+        return namedHandles_[7];  // UIBlack
+    case 2:
+        return namedHandles_[0];  // small default font
+    case 3:
+        return namedHandles_[1];  // default font
+    case 4:
+        return namedHandles_[9];  // Circle
+    case 5:
+        return namedHandles_[16];  // Shadow
+    case 6:
+        return namedHandles_[10];  // X
+    case 7:
+        return namedHandles_[11];  // Plus
+    case 8:
+        return namedHandles_[12];  // Minus
+    case 9:
+        return namedHandles_[13];  // MissingTile
+    case 10:
+        return namedHandles_[14];  // EmptyTile
+    case 11:
+        return namedHandles_[15];  // GradiantWhite
+    default:
+        return namedHandles_[8];  // White
     }
 }
 
 const ResourceHandle& GraphicsSystem::getOutlineTexture(int colorType) const
 {
     switch (colorType) {
-    case 1: return namedHandles_[24];  // Red
-    case 2: return namedHandles_[20];  // Green
-    case 3: return namedHandles_[23];  // Blue
-    case 6: return namedHandles_[22];  // Orange
-    case 8: return namedHandles_[19];  // Cyan
-    default: return namedHandles_[21]; // White
+    case 1:
+        return namedHandles_[24];  // Red
+    case 2:
+        return namedHandles_[20];  // Green
+    case 3:
+        return namedHandles_[23];  // Blue
+    case 6:
+        return namedHandles_[22];  // Orange
+    case 8:
+        return namedHandles_[19];  // Cyan
+    default:
+        return namedHandles_[21];  // White
     }
 }
 
 const ResourceHandle& GraphicsSystem::getGlowTexture(int rarity) const
 {
     switch (rarity) {
-    case 5: return namedHandles_[25];
-    case 6: return namedHandles_[26];
-    case 7: return namedHandles_[27];
-    case 8: return namedHandles_[28];
-    default: return namedHandles_[21];
+    case 5:
+        return namedHandles_[25];
+    case 6:
+        return namedHandles_[26];
+    case 7:
+        return namedHandles_[27];
+    case 8:
+        return namedHandles_[28];
+    default:
+        return namedHandles_[21];
     }
 }
 
@@ -838,7 +872,7 @@ bool GraphicsSystem::ownsContext() const
 void GraphicsSystem::setViewport(float x, float y, float width, float height, bool remember)
 {
     gl().Viewport(GLint(std::lround(x)), GLint(std::lround(y)), GLsizei(std::lround(width)),
-               GLsizei(std::lround(height)));
+                  GLsizei(std::lround(height)));
     if (remember) {
         viewX_ = x;
         viewY_ = y;

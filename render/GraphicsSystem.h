@@ -307,8 +307,7 @@ public:
     void printTextureUsage();
     // Adds the loaded textures of one extension to the overall total, and
     // those used this frame to this frame's total, in bytes.
-    void sumTextureMemory(const String& extension, bool compressed, bool mipmapped, double& thisFrame,
-                          double& overall);
+    void sumTextureMemory(const String& extension, bool compressed, bool mipmapped, double& thisFrame, double& overall);
     // Pixels in RGB(A) order as an uncompressed TGA of 3 or 4 bytes a pixel.
     static bool writeTga(const uint8_t* pixels, int width, int height, int bytesPerPixel, const String& name,
                          int folderKind);
@@ -624,8 +623,8 @@ private:
 
     CriticalSection* contextLock_ = nullptr;
     // Written under the lock; read by ownsContext from any thread.
-    std::atomic<bool> contextOwned_ {false};
-    std::atomic<ThreadId> contextOwner_ {0};
+    std::atomic<bool> contextOwned_{false};
+    std::atomic<ThreadId> contextOwner_{0};
     int contextHolds_ = 0;
 
     static GraphicsSystem* instance_;

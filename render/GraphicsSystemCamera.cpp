@@ -388,8 +388,8 @@ Vector2 GraphicsSystem::worldToScreen(const Vector3& p) const
     return {(clip.x / w + 1.0f) * 320.0f, (1.0f - clip.y / w) * 240.0f};
 }
 
-bool GraphicsSystem::getModelScreenBounds(const ModelResource* model, const Vector3& position, int animation,
-                                          int frame, float scale, Bounds2& bounds) const
+bool GraphicsSystem::getModelScreenBounds(const ModelResource* model, const Vector3& position, int animation, int frame,
+                                          float scale, Bounds2& bounds) const
 {
     Vector3 min, max;
     if (!frameBox(model, animation, frame, min, max, nullptr))
@@ -470,8 +470,8 @@ void GraphicsSystem::buildProjectedShadowMatrix(const Vector3& position, const M
                                                 const Vector4& light, Matrix4x4& out) const
 {
     // Just above the ground, so the shadow does not fight with it.
-    const Plane ground =
-        PlaneMath::buildFromPoints(Vector3(0.0f, 0.0f, 0.1f), Vector3(1.0f, 0.0f, 0.1f), Vector3(0.0f, 1.0f, 0.1f));
+    const Plane ground = PlaneMath::buildFromPoints(Vector3(0.0f, 0.0f, 0.1f), Vector3(1.0f, 0.0f, 0.1f),
+                                                    Vector3(0.0f, 1.0f, 0.1f));
     Matrix4x4 shadow;
     buildShadowMatrix(light, ground, shadow);
     out = placementMatrix(position, rotation) * shadow * worldModelView_;
@@ -596,8 +596,8 @@ void GraphicsSystem::drawCollisionGrid(bool sight)
         for (int i = -15; i <= 15; ++i) {
             Position point = cameraTarget_ + Vector2(float(i) * step, float(j) * step);
             point.snapToGrid();
-            const bool blocked =
-                world && (sight ? world->isPositionSightBlocked(point) : world->isPositionBlocked(point));
+            const bool blocked = world &&
+                                 (sight ? world->isPositionSightBlocked(point) : world->isPositionBlocked(point));
             const Vector3 at = toRenderVector(Position3(point));
             gridSquare(Vector2(at.x, at.y), blocked);
         }

@@ -25,14 +25,22 @@ namespace {
 [[maybe_unused]] const char* glErrorName(GLenum error)
 {
     switch (error) {
-    case GL_INVALID_ENUM: return "invalid enum";
-    case GL_INVALID_VALUE: return "invalid value";
-    case GL_INVALID_OPERATION: return "invalid operation";
-    case GL_STACK_OVERFLOW: return "stack overflow";
-    case GL_STACK_UNDERFLOW: return "stack underflow";
-    case GL_OUT_OF_MEMORY: return "out of memory";
-    case 0x0507: return "context lost";
-    default: return "unknown error";
+    case GL_INVALID_ENUM:
+        return "invalid enum";
+    case GL_INVALID_VALUE:
+        return "invalid value";
+    case GL_INVALID_OPERATION:
+        return "invalid operation";
+    case GL_STACK_OVERFLOW:
+        return "stack overflow";
+    case GL_STACK_UNDERFLOW:
+        return "stack underflow";
+    case GL_OUT_OF_MEMORY:
+        return "out of memory";
+    case 0x0507:
+        return "context lost";
+    default:
+        return "unknown error";
     }
 }
 
@@ -204,8 +212,8 @@ void GraphicsSystem::checkGLErrors(const char* stage, bool endOfFrame)
         const String key = formatString("%04x %s", unsigned(error), stage);
         if (loggedGLErrors_.find(key) < 0) {
             loggedGLErrors_.push_back(key);
-            logError("OpenGL reported %s (0x%04x) in the %s of frame %d\n", glErrorName(error), unsigned(error),
-                     stage, frameNumber_);
+            logError("OpenGL reported %s (0x%04x) in the %s of frame %d\n", glErrorName(error), unsigned(error), stage,
+                     frameNumber_);
         }
         if (error == 0x0507) {
             // The picture cannot come back; the game goes back to the main menu once the frame is done.
@@ -368,8 +376,8 @@ void GraphicsSystem::drawWorld(float frameSeconds)
         }
 }
 
-void GraphicsSystem::drawCellObject(int level, int column, int row, ModelResource* model,
-                                    const LevelObjectCache& cache, float tileSize, float frameSeconds)
+void GraphicsSystem::drawCellObject(int level, int column, int row, ModelResource* model, const LevelObjectCache& cache,
+                                    float tileSize, float frameSeconds)
 {
     if (!modelDrawing_)
         return;
@@ -381,8 +389,8 @@ void GraphicsSystem::drawCellObject(int level, int column, int row, ModelResourc
     // its target here. Nothing comes between the camera and a player not yet measured.
     auto* shown = const_cast<LevelObjectCache*>(&cache);
     const float minFade = model->getSettings().inWayMinFade;
-    const bool inWay = fadePlayerKnown_ && shouldFadeObject(model, centre, cache.facing, cache.scale, &fadePlayer_,
-                                                            fadePlayerBounds_);
+    const bool inWay = fadePlayerKnown_ &&
+                       shouldFadeObject(model, centre, cache.facing, cache.scale, &fadePlayer_, fadePlayerBounds_);
     shown->alpha = stepFadeAlpha(shown->alpha, inWay ? minFade : 1.0f, minFade, frameSeconds);
 
     ModelPlacement placement;

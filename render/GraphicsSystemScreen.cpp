@@ -23,8 +23,8 @@
 namespace {
 
 // The seven fonts of the named handles, in their order.
-const FontType namedFonts[] = {FontType::Default,           FontType::SmallDefault,      FontType::LargeDefault,
-                               FontType::VeryLargeDefault,  FontType::VeryLargeDefault2, FontType::VeryLargeDefault3,
+const FontType namedFonts[] = {FontType::Default,          FontType::SmallDefault,      FontType::LargeDefault,
+                               FontType::VeryLargeDefault, FontType::VeryLargeDefault2, FontType::VeryLargeDefault3,
                                FontType::VeryLargeDefault4};
 
 }
@@ -172,8 +172,8 @@ void GraphicsSystem::drawLoadingCaption()
         return;
     ScreenDrawing& screen = screenLayer_->screen;
     const Vector2 size = screen.getTextSize(FontType::SmallDefault, tip);
-    screen.drawText(FontType::SmallDefault, tip, ScreenDrawing::uiWidth / 2.0f - size.x / 2.0f, 440.0f, Color(0),
-                    true, 1.0f);
+    screen.drawText(FontType::SmallDefault, tip, ScreenDrawing::uiWidth / 2.0f - size.x / 2.0f, 440.0f, Color(0), true,
+                    1.0f);
 }
 
 void GraphicsSystem::drawModelPreview(const ResourceHandle& model, const Vector2& topLeft, const Vector2& size,

@@ -97,7 +97,8 @@ bool runJpeg(const uint8_t* bytes, size_t size, DecodeState& state)
     jpeg_create_decompress(&info);
     info.mem->max_memory_to_use = maxDecoderMemory;
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !sizeAllowed(long(info.image_width), long(info.image_height))) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
+        !sizeAllowed(long(info.image_width), long(info.image_height))) {
         std::snprintf(state.message, sizeof(state.message), "image of %ux%u", info.image_width, info.image_height);
         jpeg_destroy_decompress(&info);
         return false;
@@ -171,7 +172,7 @@ bool runPng(const uint8_t* bytes, size_t size, DecodeState& state)
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
-    PngSource source {bytes, size, 0};
+    PngSource source{bytes, size, 0};
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         std::free(state.rows);

@@ -76,8 +76,7 @@ void LightingSystem::clearLights()
         count_ = 0;
 }
 
-void LightingSystem::setLight(int index, const Position& position, const Color& color, float intensity,
-                              LightType type)
+void LightingSystem::setLight(int index, const Position& position, const Color& color, float intensity, LightType type)
 {
     if (index < 0 || index >= int(lights_.size()))
         return;
@@ -184,8 +183,7 @@ bool LightingSystem::getLightContribution(const Light& light, const Position& po
             if (distanceSquared < light.radiusSquared)
                 c = light.color;
             else
-                c = light.color *
-                    (1.0f - (distance - light.radius) / (light.radius * (falloffMaxMultiplier - 1.0f)));
+                c = light.color * (1.0f - (distance - light.radius) / (light.radius * (falloffMaxMultiplier - 1.0f)));
         }
         break;
     }

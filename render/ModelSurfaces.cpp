@@ -62,8 +62,8 @@ bool ModelRenderSurface::shouldCull()
 
 void ModelRenderSurface::draw(SurfaceBatch& batch, bool withNormals, const Shader* batchShader)
 {
-    owner->drawModelSurface(batch, entity, model, animation, framePosition, scale, meshSurface, modelIndex,
-                            withNormals, batchShader, blendAnimation, blendFrame);
+    owner->drawModelSurface(batch, entity, model, animation, framePosition, scale, meshSurface, modelIndex, withNormals,
+                            batchShader, blendAnimation, blendFrame);
 }
 
 void ModelRenderSurface::end()
@@ -236,12 +236,14 @@ void ModelDrawing::addModelSurface(const ModelPlacement& placement, int meshSurf
         const bool advanced = pass != advancedShadowPass && settings.shadowType == advancedShadowType &&
                               shader->sort != SortType::Opaque && model->getSettings().allowAdvancedShadows;
         if (advanced)
-            addModelSurface([&] {
-                ModelPlacement own = placement;
-                own.shadow = false;
-                own.shaderOverride = shader;
-                return own;
-            }(), meshSurface, modelIndex, advancedShadowPass);
+            addModelSurface(
+                [&] {
+                    ModelPlacement own = placement;
+                    own.shadow = false;
+                    own.shaderOverride = shader;
+                    return own;
+                }(),
+                meshSurface, modelIndex, advancedShadowPass);
         shader = advanced ? settings.projectedShadowTransparentShader : settings.projectedShadowShader;
         if (!shader)
             return;
@@ -343,9 +345,8 @@ void ModelDrawing::storeCache(SurfaceBatch& batch, const ModelResource& model, s
 }
 
 void ModelDrawing::drawModelSurface(SurfaceBatch& batch, EntityClient* entity, ModelResource* model, int animation,
-                                    float framePosition, float scale, int meshSurface, int modelIndex,
-                                    bool withNormals, const Shader* batchShader, int blendAnimation,
-                                    float blendFrame)
+                                    float framePosition, float scale, int meshSurface, int modelIndex, bool withNormals,
+                                    const Shader* batchShader, int blendAnimation, float blendFrame)
 {
     if (!model)
         return;
@@ -362,8 +363,7 @@ void ModelDrawing::drawModelSurface(SurfaceBatch& batch, EntityClient* entity, M
     if (!skeleton || !mesh || !file || !isDrawable(model))
         return;
     if (skeleton->getNumBones() != file->getNumBones()) {
-        logOnce("Number of bones mismatch: model - " + fileNameOf(skeleton) + ", anim - " + fileNameOf(file) +
-                "\n");
+        logOnce("Number of bones mismatch: model - " + fileNameOf(skeleton) + ", anim - " + fileNameOf(file) + "\n");
         return;
     }
     batch.setEntity(entity);

@@ -79,10 +79,15 @@ public:
     // The model-view of the placed model, the world model-view back,
     // GraphicsSystem::shouldCullModel and a white 3-D line of width 1.
     virtual void loadModelView(const Position3& /*position*/, const Matrix3x3& /*rotation*/, bool /*shadow*/,
-                               const Position3& /*light*/) {}
+                               const Position3& /*light*/)
+    {
+    }
     virtual void loadWorldModelView() {}
     virtual bool shouldCullModel(const ModelResource* /*model*/, const Position3& /*position*/, int /*animation*/,
-                                 float /*frame*/, float /*scale*/, const Matrix3x3& /*rotation*/) { return false; }
+                                 float /*frame*/, float /*scale*/, const Matrix3x3& /*rotation*/)
+    {
+        return false;
+    }
     virtual void drawLine3D(const Vector3& /*from*/, const Vector3& /*to*/) {}
     // A place in the coordinates the batch lights in.
     virtual Vector3 toRenderVector(const Position3& position) { return Vector3(position.x, position.y, position.z); }

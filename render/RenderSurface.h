@@ -34,7 +34,7 @@ struct Vertex {
     float u = 0.0f;
     float v = 0.0f;
     float alpha = 1.0f;
-    Color color {1.0f, 1.0f, 1.0f};
+    Color color{1.0f, 1.0f, 1.0f};
 };
 
 // One line of a swipe: two ends and an alpha.

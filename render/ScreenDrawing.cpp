@@ -134,11 +134,20 @@ FontType ScreenDrawing::getScaledFont(FontType font) const
 {
     int base = 0;
     switch (font) {
-    case FontType::SmallDefault: base = 12; break;
-    case FontType::Default: base = 16; break;
-    case FontType::LargeDefault: base = 20; break;
-    case FontType::VeryLargeDefault: base = 24; break;
-    default: return font;
+    case FontType::SmallDefault:
+        base = 12;
+        break;
+    case FontType::Default:
+        base = 16;
+        break;
+    case FontType::LargeDefault:
+        base = 20;
+        break;
+    case FontType::VeryLargeDefault:
+        base = 24;
+        break;
+    default:
+        return font;
     }
     const float s = float(settings.screenHeight) * float(base) / uiHeight;
     if (s >= 48.0f)
@@ -291,8 +300,8 @@ bool ScreenDrawing::walkText(const TextFont& font, const UCString& source, float
             const int metricsSpace = getFontCharIndex(*metrics, L' ');
             const int imageSpace = getFontCharIndex(*image, L' ');
             if (metricsSpace >= 0 && imageSpace >= 0)
-                penX += 5.0f * getScaledCharWidth(metrics->getCharData(metricsSpace),
-                                                  image->getCharData(imageSpace)) + 1.0f;
+                penX += 5.0f * getScaledCharWidth(metrics->getCharData(metricsSpace), image->getCharData(imageSpace)) +
+                        1.0f;
             continue;
         }
         const int metricsIndex = getFontCharIndex(*metrics, c);
@@ -355,8 +364,8 @@ void ScreenDrawing::appendGlyphs(const Array<PlacedGlyph>& glyphs, float alpha)
             current = glyph.imageFont;
             batch_.beginBatch(current->getShader());
         }
-        batch_.addScreenQuadUV(glyph.x0, glyph.y0, glyph.x1, glyph.y1, glyph.color, alpha, glyph.s1, glyph.t2,
-                               glyph.s2, glyph.t1);
+        batch_.addScreenQuadUV(glyph.x0, glyph.y0, glyph.x1, glyph.y1, glyph.color, alpha, glyph.s1, glyph.t2, glyph.s2,
+                               glyph.t1);
     }
     if (current)
         batch_.flushBatch(nullptr, true);
@@ -415,9 +424,9 @@ void ScreenDrawing::drawImage(const Shader* shader, float x1, float y1, float x2
     float v = 1.0f;
     if (tiled || tiledToFit) {
         const auto* texture = dynamic_cast<const TextureResource*>(shader->stages[0]->texture.getResource());
-        const Vector2 repeat = texture ? getTileRepeat(x2 - x1, y2 - y1, texture->width(), texture->height(),
-                                                       tiledToFit)
-                                       : Vector2();
+        const Vector2 repeat = texture
+                                   ? getTileRepeat(x2 - x1, y2 - y1, texture->width(), texture->height(), tiledToFit)
+                                   : Vector2();
         u = repeat.x;
         v = repeat.y;
     }
@@ -425,8 +434,8 @@ void ScreenDrawing::drawImage(const Shader* shader, float x1, float y1, float x2
     batch_.flushBatch(nullptr, noLighting);
 }
 
-void ScreenDrawing::buildCooldownTriangles(float x1, float y1, float x2, float y2, float remaining,
-                                           const Color& color, float alpha, Array<Vertex>& out)
+void ScreenDrawing::buildCooldownTriangles(float x1, float y1, float x2, float y2, float remaining, const Color& color,
+                                           float alpha, Array<Vertex>& out)
 {
     out.clear();
     const float e = std::clamp(std::isfinite(remaining) ? remaining : 0.0f, 0.0f, 1.0f);
@@ -438,7 +447,7 @@ void ScreenDrawing::buildCooldownTriangles(float x1, float y1, float x2, float y
         float ax, ay, bx, by, from, to;
     };
     const Piece pieces[5] = {
-        {cx, y1, x1, y1, 0.0f, 0.125f}, {x1, y1, x1, y2, 0.125f, 0.375f}, {x1, y2, x2, y2, 0.375f, 0.625f},
+        {cx, y1, x1, y1, 0.0f, 0.125f},   {x1, y1, x1, y2, 0.125f, 0.375f}, {x1, y2, x2, y2, 0.375f, 0.625f},
         {x2, y2, x2, y1, 0.625f, 0.875f}, {x2, y1, cx, y1, 0.875f, 1.0f},
     };
     const float w = x2 - x1;

@@ -134,8 +134,8 @@ public:
     // The five triangles from the centre that cover the part of the
     // rectangle that remains (remaining in 0..1), measured clockwise from
     // the top centre. Positions in UI units; texture coordinates follow.
-    static void buildCooldownTriangles(float x1, float y1, float x2, float y2, float remaining,
-                                       const Color& color, float alpha, Array<Vertex>& out);
+    static void buildCooldownTriangles(float x1, float y1, float x2, float y2, float remaining, const Color& color,
+                                       float alpha, Array<Vertex>& out);
     void drawCooldownOverlay(const Shader* shader, float x1, float y1, float x2, float y2, const Color& color,
                              float alpha, float remaining);
 

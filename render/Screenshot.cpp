@@ -80,15 +80,16 @@ bool writeGreyImage(const char* name, int width, int height, F value)
 
 bool GraphicsSystem::generateTextures()
 {
-    bool written = writeGreyImage("whiteSwipe.tga", 64, 64, [](int i, int j) {
-        return std::max(0.0f, float(i + j) / 126.0f - 0.3f);
-    });
+    bool written = writeGreyImage("whiteSwipe.tga", 64, 64,
+                                  [](int i, int j) { return std::max(0.0f, float(i + j) / 126.0f - 0.3f); });
     written = writeGreyImage("swipeSquare.tga", 64, 64, [](int, int j) { return float(j) / 63.0f; }) && written;
-    written = writeGreyImage("whiteStar.tga", 16, 16, [](int column, int row) {
-        const float a = 1.0f - 0.1f * float(std::abs(row - 8));
-        const float b = 1.0f - 0.1f * float(std::abs(column - 8));
-        return std::clamp(a * b * std::max(a, b), 0.0f, 1.0f);
-    }) && written;
+    written = writeGreyImage("whiteStar.tga", 16, 16,
+                             [](int column, int row) {
+                                 const float a = 1.0f - 0.1f * float(std::abs(row - 8));
+                                 const float b = 1.0f - 0.1f * float(std::abs(column - 8));
+                                 return std::clamp(a * b * std::max(a, b), 0.0f, 1.0f);
+                             }) &&
+              written;
     written = writeGreyImage("noise.tga", 64, 64, [](int, int) { return Random::getFloatRange(0.5f, 1.0f); }) &&
               written;
     return written;

@@ -45,12 +45,13 @@ void jpegErrorExit(j_common_ptr info)
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
-void jpegQuiet(j_common_ptr /*info*/) {}
+void jpegQuiet(j_common_ptr /*info*/)
+{
+}
 
 // Only plain data lives in this frame, so the jump back skips no destructor.
 // The encoded bytes are the library's (free them with std::free).
-bool encodeJpeg(const uint8_t* pixels, int width, int height, int quality, unsigned char** bytes,
-                unsigned long* size)
+bool encodeJpeg(const uint8_t* pixels, int width, int height, int quality, unsigned char** bytes, unsigned long* size)
 {
     jpeg_compress_struct info;
     JpegError error;
@@ -90,14 +91,18 @@ void pngWrite(png_structp png, png_bytep data, png_size_t count)
     out->insert(out->end(), data, data + count);
 }
 
-void pngFlush(png_structp /*png*/) {}
+void pngFlush(png_structp /*png*/)
+{
+}
 
 void pngError(png_structp png, png_const_charp /*message*/)
 {
     png_longjmp(png, 1);
 }
 
-void pngWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+void pngWarning(png_structp /*png*/, png_const_charp /*message*/)
+{
+}
 
 // The row pointers and the output belong to the caller, so the jump back
 // skips no destructor here.
@@ -119,7 +124,7 @@ bool encodePng(int width, int height, png_bytep* rows, std::vector<uint8_t>* out
     png_set_write_fn(png, out, pngWrite, pngFlush);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color_8 significant {};
+    png_color_8 significant{};
     significant.red = 8;
     significant.green = 8;
     significant.blue = 8;
@@ -160,11 +165,16 @@ bool writePng(const uint8_t* pixels, int width, int height, const String& path, 
 ScreenshotFormat screenshotFormat(int type)
 {
     switch (type) {
-    case 0: return {"jpg", 75};
-    case 1: return {"png", 0};
-    case 2: return {"tga", 0};
-    case 3: return {"jpg", 25};
-    default: return {"jpg", 100};
+    case 0:
+        return {"jpg", 75};
+    case 1:
+        return {"png", 0};
+    case 2:
+        return {"tga", 0};
+    case 3:
+        return {"jpg", 25};
+    default:
+        return {"jpg", 100};
     }
 }
 

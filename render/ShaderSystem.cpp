@@ -1,6 +1,5 @@
 #include "render/ShaderSystem.h"
 
-
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/CriticalSection.h"
@@ -37,18 +36,14 @@ const GLName sourceFactors[] = {
 };
 
 const GLName destFactors[] = {
-    {"Zero", GL_ZERO},
-    {"One", GL_ONE},
-    {"SrcColor", GL_SRC_COLOR},
-    {"OneMinusSrcColor", GL_ONE_MINUS_SRC_COLOR},
-    {"SrcAlpha", GL_SRC_ALPHA},
-    {"OneMinusSrcAlpha", GL_ONE_MINUS_SRC_ALPHA},
-    {"DstAlpha", GL_DST_ALPHA},
-    {"OneMinusDstAlpha", GL_ONE_MINUS_DST_ALPHA},
+    {"Zero", GL_ZERO},          {"One", GL_ONE},
+    {"SrcColor", GL_SRC_COLOR}, {"OneMinusSrcColor", GL_ONE_MINUS_SRC_COLOR},
+    {"SrcAlpha", GL_SRC_ALPHA}, {"OneMinusSrcAlpha", GL_ONE_MINUS_SRC_ALPHA},
+    {"DstAlpha", GL_DST_ALPHA}, {"OneMinusDstAlpha", GL_ONE_MINUS_DST_ALPHA},
 };
 
 const GLName comparisons[] = {
-    {"Never", GL_NEVER},   {"Less", GL_LESS},         {"Equal", GL_EQUAL},   {"LEqual", GL_LEQUAL},
+    {"Never", GL_NEVER},     {"Less", GL_LESS},         {"Equal", GL_EQUAL},   {"LEqual", GL_LEQUAL},
     {"Greater", GL_GREATER}, {"NotEqual", GL_NOTEQUAL}, {"GEqual", GL_GEQUAL}, {"Always", GL_ALWAYS},
 };
 
@@ -173,8 +168,8 @@ void buildForKind(const String& name, Shader& shader, int kind)
         shader.depthTest = false;
         shader.depthWrite = false;
         shader.useMipMaps = false;
-        stage->clampU = stage->clampV =
-            ShaderKind(kind) == ShaderKind::InterfaceTiled ? GLenum(GL_REPEAT) : GLenum(GL_CLAMP_TO_EDGE);
+        stage->clampU = stage->clampV = ShaderKind(kind) == ShaderKind::InterfaceTiled ? GLenum(GL_REPEAT)
+                                                                                       : GLenum(GL_CLAMP_TO_EDGE);
         codeGenerated();
         shader.sort = SortType::Transparent;
         stage->blendEnabled = true;
@@ -185,7 +180,8 @@ void buildForKind(const String& name, Shader& shader, int kind)
         break;
     }
     stage->colorMode = computeColorMode(stage->colorGen, stage->alphaGen, betterLighting());
-    const String extension = ShaderKind(kind) == ShaderKind::Cursor ? String("tga") : ShaderSystem::getTextureExtension();
+    const String extension = ShaderKind(kind) == ShaderKind::Cursor ? String("tga")
+                                                                    : ShaderSystem::getTextureExtension();
     if (ResourceManager* resources = ResourceManager::instance())
         resources->acquireResource(textureFileName(name, extension), stage->texture, kind);
     shader.addStage(stage);
@@ -384,7 +380,7 @@ void ShaderSystem::loadDefinitions()
 {
     runningIndex_ = 0;
     ShaderFile::readAssetFiles([this](const String& name, TextParser& parser) { addDefinition(name, parser); },
-                              ShaderFile::Damage::Told);
+                               ShaderFile::Damage::Told);
 }
 
 void ShaderSystem::parseDefinitions(const char* text, int length)

@@ -91,7 +91,8 @@ void SurfaceBatch::drawSurfaces(Array<RenderSurface*>& surfaces)
             beginBatch(shader);
             surface->start(*this);
         }
-        const bool needsNormals = (shader && (shader->deformsVertices || (shader->sphereLit && settings.betterLighting))) ||
+        const bool needsNormals = (shader &&
+                                   (shader->deformsVertices || (shader->sphereLit && settings.betterLighting))) ||
                                   settings.showNormals != 0;
         if (surface->shouldCull()) {
             if (EntityClient* entity = surface->getEntity())
@@ -271,8 +272,8 @@ bool SurfaceBatch::isOpaqueCoverStage(int stageIndex, float seconds) const
         return false;
     ResourceManager* manager = ResourceManager::instance();
     const ResourceHandle& texture = stage->getTexture(seconds);
-    const auto* loaded =
-        manager ? dynamic_cast<const TextureResource*>(manager->getLoadedResource(texture.getIndex())) : nullptr;
+    const auto* loaded = manager ? dynamic_cast<const TextureResource*>(manager->getLoadedResource(texture.getIndex()))
+                                 : nullptr;
     // A texture with an alpha channel may let what lies under it show.
     return loaded && loaded->glTexture > 0 && loaded->header.bitsPerPixel == 24;
 }
@@ -489,8 +490,8 @@ void SurfaceBatch::computeStageAlpha(int mode, const ShaderStage& stage, int sta
     switch (stage.alphaGen) {
     case AlphaGen::CodeGenerated:
         for (size_t i = 0; i < count; ++i)
-            vertexColors_[i] = withAlphaByte(vertexColors_[i], i < codeColors_.size() ? uint8_t(codeColors_[i] >> 24)
-                                                                                     : uint8_t(255));
+            vertexColors_[i] = withAlphaByte(vertexColors_[i],
+                                             i < codeColors_.size() ? uint8_t(codeColors_[i] >> 24) : uint8_t(255));
         return;
     case AlphaGen::StageGenerated: {
         const Array<uint8_t>& alphas = stageAlpha_[std::clamp(stageIndex, 0, Shader::maxStages - 1)];
@@ -618,8 +619,7 @@ void SurfaceBatch::applyDeformVerts()
         case DeformVertsType::Wind: {
             if (!settings.detailModelMovement)
                 return;
-            const float w =
-                deform.wave.evaluate(settings.minuteTime, (lightingOrigin_.x + lightingOrigin_.y) * 0.11f);
+            const float w = deform.wave.evaluate(settings.minuteTime, (lightingOrigin_.x + lightingOrigin_.y) * 0.11f);
             Vector3 wind = environment_.getWeatherWind();
             Vector3 direction(wind.x, wind.y, 0.0f);
             if (direction.normalize() == 0.0f)
@@ -782,10 +782,10 @@ void SurfaceBatch::addScreenQuad(float x0, float y0, float x1, float y1, const C
 void SurfaceBatch::addScreenQuadUV(float x0, float y0, float x1, float y1, const Color& color, float alpha, float u0,
                                    float vBottom, float u1, float vTop)
 {
-    Vertex b {environment_.uiToScreen(x0, y0), u0, vTop, alpha, color};
-    Vertex c {environment_.uiToScreen(x1, y0), u1, vTop, alpha, color};
-    Vertex d {environment_.uiToScreen(x1, y1), u1, vBottom, alpha, color};
-    Vertex a {environment_.uiToScreen(x0, y1), u0, vBottom, alpha, color};
+    Vertex b{environment_.uiToScreen(x0, y0), u0, vTop, alpha, color};
+    Vertex c{environment_.uiToScreen(x1, y0), u1, vTop, alpha, color};
+    Vertex d{environment_.uiToScreen(x1, y1), u1, vBottom, alpha, color};
+    Vertex a{environment_.uiToScreen(x0, y1), u0, vBottom, alpha, color};
     generateQuad(a, b, c, d);
 }
 
@@ -886,10 +886,10 @@ void SurfaceBatch::drawSwipeSurface(const SwipeRenderSurface& swipe)
         const float uCurrent = 1.0f - float(k + 1) / float(n);
         const Color previousColor = swipe.color * previous.alpha;
         const Color currentColor = swipe.color * current.alpha;
-        Vertex a {environment_.toRenderVector(previous.end), uPrevious, 0.0f, previous.alpha, previousColor};
-        Vertex b {environment_.toRenderVector(previous.start), uPrevious, 1.0f, previous.alpha, previousColor};
-        Vertex c {environment_.toRenderVector(current.start), uCurrent, 1.0f, current.alpha, currentColor};
-        Vertex d {environment_.toRenderVector(current.end), uCurrent, 0.0f, current.alpha, currentColor};
+        Vertex a{environment_.toRenderVector(previous.end), uPrevious, 0.0f, previous.alpha, previousColor};
+        Vertex b{environment_.toRenderVector(previous.start), uPrevious, 1.0f, previous.alpha, previousColor};
+        Vertex c{environment_.toRenderVector(current.start), uCurrent, 1.0f, current.alpha, currentColor};
+        Vertex d{environment_.toRenderVector(current.end), uCurrent, 0.0f, current.alpha, currentColor};
         generateQuad(a, b, c, d);
     }
 }

@@ -206,7 +206,7 @@ private:
     Array<Color> savedColors_;
     Array<PackedRGBAColor> codeColors_;
     Array<uint8_t> stageAlpha_[Shader::maxStages];
-    Color constantColor_ {1.0f, 1.0f, 1.0f};
+    Color constantColor_{1.0f, 1.0f, 1.0f};
     float constantAlpha_ = 1.0f;
     Vector3 lightingOrigin_;
     Matrix3x3 rotation_;

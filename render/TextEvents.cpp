@@ -385,8 +385,7 @@ void GraphicsSystem::addTextEvent(const String& text, float x, float y, float se
 
 void GraphicsSystem::showCenterMessage(const String& text)
 {
-    addTextEvent(text, textEventPlaces_.centre.x, textEventPlaces_.centre.y, 1.5f, int(TextEventKind::Boxed), 1,
-                 false);
+    addTextEvent(text, textEventPlaces_.centre.x, textEventPlaces_.centre.y, 1.5f, int(TextEventKind::Boxed), 1, false);
 }
 
 void GraphicsSystem::updateTextEvents(float frameSeconds)
@@ -411,15 +410,30 @@ void GraphicsSystem::drawTextEvents(int layer, float frameSeconds)
     textEvents_.draw(layer, frame, textEventPlaces_, getScreenDrawing());
 }
 
-void GraphicsSystem::clearTextEvents() { textEvents_.clear(); }
+void GraphicsSystem::clearTextEvents()
+{
+    textEvents_.clear();
+}
 
-void GraphicsSystem::hideTextEvents() { textEvents_.hideAll(); }
+void GraphicsSystem::hideTextEvents()
+{
+    textEvents_.hideAll();
+}
 
-void GraphicsSystem::hideOldestTextEvent() { textEvents_.hideOldest(); }
+void GraphicsSystem::hideOldestTextEvent()
+{
+    textEvents_.hideOldest();
+}
 
-const TextMessage* GraphicsSystem::findTextEvent(int kind) const { return textEvents_.find(kind); }
+const TextMessage* GraphicsSystem::findTextEvent(int kind) const
+{
+    return textEvents_.find(kind);
+}
 
-bool GraphicsSystem::isTextEventLogScrolled() const { return textEvents_.isLogScrolled(); }
+bool GraphicsSystem::isTextEventLogScrolled() const
+{
+    return textEvents_.isLogScrolled();
+}
 
 void GraphicsSystem::scrollTextEvents(bool back)
 {
@@ -430,7 +444,10 @@ void GraphicsSystem::scrollTextEvents(bool back)
         textEvents_.scrollForward(hold);
 }
 
-void GraphicsSystem::saveTextEvents(PackedData& stream) const { textEvents_.save(stream); }
+void GraphicsSystem::saveTextEvents(PackedData& stream) const
+{
+    textEvents_.save(stream);
+}
 
 bool GraphicsSystem::loadTextEvents(int version, PackedData& stream)
 {

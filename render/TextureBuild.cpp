@@ -282,8 +282,7 @@ void TgaImage::free()
     bitsPerPixel_ = 0;
 }
 
-bool writeTgaFile(const uint8_t* pixels, int width, int height, int bytesPerPixel, const String& name,
-                  int folderKind)
+bool writeTgaFile(const uint8_t* pixels, int width, int height, int bytesPerPixel, const String& name, int folderKind)
 {
     if (!pixels || width < 1 || height < 1 || width > 65535 || height > 65535 ||
         (bytesPerPixel != 3 && bytesPerPixel != 4))
@@ -343,8 +342,7 @@ int convertTexture(const String& fileName, int newWidth, int newHeight)
             return 0;
         }
         if (newWidth > maxSide || newHeight > maxSide) {
-            logError("New size %dx%d of %s is larger than a texture may be\n", newWidth, newHeight,
-                     fileName.c_str());
+            logError("New size %dx%d of %s is larger than a texture may be\n", newWidth, newHeight, fileName.c_str());
             return 0;
         }
         std::vector<uint8_t> out(tgaHeaderSize + size_t(newWidth) * newHeight * 4, 0);

@@ -55,8 +55,7 @@ private:
 // Writes pixels in red-green-blue(-alpha) order as an uncompressed TGA with
 // rows as given (descriptor 0: bottom-up); false when the file is not
 // written whole.
-bool writeTgaFile(const uint8_t* pixels, int width, int height, int bytesPerPixel, const String& name,
-                  int folderKind);
+bool writeTgaFile(const uint8_t* pixels, int width, int height, int bytesPerPixel, const String& name, int folderKind);
 
 // The conversion commands. Each logs what it made and what failed, and
 // answers the number of files written.

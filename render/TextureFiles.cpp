@@ -215,9 +215,9 @@ bool CtxLayout::read(const uint8_t* bytes, int64_t size, String& why)
     levelCount = readWord(bytes + 12);
     const char* fourCC = reinterpret_cast<const char*>(bytes + 16);
     // Any other code is read as DXT5.
-    kind = std::memcmp(fourCC, "DXT1", 4) == 0 ? DxtKind::Dxt1
+    kind = std::memcmp(fourCC, "DXT1", 4) == 0   ? DxtKind::Dxt1
            : std::memcmp(fourCC, "DXT3", 4) == 0 ? DxtKind::Dxt3
-                                                  : DxtKind::Dxt5;
+                                                 : DxtKind::Dxt5;
     if (width < 1 || height < 1 || width > maxSide || height > maxSide) {
         why = formatString("size %ux%u", width, height);
         return false;
@@ -442,7 +442,8 @@ Resource* readRtx(const String& fileName, char* data, int size, int /*parameter*
     for (uint32_t i = 0; i < levels; ++i)
         total += int64_t(levelSide(width, i)) * levelSide(height, i) * bytesPerPixel;
     if (rtxHeaderSize + total > size)
-        return refuse(fileName, formatString("%lld bytes of levels in a file of %d", static_cast<long long>(total), size));
+        return refuse(fileName,
+                      formatString("%lld bytes of levels in a file of %d", static_cast<long long>(total), size));
 
     auto* texture = new TextureResource();
     texture->setKeepData(false);

@@ -12,12 +12,9 @@ using Row = KeyRow<Attachment>;
 
 // Alternatives resolve only against attachments listed before this one.
 const std::array attachmentRows{
-    Row("ModelName", &Attachment::ModelName),
-    Row("SkinName", &Attachment::SkinName),
-    Row("TagName", &Attachment::TagName),
-    Row("ItemName", &Attachment::ItemName),
-    Row("Scale", &Attachment::Scale),
-    Row("RandomAttachment", &Attachment::randomAttachments),
+    Row("ModelName", &Attachment::ModelName), Row("SkinName", &Attachment::SkinName),
+    Row("TagName", &Attachment::TagName),     Row("ItemName", &Attachment::ItemName),
+    Row("Scale", &Attachment::Scale),         Row("RandomAttachment", &Attachment::randomAttachments),
 };
 
 }  // namespace

@@ -20,8 +20,8 @@ public:
 
     String ModelName;  // empty: no model
     String SkinName;
-    String TagName;    // tag of the carrier's model
-    String ItemName;   // entry name of an item that goes with it; empty: none
+    String TagName;   // tag of the carrier's model
+    String ItemName;  // entry name of an item that goes with it; empty: none
     float Scale = 1.0f;
     // Owned by the game rules; only attachments listed before this one.
     Array<Attachment*> randomAttachments;

@@ -152,15 +152,17 @@ int floorToInt(float value)
 
 }  // namespace
 
-CharacterClass::CharacterClass() : baseAttributes(attributeCount, 0) {}
+CharacterClass::CharacterClass() : baseAttributes(attributeCount, 0)
+{
+}
 
 void CharacterClass::load(DatabaseEntry* entry)
 {
     readKeyTable(*this, entry ? *entry : key_table::emptyEntry(), classRows);
     // A character records its chosen trees in two stats, and the name joins them in a loop.
     if (entry)
-        PlayerChosenSkillTrees =
-            entry->clampToMaximum("PlayerChosenSkillTrees", PlayerChosenSkillTrees, maxPlayerChosenSkillTrees);
+        PlayerChosenSkillTrees = entry->clampToMaximum("PlayerChosenSkillTrees", PlayerChosenSkillTrees,
+                                                       maxPlayerChosenSkillTrees);
 }
 
 int CharacterClass::getEquipSurface(EquipedLocation location) const

@@ -136,7 +136,7 @@ public:
     float Scale = 0.0f;
     bool Male = false;
     std::array<String, attackSoundTypeCount> combatEffects;
-    Array<int> baseAttributes;  // always attributeCount values
+    Array<int> baseAttributes;       // always attributeCount values
     int PlayerChosenSkillTrees = 0;  // at most maxPlayerChosenSkillTrees
     static constexpr int maxPlayerChosenSkillTrees = 2;
     String PainSound;

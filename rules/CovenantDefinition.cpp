@@ -22,8 +22,7 @@ using Def = CovenantDefinition;
 
 using Row = KeyRow<Def>;
 
-void readPerName(const DatabaseEntry& entry, const String& key, Array<float>& out, int count,
-                 String (*nameOf)(int));
+void readPerName(const DatabaseEntry& entry, const String& key, Array<float>& out, int count, String (*nameOf)(int));
 String treatyName(int i);
 String routeName(int i);
 
@@ -344,9 +343,9 @@ const Row keyRows[] = {
     // come whole from the nearest level that gives any.
     Row("Trait", &Def::traitNames),
     Row("BaseStartItem", &readBaseStartItems),
-    Row("MoodMaxValue", +[](Def& def, const DatabaseEntry& entry, const String& key) {
-        entry.getFloatValues(key, def.moodMaxValues, true, true);
-    }),
+    Row(
+        "MoodMaxValue", +[](Def& def, const DatabaseEntry& entry,
+                            const String& key) { entry.getFloatValues(key, def.moodMaxValues, true, true); }),
     Row("MoodName", &Def::moodNames, KeyKind::TextListIfNone),
     Row("DemandChance", &readChanceLine<&Def::demandChance>),
     Row("TradeChance", &readChanceLine<&Def::tradeChance>),
@@ -365,16 +364,21 @@ const DatabaseEntry& noEntry()
     return empty;
 }
 
-void readPerName(const DatabaseEntry& entry, const String& key, Array<float>& out, int count,
-                 String (*nameOf)(int))
+void readPerName(const DatabaseEntry& entry, const String& key, Array<float>& out, int count, String (*nameOf)(int))
 {
     out.assign(size_t(count), 0.0f);
     for (int i = 0; i < count; ++i)
         out[size_t(i)] = entry.getFloat(key + nameOf(i));
 }
 
-String treatyName(int i) { return covenantTreatyNames().numToName(CovenantTreaty(i)); }
-String routeName(int i) { return tradeRouteNames().numToName(TradeRoute(i)); }
+String treatyName(int i)
+{
+    return covenantTreatyNames().numToName(CovenantTreaty(i));
+}
+String routeName(int i)
+{
+    return tradeRouteNames().numToName(TradeRoute(i));
+}
 
 float valueAt(const Array<float>& values, int index)
 {
@@ -392,7 +396,10 @@ float levelValue(const float (&values)[Def::levelCount], CovenantDifficultyLevel
 }
 
 // Every roll of a definition draws from the general stream.
-float roll(float min, float max) { return Random::getFloatRange(min, max, 0); }
+float roll(float min, float max)
+{
+    return Random::getFloatRange(min, max, 0);
+}
 
 // floor(x) as an int, held inside the int range (NaN gives 0).
 int floorToInt(double x)
@@ -530,9 +537,15 @@ float CovenantDefinition::getRelationChangeStartedRumor() const
     return roll(RelationChangeMinStartedRumor, RelationChangeMaxStartedRumor);
 }
 
-float CovenantDefinition::getDifficultyModifier() const { return roll(MinDifficultyModifier, MaxDifficultyModifier); }
+float CovenantDefinition::getDifficultyModifier() const
+{
+    return roll(MinDifficultyModifier, MaxDifficultyModifier);
+}
 
-float CovenantDefinition::getQuestXpMult() const { return roll(QuestXpMultMin, QuestXpMultMax); }
+float CovenantDefinition::getQuestXpMult() const
+{
+    return roll(QuestXpMultMin, QuestXpMultMax);
+}
 
 float CovenantDefinition::getSharedRaidSuccessRelationChange() const
 {

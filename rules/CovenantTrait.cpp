@@ -36,7 +36,9 @@ DatabaseEntry* findNamedEntry(const DatabaseEntry& entry, const String& key)
 
 }  // namespace
 
-CovenantTrait::CovenantTrait() : covMults(multiplierCount, 1.0f) {}
+CovenantTrait::CovenantTrait() : covMults(multiplierCount, 1.0f)
+{
+}
 
 void CovenantTrait::load(DatabaseEntry* entry)
 {
@@ -57,9 +59,8 @@ void CovenantTrait::load(DatabaseEntry* entry)
         add({"Name", &T::Name});
         add({"Desc", &T::Desc});
         add({"TextureName", &T::TextureName});
-        add({"StatusEffect", +[](T& trait, const DatabaseEntry& e, const String& k) {
-                 trait.statusEffect = findNamedEntry(e, k);
-             }});
+        add({"StatusEffect",
+             +[](T& trait, const DatabaseEntry& e, const String& k) { trait.statusEffect = findNamedEntry(e, k); }});
         // The key followed by each multiplier's name. A factor given as 0 is
         // kept: only an absent, empty or unreadable value leaves 1.
         add({"CovMult", +[](T& trait, const DatabaseEntry& e, const String& k) {

@@ -59,10 +59,19 @@ inline int32_t toInt32Saturated(double value)
     return value <= double(INT32_MIN) ? INT32_MIN : value >= double(INT32_MAX) ? INT32_MAX : int32_t(value);
 }
 
-inline int32_t addSaturated(int32_t a, int32_t b) { return toInt32Saturated(double(int64_t(a) + int64_t(b))); }
+inline int32_t addSaturated(int32_t a, int32_t b)
+{
+    return toInt32Saturated(double(int64_t(a) + int64_t(b)));
+}
 
-inline int32_t mulSaturated(int32_t a, int32_t b) { return toInt32Saturated(double(int64_t(a) * int64_t(b))); }
+inline int32_t mulSaturated(int32_t a, int32_t b)
+{
+    return toInt32Saturated(double(int64_t(a) * int64_t(b)));
+}
 
-inline int32_t floorSaturated(double value) { return toInt32Saturated(std::floor(value)); }
+inline int32_t floorSaturated(double value)
+{
+    return toInt32Saturated(std::floor(value));
+}
 
 }  // namespace definition_limits

@@ -81,11 +81,11 @@ const String& itemValueTypeName(ItemValueType value)
     return itemValueTypeNames[index];
 }
 
-#define NAME_TABLE(Type, function) \
-    EnumNames<Type>& function()    \
-    {                              \
-        static EnumNames<Type> table; \
-        return table;              \
+#define NAME_TABLE(Type, function)                                                                                     \
+    EnumNames<Type>& function()                                                                                        \
+    {                                                                                                                  \
+        static EnumNames<Type> table;                                                                                  \
+        return table;                                                                                                  \
     }
 NAME_TABLE(ItemTimer, itemTimerNames)
 NAME_TABLE(QuestType, questTypeNames)
@@ -159,8 +159,7 @@ void GameRules::setupEnumNames()
     fillNames(tradeRouteNames(), "TradeRoute", TradeRoute::None, tradeRoute);
     fillNames(covenantResponseNames(), "CovenantResponse", CovenantResponse::None, covenantResponse);
     fillNames(attackSoundTypeNames(), "AttackSoundType", AttackSoundType::DeadlyHit, attackSoundType);
-    fillNames(covenantMultiplierTypeNames(), "CovenantMultiplier", CovenantMultiplierType::None,
-              covenantMultiplier);
+    fillNames(covenantMultiplierTypeNames(), "CovenantMultiplier", CovenantMultiplierType::None, covenantMultiplier);
     fillNames(fontTypeNames(), "FontType", FontType::None, fontType);
     fillNames(inWayAlphaTypeNames(), "InWayAlphaType", InWayAlphaType::Never, inWayAlphaType);
     fillNames(objectTypeNames(), "ObjectType", ObjectType::Normal, objectType);

@@ -258,11 +258,11 @@ public:
     MonsterArchetype* getMonsterArchetype(int index) const;
     MonsterType* getMonsterType(int index) const;
     MonsterBaseInfo* getMonsterBaseInfo(int classIndex) const;
-    float getCovenantPowerMult(CovenantPower power) const;             // 0 outside
-    const String& getFontName(FontType font) const;                    // FontType None's outside
-    float getDeathScoreMult(int index) const;                          // 1.0 outside
-    const String& getCombatEffect(AttackSoundType type) const;         // "" outside
-    const String& getAttackSound(AttackSoundType type) const;          // "" outside
+    float getCovenantPowerMult(CovenantPower power) const;      // 0 outside
+    const String& getFontName(FontType font) const;             // FontType None's outside
+    float getDeathScoreMult(int index) const;                   // 1.0 outside
+    const String& getCombatEffect(AttackSoundType type) const;  // "" outside
+    const String& getAttackSound(AttackSoundType type) const;   // "" outside
     int getNumClasses() const { return classes.count(); }
     int getNumMonsterArchetypes() const { return monsterArchetypes.count(); }
     int getNumCovenantDefinitions() const { return covenantDefinitions.count(); }
@@ -272,23 +272,23 @@ public:
     void sizeWorldGrid() const;
 
     // Lookups by name: the first match in list order.
-    int getSkillIndex(const String& name) const;                       // ignoring case; -1
+    int getSkillIndex(const String& name) const;  // ignoring case; -1
     SkillDefinition* findSkill(const String& name) const;
     SkillDefinition* findSkillByEntry(const DatabaseEntry* entry) const;
-    SkillTree* findSkillTree(const String& name) const;                // exact
-    int getSkillTreeIndex(const String& name) const;                   // exact; -1
-    CharacterClass* findClass(const String& name) const;               // ignoring case
-    int getClassIndex(const String& name) const;                       // 0 when none
+    SkillTree* findSkillTree(const String& name) const;   // exact
+    int getSkillTreeIndex(const String& name) const;      // exact; -1
+    CharacterClass* findClass(const String& name) const;  // ignoring case
+    int getClassIndex(const String& name) const;          // 0 when none
     CharacterClass* findClassByDisplayName(const String& name) const;
-    int getClassIndexByDisplayName(const String& name) const;          // 0 when none
+    int getClassIndexByDisplayName(const String& name) const;  // 0 when none
     int getGenericMonsterClassIndex() const;
-    int getCovenantDefinitionIndex(const String& name) const;          // exact; -1
-    CovenantTrait* findCovenantTrait(const String& name) const;        // exact
-    Attachment* findAttachment(const String& name) const;              // exact
-    NpcChat* findNpcChat(const String& name) const;                    // exact
-    Personality* findPersonality(const String& name) const;            // ignoring case
-    Crime* findCrime(const DatabaseEntry* entry) const;                 // by its entry
-    MonsterType* findMonsterType(const String& name) const;            // ignoring case
+    int getCovenantDefinitionIndex(const String& name) const;    // exact; -1
+    CovenantTrait* findCovenantTrait(const String& name) const;  // exact
+    Attachment* findAttachment(const String& name) const;        // exact
+    NpcChat* findNpcChat(const String& name) const;              // exact
+    Personality* findPersonality(const String& name) const;      // ignoring case
+    Crime* findCrime(const DatabaseEntry* entry) const;          // by its entry
+    MonsterType* findMonsterType(const String& name) const;      // ignoring case
     MonsterType* getMonsterTypeByEntryId(int entryId) const;
     MonsterArchetype* findMonsterArchetype(const String& name) const;  // exact
     MonsterArchetype* findMonsterArchetypeByArchetypeName(const String& name) const;
@@ -443,30 +443,30 @@ public:
 #undef GAME_SYSTEM_KEY
 
     // Key families: prefix + enum value name (+ suffix).
-    int MaxAttribute[5] = {};                                   // "Max" + BaseStrength .. BaseSpirit
+    int MaxAttribute[5] = {};  // "Max" + BaseStrength .. BaseSpirit
     float ValueEachPoint[itemValueTypeCount] = {};
     float XpMultMonster[monsterRarityCount] = {};
     float ScoreMultMonster[monsterRarityCount] = {};
-    String ItemColor[itemRarityCount];                          // text colour codes
+    String ItemColor[itemRarityCount];  // text colour codes
     ColorType ItemColorType[itemRarityCount] = {};
     float ItemTimeOnGroundMult[itemRarityCount] = {};
     int ItemRandomMagicModifiers[itemRarityCount] = {};
     float ItemDamageMult[itemRarityCount] = {};
     float ItemArmorMult[itemRarityCount] = {};
-    String MonsterColor[monsterRarityCount];                    // text colour codes
+    String MonsterColor[monsterRarityCount];  // text colour codes
     String AttackSound[attackSoundTypeCount];
     float DirectDamagePercent[damageTypeCount] = {};
     float DamageOverTimePercent[damageTypeCount] = {};
-    float BalanceBase[itemRequirementTypeCount] = {};           // "Balance" + name + "Base"
-    float BalancePerLevel[itemRequirementTypeCount] = {};       // "Balance" + name + "PerLevel"
-    float BalanceArmorPiecePercent[itemTypeCount] = {};         // stored as fractions; types 0..18 read
+    float BalanceBase[itemRequirementTypeCount] = {};      // "Balance" + name + "Base"
+    float BalancePerLevel[itemRequirementTypeCount] = {};  // "Balance" + name + "PerLevel"
+    float BalanceArmorPiecePercent[itemTypeCount] = {};    // stored as fractions; types 0..18 read
     TradeRouteInfo TradeRoutes[tradeRouteCount];
     ColorType TreatyColor[covenantTreatyCount] = {};
     ColorType TradeRouteColor[tradeRouteCount] = {};
     float DifficultyTimeMult[covenantDifficultyLevelCount] = {};
     String CombatEffect[attackSoundTypeCount];
     String CombatElementalEffect[damageTypeCount];
-    Array<float> CovenantPowerMult;                             // one per CovenantPower
+    Array<float> CovenantPowerMult;  // one per CovenantPower
     int DifficultyMonsterLevelStart[worldDifficultyLevelCount] = {};
     int DifficultyMonsterLevelEnd[worldDifficultyLevelCount] = {};
     int DifficultyLivesChange[worldDifficultyLevelCount] = {};
@@ -494,7 +494,7 @@ public:
     float halfGridCellHeight = 0.0f;
     float gridOffsetX = 0.0f;
     float gridOffsetY = 0.0f;
-    int levelGridWidth = 0;   // grid cells
+    int levelGridWidth = 0;  // grid cells
     int levelGridHeight = 0;
     int blockGridWidth = 0;
     int blockGridHeight = 0;

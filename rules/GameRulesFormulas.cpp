@@ -6,19 +6,19 @@
 #include <cstdlib>
 
 #include "covenants/CovenantBase.h"
-#include "game/GameLinks.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "foundation/Stats.h"
+#include "game/GameLinks.h"
 #include "items/InventoryBase.h"
 #include "items/ItemBase.h"
 #include "platform/TimerSystem.h"
 #include "rules/CharacterClass.h"
 #include "rules/GameRules.h"
-#include "rules/MonsterType.h"
 #include "rules/GameRulesHelpers.h"
+#include "rules/MonsterType.h"
 
 using namespace game_rules_detail;
 
@@ -205,8 +205,7 @@ String GameRules::getItemNameColor(ItemRarity rarity, ItemType type, const Datab
 // ---------------------------------------------------------------------------
 // Kill records and monster ratings
 
-void GameRules::recordMonster(const MonsterType* type, int first, int second, int third, Stats& stats,
-                              int index) const
+void GameRules::recordMonster(const MonsterType* type, int first, int second, int third, Stats& stats, int index) const
 {
     const DatabaseEntry* entry = entryOf(type);
     stats.setStat(index, entry ? entry->getId() : -1);
@@ -279,11 +278,20 @@ String GameRules::getTreatyDescription(CovenantTreaty treaty) const
 {
     String text = getTreatyText(treaty) + "\n\n";
     switch (treaty) {
-    case CovenantTreaty::Peace: text += "$$TreatyPeaceDesc$$"; break;
-    case CovenantTreaty::NonAggressionPact: text += "$$TreatyNonAggressionPactDesc$$"; break;
-    case CovenantTreaty::MutualProtectionPact: text += "$$TreatyMutualProtectionPactDesc$$"; break;
-    case CovenantTreaty::Alliance: text += "$$TreatyAllianceDesc$$"; break;
-    default: break;
+    case CovenantTreaty::Peace:
+        text += "$$TreatyPeaceDesc$$";
+        break;
+    case CovenantTreaty::NonAggressionPact:
+        text += "$$TreatyNonAggressionPactDesc$$";
+        break;
+    case CovenantTreaty::MutualProtectionPact:
+        text += "$$TreatyMutualProtectionPactDesc$$";
+        break;
+    case CovenantTreaty::Alliance:
+        text += "$$TreatyAllianceDesc$$";
+        break;
+    default:
+        break;
     }
     return text;
 }
@@ -324,4 +332,3 @@ String GameRules::getCovenantShortNameText(const CovenantBase* covenant) const
     return ColorSystem::getColorCode(covenant->getColor()) + covenant->getShortName() +
            ColorSystem::getColorCode(ColorType::Pop);
 }
-

@@ -14,7 +14,10 @@ inline const String& emptyText()
     return empty;
 }
 
-inline bool inRange(int value, int count) { return value >= 0 && value < count; }
+inline bool inRange(int value, int count)
+{
+    return value >= 0 && value < count;
+}
 
 template <typename R>
 const DatabaseEntry* entryOf(const R* record)

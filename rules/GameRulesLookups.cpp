@@ -18,13 +18,13 @@
 #include "rules/CovenantDefinition.h"
 #include "rules/CovenantTrait.h"
 #include "rules/GameRules.h"
+#include "rules/GameRulesHelpers.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterBaseInfo.h"
 #include "rules/MonsterType.h"
 #include "rules/NpcChat.h"
 #include "skills/SkillDefinition.h"
 #include "skills/SkillTree.h"
-#include "rules/GameRulesHelpers.h"
 
 using namespace game_rules_detail;
 
@@ -70,14 +70,38 @@ int findNoCase(const Array<R*>& list, const String& name, bool useHash)
 // ---------------------------------------------------------------------------
 // Lookups by index
 
-SkillDefinition* GameRules::getSkill(int index) const { return elementAt(skills, index); }
-SkillTree* GameRules::getSkillTree(int index) const { return elementAt(skillTrees, index); }
-CharacterClass* GameRules::getClass(int index) const { return elementAt(classes, index); }
-CovenantDefinition* GameRules::getCovenantDefinition(int index) const { return elementAt(covenantDefinitions, index); }
-CovenantTrait* GameRules::getCovenantTrait(int index) const { return elementAt(covenantTraits, index); }
-MonsterArchetype* GameRules::getMonsterArchetype(int index) const { return elementAt(monsterArchetypes, index); }
-MonsterType* GameRules::getMonsterType(int index) const { return elementAt(monsterTypes, index); }
-MonsterBaseInfo* GameRules::getMonsterBaseInfo(int classIndex) const { return elementAt(monsterBaseInfos, classIndex); }
+SkillDefinition* GameRules::getSkill(int index) const
+{
+    return elementAt(skills, index);
+}
+SkillTree* GameRules::getSkillTree(int index) const
+{
+    return elementAt(skillTrees, index);
+}
+CharacterClass* GameRules::getClass(int index) const
+{
+    return elementAt(classes, index);
+}
+CovenantDefinition* GameRules::getCovenantDefinition(int index) const
+{
+    return elementAt(covenantDefinitions, index);
+}
+CovenantTrait* GameRules::getCovenantTrait(int index) const
+{
+    return elementAt(covenantTraits, index);
+}
+MonsterArchetype* GameRules::getMonsterArchetype(int index) const
+{
+    return elementAt(monsterArchetypes, index);
+}
+MonsterType* GameRules::getMonsterType(int index) const
+{
+    return elementAt(monsterTypes, index);
+}
+MonsterBaseInfo* GameRules::getMonsterBaseInfo(int classIndex) const
+{
+    return elementAt(monsterBaseInfos, classIndex);
+}
 
 float GameRules::getCovenantPowerMult(CovenantPower power) const
 {
@@ -113,9 +137,15 @@ const String& GameRules::getAttackSound(AttackSoundType type) const
 // ---------------------------------------------------------------------------
 // Lookups by name
 
-int GameRules::getSkillIndex(const String& name) const { return findNoCase(skills, name, true); }
+int GameRules::getSkillIndex(const String& name) const
+{
+    return findNoCase(skills, name, true);
+}
 
-SkillDefinition* GameRules::findSkill(const String& name) const { return getSkill(getSkillIndex(name)); }
+SkillDefinition* GameRules::findSkill(const String& name) const
+{
+    return getSkill(getSkillIndex(name));
+}
 
 SkillDefinition* GameRules::findSkillByEntry(const DatabaseEntry* entry) const
 {
@@ -127,9 +157,15 @@ SkillDefinition* GameRules::findSkillByEntry(const DatabaseEntry* entry) const
     return nullptr;
 }
 
-SkillTree* GameRules::findSkillTree(const String& name) const { return getSkillTree(getSkillTreeIndex(name)); }
+SkillTree* GameRules::findSkillTree(const String& name) const
+{
+    return getSkillTree(getSkillTreeIndex(name));
+}
 
-int GameRules::getSkillTreeIndex(const String& name) const { return findExact(skillTrees, name); }
+int GameRules::getSkillTreeIndex(const String& name) const
+{
+    return findExact(skillTrees, name);
+}
 
 CharacterClass* GameRules::findClass(const String& name) const
 {
@@ -156,7 +192,10 @@ int GameRules::getClassIndexByDisplayName(const String& name) const
     return record ? record->index : 0;
 }
 
-int GameRules::getGenericMonsterClassIndex() const { return getClassIndex("ClassMonsterGeneric"); }
+int GameRules::getGenericMonsterClassIndex() const
+{
+    return getClassIndex("ClassMonsterGeneric");
+}
 
 int GameRules::getCovenantDefinitionIndex(const String& name) const
 {
@@ -173,7 +212,10 @@ Attachment* GameRules::findAttachment(const String& name) const
     return elementAt(attachments, findExact(attachments, name));
 }
 
-NpcChat* GameRules::findNpcChat(const String& name) const { return elementAt(npcChats, findExact(npcChats, name)); }
+NpcChat* GameRules::findNpcChat(const String& name) const
+{
+    return elementAt(npcChats, findExact(npcChats, name));
+}
 
 Personality* GameRules::findPersonality(const String& name) const
 {
@@ -453,9 +495,18 @@ String randomText(const Array<String>& texts)
 
 }  // namespace
 
-String GameRules::getRandomStartGameText() const { return randomText(StartGameText); }
-String GameRules::getRandomWonGameText() const { return randomText(WonGameText); }
-String GameRules::getRandomLostGameText() const { return randomText(LostGameText); }
+String GameRules::getRandomStartGameText() const
+{
+    return randomText(StartGameText);
+}
+String GameRules::getRandomWonGameText() const
+{
+    return randomText(WonGameText);
+}
+String GameRules::getRandomLostGameText() const
+{
+    return randomText(LostGameText);
+}
 
 // ---------------------------------------------------------------------------
 // Fill rules
@@ -486,4 +537,3 @@ bool GameRules::hasFillTarget(const DatabaseEntry* source) const
     float chance = 0.0f;
     return getFillTarget(source, 0, chance) != nullptr;
 }
-

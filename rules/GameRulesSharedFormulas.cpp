@@ -16,7 +16,10 @@ using namespace game_rules_detail;
 
 namespace {
 
-float clampChance(float chance) { return Math::forceRange(0.0f, 1.0f, true, chance); }
+float clampChance(float chance)
+{
+    return Math::forceRange(0.0f, 1.0f, true, chance);
+}
 
 // A product of repeated multiplications, as the curves are defined.
 float power(float base, int exponent)
@@ -73,11 +76,16 @@ float GameRules::getPriceIncreaseMult(float value) const
 float GameRules::getArmorValueMult(ItemRequirementType type) const
 {
     switch (type) {
-    case ItemRequirementType::ArmorCloth: return ArmorValueMultCloth;
-    case ItemRequirementType::ArmorLeather: return ArmorValueMultLeather;
-    case ItemRequirementType::ArmorMail: return ArmorValueMultMail;
-    case ItemRequirementType::ArmorPlate: return ArmorValueMultPlate;
-    default: return 1.0f;
+    case ItemRequirementType::ArmorCloth:
+        return ArmorValueMultCloth;
+    case ItemRequirementType::ArmorLeather:
+        return ArmorValueMultLeather;
+    case ItemRequirementType::ArmorMail:
+        return ArmorValueMultMail;
+    case ItemRequirementType::ArmorPlate:
+        return ArmorValueMultPlate;
+    default:
+        return 1.0f;
     }
 }
 
@@ -127,14 +135,20 @@ AttackSoundType GameRules::getAttackSoundType(bool hit, bool critical, bool crus
         return AttackSoundType::NormalHit;
     }
     switch (missType) {
-    case MissType::Block: return AttackSoundType::Block;
+    case MissType::Block:
+        return AttackSoundType::Block;
     case MissType::Parry:
-    case MissType::Deflection: return AttackSoundType::Parry;
-    default: return AttackSoundType::NormalMiss;
+    case MissType::Deflection:
+        return AttackSoundType::Parry;
+    default:
+        return AttackSoundType::NormalMiss;
     }
 }
 
-bool GameRules::isNightHour(float hour) const { return hour < SunriseStart || hour > SunsetEnd; }
+bool GameRules::isNightHour(float hour) const
+{
+    return hour < SunriseStart || hour > SunsetEnd;
+}
 
 Color GameRules::getDayNightColor(float hour, const Color& day, const Color& night) const
 {
@@ -197,11 +211,16 @@ float GameRules::getArmorPiecePercent(ItemType type) const
 float GameRules::getInfluenceMult(int source) const
 {
     switch (source) {
-    case 0: return InfluenceMultCombatXp;
-    case 1: return InfluenceMultSecretXp;
-    case 2: return InfluenceMultQuestXp;
-    case 3: return InfluenceMultExplorationXp;
-    default: return 0.0f;
+    case 0:
+        return InfluenceMultCombatXp;
+    case 1:
+        return InfluenceMultSecretXp;
+    case 2:
+        return InfluenceMultQuestXp;
+    case 3:
+        return InfluenceMultExplorationXp;
+    default:
+        return 0.0f;
     }
 }
 
@@ -282,20 +301,31 @@ EquipedLocation GameRules::getEquipLocationForItemType(ItemType type)
     if (index >= 0 && index <= int(ItemType::Feet))
         return EquipedLocation(index);
     switch (type) {
-    case ItemType::Ring: return EquipedLocation::Ring1;
-    case ItemType::Jewelry: return EquipedLocation::Jewelry1;
-    case ItemType::HandPrimary: return EquipedLocation::HandPrimary;
-    case ItemType::HandSecondary: return EquipedLocation::HandSecondary;
+    case ItemType::Ring:
+        return EquipedLocation::Ring1;
+    case ItemType::Jewelry:
+        return EquipedLocation::Jewelry1;
+    case ItemType::HandPrimary:
+        return EquipedLocation::HandPrimary;
+    case ItemType::HandSecondary:
+        return EquipedLocation::HandSecondary;
     // An either-hand item starts in the primary hand; its alternate is the
     // secondary one, so it can be placed without the player.
-    case ItemType::HandEither: return EquipedLocation::HandPrimary;
-    case ItemType::HandBoth: return EquipedLocation::HandPrimary;
-    case ItemType::Ranged: return EquipedLocation::Ranged;
-    default: return EquipedLocation::None;
+    case ItemType::HandEither:
+        return EquipedLocation::HandPrimary;
+    case ItemType::HandBoth:
+        return EquipedLocation::HandPrimary;
+    case ItemType::Ranged:
+        return EquipedLocation::Ranged;
+    default:
+        return EquipedLocation::None;
     }
 }
 
-int GameRules::applyOffset(int base, int offset) { return offset == -1 ? -1 : base + offset; }
+int GameRules::applyOffset(int base, int offset)
+{
+    return offset == -1 ? -1 : base + offset;
+}
 
 int GameRules::getItemRarityRandomMagicModifiers(ItemRarity rarity) const
 {
@@ -342,7 +372,10 @@ float GameRules::getRandomSpouseReputation() const
     return Random::getFloatRange(ReputationStartSpouseMin, ReputationStartSpouseMax);
 }
 
-int GameRules::getRandomStartHappiness() const { return Random::getIntRange(HappinessStartMin, HappinessStartMax); }
+int GameRules::getRandomStartHappiness() const
+{
+    return Random::getIntRange(HappinessStartMin, HappinessStartMax);
+}
 
 namespace {
 
@@ -370,6 +403,5 @@ float GameRules::getArmorReduction(int armor, int level) const
 
 float GameRules::getResistanceReduction(int resistance, int level) const
 {
-    return reduction(resistance, level, ResistanceReasonablePerLevel, ResistanceReasonableBase,
-                     ResistanceMaxPercent);
+    return reduction(resistance, level, ResistanceReasonablePerLevel, ResistanceReasonableBase, ResistanceMaxPercent);
 }

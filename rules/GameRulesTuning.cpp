@@ -15,9 +15,18 @@
 
 namespace {
 
-void readKey(const DatabaseEntry& entry, const char* key, int& out) { out = entry.getInt(key); }
-void readKey(const DatabaseEntry& entry, const char* key, float& out) { out = entry.getFloat(key); }
-void readKey(const DatabaseEntry& entry, const char* key, String& out) { out = entry.getString(key); }
+void readKey(const DatabaseEntry& entry, const char* key, int& out)
+{
+    out = entry.getInt(key);
+}
+void readKey(const DatabaseEntry& entry, const char* key, float& out)
+{
+    out = entry.getFloat(key);
+}
+void readKey(const DatabaseEntry& entry, const char* key, String& out)
+{
+    out = entry.getString(key);
+}
 
 // The plain keys' rows, per reading group.
 using Row = KeyRow<GameRules>;
@@ -77,8 +86,7 @@ const Array<Row>& plainKeyRows(int group)
 
 // One key per enum value: prefix + name + suffix.
 template <typename T, typename NameOf>
-void readFamily(const DatabaseEntry& entry, const char* prefix, const char* suffix, int count, NameOf nameOf,
-                T* out)
+void readFamily(const DatabaseEntry& entry, const char* prefix, const char* suffix, int count, NameOf nameOf, T* out)
 {
     for (int i = 0; i < count; ++i) {
         const String key = String(prefix) + nameOf(i) + suffix;
@@ -94,20 +102,62 @@ void readColorTypeFamily(const DatabaseEntry& entry, const char* prefix, int cou
         out[i] = colorTypeFromName(entry.getString(String(prefix) + nameOf(i)));
 }
 
-String statName(int i) { return characterStatToName(CharacterStat(i)); }
-String valueName(int i) { return itemValueTypeName(ItemValueType(i)); }
-String monsterRarity(int i) { return monsterRarityName(MonsterRarity(i)); }
-String itemRarity(int i) { return itemRarityToName(ItemRarity(i)); }
-String attackSound(int i) { return attackSoundTypeNames().numToName(AttackSoundType(i)); }
-String damageType(int i) { return damageTypeName(DamageType(i)); }
-String requirement(int i) { return itemRequirementTypeName(ItemRequirementType(i)); }
-String itemType(int i) { return itemTypeName(ItemType(i)); }
-String tradeRoute(int i) { return tradeRouteNames().numToName(TradeRoute(i)); }
-String treaty(int i) { return covenantTreatyNames().numToName(CovenantTreaty(i)); }
-String covenantDifficulty(int i) { return covenantDifficultyLevelName(CovenantDifficultyLevel(i)); }
-String covenantPower(int i) { return covenantPowerNames().numToName(CovenantPower(i)); }
-String worldDifficulty(int i) { return worldDifficultyLevelName(WorldDifficultyLevel(i)); }
-String rumorPlanning(int i) { return rumorPlanningNames().numToName(RumorPlanning(i)); }
+String statName(int i)
+{
+    return characterStatToName(CharacterStat(i));
+}
+String valueName(int i)
+{
+    return itemValueTypeName(ItemValueType(i));
+}
+String monsterRarity(int i)
+{
+    return monsterRarityName(MonsterRarity(i));
+}
+String itemRarity(int i)
+{
+    return itemRarityToName(ItemRarity(i));
+}
+String attackSound(int i)
+{
+    return attackSoundTypeNames().numToName(AttackSoundType(i));
+}
+String damageType(int i)
+{
+    return damageTypeName(DamageType(i));
+}
+String requirement(int i)
+{
+    return itemRequirementTypeName(ItemRequirementType(i));
+}
+String itemType(int i)
+{
+    return itemTypeName(ItemType(i));
+}
+String tradeRoute(int i)
+{
+    return tradeRouteNames().numToName(TradeRoute(i));
+}
+String treaty(int i)
+{
+    return covenantTreatyNames().numToName(CovenantTreaty(i));
+}
+String covenantDifficulty(int i)
+{
+    return covenantDifficultyLevelName(CovenantDifficultyLevel(i));
+}
+String covenantPower(int i)
+{
+    return covenantPowerNames().numToName(CovenantPower(i));
+}
+String worldDifficulty(int i)
+{
+    return worldDifficultyLevelName(WorldDifficultyLevel(i));
+}
+String rumorPlanning(int i)
+{
+    return rumorPlanningNames().numToName(RumorPlanning(i));
+}
 
 // The item types that have an armour share: Head .. Tome.
 constexpr int armorPieceTypeCount = 19;
@@ -138,8 +188,7 @@ void GameRules::readFamilies(const DatabaseEntry& entry, KeyGroup group)
         readFamily(entry, "Item", "DamageMult", itemRarityCount, itemRarity, ItemDamageMult);
         readFamily(entry, "Item", "ArmorMult", itemRarityCount, itemRarity, ItemArmorMult);
         for (int i = 0; i < monsterRarityCount; ++i)
-            MonsterColor[i] =
-                ColorSystem::getColorCodeByName(entry.getString("Monster" + monsterRarity(i) + "Color"));
+            MonsterColor[i] = ColorSystem::getColorCodeByName(entry.getString("Monster" + monsterRarity(i) + "Color"));
         readFamily(entry, "AttackSound", "", attackSoundTypeCount, attackSound, AttackSound);
         readFamily(entry, "DirectDamagePercent", "", damageTypeCount, damageType, DirectDamagePercent);
         readFamily(entry, "DamageOverTimePercent", "", damageTypeCount, damageType, DamageOverTimePercent);
@@ -150,8 +199,9 @@ void GameRules::readFamilies(const DatabaseEntry& entry, KeyGroup group)
     readFamily(entry, "Balance", "Base", itemRequirementTypeCount, requirement, BalanceBase);
     readFamily(entry, "Balance", "PerLevel", itemRequirementTypeCount, requirement, BalancePerLevel);
     for (int i = 0; i < itemTypeCount; ++i)
-        BalanceArmorPiecePercent[i] =
-            i < armorPieceTypeCount ? entry.getFloat("BalanceArmorPiecePercent" + itemType(i)) * 0.01f : 0.0f;
+        BalanceArmorPiecePercent[i] = i < armorPieceTypeCount
+                                          ? entry.getFloat("BalanceArmorPiecePercent" + itemType(i)) * 0.01f
+                                          : 0.0f;
     readFonts(entry);
     for (int i = 0; i < tradeRouteCount; ++i) {
         const String stem = "TradeRoute" + tradeRoute(i);
@@ -161,8 +211,7 @@ void GameRules::readFamilies(const DatabaseEntry& entry, KeyGroup group)
     }
     readColorTypeFamily(entry, "TreatyColor", covenantTreatyCount, treaty, TreatyColor);
     readColorTypeFamily(entry, "TradeRouteColor", tradeRouteCount, tradeRoute, TradeRouteColor);
-    readFamily(entry, "DifficultyTimeMult", "", covenantDifficultyLevelCount, covenantDifficulty,
-               DifficultyTimeMult);
+    readFamily(entry, "DifficultyTimeMult", "", covenantDifficultyLevelCount, covenantDifficulty, DifficultyTimeMult);
     readFamily(entry, "CombatEffect", "", attackSoundTypeCount, attackSound, CombatEffect);
     readFamily(entry, "CombatElementalEffect", "", damageTypeCount, damageType, CombatElementalEffect);
     CovenantPowerMult.assign(size_t(covenantPowerCount), 0.0f);
@@ -182,8 +231,7 @@ void GameRules::readFamilies(const DatabaseEntry& entry, KeyGroup group)
     readFamily(entry, "RumorChance", "", rumorPlanningCount, rumorPlanning, RumorChance);
 }
 
-void GameRules::readLevelMultipliers(const DatabaseEntry& entry, const char* keyFormat, int maxLevel,
-                                     Array<float>& out)
+void GameRules::readLevelMultipliers(const DatabaseEntry& entry, const char* keyFormat, int maxLevel, Array<float>& out)
 {
     const int last = maxLevel > 0 ? maxLevel : 0;
     out.assign(size_t(last) + 1, 0.0f);
@@ -238,8 +286,8 @@ void GameRules::loadLevelGeometry(const DatabaseEntry* entry)
     if (!(cellsPerTile >= 0.0f))
         cellsPerTile = 0.0f;
     if (cellsPerTile > float(maxGridCellsPerTile)) {
-        logWarning("GameSystem: %g grid cells along a tile is above its maximum %d; %d is used\n",
-                   double(cellsPerTile), maxGridCellsPerTile, maxGridCellsPerTile);
+        logWarning("GameSystem: %g grid cells along a tile is above its maximum %d; %d is used\n", double(cellsPerTile),
+                   maxGridCellsPerTile, maxGridCellsPerTile);
         cellsPerTile = float(maxGridCellsPerTile);
     }
     gridCellsPerTile = int(cellsPerTile);

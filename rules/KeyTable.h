@@ -22,22 +22,22 @@ enum class KeyKind {
     Int,
     Float,
     Flag,
-    InverseFlag,          // stored as "not the key"
+    InverseFlag,  // stored as "not the key"
     Text,
-    Color,                // through the colour parser; absent gives black
+    Color,  // through the colour parser; absent gives black
     TextList,
-    TextListIfNone,       // the base entries' values only when the chain gives none
+    TextListIfNone,  // the base entries' values only when the chain gives none
     IntList,
     FloatList,
-    Entry,                // the entry of that name; none for an empty or unknown name
-    EntryList,            // names without an entry are dropped
-    EntryListWithGaps,    // a name without an entry keeps an empty place
-    IntPerDamageType,     // the key followed by each damage type's name
+    Entry,              // the entry of that name; none for an empty or unknown name
+    EntryList,          // names without an entry are dropped
+    EntryListWithGaps,  // a name without an entry keeps an empty place
+    IntPerDamageType,   // the key followed by each damage type's name
     FloatPerDamageType,
-    TextPerAttackSound,   // the key followed by each attack sound kind's name
-    Attachments,          // resolved by exact name, unknown names dropped
-    NpcChats,             // resolved by exact name, unknown names dropped
-    Custom,               // read by the row's own function
+    TextPerAttackSound,  // the key followed by each attack sound kind's name
+    Attachments,         // resolved by exact name, unknown names dropped
+    NpcChats,            // resolved by exact name, unknown names dropped
+    Custom,              // read by the row's own function
 };
 
 using DamageTypeInts = std::array<int, damageTypeCount>;
@@ -48,34 +48,42 @@ template <typename R>
 struct KeyRow {
     using CustomReader = void (*)(R& record, const DatabaseEntry& entry, const String& key);
     using Member = std::variant<int R::*, float R::*, bool R::*, String R::*, Color R::*, Array<String> R::*,
-                                Array<int> R::*, Array<float> R::*, DatabaseEntry* R::*,
-                                Array<DatabaseEntry*> R::*, DamageTypeInts R::*, DamageTypeFloats R::*,
-                                AttackSoundTexts R::*, Array<Attachment*> R::*, Array<NpcChat*> R::*,
-                                CustomReader>;
+                                Array<int> R::*, Array<float> R::*, DatabaseEntry * R::*, Array<DatabaseEntry*> R::*,
+                                DamageTypeInts R::*, DamageTypeFloats R::*, AttackSoundTexts R::*,
+                                Array<Attachment*> R::*, Array<NpcChat*> R::*, CustomReader>;
 
     KeyRow(const char* key, int R::*member) : key(key), member(member), kind(KeyKind::Int) {}
     KeyRow(const char* key, int R::*member, int defaultInt)
-        : key(key), member(member), kind(KeyKind::Int), defaultInt(defaultInt) {}
+        : key(key), member(member), kind(KeyKind::Int), defaultInt(defaultInt)
+    {
+    }
     KeyRow(const char* key, float R::*member) : key(key), member(member), kind(KeyKind::Float) {}
     KeyRow(const char* key, float R::*member, float defaultFloat)
-        : key(key), member(member), kind(KeyKind::Float), defaultFloat(defaultFloat) {}
+        : key(key), member(member), kind(KeyKind::Float), defaultFloat(defaultFloat)
+    {
+    }
     KeyRow(const char* key, bool R::*member, KeyKind kind = KeyKind::Flag) : key(key), member(member), kind(kind) {}
     KeyRow(const char* key, bool R::*member, bool defaultFlag)
-        : key(key), member(member), kind(KeyKind::Flag), defaultInt(defaultFlag ? 1 : 0) {}
+        : key(key), member(member), kind(KeyKind::Flag), defaultInt(defaultFlag ? 1 : 0)
+    {
+    }
     KeyRow(const char* key, String R::*member) : key(key), member(member), kind(KeyKind::Text) {}
     KeyRow(const char* key, Color R::*member) : key(key), member(member), kind(KeyKind::Color) {}
     KeyRow(const char* key, Array<String> R::*member, KeyKind kind = KeyKind::TextList)
-        : key(key), member(member), kind(kind) {}
+        : key(key), member(member), kind(kind)
+    {
+    }
     KeyRow(const char* key, Array<int> R::*member) : key(key), member(member), kind(KeyKind::IntList) {}
     KeyRow(const char* key, Array<float> R::*member) : key(key), member(member), kind(KeyKind::FloatList) {}
     KeyRow(const char* key, DatabaseEntry* R::*member) : key(key), member(member), kind(KeyKind::Entry) {}
-    KeyRow(const char* key, Array<DatabaseEntry*> R::*member, KeyKind kind)
-        : key(key), member(member), kind(kind) {}
+    KeyRow(const char* key, Array<DatabaseEntry*> R::*member, KeyKind kind) : key(key), member(member), kind(kind) {}
     KeyRow(const char* key, DamageTypeInts R::*member) : key(key), member(member), kind(KeyKind::IntPerDamageType) {}
-    KeyRow(const char* key, DamageTypeFloats R::*member)
-        : key(key), member(member), kind(KeyKind::FloatPerDamageType) {}
-    KeyRow(const char* key, AttackSoundTexts R::*member)
-        : key(key), member(member), kind(KeyKind::TextPerAttackSound) {}
+    KeyRow(const char* key, DamageTypeFloats R::*member) : key(key), member(member), kind(KeyKind::FloatPerDamageType)
+    {
+    }
+    KeyRow(const char* key, AttackSoundTexts R::*member) : key(key), member(member), kind(KeyKind::TextPerAttackSound)
+    {
+    }
     KeyRow(const char* key, Array<Attachment*> R::*member) : key(key), member(member), kind(KeyKind::Attachments) {}
     KeyRow(const char* key, Array<NpcChat*> R::*member) : key(key), member(member), kind(KeyKind::NpcChats) {}
     KeyRow(const char* key, CustomReader reader) : key(key), member(reader), kind(KeyKind::Custom) {}
@@ -183,7 +191,8 @@ void readKeyTable(R& record, const DatabaseEntry& entry, const Rows& rows)
         case KeyKind::TextList:
         case KeyKind::TextListIfNone: {
             const bool onlyIfNone = row.kind == KeyKind::TextListIfNone;
-            fits = applyTo<Array<String>>(record, m, [&](Array<String>& v) { entry.getValues(lookup, v, true, onlyIfNone); });
+            fits = applyTo<Array<String>>(record, m,
+                                          [&](Array<String>& v) { entry.getValues(lookup, v, true, onlyIfNone); });
             break;
         }
         case KeyKind::IntList:
@@ -198,8 +207,9 @@ void readKeyTable(R& record, const DatabaseEntry& entry, const Rows& rows)
         case KeyKind::EntryList:
         case KeyKind::EntryListWithGaps: {
             const bool keepGaps = row.kind == KeyKind::EntryListWithGaps;
-            fits = applyTo<Array<DatabaseEntry*>>(
-                record, m, [&](Array<DatabaseEntry*>& v) { key_table::readEntryList(entry, key, v, keepGaps); });
+            fits = applyTo<Array<DatabaseEntry*>>(record, m, [&](Array<DatabaseEntry*>& v) {
+                key_table::readEntryList(entry, key, v, keepGaps);
+            });
             break;
         }
         case KeyKind::IntPerDamageType:
@@ -224,11 +234,13 @@ void readKeyTable(R& record, const DatabaseEntry& entry, const Rows& rows)
             });
             break;
         case KeyKind::Attachments:
-            fits = applyTo<Array<Attachment*>>(
-                record, m, [&](Array<Attachment*>& v) { key_table::readAttachments(entry, key, v); });
+            fits = applyTo<Array<Attachment*>>(record, m, [&](Array<Attachment*>& v) {
+                key_table::readAttachments(entry, key, v);
+            });
             break;
         case KeyKind::NpcChats:
-            fits = applyTo<Array<NpcChat*>>(record, m, [&](Array<NpcChat*>& v) { key_table::readNpcChats(entry, key, v); });
+            fits = applyTo<Array<NpcChat*>>(record, m,
+                                            [&](Array<NpcChat*>& v) { key_table::readNpcChats(entry, key, v); });
             break;
         case KeyKind::Custom:
             if (const auto* reader = std::get_if<typename KeyRow<R>::CustomReader>(&m)) {

@@ -55,7 +55,7 @@ public:
     // The key table load reads, in load order (after the name).
     static const Array<KeyRow<MonsterArchetype>>& keyRows();
 
-    String name;  // the entry's name
+    String name;         // the entry's name
     int classIndex = 0;  // Class, by class name; 0 when unknown
     float BaseAggressionRange = 0.0f;
     float BaseHidingAggressionRange = 0.0f;

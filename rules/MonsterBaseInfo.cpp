@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -31,7 +31,10 @@ int valueAtLevel(float base, float growth, int level)
     return truncateToInt(float(level - 1) * growth + base);
 }
 
-String attributeName(int i) { return characterStatToName(CharacterStat(int(CharacterStat::Strength) + i)); }
+String attributeName(int i)
+{
+    return characterStatToName(CharacterStat(int(CharacterStat::Strength) + i));
+}
 
 }  // namespace
 

@@ -14,9 +14,15 @@ constexpr float attackerSightRange = 300.0f;
 
 }  // namespace
 
-Skill::Skill() { useCheckTimer.setRegistered(); }
+Skill::Skill()
+{
+    useCheckTimer.setRegistered();
+}
 
-void Skill::think(float seconds) { thinkAndKeepPassive(seconds); }
+void Skill::think(float seconds)
+{
+    thinkAndKeepPassive(seconds);
+}
 
 void Skill::setParent(Sentient* newOwner)
 {
@@ -52,7 +58,7 @@ SkillUseResult Skill::checkUse(Sentient* user, Entity* target, SkillUseStage sta
         return SkillUseResult::NotLearned;
     if (!user->canUseSkill(definition->Spell, definition->BasicAttack))
         return definition->Spell && user->canUseSkill(false, definition->BasicAttack) ? SkillUseResult::SpellsBlocked
-                                                                                       : SkillUseResult::Blocked;
+                                                                                      : SkillUseResult::Blocked;
     const bool fresh = stage == SkillUseStage::New;
     if (fresh && !useCheckReady)
         return SkillUseResult::NotReady;
@@ -91,9 +97,15 @@ bool Skill::getUseFailureMessage(const Sentient* user, SkillUseResult code, Stri
 {
     kind = 5;
     switch (code) {
-    case SkillUseResult::Dead: text = "$$CantUseWhenDead$$"; return true;
-    case SkillUseResult::NotLearned: text = "$$DontHaveSkill$$"; return true;
-    case SkillUseResult::Reusing: text = "$$CantUseYet$$"; return true;
+    case SkillUseResult::Dead:
+        text = "$$CantUseWhenDead$$";
+        return true;
+    case SkillUseResult::NotLearned:
+        text = "$$DontHaveSkill$$";
+        return true;
+    case SkillUseResult::Reusing:
+        text = "$$CantUseYet$$";
+        return true;
     case SkillUseResult::NotEnoughPower: {
         // The class's own word for its power goes into the line.
         const CharacterClass* cls = user ? user->getCharacterClass() : nullptr;
@@ -102,20 +114,48 @@ bool Skill::getUseFailureMessage(const Sentient* user, SkillUseResult code, Stri
         kind = 4;
         return true;
     }
-    case SkillUseResult::NotEnoughStamina: text = "$$NotEnoughStamina$$"; kind = 4; return true;
-    case SkillUseResult::NeedsEnemy: text = "$$NeedAnEnemy$$"; return true;
-    case SkillUseResult::NeedsDeadBody: text = "$$NeedsDeadBody$$"; return true;
-    case SkillUseResult::NeedsLockableObject: text = "$$NeedsLockableObject$$"; return true;
-    case SkillUseResult::CombatOnly: text = "$$CanOnlyUseInCombat$$"; return true;
-    case SkillUseResult::OutOfRange: text = "$$OutOfRange$$"; return true;
-    case SkillUseResult::MissingState: text = "$$MissingRequirement$$"; return true;
-    case SkillUseResult::Blocked: text = "$$BlockedFromUsing$$"; return true;
-    case SkillUseResult::SpellsBlocked: text = "$$BlockedFromUsingSpells$$"; return true;
-    case SkillUseResult::Requirements: text = "$$DontMeetRequirements$$"; return true;
-    case SkillUseResult::CantSee: text = "$$CantSee$$"; return true;
-    case SkillUseResult::InViewOfEnemies: text = "$$InViewOfEnemies$$"; return true;
-    case SkillUseResult::NotEdible: text = "$$MustBeEdible$$"; return true;
-    default: return false;
+    case SkillUseResult::NotEnoughStamina:
+        text = "$$NotEnoughStamina$$";
+        kind = 4;
+        return true;
+    case SkillUseResult::NeedsEnemy:
+        text = "$$NeedAnEnemy$$";
+        return true;
+    case SkillUseResult::NeedsDeadBody:
+        text = "$$NeedsDeadBody$$";
+        return true;
+    case SkillUseResult::NeedsLockableObject:
+        text = "$$NeedsLockableObject$$";
+        return true;
+    case SkillUseResult::CombatOnly:
+        text = "$$CanOnlyUseInCombat$$";
+        return true;
+    case SkillUseResult::OutOfRange:
+        text = "$$OutOfRange$$";
+        return true;
+    case SkillUseResult::MissingState:
+        text = "$$MissingRequirement$$";
+        return true;
+    case SkillUseResult::Blocked:
+        text = "$$BlockedFromUsing$$";
+        return true;
+    case SkillUseResult::SpellsBlocked:
+        text = "$$BlockedFromUsingSpells$$";
+        return true;
+    case SkillUseResult::Requirements:
+        text = "$$DontMeetRequirements$$";
+        return true;
+    case SkillUseResult::CantSee:
+        text = "$$CantSee$$";
+        return true;
+    case SkillUseResult::InViewOfEnemies:
+        text = "$$InViewOfEnemies$$";
+        return true;
+    case SkillUseResult::NotEdible:
+        text = "$$MustBeEdible$$";
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -151,7 +191,8 @@ void Skill::updateUseCheck(float seconds)
     if (!definition)
         return;
     if (useCheckReady && ownerSentient) {
-        if (checkUse(ownerSentient, Sentient::cast(ownerSentient->getEnemy()), SkillUseStage::New, false) != SkillUseResult::Usable)
+        if (checkUse(ownerSentient, Sentient::cast(ownerSentient->getEnemy()), SkillUseStage::New, false) !=
+            SkillUseResult::Usable)
             startUseCheckTimer();
     }
     const int level = getLevel(false);

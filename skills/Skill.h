@@ -2,17 +2,17 @@
 // The server's skill object, held by a sentient's skill list: the use check
 // with its result codes and messages, and the pacing of computer-run owners.
 
+#include "foundation/Containers.h"
 #include "foundation/Position.h"
 #include "foundation/Stats.h"
-#include "foundation/Containers.h"
 #include "foundation/String.h"
 #include "skills/SkillBase.h"
 
 // The answer of the use check, in the order the check tests them.
 enum class SkillUseResult : int {
     Usable = 0,
-    NotReady = 1,           // no user or definition, or a paced owner not ready
-    Busy = 2,               // animation, pending use, morale or health share
+    NotReady = 1,  // no user or definition, or a paced owner not ready
+    Busy = 2,      // animation, pending use, morale or health share
     Dead = 3,
     NotLearned = 4,
     Reusing = 5,

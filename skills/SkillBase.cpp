@@ -6,9 +6,15 @@
 #include "skills/SkillDefinition.h"
 #include "skills/StatusEffectDefinition.h"
 
-SkillBase::SkillBase() { reuseTimer.setRegistered(); }
+SkillBase::SkillBase()
+{
+    reuseTimer.setRegistered();
+}
 
-void SkillBase::think(float seconds) { reuseTimer.update(seconds); }
+void SkillBase::think(float seconds)
+{
+    reuseTimer.update(seconds);
+}
 
 int SkillBase::getLevelStatIndex(bool ownSlot) const
 {
@@ -121,14 +127,38 @@ int SkillBase::checkUse(const Sentient* user, const Stats& stats, const Entity* 
                                        ignoreStates);
 }
 
-bool SkillBase::needsEnemy() const { return definition && definition->NeedsEnemy; }
-bool SkillBase::needsDeadBody() const { return definition && definition->NeedsDeadBody; }
-bool SkillBase::needsFriend() const { return definition && definition->NeedsFriend; }
-bool SkillBase::needsLockableObject() const { return definition && definition->NeedsLockAbleObject; }
-bool SkillBase::stopsAttacking() const { return definition && definition->StopAttacking; }
-bool SkillBase::isSpell() const { return definition && definition->Spell; }
-bool SkillBase::hasProjectile() const { return definition && !definition->Projectile.empty(); }
-bool SkillBase::hasStateRequirements() const { return definition && definition->RequiredEntityStateOne != 0; }
+bool SkillBase::needsEnemy() const
+{
+    return definition && definition->NeedsEnemy;
+}
+bool SkillBase::needsDeadBody() const
+{
+    return definition && definition->NeedsDeadBody;
+}
+bool SkillBase::needsFriend() const
+{
+    return definition && definition->NeedsFriend;
+}
+bool SkillBase::needsLockableObject() const
+{
+    return definition && definition->NeedsLockAbleObject;
+}
+bool SkillBase::stopsAttacking() const
+{
+    return definition && definition->StopAttacking;
+}
+bool SkillBase::isSpell() const
+{
+    return definition && definition->Spell;
+}
+bool SkillBase::hasProjectile() const
+{
+    return definition && !definition->Projectile.empty();
+}
+bool SkillBase::hasStateRequirements() const
+{
+    return definition && definition->RequiredEntityStateOne != 0;
+}
 
 bool SkillBase::needsDistractedEnemy() const
 {

@@ -62,7 +62,10 @@ void readPerDynamicStat(D& skill, const DatabaseEntry& entry, const String& key)
         (skill.*Member)[size_t(d)] = entry.getFloat(key + dynamicStatToName(DynamicStat(d)), 0.0f);
 }
 
-bool summons(const D& skill) { return skill.MonstersToSpawn > 0 || skill.MaxMonstersToSpawn > 0; }
+bool summons(const D& skill)
+{
+    return skill.MonstersToSpawn > 0 || skill.MaxMonstersToSpawn > 0;
+}
 
 }  // namespace
 
@@ -72,7 +75,10 @@ SkillDefinition::SkillDefinition()
     StatMult.setCount(int(CharacterStat::Num));
 }
 
-SkillDefinition::~SkillDefinition() { deleteStatusEffects(); }
+SkillDefinition::~SkillDefinition()
+{
+    deleteStatusEffects();
+}
 
 const Array<KeyRow<SkillDefinition>>& SkillDefinition::keyRows()
 {
@@ -252,9 +258,8 @@ const Array<KeyRow<SkillDefinition>>& SkillDefinition::keyRows()
         add({"MonsterSpawnAtMouse", &D::MonsterSpawnAtMouse});
         add({"MonsterResurrect", &D::MonsterResurrect});
         add({"MarkAsPet", &D::MarkAsPet});
-        add({"DespawnMonsterType", +[](D& d, const DatabaseEntry& e, const String& k) {
-                 readEntryList(e, k, d.DespawnMonsterType, true);
-             }});
+        add({"DespawnMonsterType",
+             +[](D& d, const DatabaseEntry& e, const String& k) { readEntryList(e, k, d.DespawnMonsterType, true); }});
         add({"SpawnObject", &D::SpawnObject});
         add({"SpawnObjectTime", &D::SpawnObjectTime});
         add({"SpawnFromBaseItemType", &D::SpawnFromBaseItemType});
@@ -289,7 +294,8 @@ const Array<KeyRow<SkillDefinition>>& SkillDefinition::keyRows()
         add({"DefendingDynamicStatMult", &readPerDynamicStat<&D::DefendingDynamicStatMult>});
         add({"StatChangePerAttributeChange", &D::StatChangePerAttributeChange});
         add({"StatChangePerAttributeStat", &readNamed<D, &D::StatChangePerAttributeStat, &characterStatFromName>});
-        add({"StatChangePerAttributeAttribute", &readNamed<D, &D::StatChangePerAttributeAttribute, &characterStatFromName>});
+        add({"StatChangePerAttributeAttribute",
+             &readNamed<D, &D::StatChangePerAttributeAttribute, &characterStatFromName>});
         add({"Passive", &D::Passive});
         add({"EnhanceStatusEffect", +[](D& d, const DatabaseEntry& e, const String& k) {
                  readEntryList(e, k, d.EnhanceStatusEffect, false);

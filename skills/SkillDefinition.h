@@ -100,8 +100,8 @@ struct SkillKeys {
     int PowerAdded = 0;
     bool PowerAddedOnKill = false, HaltsPowerDrop = false;
     float PowerGainOnHit = 0.0f, PowerGainOnCriticalHit = 0.0f, PowerGainOnCrushingBlow = 0.0f,
-          PowerGainOnDeepWounds = 0.0f, PowerGainWhenHit = 0.0f, PowerGainWhenBlock = 0.0f,
-          PowerGainWhenParry = 0.0f, PowerGainOnKill = 0.0f;
+          PowerGainOnDeepWounds = 0.0f, PowerGainWhenHit = 0.0f, PowerGainWhenBlock = 0.0f, PowerGainWhenParry = 0.0f,
+          PowerGainOnKill = 0.0f;
     int Heal = 0, Refresh = 0, Steal = 0;
     float HealPercent = 0.0f, HateChange = 0.0f, SilentHateChange = 0.0f, ReduceAllHate = 0.0f;
     bool RandomHateVictim = false, ClearEnemies = false, StopAttacking = false, MoraleEveryone = false;
@@ -127,10 +127,9 @@ struct SkillKeys {
     // Movement and world.
     bool Blink = false, Teleport = false, TeleportDown = false, TeleportRandom = false, TurnLeft = false,
          TurnRight = false, Hide = false, Unhide = false, Suicide = false, TryToDisappear = false;
-    float BlinkMinDist = 0.0f, BlinkMaxDist = 0.0f, WindDistance = 0.0f, WindPower = 0.0f,
-          ShutDoorDistance = 0.0f, LockDoorDistance = 0.0f;
+    float BlinkMinDist = 0.0f, BlinkMaxDist = 0.0f, WindDistance = 0.0f, WindPower = 0.0f, ShutDoorDistance = 0.0f,
+          LockDoorDistance = 0.0f;
     int TeleportDownMinLevels = 0, TeleportDownMaxLevels = 0;
-
 };
 
 template <typename R>

@@ -12,7 +12,10 @@
 namespace {
 
 // Saturated: a definition's value times a level may pass the integer limits.
-int floorToInt(float v) { return definition_limits::floorSaturated(double(v)); }
+int floorToInt(float v)
+{
+    return definition_limits::floorSaturated(double(v));
+}
 
 }  // namespace
 
@@ -33,7 +36,10 @@ int SkillDefinition::levelI(int SkillDefinition::*key, int L) const
     return definition_limits::addSaturated(base, definition_limits::mulSaturated(perLevel->*key, L - 1));
 }
 
-int SkillDefinition::levelFL(float SkillDefinition::*key, int L) const { return floorToInt(levelF(key, L)); }
+int SkillDefinition::levelFL(float SkillDefinition::*key, int L) const
+{
+    return floorToInt(levelF(key, L));
+}
 
 int SkillDefinition::levelD(float SkillDefinition::*key, float SkillDefinition::*inflation, int L) const
 {
@@ -48,17 +54,50 @@ float SkillDefinition::levelM(float base, float step, int L) const
     return base + (L > 1 && perLevel ? step : 0.0f) * float(L - 1);
 }
 
-int SkillDefinition::getPower(int L) const { return levelFL(&SkillDefinition::Power, L); }
-int SkillDefinition::getStamina(int L) const { return levelI(&SkillDefinition::Stamina, L); }
-float SkillDefinition::getReuseTime(int L) const { return levelF(&SkillDefinition::ReuseTime, L); }
-float SkillDefinition::getTotalTime(int L) const { return levelF(&SkillDefinition::TotalTime, L); }
-float SkillDefinition::getUseCheckTime(int L) const { return levelF(&SkillDefinition::UseCheckTime, L); }
-float SkillDefinition::getUseCheckChance(int L) const { return levelF(&SkillDefinition::UseCheckChance, L); }
-float SkillDefinition::getSuccessChance(int L) const { return levelF(&SkillDefinition::SuccessChance, L); }
-int SkillDefinition::getMinCharLevel(int L) const { return levelI(&SkillDefinition::MinCharLevel, L); }
-int SkillDefinition::getPowerAdded(int L) const { return levelI(&SkillDefinition::PowerAdded, L); }
-int SkillDefinition::getSteal(int L) const { return levelI(&SkillDefinition::Steal, L); }
-int SkillDefinition::getChangePowerupTries(int L) const { return levelI(&SkillDefinition::ChangePowerupTries, L); }
+int SkillDefinition::getPower(int L) const
+{
+    return levelFL(&SkillDefinition::Power, L);
+}
+int SkillDefinition::getStamina(int L) const
+{
+    return levelI(&SkillDefinition::Stamina, L);
+}
+float SkillDefinition::getReuseTime(int L) const
+{
+    return levelF(&SkillDefinition::ReuseTime, L);
+}
+float SkillDefinition::getTotalTime(int L) const
+{
+    return levelF(&SkillDefinition::TotalTime, L);
+}
+float SkillDefinition::getUseCheckTime(int L) const
+{
+    return levelF(&SkillDefinition::UseCheckTime, L);
+}
+float SkillDefinition::getUseCheckChance(int L) const
+{
+    return levelF(&SkillDefinition::UseCheckChance, L);
+}
+float SkillDefinition::getSuccessChance(int L) const
+{
+    return levelF(&SkillDefinition::SuccessChance, L);
+}
+int SkillDefinition::getMinCharLevel(int L) const
+{
+    return levelI(&SkillDefinition::MinCharLevel, L);
+}
+int SkillDefinition::getPowerAdded(int L) const
+{
+    return levelI(&SkillDefinition::PowerAdded, L);
+}
+int SkillDefinition::getSteal(int L) const
+{
+    return levelI(&SkillDefinition::Steal, L);
+}
+int SkillDefinition::getChangePowerupTries(int L) const
+{
+    return levelI(&SkillDefinition::ChangePowerupTries, L);
+}
 
 int SkillDefinition::getHeal(int L, const Sentient* target) const
 {
@@ -68,24 +107,60 @@ int SkillDefinition::getHeal(int L, const Sentient* target) const
     return heal;
 }
 
-int SkillDefinition::getExplosionDamage(int L) const { return levelI(&SkillDefinition::ExplosionDamage, L); }
-float SkillDefinition::getExplosionRange(int L) const { return levelF(&SkillDefinition::ExplosionRange, L); }
-float SkillDefinition::getHateChange(int L) const { return levelF(&SkillDefinition::HateChange, L); }
-float SkillDefinition::getSilentHateChange(int L) const { return levelF(&SkillDefinition::SilentHateChange, L); }
-float SkillDefinition::getReduceAllHate(int L) const { return levelF(&SkillDefinition::ReduceAllHate, L); }
-float SkillDefinition::getDamagePerExtraRage(int L) const { return levelF(&SkillDefinition::DamagePerExtraRage, L); }
-float SkillDefinition::getCureEffectStrength(int L) const { return levelF(&SkillDefinition::CureEffectStrength, L); }
-float SkillDefinition::getProjRadius(int L) const { return levelF(&SkillDefinition::ProjRadius, L); }
-int SkillDefinition::getProjExtras(int L) const { return levelFL(&SkillDefinition::ProjExtras, L); }
-float SkillDefinition::getMonsterTimeLimit(int L) const { return levelF(&SkillDefinition::MonsterTimeLimit, L); }
-int SkillDefinition::getMonsterMaxCount(int L) const { return levelFL(&SkillDefinition::MonsterMaxCount, L); }
+int SkillDefinition::getExplosionDamage(int L) const
+{
+    return levelI(&SkillDefinition::ExplosionDamage, L);
+}
+float SkillDefinition::getExplosionRange(int L) const
+{
+    return levelF(&SkillDefinition::ExplosionRange, L);
+}
+float SkillDefinition::getHateChange(int L) const
+{
+    return levelF(&SkillDefinition::HateChange, L);
+}
+float SkillDefinition::getSilentHateChange(int L) const
+{
+    return levelF(&SkillDefinition::SilentHateChange, L);
+}
+float SkillDefinition::getReduceAllHate(int L) const
+{
+    return levelF(&SkillDefinition::ReduceAllHate, L);
+}
+float SkillDefinition::getDamagePerExtraRage(int L) const
+{
+    return levelF(&SkillDefinition::DamagePerExtraRage, L);
+}
+float SkillDefinition::getCureEffectStrength(int L) const
+{
+    return levelF(&SkillDefinition::CureEffectStrength, L);
+}
+float SkillDefinition::getProjRadius(int L) const
+{
+    return levelF(&SkillDefinition::ProjRadius, L);
+}
+int SkillDefinition::getProjExtras(int L) const
+{
+    return levelFL(&SkillDefinition::ProjExtras, L);
+}
+float SkillDefinition::getMonsterTimeLimit(int L) const
+{
+    return levelF(&SkillDefinition::MonsterTimeLimit, L);
+}
+int SkillDefinition::getMonsterMaxCount(int L) const
+{
+    return levelFL(&SkillDefinition::MonsterMaxCount, L);
+}
 
 int SkillDefinition::getMonsterLevel(int L, int userLevel) const
 {
     return floorToInt(levelF(&SkillDefinition::MonsterLevel, L) + float(userLevel - 1) * MonsterLevelPerUserLevel);
 }
 
-float SkillDefinition::getPowerGainOnHit(int L) const { return levelF(&SkillDefinition::PowerGainOnHit, L); }
+float SkillDefinition::getPowerGainOnHit(int L) const
+{
+    return levelF(&SkillDefinition::PowerGainOnHit, L);
+}
 float SkillDefinition::getPowerGainOnCriticalHit(int L) const
 {
     return levelF(&SkillDefinition::PowerGainOnCriticalHit, L);
@@ -98,11 +173,26 @@ float SkillDefinition::getPowerGainOnDeepWounds(int L) const
 {
     return levelF(&SkillDefinition::PowerGainOnDeepWounds, L);
 }
-float SkillDefinition::getPowerGainWhenHit(int L) const { return levelF(&SkillDefinition::PowerGainWhenHit, L); }
-float SkillDefinition::getPowerGainWhenBlock(int L) const { return levelF(&SkillDefinition::PowerGainWhenBlock, L); }
-float SkillDefinition::getPowerGainWhenParry(int L) const { return levelF(&SkillDefinition::PowerGainWhenParry, L); }
-float SkillDefinition::getPowerGainOnKill(int L) const { return levelF(&SkillDefinition::PowerGainOnKill, L); }
-float SkillDefinition::getDamageMultAll(int L) const { return levelF(&SkillDefinition::DamageMultAll, L); }
+float SkillDefinition::getPowerGainWhenHit(int L) const
+{
+    return levelF(&SkillDefinition::PowerGainWhenHit, L);
+}
+float SkillDefinition::getPowerGainWhenBlock(int L) const
+{
+    return levelF(&SkillDefinition::PowerGainWhenBlock, L);
+}
+float SkillDefinition::getPowerGainWhenParry(int L) const
+{
+    return levelF(&SkillDefinition::PowerGainWhenParry, L);
+}
+float SkillDefinition::getPowerGainOnKill(int L) const
+{
+    return levelF(&SkillDefinition::PowerGainOnKill, L);
+}
+float SkillDefinition::getDamageMultAll(int L) const
+{
+    return levelF(&SkillDefinition::DamageMultAll, L);
+}
 
 float SkillDefinition::getDamageMult(int L, DamageType type) const
 {
@@ -193,8 +283,8 @@ float SkillDefinition::getDefendingDynamicStatChange(int L, DynamicStat stat) co
 
 float SkillDefinition::getDynamicStatMult(int L, DynamicStat stat) const
 {
-    return levelM(dynamicValue(DynamicStatMult, stat),
-                  perLevel ? dynamicValue(perLevel->DynamicStatMult, stat) : 0.0f, L);
+    return levelM(dynamicValue(DynamicStatMult, stat), perLevel ? dynamicValue(perLevel->DynamicStatMult, stat) : 0.0f,
+                  L);
 }
 
 float SkillDefinition::getDefendingDynamicStatMult(int L, DynamicStat stat) const

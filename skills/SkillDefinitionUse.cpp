@@ -7,12 +7,15 @@
 #include "foundation/ColorSystem.h"
 #include "items/ItemBase.h"
 #include "items/Money.h"
-#include "rules/GameRules.h"
 #include "rules/DefinitionLimits.h"
+#include "rules/GameRules.h"
 #include "skills/SkillBase.h"
 #include "skills/SkillDefinition.h"
 
-int SkillDefinition::getMaxLevel() const { return BasicSkill ? 1 : MaxSkillLevel; }
+int SkillDefinition::getMaxLevel() const
+{
+    return BasicSkill ? 1 : MaxSkillLevel;
+}
 
 int SkillDefinition::getLevelFromStatPoints(int points) const
 {
@@ -53,9 +56,9 @@ int SkillDefinition::getStatPointsMissing(const Stats& stats, int n) const
     return missing > 0 ? definition_limits::toInt32Saturated(double(missing)) : 0;
 }
 
-int SkillDefinition::checkUseInHands(const ItemBase* primaryHand, const ItemBase* secondaryHand,
-                                     const EntityBase* user, const Stats& stats, const EntityBase* target,
-                                     uint32_t stateFlags, int L, bool ignoreStates) const
+int SkillDefinition::checkUseInHands(const ItemBase* primaryHand, const ItemBase* secondaryHand, const EntityBase* user,
+                                     const Stats& stats, const EntityBase* target, uint32_t stateFlags, int L,
+                                     bool ignoreStates) const
 {
     // The code the use results give a weapon or shield the skill does not allow.
     constexpr int wrongHands = 16;
@@ -64,8 +67,8 @@ int SkillDefinition::checkUseInHands(const ItemBase* primaryHand, const ItemBase
     return checkUse(user, stats, target, stateFlags, L, ignoreStates);
 }
 
-int SkillDefinition::checkUse(const EntityBase* user, const Stats& stats, const EntityBase* target,
-                              uint32_t stateFlags, int L, bool ignoreStates) const
+int SkillDefinition::checkUse(const EntityBase* user, const Stats& stats, const EntityBase* target, uint32_t stateFlags,
+                              int L, bool ignoreStates) const
 {
     if (stats.getStat(int(CharacterStat::Power)) < getPower(L))
         return 6;
@@ -169,8 +172,7 @@ void SkillDefinition::clearRequiredStates(Sentient* entity) const
     for (int s = 0; s < entityStateCount; ++s) {
         const EntityState state = EntityState(s);
         // Being hidden and having enemies are not used up by a skill.
-        if (state == EntityState::Stealthed || state == EntityState::EnemyStealthed ||
-            state == EntityState::HasEnemies)
+        if (state == EntityState::Stealthed || state == EntityState::EnemyStealthed || state == EntityState::HasEnemies)
             continue;
         if (mask & (1u << unsigned(s)))
             entity->setStateFlag(int(state), false);
@@ -256,11 +258,10 @@ void SkillDefinition::appendDecreaseCostText(const Stats& stats, int statIndex, 
             ? definition_limits::addSaturated(BaseCost, definition_limits::mulSaturated(L - 1, CostIncreasePerLevel))
             : 0;
     const GameRules* rules = GameRules::instance();
-    const int money =
-        3 * int(std::floor(rules->getPointsValueInt(ItemValueType::Training, regained)));
+    const int money = 3 * int(std::floor(rules->getPointsValueInt(ItemValueType::Training, regained)));
     text += "$$CostToDecrease$$:";
     text += ColorSystem::getColorCode(stats.getStat(int(CharacterStat::Money)) < money ? ColorType::Red
-                                                                                         : ColorType::Green);
+                                                                                       : ColorType::Green);
     text += "\n  $$Money$$: ";
     text += formatMoney(money, false);
     text += ColorSystem::getColorCode(ColorType::Pop);

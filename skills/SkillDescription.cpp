@@ -28,9 +28,18 @@ constexpr float defaultUnitsPerFoot = 16.0f;
 constexpr int describedStatCount = 135;
 constexpr int requirementStateCount = 27;
 
-String colour(int n) { return ColorSystem::getColorCode(n); }
-String timeText(float seconds) { return formatSeconds(seconds, false, 0.05f); }
-float shown(float m) { return GameRules::bonusToMult(m, true); }
+String colour(int n)
+{
+    return ColorSystem::getColorCode(n);
+}
+String timeText(float seconds)
+{
+    return formatSeconds(seconds, false, 0.05f);
+}
+float shown(float m)
+{
+    return GameRules::bonusToMult(m, true);
+}
 
 void line(String& text, const String& part)
 {
@@ -38,7 +47,10 @@ void line(String& text, const String& part)
     text += "\n";
 }
 
-int topLevel(const SkillDefinition& skill) { return skill.BasicSkill ? 1 : skill.MaxSkillLevel; }
+int topLevel(const SkillDefinition& skill)
+{
+    return skill.BasicSkill ? 1 : skill.MaxSkillLevel;
+}
 
 String powerName(const CharacterClass* characterClass)
 {
@@ -195,8 +207,8 @@ void appendSkillDescription(const SkillDefinition& s, const Stats& stats, const 
     appendSkillIncreaseCostText(s, stats, levelStat, noMoney, text);
 }
 
-void appendSkillLevelEffects(const SkillDefinition& s, int N, const Stats& stats,
-                             const CharacterClass* characterClass, String& text)
+void appendSkillLevelEffects(const SkillDefinition& s, int N, const Stats& stats, const CharacterClass* characterClass,
+                             String& text)
 {
     const String power = powerName(characterClass);
     const int characterLevel = stats.getStat(int(CharacterStat::Level));
@@ -250,8 +262,8 @@ void appendSkillLevelEffects(const SkillDefinition& s, int N, const Stats& stats
         if (const float change = s.getDefendingDynamicStatChange(N, stat); change > 0.0f)
             line(text, LocSystem::buildKey("XPercentLessChanceOfEnemyStat", "%.1f %s", double(change), name.c_str()));
         if (const float mult = s.getDefendingDynamicStatMult(N, stat); mult != 0.0f)
-            line(text, LocSystem::buildKey("XChanceOfEnemyStat", "%+.0f%% %s", double(100.0f * shown(mult)),
-                                           name.c_str()));
+            line(text,
+                 LocSystem::buildKey("XChanceOfEnemyStat", "%+.0f%% %s", double(100.0f * shown(mult)), name.c_str()));
     }
 
     if (const float all = s.getDamageMultAll(N); s.DamageMultAll != 0.0f) {
@@ -267,8 +279,8 @@ void appendSkillLevelEffects(const SkillDefinition& s, int N, const Stats& stats
     if (s.CureEffectStrength > 0.0f)
         if (const float v = s.getCureEffectStrength(N); v > 0.0f) {
             if (!s.CureEffectName.empty())
-                line(text, LocSystem::buildKey("CuresXDamageTypePerSec", "%.1f $$%s$$", double(v),
-                                               s.CureEffectName.c_str()));
+                line(text,
+                     LocSystem::buildKey("CuresXDamageTypePerSec", "%.1f $$%s$$", double(v), s.CureEffectName.c_str()));
             else
                 for (DamageType type : s.CureEffectDamageType)
                     line(text, LocSystem::buildKey("CuresXDamageTypePerSec", "%.1f $$%s$$", double(v),
@@ -285,9 +297,8 @@ void appendSkillLevelEffects(const SkillDefinition& s, int N, const Stats& stats
         line(text, LocSystem::buildKey("SkillXToYDamageType", "%d %d $$%s$$", s.getProjMinDamage(N),
                                        s.getProjMaxDamage(N), damageTypeName(s.ProjDamageType).c_str()));
     if (s.ProjRadiusMinDamage > 0.0f || s.ProjRadiusMaxDamage > 0.0f) {
-        line(text, LocSystem::buildKey("SkillXToYDamageTypeWithinRadius", "%d %d $$%s$$",
-                                       s.getProjRadiusMinDamage(N), s.getProjRadiusMaxDamage(N),
-                                       damageTypeName(s.ProjDamageType).c_str()));
+        line(text, LocSystem::buildKey("SkillXToYDamageTypeWithinRadius", "%d %d $$%s$$", s.getProjRadiusMinDamage(N),
+                                       s.getProjRadiusMaxDamage(N), damageTypeName(s.ProjDamageType).c_str()));
         line(text, LocSystem::buildKey("SkillProjectileRadius", "%.0f", double(s.getProjRadius(N))));
     }
     if (s.MinDamage > 0.0f || s.MaxDamage > 0.0f)

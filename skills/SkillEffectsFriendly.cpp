@@ -10,11 +10,11 @@
 #include "entities/Sentient.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/Random.h"
-#include "rules/DefinitionLimits.h"
 #include "game/ServerContext.h"
 #include "items/DamageList.h"
 #include "items/InventoryBase.h"
 #include "items/Item.h"
+#include "rules/DefinitionLimits.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
@@ -86,8 +86,7 @@ void Skill::gatherFriends(Sentient* user, Entity* target, Array<Entity*>& out)
     if (!definition)
         return;
     const SkillDefinition& d = *definition;
-    const bool allied =
-        target && user && !target->isInanimate() && (user->isAlly(target) || user->isAllyOf(target));
+    const bool allied = target && user && !target->isInanimate() && (user->isAlly(target) || user->isAllyOf(target));
     if (d.NeedsFriend && allied)
         out.push_back(target);
     else if ((d.Self || d.StatusEffectOnSelf) && user)

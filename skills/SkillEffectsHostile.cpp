@@ -12,8 +12,8 @@
 #include "entities/Sentient.h"
 #include "foundation/Random.h"
 #include "game/ServerContext.h"
-#include "rules/MonsterArchetype.h"
 #include "items/DamageList.h"
+#include "rules/MonsterArchetype.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
 
@@ -145,9 +145,8 @@ float Skill::getHateChange(Sentient* user) const
 
 float Skill::getSilentHateChange(Sentient* user) const
 {
-    return definition
-               ? modifyByOwner(user, DynamicStat::HateChange, definition->getSilentHateChange(getCurrentLevel()))
-               : 0.0f;
+    return definition ? modifyByOwner(user, DynamicStat::HateChange, definition->getSilentHateChange(getCurrentLevel()))
+                      : 0.0f;
 }
 
 float Skill::getReduceAllHate(Sentient* user) const

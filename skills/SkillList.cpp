@@ -2,10 +2,16 @@
 
 #include "skills/Skill.h"
 
-SkillBase* SkillList::createSkill() { return new Skill; }
+SkillBase* SkillList::createSkill()
+{
+    return new Skill;
+}
 
 // Every skill of this list was made by createSkill, so each is a Skill.
-Skill* SkillList::at(int index) const { return static_cast<Skill*>(getSkill(index)); }
+Skill* SkillList::at(int index) const
+{
+    return static_cast<Skill*>(getSkill(index));
+}
 
 Skill* SkillList::chooseSkill(Sentient* owner)
 {

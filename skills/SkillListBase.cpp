@@ -7,7 +7,10 @@
 #include "skills/SkillDefinition.h"
 #include "skills/SkillTree.h"
 
-SkillListBase::~SkillListBase() { skills.deleteMembers(); }
+SkillListBase::~SkillListBase()
+{
+    skills.deleteMembers();
+}
 
 SkillBase* SkillListBase::getSkill(int index) const
 {
@@ -154,8 +157,7 @@ float SkillListBase::getPowerGainWhenDefending(const Sentient* owner, AvoidanceK
     return 0.0f;
 }
 
-float SkillListBase::getPowerGainOnHit(const Sentient* owner, bool hit, bool critical, bool crushing,
-                                       bool deep) const
+float SkillListBase::getPowerGainOnHit(const Sentient* owner, bool hit, bool critical, bool crushing, bool deep) const
 {
     return sumUsable(*this, owner, [=](const SkillDefinition& d, int L) {
         float gain = 0.0f;

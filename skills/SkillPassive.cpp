@@ -145,8 +145,8 @@ void Skill::addDynamicStatChange(bool active, Sentient* holder, const Skill* ski
     }
 }
 
-float Skill::getDynamicStatMult(bool active, const Sentient* holder, const Skill* skill,
-                                const StatusEffectBase* effect, DynamicStat stat) const
+float Skill::getDynamicStatMult(bool active, const Sentient* holder, const Skill* skill, const StatusEffectBase* effect,
+                                DynamicStat stat) const
 {
     if (!isUsableBy(holder) || active == definition->Passive)
         return 0.0f;
@@ -166,7 +166,8 @@ void Skill::applySummonEnhancements(Sentient* summoner, Entity* monster) const
         if (!d || !d->Passive || !passive->isUsableBy(summoner) || !d->enhances(this, nullptr, true) ||
             d->MonsterStatusEffect.empty())
             continue;
-        if (DatabaseEntry* entry = Database::instance() ? Database::instance()->getEntry(d->MonsterStatusEffect) : nullptr)
+        if (DatabaseEntry* entry = Database::instance() ? Database::instance()->getEntry(d->MonsterStatusEffect)
+                                                        : nullptr)
             monster->addStatusEffect(entry, summoner, passive->getCurrentLevel());
     }
 }

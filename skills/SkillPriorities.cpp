@@ -149,9 +149,12 @@ Entity* Skill::getAITarget(Sentient* holder)
     if (!definition || !holder)
         return nullptr;
     switch (definition->SkillType_) {
-    case SkillType::Heal: return findLowestHealthAlly(holder);
-    case SkillType::Buff: return findBuffTarget(holder);
-    default: break;
+    case SkillType::Heal:
+        return findLowestHealthAlly(holder);
+    case SkillType::Buff:
+        return findBuffTarget(holder);
+    default:
+        break;
     }
     if (definition->Self)
         return holder;

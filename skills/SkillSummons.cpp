@@ -160,8 +160,8 @@ void Skill::spawnMonsters(Sentient* user, Entity* enemy, Entity* place)
                     break;
             }
         } else if (d.MonsterType) {
-            monster = SpawnedMonster::actorOf(
-                spawner->spawnMonsterOfType(where, d.MonsterType, monsterLevel, d.MinMonsterRarity, d.MaxMonsterRarity));
+            monster = SpawnedMonster::actorOf(spawner->spawnMonsterOfType(where, d.MonsterType, monsterLevel,
+                                                                          d.MinMonsterRarity, d.MaxMonsterRarity));
         } else {
             for (int t = 0; t < levelMonsterTries && !monster; ++t) {
                 monster = SpawnedMonster::actorOf(

@@ -7,13 +7,13 @@
 #include "entities/Door.h"
 #include "entities/Sentient.h"
 #include "foundation/EventSystem.h"
-#include "skills/SkillListBase.h"
 #include "foundation/Random.h"
-#include "game/ServerContext.h"
 #include "game/GameLinks.h"
+#include "game/ServerContext.h"
 #include "rules/GameRules.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
+#include "skills/SkillListBase.h"
 
 namespace {
 
@@ -76,7 +76,9 @@ float Skill::getAnimationTime(Sentient* user) const
 
 int Skill::getPowerCost(Sentient* user) const
 {
-    return definition ? int(modifyByOwner(user, DynamicStat::PowerNeeded, float(definition->getPower(getCurrentLevel())))) : 0;
+    return definition
+               ? int(modifyByOwner(user, DynamicStat::PowerNeeded, float(definition->getPower(getCurrentLevel()))))
+               : 0;
 }
 
 int Skill::getUseMode(SkillUseStage stage, Sentient* user) const
@@ -129,8 +131,7 @@ void Skill::use(Sentient* user, Entity* target, SkillUseStage stage, bool force)
     }
     sendUsedSkill(user, false);
     if (result == performFailed && user) {
-        if (stage != SkillUseStage::New &&
-            (!definition->CastingAnimation.empty() || !definition->Animation.empty()))
+        if (stage != SkillUseStage::New && (!definition->CastingAnimation.empty() || !definition->Animation.empty()))
             user->playAnimation("idle", AnimationPriority::Override, AnimationPlayMode::Loop, false, false);
         user->processSimpleEvent(SimpleEvent::SkillFinished, nullptr);
     }
@@ -142,8 +143,7 @@ int Skill::perform(Sentient* user, Entity* target, SkillUseStage stage, bool for
         return performFailed;
     const SkillDefinition& d = *definition;
     const int level = getCurrentLevel();
-    Entity* resolved =
-        target && (d.NeedsEnemy || d.NeedsDeadBody || d.NeedsLockAbleObject) ? target : user->getEnemy();
+    Entity* resolved = target && (d.NeedsEnemy || d.NeedsDeadBody || d.NeedsLockAbleObject) ? target : user->getEnemy();
     if (checkUse(user, resolved, stage, force) != SkillUseResult::Usable)
         return performFailed;
     Stats* stats = user->getStats();
@@ -227,12 +227,21 @@ bool Skill::applyEffects(Sentient* user, Entity* target, Entity* resolved)
 
 // ---- Effect groups: each reports whether it reached a target ----
 
-bool Skill::applyToEnemies(Sentient* user, Entity* target) { return applyToEnemies(user, target, stoleOnUse); }
+bool Skill::applyToEnemies(Sentient* user, Entity* target)
+{
+    return applyToEnemies(user, target, stoleOnUse);
+}
 
-bool Skill::applyToFriends(Sentient* user, Entity* target) { return applyFriendlyEffects(user, target); }
+bool Skill::applyToFriends(Sentient* user, Entity* target)
+{
+    return applyFriendlyEffects(user, target);
+}
 
 // Only a sentient leaves a body to raise.
-bool Skill::raiseTarget(Sentient* user, Entity* target) { return raiseDeadTarget(user, Sentient::cast(target)); }
+bool Skill::raiseTarget(Sentient* user, Entity* target)
+{
+    return raiseDeadTarget(user, Sentient::cast(target));
+}
 
 void Skill::runOtherEffects(Sentient* user, Entity* target, Entity* resolved)
 {

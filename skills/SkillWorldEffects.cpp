@@ -55,9 +55,15 @@ bool Skill::hasMonsterSpawn() const
     return definition && (definition->MonstersToSpawn > 0 || definition->MaxMonstersToSpawn > 0);
 }
 
-bool Skill::hasWind() const { return definition && definition->WindDistance > 0.0f && definition->WindPower > 0.0f; }
+bool Skill::hasWind() const
+{
+    return definition && definition->WindDistance > 0.0f && definition->WindPower > 0.0f;
+}
 
-bool Skill::shutsDoors() const { return definition && definition->ShutDoorDistance > 0.0f; }
+bool Skill::shutsDoors() const
+{
+    return definition && definition->ShutDoorDistance > 0.0f;
+}
 
 void Skill::alertFaction(Sentient* user)
 {

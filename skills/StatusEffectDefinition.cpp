@@ -128,7 +128,10 @@ DatabaseEntry* lookUp(const String& name)
     return name.empty() || !database ? nullptr : database->getEntry(name);
 }
 
-bool validStat(int index, int count) { return index >= 0 && index < count; }
+bool validStat(int index, int count)
+{
+    return index >= 0 && index < count;
+}
 
 int clampToInt(double value)
 {
@@ -208,7 +211,8 @@ const Array<KeyRow<StatusEffectBase>>& StatusEffectBase::keyRows()
         Array<SERow> r;
         auto add = [&r](SERow row) { r.push_back(row); };
         // First: the scaled keys below read at it.
-        add({"PerLevel", +[](SE& t, const DatabaseEntry& e, const String& k) { t.perLevelEntry = lookUp(e.getString(k)); }});
+        add({"PerLevel",
+             +[](SE& t, const DatabaseEntry& e, const String& k) { t.perLevelEntry = lookUp(e.getString(k)); }});
         add({"Name", &SE::Name});
         add({"Desc", &SE::Desc});
         add({"HealthChange", +[](SE& t, const DatabaseEntry& e, const String& k) {
@@ -336,7 +340,8 @@ const Array<KeyRow<StatusEffectBase>>& StatusEffectBase::keyRows()
         add({"CanEat", &SE::CanEat});
         add({"MaxCount", &SE::MaxCount});
         // Added to the values already there.
-        add({"ShowSurface", +[](SE& t, const DatabaseEntry& e, const String& k) { e.getIntValues(k, t.ShowSurface, false); }});
+        add({"ShowSurface",
+             +[](SE& t, const DatabaseEntry& e, const String& k) { e.getIntValues(k, t.ShowSurface, false); }});
         add({"AllowsPlayerToAttack", &SE::AllowsPlayerToAttack});
         add({"DisallowsPlayerToAttack", &SE::DisallowsPlayerToAttack});
         add({"GroundMovementOnly", &SE::GroundMovementOnly});

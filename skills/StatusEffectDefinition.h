@@ -36,23 +36,23 @@ struct StatusEffectValues {
     String Name;
     String Desc;
 
-    float TickTime = 0.0f;              // scaled
-    float RandomizeTickTime = 0.0f;     // scaled
-    float TotalTime = 0.0f;             // scaled
-    float HealthChange = 0.0f;          // scaled
-    float HealthChangeInflation = 0.0f; // scaled
-    float HealthChangePercent = 0.0f;   // scaled, a fraction
+    float TickTime = 0.0f;               // scaled
+    float RandomizeTickTime = 0.0f;      // scaled
+    float TotalTime = 0.0f;              // scaled
+    float HealthChange = 0.0f;           // scaled
+    float HealthChangeInflation = 0.0f;  // scaled
+    float HealthChangePercent = 0.0f;    // scaled, a fraction
     ::DamageType DamageType = ::DamageType::Physical;
-    float DamageOthersRange = 0.0f;     // scaled
-    float PowerChange = 0.0f;           // scaled
-    float PowerChangePercent = 0.0f;    // scaled, a fraction
+    float DamageOthersRange = 0.0f;   // scaled
+    float PowerChange = 0.0f;         // scaled
+    float PowerChangePercent = 0.0f;  // scaled, a fraction
     bool isPowerRegen = false;
-    float StaminaChange = 0.0f;         // scaled
+    float StaminaChange = 0.0f;  // scaled
     bool BasicRegen = false;
     bool Public = true;
     bool Forever = false;
-    Stats StatChange;                   // scaled, by CharacterStat
-    Stats StatMult;                     // scaled, thousandths
+    Stats StatChange;  // scaled, by CharacterStat
+    Stats StatMult;    // scaled, thousandths
     // Fixed in size, so that an effect made in a fight allocates nothing for them.
     using DynamicStatValues = std::array<float, dynamicStatCount>;
     DynamicStatValues DynamicStatChange{};  // scaled, by DynamicStat
@@ -70,9 +70,9 @@ struct StatusEffectValues {
     bool MustHaveNoEnemy = false;
     bool MustHaveLeader = false;
     bool PrintFailure = false;
-    int DamageOnHit = 0;                // scaled
-    float DamageOnHitPercent = 0.0f;    // scaled
-    float DamageOnHitRange = 0.0f;      // scaled
+    int DamageOnHit = 0;              // scaled
+    float DamageOnHitPercent = 0.0f;  // scaled
+    float DamageOnHitRange = 0.0f;    // scaled
     bool CantAttack = false;
     bool CantSee = false;
     bool CantUseSkills = false;
@@ -98,12 +98,12 @@ struct StatusEffectValues {
     float LifeSteal = 0.0f;                           // scaled, a fraction
     bool clientFlag = true;
     bool RemoveOnDeath = false;
-    float DamageMult[damageTypeCount] = {};           // scaled
+    float DamageMult[damageTypeCount] = {};  // scaled
     bool Aura = false;
     bool AuraOffensive = false;
     bool AuraFriends = false;
     bool AuraPets = false;
-    float AuraDistance = 0.0f;                        // scaled
+    float AuraDistance = 0.0f;  // scaled
     DatabaseEntry* AuraStatusEffect = nullptr;
     bool AuraSentientsOnly = false;
     float AuraProjectileSpeedMult = 0.0f;
@@ -121,8 +121,8 @@ struct StatusEffectValues {
     String WhenHitSkill;
     String WhenMissedSkill;
     String WhenKilledSkill;
-    float SkillChance = 0.0f;           // scaled
-    float StrengthTime = 0.0f;          // scaled
+    float SkillChance = 0.0f;   // scaled
+    float StrengthTime = 0.0f;  // scaled
     float StrengthEffectEasy = 0.0f;
     float StrengthEffectHard = 0.0f;
     bool CheckSuccess = false;
@@ -216,9 +216,9 @@ public:
     bool letsDamageThrough() const { return ended || !AbsorbAllDamage; }
 
     // ---- Fields (the read values are in StatusEffectValues) ----
-    Timers timers;       // the two below
-    Timer totalTimer;    // the duration
-    Timer tickTimer;     // until the next tick
+    Timers timers;     // the two below
+    Timer totalTimer;  // the duration
+    Timer tickTimer;   // until the next tick
 
 protected:
     // The entry's keys, one row each; the per-statistic keys are read apart.

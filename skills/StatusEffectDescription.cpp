@@ -14,13 +14,25 @@ namespace {
 // The statistics a description lists.
 constexpr int describedStatCount = 135;
 
-String timeText(float seconds) { return formatSeconds(seconds, false, 0.05f); }
+String timeText(float seconds)
+{
+    return formatSeconds(seconds, false, 0.05f);
+}
 
 // The display form of a multiplier bonus: x for x >= 0, 1 / (1 - x) - 1 below.
-float chance(float x) { return GameRules::bonusToMult(x, true); }
+float chance(float x)
+{
+    return GameRules::bonusToMult(x, true);
+}
 
-String statName(int s) { return characterStatToName(CharacterStat(s), true); }
-String dynamicName(int d) { return dynamicStatToName(DynamicStat(d), true); }
+String statName(int s)
+{
+    return characterStatToName(CharacterStat(s), true);
+}
+String dynamicName(int d)
+{
+    return dynamicStatToName(DynamicStat(d), true);
+}
 
 float at(const StatusEffectValues::DynamicStatValues& values, int index)
 {
@@ -122,8 +134,8 @@ String buildStatusEffectDescription(const StatusEffectBase& effect, const Status
             float x = chance(scaled.value(own, perValue(&SE::DynamicStatMult))) * 100.0f;
             if (d == int(DynamicStat::EscapeNotice))
                 x = -x;
-            const String label =
-                d == int(DynamicStat::PowerGainMult) && characterClass ? String(power + " $$Gain$$") : name;
+            const String label = d == int(DynamicStat::PowerGainMult) && characterClass ? String(power + " $$Gain$$")
+                                                                                        : name;
             text += formatString("%+.0f%% %s\n", x, label.c_str());
         }
         if (const float own = at(effect.DefendingDynamicStatChange, d); own > 0.0f)
@@ -137,9 +149,8 @@ String buildStatusEffectDescription(const StatusEffectBase& effect, const Status
     }
 
     const float health = scaled(&SE::HealthChange);
-    const float inflation = scaled.scales() && health != 0.0f
-                                ? float(level - 1) * perLevel->HealthChangeInflation
-                                : effect.HealthChangeInflation;
+    const float inflation = scaled.scales() && health != 0.0f ? float(level - 1) * perLevel->HealthChangeInflation
+                                                              : effect.HealthChangeInflation;
     const float amount = GameRules::applyBonus(health, inflation);
     if (amount < 0.0f) {
         if (effect.DamageType == ::DamageType::Physical)

@@ -205,8 +205,8 @@ void MoviePlayer::drawSplash()
     graphics->begin2D();
     if (splashTexture_ >= 0) {
         const float b = std::clamp(brightness_, 0.0f, 1.0f);
-        screen->drawTextureId(splashTexture_, 0.0f, 0.0f, virtualWidth, virtualHeight, Color(b, b, b), b, true,
-                              false, splashCoords_[0], splashCoords_[1], splashCoords_[2], splashCoords_[3]);
+        screen->drawTextureId(splashTexture_, 0.0f, 0.0f, virtualWidth, virtualHeight, Color(b, b, b), b, true, false,
+                              splashCoords_[0], splashCoords_[1], splashCoords_[2], splashCoords_[3]);
     }
     graphics->drawSurfaces();
     graphics->swapBuffers();
@@ -300,8 +300,8 @@ void MoviePlayer::openMovie(const String& name)
         size_ = powerOfTwoAtLeast(int(std::max(theoraInfo_.frame_width, theoraInfo_.frame_height)));
         frameBuffer_.assign(size_t(size_) * size_t(size_) * 4u, 0);
         if (TextureUploader* uploader = TextureUploader::instance())
-            texture_ = uploader->createTexture(frameBuffer_.data(), int64_t(frameBuffer_.size()), size_, size_,
-                                               GL_RGBA, 1);
+            texture_ = uploader->createTexture(frameBuffer_.data(), int64_t(frameBuffer_.size()), size_, size_, GL_RGBA,
+                                               1);
     }
     if (hasAudio_) {
         vorbis_synthesis_init(&vorbisDsp_, &vorbisInfo_);
@@ -467,9 +467,8 @@ bool MoviePlayer::readHeaders()
                 if (theoraInfo_.frame_width > uint32_t(maxFrameSide) ||
                     theoraInfo_.frame_height > uint32_t(maxFrameSide)) {
                     ogg_stream_clear(&test);
-                    logWarning("Movie %s not played: its frames are %u x %u, more than %d a side\n",
-                               movieName_.c_str(), theoraInfo_.frame_width, theoraInfo_.frame_height,
-                               maxFrameSide);
+                    logWarning("Movie %s not played: its frames are %u x %u, more than %d a side\n", movieName_.c_str(),
+                               theoraInfo_.frame_width, theoraInfo_.frame_height, maxFrameSide);
                     return false;
                 }
                 theoraStream_ = test;
@@ -729,8 +728,8 @@ void MoviePlayer::drawFrame()
     graphics->clearBuffers();
     graphics->clearRenderSurfaces();
     graphics->begin2D();
-    screen->drawTextureId(texture_, 0.0f, 0.0f, virtualWidth, virtualHeight, Color(1.0f, 1.0f, 1.0f), 1.0f, true,
-                          false, u0, vBottom, u1, vTop);
+    screen->drawTextureId(texture_, 0.0f, 0.0f, virtualWidth, virtualHeight, Color(1.0f, 1.0f, 1.0f), 1.0f, true, false,
+                          u0, vBottom, u1, vTop);
     graphics->drawSurfaces();
     graphics->swapBuffers();
     graphics->releaseContext();

@@ -14,7 +14,7 @@
 struct OpenALChannel {
     ALuint source = 0;
     ALuint buffers[OpenALDriver::rawBuffers] = {};
-    OggVorbis_File vorbis {};
+    OggVorbis_File vorbis{};
     bool vorbisOpen = false;
     ALenum format = 0;
     int32_t rate = 0;
@@ -82,7 +82,9 @@ ALint sourceInt(ALuint source, ALenum what)
 
 }
 
-OpenALDriver::OpenALDriver() : lock_(CriticalSection::create()) {}
+OpenALDriver::OpenALDriver() : lock_(CriticalSection::create())
+{
+}
 
 OpenALDriver::~OpenALDriver()
 {
@@ -95,12 +97,23 @@ bool OpenALDriver::checkError()
     const ALenum error = alGetError();
     const char* name = nullptr;
     switch (error) {
-    case AL_INVALID_NAME: name = "AL_INVALID_NAME"; break;
-    case AL_INVALID_ENUM: name = "AL_INVALID_ENUM"; break;
-    case AL_INVALID_VALUE: name = "AL_INVALID_VALUE"; break;
-    case AL_INVALID_OPERATION: name = "AL_INVALID_OPERATION"; break;
-    case AL_OUT_OF_MEMORY: name = "AL_OUT_OF_MEMORY"; break;
-    default: break;
+    case AL_INVALID_NAME:
+        name = "AL_INVALID_NAME";
+        break;
+    case AL_INVALID_ENUM:
+        name = "AL_INVALID_ENUM";
+        break;
+    case AL_INVALID_VALUE:
+        name = "AL_INVALID_VALUE";
+        break;
+    case AL_INVALID_OPERATION:
+        name = "AL_INVALID_OPERATION";
+        break;
+    case AL_OUT_OF_MEMORY:
+        name = "AL_OUT_OF_MEMORY";
+        break;
+    default:
+        break;
     }
     if (name)
         logError("%s\n", name);
@@ -468,8 +481,7 @@ SoundBuffer OpenALDriver::createBuffer(const void*, int, const WavInfo& info)
     else if (info.channels == 2 && info.bitsPerSample == 16)
         format = AL_FORMAT_STEREO16;
     const int64_t bytes = info.byteSize();
-    if (format == 0 || !context_ || info.samples == nullptr || bytes <= 0 || bytes > INT32_MAX ||
-        info.sampleRate <= 0)
+    if (format == 0 || !context_ || info.samples == nullptr || bytes <= 0 || bytes > INT32_MAX || info.sampleRate <= 0)
         return 0;
     ALuint name = 0;
     alGenBuffers(1, &name);
@@ -483,7 +495,7 @@ SoundBuffer OpenALDriver::createBuffer(const void*, int, const WavInfo& info)
 
 SoundStream* OpenALDriver::createSoundHandle(const char* data, int length)
 {
-    return new SoundStream {data, length};
+    return new SoundStream{data, length};
 }
 
 void OpenALDriver::deleteBuffer(SoundBuffer buffer)

@@ -6,8 +6,14 @@
 
 namespace {
 
-SoundSystem& sound() { return *SoundSystem::instance(); }
-SoundDriver* driver() { return SoundSystem::instance() ? SoundSystem::instance()->getDriver() : nullptr; }
+SoundSystem& sound()
+{
+    return *SoundSystem::instance();
+}
+SoundDriver* driver()
+{
+    return SoundSystem::instance() ? SoundSystem::instance()->getDriver() : nullptr;
+}
 
 // The resource behind a handle, without ending the program for a record
 // that has none.
@@ -22,11 +28,17 @@ Resource* resourceOf(const ResourceHandle& handle)
     return manager->getResource(handle);
 }
 
-bool isCategory(int category, SoundCategory which) { return category == int(which); }
+bool isCategory(int category, SoundCategory which)
+{
+    return category == int(which);
+}
 
 }
 
-VirtualSoundChannel::~VirtualSoundChannel() { handle_.release(); }
+VirtualSoundChannel::~VirtualSoundChannel()
+{
+    handle_.release();
+}
 
 void VirtualSoundChannel::resetFields()
 {
@@ -118,7 +130,8 @@ void VirtualSoundChannel::play(const ResourceHandle& handle, int owner, int soun
         return;
     }
     sound().assignRealChannel(realChannel_, index_);
-    driverChannel_ = sample ? out->getSampleChannel(realChannel_, buffer_) : out->getStreamChannel(realChannel_, stream_);
+    driverChannel_ = sample ? out->getSampleChannel(realChannel_, buffer_)
+                            : out->getStreamChannel(realChannel_, stream_);
     if (driverChannel_ < 0) {
         sound().releaseRealChannel(realChannel_, index_);
         realChannel_ = -1;

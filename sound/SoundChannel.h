@@ -40,7 +40,10 @@ public:
     void updateVolume(int category);
 
     // ---- Queries
-    bool matches(int owner, int soundId) const { return active_ && !fadingOut_ && owner_ == owner && soundId_ == soundId; }
+    bool matches(int owner, int soundId) const
+    {
+        return active_ && !fadingOut_ && owner_ == owner && soundId_ == soundId;
+    }
     bool playsResource(const ResourceHandle& handle) const;
     bool isActive() const { return active_; }
     int getIndex() const { return index_; }

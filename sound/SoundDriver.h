@@ -61,9 +61,17 @@ public:
     virtual SoundBuffer createBuffer(const void* fileData, int fileSize, const WavInfo& info) = 0;
     virtual SoundStream* createSoundHandle(const char* data, int length) = 0;
     // -1: cannot play.
-    virtual int getSampleChannel(int realChannel, SoundBuffer buffer) { (void)buffer; return realChannel; }
+    virtual int getSampleChannel(int realChannel, SoundBuffer buffer)
+    {
+        (void)buffer;
+        return realChannel;
+    }
     virtual void play(int channel, SoundBuffer buffer) = 0;
-    virtual int getStreamChannel(int realChannel, SoundStream* stream) { (void)stream; return realChannel; }
+    virtual int getStreamChannel(int realChannel, SoundStream* stream)
+    {
+        (void)stream;
+        return realChannel;
+    }
     virtual void playStream(int channel, SoundStream* stream) = 0;
     virtual void deleteBuffer(SoundBuffer buffer) = 0;
     virtual void deleteSoundHandle(SoundStream* stream) = 0;

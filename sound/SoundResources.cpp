@@ -62,7 +62,7 @@ bool isReadableOgg(const char* data, int size)
 {
     if (!data || size <= 0)
         return false;
-    MemoryFile file {data, size, 0};
+    MemoryFile file{data, size, 0};
     const ov_callbacks callbacks = {memoryRead, nullptr, nullptr, nullptr};
     OggVorbis_File vorbis;
     const bool readable = ov_test_callbacks(&file, &vorbis, nullptr, 0, callbacks) == 0;
@@ -273,8 +273,7 @@ void SoundBankResource::parse(const char* text, int size)
 
 float SoundBankResource::getVolume() const
 {
-    return volumeVariation_ != 0.0f ? volume_ + Random::getFloatRange(-volumeVariation_, volumeVariation_, 0)
-                                    : volume_;
+    return volumeVariation_ != 0.0f ? volume_ + Random::getFloatRange(-volumeVariation_, volumeVariation_, 0) : volume_;
 }
 
 float SoundBankResource::getPitch() const

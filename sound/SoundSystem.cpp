@@ -12,7 +12,7 @@ SoundSystem* SoundSystem::instance_ = nullptr;
 namespace {
 
 constexpr int stereoSpeakers = 4;
-const char* const speakerModes[9] = {"Dolby", "HeadPhones", "Mono", "Quad", "Stereo", "Surround", "Dts",
+const char* const speakerModes[9] = {"Dolby",     "HeadPhones",       "Mono", "Quad", "Stereo", "Surround", "Dts",
                                      "Prologic2", "Prologic2Interior"};
 
 void playDebugBeep()
@@ -70,13 +70,16 @@ void SoundSystem::destroy()
     instance_ = nullptr;
 }
 
-void SoundSystem::setHost(SoundHost* host) { host_ = host ? host : &defaultHost_; }
+void SoundSystem::setHost(SoundHost* host)
+{
+    host_ = host ? host : &defaultHost_;
+}
 
 void SoundSystem::registerProcessors()
 {
     if (ResourceManager* manager = ResourceManager::instance()) {
-        manager->addFileProcessor("snd", SoundBankResource::load, SoundBankResource::createMissing, 2, true, "",
-                                  false, nullptr);
+        manager->addFileProcessor("snd", SoundBankResource::load, SoundBankResource::createMissing, 2, true, "", false,
+                                  nullptr);
         manager->addFileProcessor("wav", SoundResource::load, SoundResource::createMissing, 2, true, "", false,
                                   nullptr);
         manager->addFileProcessor("lsb", LevelSoundBankResource::load, nullptr, 2, true, "", false, nullptr);
@@ -251,8 +254,8 @@ VirtualSoundChannel* SoundSystem::getChannel(int index)
     return channels_ && index >= 0 && index < channelCount ? &(*channels_)[size_t(index)] : nullptr;
 }
 
-void SoundSystem::playSound(const ResourceHandle& handle, int owner, int soundId, bool loop,
-                            const Position3& position, float minDistance, float fadeIn)
+void SoundSystem::playSound(const ResourceHandle& handle, int owner, int soundId, bool loop, const Position3& position,
+                            float minDistance, float fadeIn)
 {
     if (!enabled_ || !handle.isValid())
         return;

@@ -25,7 +25,11 @@ public:
     virtual Position3 getPlayerPosition() { return Position3(); }
     virtual int getPlayerEntnum() { return -1; }
     // The place of the entity with that number; false when the client does not know it.
-    virtual bool findEntity(int number, Position3* place) { (void)number, (void)place; return false; }
+    virtual bool findEntity(int number, Position3* place)
+    {
+        (void)number, (void)place;
+        return false;
+    }
     virtual bool isPaused() { return false; }
     // The interface shows its busy cursor: streams are not refilled.
     virtual bool isBusy() { return false; }

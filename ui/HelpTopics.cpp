@@ -4,10 +4,10 @@
 #include "foundation/CommandSystem.h"
 #include "foundation/Random.h"
 #include "render/GraphicsSystem.h"
+#include "sound/SoundSystem.h"
 #include "ui/UIMenu.h"
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
-#include "sound/SoundSystem.h"
 
 namespace {
 

@@ -162,10 +162,19 @@ void startUp()
 
     if (GraphicsSystem* graphics = GraphicsSystem::instance()) {
         FrameSystems& frame = graphics->frameSystems();
-        frame.updateWorldMap = [] { if (WorldMap* m = WorldMap::instance()) m->update(); };
+        frame.updateWorldMap = [] {
+            if (WorldMap* m = WorldMap::instance())
+                m->update();
+        };
         frame.isWorldMapOpen = [] { return WorldMap::instance() && WorldMap::instance()->isOpen(); };
-        frame.drawWorldMap = [] { if (WorldMap* m = WorldMap::instance()) m->draw(); };
-        frame.drawMiniMap = [] { if (MiniMap* m = MiniMap::instance()) m->draw(); };
+        frame.drawWorldMap = [] {
+            if (WorldMap* m = WorldMap::instance())
+                m->draw();
+        };
+        frame.drawMiniMap = [] {
+            if (MiniMap* m = MiniMap::instance())
+                m->draw();
+        };
         frame.getExploredValue = [](const Position& point) {
             const WorldMap* m = WorldMap::instance();
             return m ? m->getExploredValueAt(point) : 0.0f;

@@ -45,7 +45,9 @@ void MiniMap::destroy()
     instance_ = nullptr;
 }
 
-MiniMap::MiniMap() : pixels_(size_t(textureSide) * textureSide * 4, uint8_t(255)) {}
+MiniMap::MiniMap() : pixels_(size_t(textureSide) * textureSide * 4, uint8_t(255))
+{
+}
 
 MiniMap::~MiniMap()
 {
@@ -323,8 +325,8 @@ void MiniMap::draw()
     }
     const float alpha = alphaVar_.isValid(false) ? alphaVar_.getFloat() : 0.5f;
     drawing->drawTextureId(textureId_, screenCorner_.x, screenCorner_.y, screenCorner_.x + screenSide_,
-                           screenCorner_.y + screenSide_, Color(1.0f, 1.0f, 1.0f), alpha, true, false, 0.0f, 1.0f,
-                           1.0f, 0.0f);
+                           screenCorner_.y + screenSide_, Color(1.0f, 1.0f, 1.0f), alpha, true, false, 0.0f, 1.0f, 1.0f,
+                           0.0f);
     drawing->drawImage(mask_.getShader(), maskPosition.x, maskPosition.y, maskPosition.x + maskSize.x,
                        maskPosition.y + maskSize.y, Color(1.0f, 1.0f, 1.0f), 1.0f, false, true, false, false);
 

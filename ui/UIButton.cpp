@@ -31,12 +31,15 @@ void drawPiece(ScreenDrawing* drawing, const UITexture& texture, float x1, float
 
 UIButton::UIButton()
 {
-    static const char* const names[9] = {
-        "Textures/UI/buttonLeft.tga",          "Textures/UI/buttonMiddle.tga",
-        "Textures/UI/buttonRight.tga",         "Textures/UI/buttonLeftHighlighted.tga",
-        "Textures/UI/buttonMiddleHighlighted.tga", "Textures/UI/buttonRightHighlighted.tga",
-        "Textures/UI/buttonLeftDown.tga",      "Textures/UI/buttonMiddleDown.tga",
-        "Textures/UI/buttonRightDown.tga"};
+    static const char* const names[9] = {"Textures/UI/buttonLeft.tga",
+                                         "Textures/UI/buttonMiddle.tga",
+                                         "Textures/UI/buttonRight.tga",
+                                         "Textures/UI/buttonLeftHighlighted.tga",
+                                         "Textures/UI/buttonMiddleHighlighted.tga",
+                                         "Textures/UI/buttonRightHighlighted.tga",
+                                         "Textures/UI/buttonLeftDown.tga",
+                                         "Textures/UI/buttonMiddleDown.tga",
+                                         "Textures/UI/buttonRightDown.tga"};
     for (int i = 0; i < 9; ++i)
         pieces_[i].set(names[i], false);
     canClick_ = true;
@@ -143,7 +146,7 @@ void UICheckBox::draw()
         return;
     const float s = getBoxSize();
     const Vector2 p = getScreenPosition(false);
-    const Color white {int(ColorType::White)};
+    const Color white{int(ColorType::White)};
     ScreenDrawing* drawing = screen();
     drawPiece(drawing, box_, p.x, p.y, p.x + s, p.y + s, white);
     if (isTicked())

@@ -87,8 +87,7 @@ String cleanFolderName(const String& name)
 void mouseWheelActions(Array<Info>& list)
 {
     static const char* const names[] = {"$$MouseWheelActionZoom$$", "$$MouseWheelActionScrollEnemy$$",
-                                        "$$MouseWheelActionScrollSkills$$",
-                                        "$$MouseWheelActionScrollEnemyInSight$$"};
+                                        "$$MouseWheelActionScrollSkills$$", "$$MouseWheelActionScrollEnemyInSight$$"};
     for (int i = 0; i < 4; ++i) {
         Info info;
         info.text = names[i];
@@ -137,18 +136,54 @@ bool flag(const UserVarHandle& var)
 
 }
 
-bool UISystem::getShowInGameHealthBars() const { return flag(userVars_.inGameHealthBars); }
-bool UISystem::getShowPlayerHealthBar() const { return flag(userVars_.playerHealthBar); }
-bool UISystem::getShowPlayerNames() const { return flag(userVars_.showPlayerNames); }
-bool UISystem::getShowSimpleTips() const { return flag(userVars_.showSimpleTips); }
-bool UISystem::getConstrainMouse() const { return flag(userVars_.constrainMouse); }
-bool UISystem::getShowUseHints() const { return flag(userVars_.showUseHints); }
-bool UISystem::getDisablePartyMemberDialog() const { return flag(userVars_.disablePartyMemberDialog); }
-bool UISystem::getCanClickOnPets() const { return flag(userVars_.canClickOnPets); }
-bool UISystem::getUseShowItemsToggle() const { return flag(userVars_.useShowItemsToggle); }
-bool UISystem::getUseStayStillToggle() const { return flag(userVars_.useStayStillToggle); }
-bool UISystem::getPickupItemsOnlyByText() const { return flag(userVars_.pickupItemsOnlyByText); }
-bool UISystem::getHideCrappyItems() const { return flag(userVars_.hideCrappyItems); }
+bool UISystem::getShowInGameHealthBars() const
+{
+    return flag(userVars_.inGameHealthBars);
+}
+bool UISystem::getShowPlayerHealthBar() const
+{
+    return flag(userVars_.playerHealthBar);
+}
+bool UISystem::getShowPlayerNames() const
+{
+    return flag(userVars_.showPlayerNames);
+}
+bool UISystem::getShowSimpleTips() const
+{
+    return flag(userVars_.showSimpleTips);
+}
+bool UISystem::getConstrainMouse() const
+{
+    return flag(userVars_.constrainMouse);
+}
+bool UISystem::getShowUseHints() const
+{
+    return flag(userVars_.showUseHints);
+}
+bool UISystem::getDisablePartyMemberDialog() const
+{
+    return flag(userVars_.disablePartyMemberDialog);
+}
+bool UISystem::getCanClickOnPets() const
+{
+    return flag(userVars_.canClickOnPets);
+}
+bool UISystem::getUseShowItemsToggle() const
+{
+    return flag(userVars_.useShowItemsToggle);
+}
+bool UISystem::getUseStayStillToggle() const
+{
+    return flag(userVars_.useStayStillToggle);
+}
+bool UISystem::getPickupItemsOnlyByText() const
+{
+    return flag(userVars_.pickupItemsOnlyByText);
+}
+bool UISystem::getHideCrappyItems() const
+{
+    return flag(userVars_.hideCrappyItems);
+}
 
 int UISystem::getMaxTextEventsShown() const
 {
@@ -198,13 +233,16 @@ void UISystem::registerConsoleCommands()
         return;
     const bool menuOnly = true;
     auto add = [commands](const char* name, CommandHandler handler, const char* types, const char* argNames,
-                          const char* help, bool internal) {
-        commands->addCommand(name, handler, types, argNames, help, internal);
-    };
+                          const char* help,
+                          bool internal) { commands->addCommand(name, handler, types, argNames, help, internal); };
 
     add(
-        "showMenu", [](const Array<String>& a) { if (instance_) instance_->showMenuByName(a[0], true); }, "s",
-        "menuName", "Shows a menu", menuOnly);
+        "showMenu",
+        [](const Array<String>& a) {
+            if (instance_)
+                instance_->showMenuByName(a[0], true);
+        },
+        "s", "menuName", "Shows a menu", menuOnly);
     add(
         "hideMenu",
         [](const Array<String>& a) {
@@ -213,8 +251,12 @@ void UISystem::registerConsoleCommands()
         },
         "s", "menuName", "Hides a menu", menuOnly);
     add(
-        "pushMenu", [](const Array<String>& a) { if (instance_) instance_->pushMenuByName(a[0]); }, "s", "menuName",
-        "Pushes the menu on to the menu stack", menuOnly);
+        "pushMenu",
+        [](const Array<String>& a) {
+            if (instance_)
+                instance_->pushMenuByName(a[0]);
+        },
+        "s", "menuName", "Pushes the menu on to the menu stack", menuOnly);
     add(
         "popMenu",
         [](const Array<String>& a) {
@@ -227,11 +269,19 @@ void UISystem::registerConsoleCommands()
         },
         "S", "menuName", "Pops off the top menu on to the menu stack", menuOnly);
     add(
-        "toggleMenu", [](const Array<String>& a) { if (instance_) instance_->toggleMenuByName(a[0]); }, "s",
-        "menuName", "toggles a menus visibility", menuOnly);
+        "toggleMenu",
+        [](const Array<String>& a) {
+            if (instance_)
+                instance_->toggleMenuByName(a[0]);
+        },
+        "s", "menuName", "toggles a menus visibility", menuOnly);
     add(
-        "pushPopMenu", [](const Array<String>& a) { if (instance_) instance_->pushPopMenuByName(a[0]); }, "s",
-        "menuName", "toggles a menus visibility using push/pop", menuOnly);
+        "pushPopMenu",
+        [](const Array<String>& a) {
+            if (instance_)
+                instance_->pushPopMenuByName(a[0]);
+        },
+        "s", "menuName", "toggles a menus visibility using push/pop", menuOnly);
     add(
         "refreshWidget",
         [](const Array<String>& a) {
@@ -272,8 +322,12 @@ void UISystem::registerConsoleCommands()
         },
         "sSSSSSS", "menuName command parm1 parm2 parm3 parm4 parm5 parm6", "Sends a command to a menu", menuOnly);
     add(
-        "reloadMenus", [](const Array<String>&) { if (instance_) instance_->reloadMenus(); }, "", "",
-        "Reloads all of the menus", false);
+        "reloadMenus",
+        [](const Array<String>&) {
+            if (instance_)
+                instance_->reloadMenus();
+        },
+        "", "", "Reloads all of the menus", false);
     add(
         "setUIMode",
         [](const Array<String>& a) {
@@ -321,8 +375,8 @@ void UISystem::registerConsoleCommands()
             if (instance_)
                 instance_->runPushMenu(entryText(selectedEntity(), "RescueTextFile"), String());
             if (const EntityClient* selected = selectedEntity(); selected && SoundSystem::instance())
-                SoundSystem::instance()->playSoundNamed(entryText(selected, "RescueSound"), selected->entityNumber,
-                                                        -3, false, Position3());
+                SoundSystem::instance()->playSoundNamed(entryText(selected, "RescueSound"), selected->entityNumber, -3,
+                                                        false, Position3());
         },
         "", "", "Shows the rescue text from the current selected entity", menuOnly);
     add(
@@ -346,7 +400,8 @@ void UISystem::registerConsoleCommands()
         },
         "", "", "Clears the highlighted slot", menuOnly);
     add(
-        "setFocus", [](const Array<String>& a) {
+        "setFocus",
+        [](const Array<String>& a) {
             if (UIWidget* widget = instance_ ? instance_->findWidget(a[0]) : nullptr)
                 instance_->setFocusWidget(widget);
         },
@@ -430,11 +485,19 @@ void UISystem::registerConsoleCommands()
         },
         "", "", "Marks that the player has not read any of the help topics", false);
     add(
-        "repositionHelpTopics", [](const Array<String>&) { if (instance_) instance_->arrangeHelpTopicButtons(); }, "",
-        "", "Reposition all of the help topics", menuOnly);
+        "repositionHelpTopics",
+        [](const Array<String>&) {
+            if (instance_)
+                instance_->arrangeHelpTopicButtons();
+        },
+        "", "", "Reposition all of the help topics", menuOnly);
     add(
-        "uiBusy", [](const Array<String>&) { if (instance_) instance_->setBusy(false); }, "", "",
-        "Tells the ui that the system is busy", menuOnly);
+        "uiBusy",
+        [](const Array<String>&) {
+            if (instance_)
+                instance_->setBusy(false);
+        },
+        "", "", "Tells the ui that the system is busy", menuOnly);
     add(
         "conditionalShowWidget",
         [](const Array<String>& a) {

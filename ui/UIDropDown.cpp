@@ -5,9 +5,9 @@
 #include "foundation/TextParser.h"
 #include "render/GraphicsSystem.h"
 #include "render/Shader.h"
+#include "sound/SoundSystem.h"
 #include "ui/UIMenu.h"
 #include "ui/UIScrollBar.h"
-#include "sound/SoundSystem.h"
 #include "ui/UISystem.h"
 
 namespace {
@@ -353,7 +353,10 @@ UIDropDownMenu::~UIDropDownMenu()
 }
 
 UIDropDownMenu::UIDropDownMenu(const UIDropDownMenu& other)
-    : UIWidget(other), baseSize_(other.baseSize_), choiceSize_(other.choiceSize_), selectSound_(other.selectSound_),
+    : UIWidget(other),
+      baseSize_(other.baseSize_),
+      choiceSize_(other.choiceSize_),
+      selectSound_(other.selectSound_),
       keyRow_(other.keyRow_)
 {
     for (const DropDownChoice* choice : other.choices_)
@@ -495,8 +498,8 @@ void UIDropDownMenu::draw()
     for (const DropDownChoice* choice : choices_)
         widest = std::max(widest, drawing ? drawing->getTextSize(textFont(), choice->text).x : 0.0f);
     GraphicsSystem* graphics = GraphicsSystem::instance();
-    const Shader* background =
-        graphics ? dynamic_cast<const Shader*>(graphics->getNamedTexture(1).getResource()) : nullptr;
+    const Shader* background = graphics ? dynamic_cast<const Shader*>(graphics->getNamedTexture(1).getResource())
+                                        : nullptr;
     drawPiece(drawing, background, p.x, p.y + r, p.x + widest, p.y + r + float(choices_.size()) * r);
     drawText(p, text_, Color(int(ColorType::Red)), useTextBackdrop_);
     int mx = 0;
@@ -506,7 +509,6 @@ void UIDropDownMenu::draw()
     const int hovered = over ? rowAt(my) : -1;
     for (size_t i = 0; i < choices_.size(); ++i) {
         const bool lit = (int(i) == hovered || int(i) == keyRow_) && hasHoverColor_;
-        drawText(Vector2(p.x, p.y + float(i + 1) * r), choices_[i]->text, lit ? hoverColor_ : color_,
-                 useTextBackdrop_);
+        drawText(Vector2(p.x, p.y + float(i + 1) * r), choices_[i]->text, lit ? hoverColor_ : color_, useTextBackdrop_);
     }
 }

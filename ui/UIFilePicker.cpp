@@ -391,8 +391,8 @@ void UIFilePicker::draw()
     const Vector2 p = getScreenPosition(false);
     const Vector2 s = getSize();
     GraphicsSystem* graphics = GraphicsSystem::instance();
-    const Shader* background =
-        graphics ? dynamic_cast<const Shader*>(graphics->getNamedTexture(1).getResource()) : nullptr;
+    const Shader* background = graphics ? dynamic_cast<const Shader*>(graphics->getNamedTexture(1).getResource())
+                                        : nullptr;
     if (drawing && background)
         drawing->drawImage(background, p.x, p.y, p.x + s.x, p.y + s.y, Color(1.0f, 1.0f, 1.0f), 1.0f, false, true,
                            false, false);

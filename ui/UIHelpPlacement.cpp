@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 
-
 HelpPlacement::HelpPlacement() : cells_(size_t(columns * rows))
 {
 }

@@ -213,7 +213,8 @@ void UIList::clicked(int button, bool down, int x, int y)
     }
     select(index);
     const Time now = runningTime();
-    if (!doubleClickRedirect_.empty() && index == lastClickedIndex_ && ui() && ui()->isDoubleClick(now, lastClickTime_)) {
+    if (!doubleClickRedirect_.empty() && index == lastClickedIndex_ && ui() &&
+        ui()->isDoubleClick(now, lastClickTime_)) {
         if (UIWidget* target = ui()->findWidget(doubleClickRedirect_)) {
             target->simulateClick(0, true);
             target->simulateClick(0, false);

@@ -7,9 +7,9 @@
 #include "foundation/TextParser.h"
 #include "foundation/UserVarSystem.h"
 #include "render/GraphicsSystem.h"
+#include "sound/SoundSystem.h"
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
-#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -138,8 +138,8 @@ UIWidget* UIMenu::getWidgetAt(int x, int y, bool blockingOnly)
     return nullptr;
 }
 
-bool UIMenu::getHighlightInfo(int x, int y, String& text, String& secondText, Vector2& areaPosition,
-                              Vector2& areaSize, float& backdropAlpha)
+bool UIMenu::getHighlightInfo(int x, int y, String& text, String& secondText, Vector2& areaPosition, Vector2& areaSize,
+                              float& backdropAlpha)
 {
     if (!isVisible())
         return false;

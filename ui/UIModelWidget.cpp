@@ -359,8 +359,7 @@ void UIModelWidget::draw()
         if (LightingSystem* lighting = LightingSystem::instance()) {
             lighting->clearLights();
             for (const MWLight& light : lights_)
-                lighting->addLight(Position(-1, Vector2(light.x, light.y)), light.color, light.intensity,
-                                   LightType(0));
+                lighting->addLight(Position(-1, Vector2(light.x, light.y)), light.color, light.intensity, LightType(0));
         }
     // Outside a game nothing else has handed the entities the model drawing.
     EntityClient::setModelDrawing(graphics->getModelDrawing());

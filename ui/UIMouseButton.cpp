@@ -3,9 +3,9 @@
 // right click. The answer tells the menu whether lower widgets still see
 // the event.
 
+#include "sound/SoundSystem.h"
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
-#include "sound/SoundSystem.h"
 
 namespace {
 

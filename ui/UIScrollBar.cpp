@@ -160,11 +160,20 @@ bool UIScrollBar::isShown() const
 void UIScrollBar::step(ScrollBarPart part)
 {
     switch (part) {
-    case ScrollBarPart::BackArrow: scrollBy(-1); break;
-    case ScrollBarPart::ForwardArrow: scrollBy(1); break;
-    case ScrollBarPart::TrackBefore: scrollBy(-numVisible_); break;
-    case ScrollBarPart::TrackAfter: scrollBy(numVisible_); break;
-    default: break;
+    case ScrollBarPart::BackArrow:
+        scrollBy(-1);
+        break;
+    case ScrollBarPart::ForwardArrow:
+        scrollBy(1);
+        break;
+    case ScrollBarPart::TrackBefore:
+        scrollBy(-numVisible_);
+        break;
+    case ScrollBarPart::TrackAfter:
+        scrollBy(numVisible_);
+        break;
+    default:
+        break;
     }
 }
 

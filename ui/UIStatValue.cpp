@@ -41,7 +41,8 @@ bool covenantStat(CovenantBase* covenant, StatType kind, int index, int& value)
         value = covenant ? covenant->stats.getStat(index) : 0;
         return true;
     case StatType::CovenantFun: {
-        const auto* own = covenant && covenant->playerControlled() ? static_cast<PlayerCovenantClient*>(covenant) : nullptr;
+        const auto* own = covenant && covenant->playerControlled() ? static_cast<PlayerCovenantClient*>(covenant)
+                                                                   : nullptr;
         value = own ? own->funStatTotals.getStat(index) : 0;
         return true;
     }
@@ -360,8 +361,8 @@ String UIStatValue::getBaseValueText(bool showMaxed) const
 
 String UIStatValue::getStringValue() const
 {
-    const bool global =
-        statKind_ == StatType::GlobalNormal || statKind_ == StatType::GlobalFun || statKind_ == StatType::GlobalOther;
+    const bool global = statKind_ == StatType::GlobalNormal || statKind_ == StatType::GlobalFun ||
+                        statKind_ == StatType::GlobalOther;
     const GlobalStats* stats = GlobalStats::instance();
     if (!global || !stats || statIndex_ < 0)
         return String();

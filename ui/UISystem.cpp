@@ -214,8 +214,7 @@ void UISystem::update(float seconds)
     if (!repeatWidget_)
         return;
     repeatTimer_ += seconds;
-    const float threshold =
-        repeatCount_ == 0 ? settings_.mouseFirstRepeatTime : settings_.mouseOtherRepeatTime;
+    const float threshold = repeatCount_ == 0 ? settings_.mouseFirstRepeatTime : settings_.mouseOtherRepeatTime;
     if (repeatTimer_ > threshold) {
         UIWidget* widget = repeatWidget_;
         ++repeatCount_;
@@ -417,7 +416,7 @@ void UISystem::refreshHighlightedWidget()
 }
 
 bool UISystem::getHighlightInfo(String& text, String& secondText, Vector2& areaPosition, Vector2& areaSize,
-                                 float& backdropAlpha)
+                                float& backdropAlpha)
 {
     text.clear();
     secondText.clear();

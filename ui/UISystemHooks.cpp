@@ -164,10 +164,22 @@ void UISystem::connectProgram()
         frame.isUiBusy = [] { return instance_ && instance_->isBusy(); };
         frame.hasFullScreenMenu = [] { return instance_ && instance_->hasFullScreenMenu(); };
         frame.minBusyFrames = [] { return instance_ ? instance_->getSettings().minBusyFrames : 0; };
-        frame.drawHelpBottom = [](float seconds) { if (instance_) instance_->drawHelpBottom(seconds); };
-        frame.updateAndDrawUi = [](float seconds) { if (instance_) instance_->updateAndDraw(seconds); };
-        frame.drawHelpTop = [](float seconds) { if (instance_) instance_->drawHelpTop(seconds); };
-        frame.drawHeldWidget = [] { if (instance_) instance_->drawHeldWidget(); };
+        frame.drawHelpBottom = [](float seconds) {
+            if (instance_)
+                instance_->drawHelpBottom(seconds);
+        };
+        frame.updateAndDrawUi = [](float seconds) {
+            if (instance_)
+                instance_->updateAndDraw(seconds);
+        };
+        frame.drawHelpTop = [](float seconds) {
+            if (instance_)
+                instance_->drawHelpTop(seconds);
+        };
+        frame.drawHeldWidget = [] {
+            if (instance_)
+                instance_->drawHeldWidget();
+        };
         frame.drawsUi = [] { return !instance_ || instance_->getDrawUI(); };
         frame.maxTextEventsShown = [] { return instance_ ? instance_->getMaxTextEventsShown() : 0; };
     }

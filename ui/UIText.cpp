@@ -113,7 +113,8 @@ void UIText::layoutText(const UCString& text)
         line += word;
         lines_.push_back(line);
     }
-    const float lineHeight = measureHeight(UCString(L"Test")) + (ui() ? ui()->getSettings().spaceBetweenTextLines : 0.0f);
+    const float lineHeight = measureHeight(UCString(L"Test")) +
+                             (ui() ? ui()->getSettings().spaceBetweenTextLines : 0.0f);
     visibleLines_ = lineHeight > 0.0f ? int(s.y / lineHeight) : 0;
 }
 
@@ -244,13 +245,26 @@ bool UIText::keyInput(int key, bool down)
     if (!keyboardControl_ || !down || !scrollBar_)
         return false;
     switch (key) {
-    case keyUp: scrollBar_->scrollBy(-1); return true;
-    case keyDown: scrollBar_->scrollBy(1); return true;
-    case keyPageUp: scrollBar_->scrollBy(1 - visibleLines_); return true;
-    case keyPageDown: scrollBar_->scrollBy(visibleLines_ - 1); return true;
-    case keyHome: scrollBar_->setPosition(0); return true;
-    case keyEnd: scrollBar_->setPosition(int(lines_.size())); return true;
-    default: return false;
+    case keyUp:
+        scrollBar_->scrollBy(-1);
+        return true;
+    case keyDown:
+        scrollBar_->scrollBy(1);
+        return true;
+    case keyPageUp:
+        scrollBar_->scrollBy(1 - visibleLines_);
+        return true;
+    case keyPageDown:
+        scrollBar_->scrollBy(visibleLines_ - 1);
+        return true;
+    case keyHome:
+        scrollBar_->setPosition(0);
+        return true;
+    case keyEnd:
+        scrollBar_->setPosition(int(lines_.size()));
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -334,8 +348,7 @@ bool UITextInput::typeKey(int key, bool down, char ch)
             if (UIWidget* target = ui()->findWidget(tabRedirect_))
                 ui()->setFocusWidget(target);
     } else if (key == keyTab || ch != 0) {
-        const bool refused = (key == keyTab && !allowTabs_) ||
-                             (key != keyTab && !isAcceptedCharacter(ch)) ||
+        const bool refused = (key == keyTab && !allowTabs_) || (key != keyTab && !isAcceptedCharacter(ch)) ||
                              (onlyAllowNumbers_ && (ch < '0' || ch > '9')) ||
                              (maxCharacters_ > 0 && int(edited_.size()) >= maxCharacters_);
         if (refused)

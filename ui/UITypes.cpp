@@ -23,16 +23,16 @@ const EnumNames<UICondition>& uiConditionNames()
 #define QUELLMOOR_UI_CONDITION_NAME(name) #name,
     static const char* const names[] = {QUELLMOOR_UI_CONDITIONS(QUELLMOOR_UI_CONDITION_NAME)};
 #undef QUELLMOOR_UI_CONDITION_NAME
-    static const EnumNames<UICondition> table =
-        makeTable("UICondition", names, int(UICondition::Count), UICondition::None);
+    static const EnumNames<UICondition> table = makeTable("UICondition", names, int(UICondition::Count),
+                                                          UICondition::None);
     return table;
 }
 
 const EnumNames<UIEntity>& uiEntityNames()
 {
-    static const char* const names[] = {"PlayerServer",   "PlayerClient",         "Selected",      "SelectedRecruit",
-                                        "PartyMember",    "PlayerCovenant",       "PlayerCovenantServer",
-                                        "EnemyCovenant",  "SortedCovenantByPower", "Client"};
+    static const char* const names[] = {
+        "PlayerServer",   "PlayerClient",         "Selected",      "SelectedRecruit",       "PartyMember",
+        "PlayerCovenant", "PlayerCovenantServer", "EnemyCovenant", "SortedCovenantByPower", "Client"};
     static const EnumNames<UIEntity> table = makeTable("UIEntity", names, 10, UIEntity::PlayerServer);
     return table;
 }

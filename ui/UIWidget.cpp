@@ -16,10 +16,10 @@
 #include "platform/TimerSystem.h"
 #include "render/GraphicsSystem.h"
 #include "render/Shader.h"
+#include "sound/SoundSystem.h"
 #include "ui/UIMenu.h"
 #include "ui/UISystem.h"
 #include "world/World.h"
-#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -322,8 +322,7 @@ Vector2 UIWidget::getScreenPosition(bool raw) const
         p.x += menu_->getPosition().x;
         p.y += menu_->getPosition().y;
     }
-    if (!raw && (ignoreWidescreenCenter_ || partiallyIgnoreWidescreenCenter_) && ui() &&
-        ui()->isWidescreenCentered())
+    if (!raw && (ignoreWidescreenCenter_ || partiallyIgnoreWidescreenCenter_) && ui() && ui()->isWidescreenCentered())
         p.x = (p.x - 320.0f) * widescreenFactor() + 320.0f;
     p.x += offset_.x;
     p.y += offset_.y;

@@ -62,7 +62,11 @@ public:
     virtual bool isStatMaxed() const { return false; }
     virtual bool isBaseStatAtMin() const { return false; }
     virtual String getItemText() const;
-    virtual bool dropOnWidget(UIWidget* target) { (void)target; return false; }
+    virtual bool dropOnWidget(UIWidget* target)
+    {
+        (void)target;
+        return false;
+    }
     virtual void runCommand(const String& line);
     virtual String getTextSourceText(UITextSource source, int value, const String& text);
     virtual bool usingEffects() const { return false; }
@@ -226,9 +230,9 @@ protected:
     UITexture hoverTexture_;
     UITexture glowTexture_;
     // White leaves a texture as drawn; the colour tints it.
-    Color color_ {1.0f, 1.0f, 1.0f};
+    Color color_{1.0f, 1.0f, 1.0f};
     UIColorSource colorSource_ = UIColorSource::None;
-    Color hoverColor_ {1.0f, 1.0f, 1.0f};
+    Color hoverColor_{1.0f, 1.0f, 1.0f};
     bool hasHoverColor_ = false;
     Color selectedColor_;
     bool visible_ = true;

@@ -708,8 +708,14 @@ bool itemSet(int set)
     return player && player->weaponSet == set;
 }
 
-bool itemSet1(const UIWidget&) { return itemSet(0); }
-bool itemSet2(const UIWidget&) { return itemSet(1); }
+bool itemSet1(const UIWidget&)
+{
+    return itemSet(0);
+}
+bool itemSet2(const UIWidget&)
+{
+    return itemSet(1);
+}
 
 bool nothingEquipped(const UIWidget&)
 {
@@ -727,10 +733,22 @@ bool playerClass(const char* name)
     return player->classIndex == rules->getClassIndex(name);
 }
 
-bool playerWarrior(const UIWidget&) { return playerClass("Warrior"); }
-bool playerRogue(const UIWidget&) { return playerClass("Rogue"); }
-bool playerPriest(const UIWidget&) { return playerClass("Priest"); }
-bool playerMage(const UIWidget&) { return playerClass("Mage"); }
+bool playerWarrior(const UIWidget&)
+{
+    return playerClass("Warrior");
+}
+bool playerRogue(const UIWidget&)
+{
+    return playerClass("Rogue");
+}
+bool playerPriest(const UIWidget&)
+{
+    return playerClass("Priest");
+}
+bool playerMage(const UIWidget&)
+{
+    return playerClass("Mage");
+}
 
 bool hardcore(const UIWidget&)
 {
@@ -772,9 +790,18 @@ bool scoreTrophy(const char* minScoreKey)
            playerStat(*player, CharacterStat::Score) >= entry->getInt(minScoreKey, 0);
 }
 
-bool scoreTrophyBronze(const UIWidget&) { return scoreTrophy("BronzeTrophyMinScore"); }
-bool scoreTrophySilver(const UIWidget&) { return scoreTrophy("SilverTrophyMinScore"); }
-bool scoreTrophyGold(const UIWidget&) { return scoreTrophy("GoldTrophyMinScore"); }
+bool scoreTrophyBronze(const UIWidget&)
+{
+    return scoreTrophy("BronzeTrophyMinScore");
+}
+bool scoreTrophySilver(const UIWidget&)
+{
+    return scoreTrophy("SilverTrophyMinScore");
+}
+bool scoreTrophyGold(const UIWidget&)
+{
+    return scoreTrophy("GoldTrophyMinScore");
+}
 
 bool livesLeft(const UIWidget&)
 {
@@ -853,8 +880,14 @@ bool pets(bool aggressive)
     return player && player->petStance == aggressive && player->hasPet();
 }
 
-bool aggressivePets(const UIWidget&) { return pets(true); }
-bool defensivePets(const UIWidget&) { return pets(false); }
+bool aggressivePets(const UIWidget&)
+{
+    return pets(true);
+}
+bool defensivePets(const UIWidget&)
+{
+    return pets(false);
+}
 
 // ---- the widget's entity and the selected entity ----
 
@@ -869,11 +902,26 @@ bool selectedRarity(std::initializer_list<MonsterRarity> rarities)
     return false;
 }
 
-bool championMonster(const UIWidget&) { return selectedRarity({MonsterRarity::Common, MonsterRarity::Uncommon}); }
-bool eliteMonster(const UIWidget&) { return selectedRarity({MonsterRarity::Rare, MonsterRarity::VeryRare}); }
-bool uniqueMonster(const UIWidget&) { return selectedRarity({MonsterRarity::Unique}); }
-bool legendMonster(const UIWidget&) { return selectedRarity({MonsterRarity::Legend}); }
-bool bossMonster(const UIWidget&) { return selectedRarity({MonsterRarity::Boss}); }
+bool championMonster(const UIWidget&)
+{
+    return selectedRarity({MonsterRarity::Common, MonsterRarity::Uncommon});
+}
+bool eliteMonster(const UIWidget&)
+{
+    return selectedRarity({MonsterRarity::Rare, MonsterRarity::VeryRare});
+}
+bool uniqueMonster(const UIWidget&)
+{
+    return selectedRarity({MonsterRarity::Unique});
+}
+bool legendMonster(const UIWidget&)
+{
+    return selectedRarity({MonsterRarity::Legend});
+}
+bool bossMonster(const UIWidget&)
+{
+    return selectedRarity({MonsterRarity::Boss});
+}
 
 const EntityClient* selectedVendor()
 {
@@ -998,7 +1046,10 @@ bool tutorialQuest(const UIWidget& w)
     return hasQuestAvailable(w) && selected && int(selected->getNpcType()) == 11;
 }
 
-bool entityValid(const UIWidget& w) { return w.getEntity() != nullptr; }
+bool entityValid(const UIWidget& w)
+{
+    return w.getEntity() != nullptr;
+}
 
 bool entityDead(const UIWidget& w)
 {
@@ -1265,8 +1316,7 @@ int UIWidget::getCovenantIndex() const
     case UIEntity::EnemyCovenant:
         return entityIndex_;
     case UIEntity::PlayerCovenant:
-    case UIEntity::PlayerCovenantServer:
-    {
+    case UIEntity::PlayerCovenantServer: {
         const PlayerCovenantClient* own = ownCovenant();
         return own ? own->index : -1;
     }

@@ -144,8 +144,8 @@ String bagCapacity()
         return String();
     int items = 0;
     int slots = 0;
-    for (InventoryGroupIndex group : {InventoryGroupIndex::Bag1, InventoryGroupIndex::Bag2, InventoryGroupIndex::Bag3,
-                                      InventoryGroupIndex::Bag4}) {
+    for (InventoryGroupIndex group :
+         {InventoryGroupIndex::Bag1, InventoryGroupIndex::Bag2, InventoryGroupIndex::Bag3, InventoryGroupIndex::Bag4}) {
         items += inventory->countItems(int(group));
         slots += inventory->getNumSlots(int(group));
     }
@@ -200,14 +200,19 @@ String createCharacterInfo()
     }
     String out = LocSystem::buildKey("CreateCharacterInfo", "%s %s %s", varText("PlayerName").c_str(),
                                      classText.c_str(), varText("PlayerGender").c_str());
-    static const char* const modes[][2] = {
-        {"PlayerHardcore", "\n$$HardcoreMode$$"},         {"PlayerCursed", "\n$$CursedMode$$"},
-        {"PlayerEgo", "\n$$EgoMode$$"},                   {"PlayerUnlucky", "\n$$UnluckyMode$$"},
-        {"PlayerPoverty", "\n$$PovertyMode$$"},           {"PlayerHonorableDeath", "\n$$HonorableDeathMode$$"},
-        {"PlayerFragile", "\n$$FragileMode$$"},           {"PlayerClumsy", "\n$$ClumsyMode$$"},
-        {"PlayerLost", "\n$$LostMode$$"},                 {"PlayerSemiHardcore", "\n$$SemiHardcoreMode$$"},
-        {"PlayerPrimaDonna", "\n$$PrimaDonnaMode$$"},     {"PlayerOnlyHope", "\n$$OnlyHopeMode$$"},
-        {"PlayerHunger", "\n$$HungerMode$$"}};
+    static const char* const modes[][2] = {{"PlayerHardcore", "\n$$HardcoreMode$$"},
+                                           {"PlayerCursed", "\n$$CursedMode$$"},
+                                           {"PlayerEgo", "\n$$EgoMode$$"},
+                                           {"PlayerUnlucky", "\n$$UnluckyMode$$"},
+                                           {"PlayerPoverty", "\n$$PovertyMode$$"},
+                                           {"PlayerHonorableDeath", "\n$$HonorableDeathMode$$"},
+                                           {"PlayerFragile", "\n$$FragileMode$$"},
+                                           {"PlayerClumsy", "\n$$ClumsyMode$$"},
+                                           {"PlayerLost", "\n$$LostMode$$"},
+                                           {"PlayerSemiHardcore", "\n$$SemiHardcoreMode$$"},
+                                           {"PlayerPrimaDonna", "\n$$PrimaDonnaMode$$"},
+                                           {"PlayerOnlyHope", "\n$$OnlyHopeMode$$"},
+                                           {"PlayerHunger", "\n$$HungerMode$$"}};
     for (const auto& mode : modes) {
         if (varBool(mode[0]))
             out += ColorSystem::getColorCode(ColorType::Yellow) + mode[1] + ColorSystem::getColorCode(ColorType::Pop);

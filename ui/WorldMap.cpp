@@ -63,7 +63,10 @@ void WorldMap::init()
     stairsDown_.set("Textures/UI/stairsDown.tga", false);
     rebuildUI();
     if (UISystem* ui = UISystem::instance())
-        ui->addReloadCallback([] { if (instance_) instance_->rebuildUI(); });
+        ui->addReloadCallback([] {
+            if (instance_)
+                instance_->rebuildUI();
+        });
 }
 
 void WorldMap::registerCommands()
@@ -74,14 +77,26 @@ void WorldMap::registerCommands()
     commandsRegistered_ = true;
     // Typed or bound lines only: none of these may come from a peer.
     commands->addCommand(
-        "clearMap", [](const Array<String>&) { if (instance_) instance_->clearViewedLevel(); }, "", "",
-        "Clears the current map", false);
+        "clearMap",
+        [](const Array<String>&) {
+            if (instance_)
+                instance_->clearViewedLevel();
+        },
+        "", "", "Clears the current map", false);
     commands->addCommand(
-        "showMapAbove", [](const Array<String>&) { if (instance_) instance_->showLevelAbove(); }, "", "",
-        "Shows the map above the current show level", false);
+        "showMapAbove",
+        [](const Array<String>&) {
+            if (instance_)
+                instance_->showLevelAbove();
+        },
+        "", "", "Shows the map above the current show level", false);
     commands->addCommand(
-        "showMapBelow", [](const Array<String>&) { if (instance_) instance_->showLevelBelow(); }, "", "",
-        "Shows the map below the current show level", false);
+        "showMapBelow",
+        [](const Array<String>&) {
+            if (instance_)
+                instance_->showLevelBelow();
+        },
+        "", "", "Shows the map below the current show level", false);
 }
 
 // ---------------------------------------------------------------- levels
@@ -172,8 +187,8 @@ bool WorldMap::paintCell(int level, int column, int row, uint8_t alpha)
     if (queries_.resolveCell)
         level = queries_.resolveCell(level, column, row);
     // The map holds side x side cells; anything past it is never written.
-    if (level < 0 || column < 0 || row < 0 || column >= mapSide_ || row >= mapSide_ ||
-        column >= geometry_.tilesWide || row >= geometry_.tilesHigh)
+    if (level < 0 || column < 0 || row < 0 || column >= mapSide_ || row >= mapSide_ || column >= geometry_.tilesWide ||
+        row >= geometry_.tilesHigh)
         return false;
     writeTexel(*getLevelMap(level, true), level, column, row, alpha);
     return true;

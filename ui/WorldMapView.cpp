@@ -364,7 +364,8 @@ void WorldMap::addViewBlips(const Position& player)
                 blip.size = 12.0f;
                 blip.text = connector->targetLevel == 0
                                 ? String("$$GateToHome$$")
-                                : formatString("$$WorldMapTo$$ %s", world->getLevelName(connector->targetLevel).c_str());
+                                : formatString("$$WorldMapTo$$ %s",
+                                               world->getLevelName(connector->targetLevel).c_str());
                 blips_.push_back(blip);
             }
         }

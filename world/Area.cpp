@@ -23,8 +23,8 @@ namespace {
 constexpr int layoutStream = 1;
 constexpr int levelStream = 2;
 
-const char* const rarityNames[areaMonsterRarityCount] = {"Normal", "Common",  "Uncommon", "Rare",
-                                                         "VeryRare", "Unique", "Legend",  "Boss"};
+const char* const rarityNames[areaMonsterRarityCount] = {"Normal",   "Common", "Uncommon", "Rare",
+                                                         "VeryRare", "Unique", "Legend",   "Boss"};
 
 Color readColor(const String& text)
 {

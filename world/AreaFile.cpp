@@ -13,8 +13,8 @@
 namespace {
 
 const char* const specialEdgeNames[int(SpecialEdge::Count)] = {
-    "levelEdgeClosed", "levelEdgeOpen", "levelBottleneck", "closed", "door",
-    "wall", "bottomOpen", "leftOpen", "cornerOnly",
+    "levelEdgeClosed", "levelEdgeOpen", "levelBottleneck", "closed", "door", "wall",
+    "bottomOpen",      "leftOpen",      "cornerOnly",
 };
 
 const String emptyName;
@@ -56,13 +56,12 @@ bool readNameList(TextParser& parser, int& tokensLeft, Array<String>& names, con
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // AreaBlock
 
-AreaBlock::AreaBlock(int width, int height)
-    : tileWidth(width > 0 ? width : 0), tileHeight(height > 0 ? height : 0)
+AreaBlock::AreaBlock(int width, int height) : tileWidth(width > 0 ? width : 0), tileHeight(height > 0 ? height : 0)
 {
     tiles.assign(size_t(tileWidth * tileHeight), -1);
     objects.assign(size_t(tileWidth * tileHeight), AreaBlockObject());
@@ -113,7 +112,8 @@ void AreaBlock::write(String& out) const
 // AreaResource: reading
 
 AreaResource::AreaResource(int blockTileWidth, int blockTileHeight)
-    : blockTileWidth_(blockTileWidth > 0 ? blockTileWidth : 0), blockTileHeight_(blockTileHeight > 0 ? blockTileHeight : 0)
+    : blockTileWidth_(blockTileWidth > 0 ? blockTileWidth : 0),
+      blockTileHeight_(blockTileHeight > 0 ? blockTileHeight : 0)
 {
     for (int& index : special_)
         index = -1;
@@ -211,13 +211,27 @@ bool AreaResource::parseBlock(TextParser& parser, const String& fileName, int& d
     String value;
     for (int field = 0; field < 7 && parser.readToken(value, false); ++field) {
         switch (field) {
-        case 0: block->weight = parseDecimal(value); break;
-        case 1: block->openEdges = value.toInt(); break;
-        case 2: block->maxUse = value.toInt(); break;
-        case 3: block->alwaysHasMonsters = value.toInt() != 0; break;
-        case 4: block->alwaysHasChest = value.toInt() != 0; break;
-        case 5: block->isSpecialRoom = value.toInt() != 0; break;
-        case 6: block->hasHouse = value.toInt() != 0; break;
+        case 0:
+            block->weight = parseDecimal(value);
+            break;
+        case 1:
+            block->openEdges = value.toInt();
+            break;
+        case 2:
+            block->maxUse = value.toInt();
+            break;
+        case 3:
+            block->alwaysHasMonsters = value.toInt() != 0;
+            break;
+        case 4:
+            block->alwaysHasChest = value.toInt() != 0;
+            break;
+        case 5:
+            block->isSpecialRoom = value.toInt() != 0;
+            break;
+        case 6:
+            block->hasHouse = value.toInt() != 0;
+            break;
         }
     }
     // The opening brace: any token stands for it.
@@ -251,8 +265,7 @@ bool AreaResource::parseBlock(TextParser& parser, const String& fileName, int& d
         parser.readInt(object, false);
         parser.readInt(facing, false);
         // Skip anything else on the line so the next line starts fresh.
-        while (parser.readToken(value, false)) {
-        }
+        while (parser.readToken(value, false)) {}
         if (column < 0 || column >= blockTileWidth_ || row < 0 || row >= blockTileHeight_)
             continue;
         if (object < -1 || object >= objects_.count()) {
@@ -443,7 +456,8 @@ bool AreaResource::isSideOpen(int block, BlockEdge side) const
 
 bool AreaResource::isClosedEdge(int edge) const
 {
-    return edge >= 0 && (edge == special_[int(SpecialEdge::LevelEdgeClosed)] || edge == special_[int(SpecialEdge::Closed)]);
+    return edge >= 0 &&
+           (edge == special_[int(SpecialEdge::LevelEdgeClosed)] || edge == special_[int(SpecialEdge::Closed)]);
 }
 
 bool AreaResource::connectionMatches(int required, int edge) const

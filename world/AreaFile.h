@@ -20,7 +20,10 @@ class TextParser;
 enum class BlockEdge : int { Top = 0, Left = 1, Right = 2, Bottom = 3 };
 constexpr int blockEdgeCount = 4;
 
-inline BlockEdge oppositeBlockEdge(BlockEdge edge) { return BlockEdge(3 - int(edge)); }
+inline BlockEdge oppositeBlockEdge(BlockEdge edge)
+{
+    return BlockEdge(3 - int(edge));
+}
 
 // The edge type names with a meaning of their own; the file gives their indices.
 enum class SpecialEdge : int {
@@ -37,7 +40,7 @@ enum class SpecialEdge : int {
 };
 
 // Required edges that are not an edge type index of the file.
-constexpr int requireNothing = -1;        // no block placed there yet
+constexpr int requireNothing = -1;  // no block placed there yet
 constexpr int requireLevelEdgeOpen = -2;
 constexpr int requireClosed = -3;
 constexpr int requireBottleneck = -4;
@@ -82,17 +85,17 @@ public:
 
     int tileWidth;
     int tileHeight;
-    Array<int> tiles;                 // shader index per tile, -1 = no ground
-    Array<AreaBlockObject> objects;   // per tile, storage order
+    Array<int> tiles;                // shader index per tile, -1 = no ground
+    Array<AreaBlockObject> objects;  // per tile, storage order
     int edges[blockEdgeCount] = {0, 0, 0, 0};
     String name;
     float weight = 1.0f;
-    int32_t maxUse = 0;               // 0 or less: no limit
+    int32_t maxUse = 0;  // 0 or less: no limit
     bool alwaysHasMonsters = false;
     bool alwaysHasChest = false;
     bool hasHouse = false;
     bool isSpecialRoom = false;
-    int32_t openEdges = 15;           // bit s: passable through side s
+    int32_t openEdges = 15;  // bit s: passable through side s
 };
 
 class AreaResource : public Resource {

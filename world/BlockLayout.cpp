@@ -392,10 +392,18 @@ bool BlockLayout::addNeighbourCell(int cell, BlockEdge side, bool flood, std::de
     int column = cell % perRow;
     int row = cell / perRow;
     switch (side) {
-    case BlockEdge::Top: ++row; break;
-    case BlockEdge::Left: --column; break;
-    case BlockEdge::Right: ++column; break;
-    case BlockEdge::Bottom: --row; break;
+    case BlockEdge::Top:
+        ++row;
+        break;
+    case BlockEdge::Left:
+        --column;
+        break;
+    case BlockEdge::Right:
+        ++column;
+        break;
+    case BlockEdge::Bottom:
+        --row;
+        break;
     }
     if (!inGrid(column, row))
         return false;

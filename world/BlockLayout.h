@@ -21,16 +21,16 @@ enum class RandomLevelGenerator : int { Normal = 0, Cave = 1, Dungeon = 2 };
 
 // What a level and its Area tell the layout.
 struct BlockLayoutSettings {
-    int blocksPerRow = 0;       // LevelTileWidth / BlockTileWidth
-    int blocksPerColumn = 0;    // LevelTileHeight / BlockTileHeight
-    int maxBlockWidth = 0;      // used columns; 0 = the whole grid
-    int maxBlockHeight = 0;     // used rows; 0 = the whole grid
+    int blocksPerRow = 0;     // LevelTileWidth / BlockTileWidth
+    int blocksPerColumn = 0;  // LevelTileHeight / BlockTileHeight
+    int maxBlockWidth = 0;    // used columns; 0 = the whole grid
+    int maxBlockHeight = 0;   // used rows; 0 = the whole grid
     int minBlocks = 0;
     int maxBlockFailures = 0;
     int maxLevelFailures = 0;
     RandomLevelGenerator generator = RandomLevelGenerator::Normal;
-    LevelEdgeType sideEdgeTypes[blockEdgeCount] = {LevelEdgeType::Closed, LevelEdgeType::Closed,
-                                                   LevelEdgeType::Closed, LevelEdgeType::Closed};
+    LevelEdgeType sideEdgeTypes[blockEdgeCount] = {LevelEdgeType::Closed, LevelEdgeType::Closed, LevelEdgeType::Closed,
+                                                   LevelEdgeType::Closed};
     int bottleneckPositions[blockEdgeCount] = {-1, -1, -1, -1};
     uint32_t seed = 0;
 };
@@ -117,9 +117,9 @@ private:
     // weight exactly as a scan in block order would: running sums in that
     // order, the first at or above the draw.
     struct Candidates {
-        Array<int> blocks;   // fitting and not used up, in block order
-        Array<float> sums;   // running weight sums in that order
-        bool ordered = true; // every weight finite and not negative: the sums only grow
+        Array<int> blocks;    // fitting and not used up, in block order
+        Array<float> sums;    // running weight sums in that order
+        bool ordered = true;  // every weight finite and not negative: the sums only grow
         uint32_t usedUpGeneration = 0;
         bool built = false;
     };

@@ -43,8 +43,7 @@ bool CollisionGrid::testCell(const BlockLayout& layout, int x, int y, const BitA
         return true;
     const int column = x / size_.cellsPerBlockRow();
     const int row = y / size_.cellsPerBlockColumn();
-    if (column >= layout.getUsedBlockColumns() || row >= layout.getUsedBlockRows() ||
-        !layout.isBlockInUse(column, row))
+    if (column >= layout.getUsedBlockColumns() || row >= layout.getUsedBlockRows() || !layout.isBlockInUse(column, row))
         return true;
     const int index = row * size_.blocksPerRow + column;
     // Blocks the reachability flood did not reach are solid.
@@ -130,7 +129,8 @@ void CollisionGrid::buildBlockCollision(const BlockLayout& layout, int index, in
                                     continue;
                                 setCell(x, y, true, grid.blocksSight);
                                 if (!layout.hasOverride() && grid.onMap && cellsPerTile > 0 && object < noTileObject)
-                                    tileObjects_[size_t(x / cellsPerTile + (y / cellsPerTile) * size_.levelTilesPerRow())] =
+                                    tileObjects_[size_t(x / cellsPerTile +
+                                                        (y / cellsPerTile) * size_.levelTilesPerRow())] =
                                         uint8_t(object);
                             }
                     }

@@ -32,7 +32,10 @@ private:
 const RunningWorld runningWorld;
 }  // namespace
 
-const GateSource* GateInfoList::getSource() const { return source ? source : &runningWorld; }
+const GateSource* GateInfoList::getSource() const
+{
+    return source ? source : &runningWorld;
+}
 
 void GateInfoList::clear()
 {

@@ -42,8 +42,7 @@ public:
     static constexpr int entriesPerLevel = 4;
 
     GateInfoList() = default;
-    explicit GateInfoList(bool numberMode, const GateSource* from = nullptr)
-        : gateNumberMode(numberMode), source(from)
+    explicit GateInfoList(bool numberMode, const GateSource* from = nullptr) : gateNumberMode(numberMode), source(from)
     {
     }
     void setSource(const GateSource* from) { source = from; }

@@ -7,11 +7,11 @@
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
 #include "foundation/ResourceManager.h"
-#include "world/AreaFile.h"
 #include "platform/PlatformSystem.h"
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
 #include "world/Area.h"
+#include "world/AreaFile.h"
 #include "world/World.h"
 
 namespace {
@@ -217,8 +217,8 @@ void Level::prepare()
                     platform->sleep(waits < 1000 ? 0 : 1);
             const AreaResource* resource = getAreaResource();
             if (!resource || resource->isRefused()) {
-                logError("Area file %s did not load: level %d has no blocks\n",
-                         area ? area->AreaFileName.c_str() : "", index);
+                logError("Area file %s did not load: level %d has no blocks\n", area ? area->AreaFileName.c_str() : "",
+                         index);
                 loadedData->loadFailed = true;
             }
         }

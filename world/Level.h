@@ -153,8 +153,7 @@ public:
     Position getDownPosition();
     void placeGate();
     void cellToBlock(int cellX, int cellY, int& column, int& row, int& index) const;
-    void tileToBlock(int tileX, int tileY, int& column, int& row, int& index, int& blockTileX,
-                     int& blockTileY) const;
+    void tileToBlock(int tileX, int tileY, int& column, int& row, int& index, int& blockTileX, int& blockTileY) const;
     void positionToBlock(float x, float y, int& column, int& row, int& index) const;
     int getBlockAt(int index) const;
     bool isBlockEmpty(int column, int row) const;
@@ -237,8 +236,8 @@ public:
     bool needsBuild = false;
     LevelLoadedData* loadedData = nullptr;
     int neighbours[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    LevelEdgeType sideEdgeTypes[levelSideCount] = {LevelEdgeType::Closed, LevelEdgeType::Closed,
-                                                   LevelEdgeType::Closed, LevelEdgeType::Closed};
+    LevelEdgeType sideEdgeTypes[levelSideCount] = {LevelEdgeType::Closed, LevelEdgeType::Closed, LevelEdgeType::Closed,
+                                                   LevelEdgeType::Closed};
     int bottleneckPositions[levelSideCount] = {-1, -1, -1, -1};
     uint32_t seed = 0;
     Area* area = nullptr;

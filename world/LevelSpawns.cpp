@@ -183,8 +183,8 @@ bool spawnsKind(const char* key, DatabaseEntryType type)
         return type == DatabaseEntryType::Chest;
     if (table == "TrapSpawn")
         return type == DatabaseEntryType::Trap;
-    return type == DatabaseEntryType::Object || type == DatabaseEntryType::Chest ||
-           type == DatabaseEntryType::Trap || type == DatabaseEntryType::Door;
+    return type == DatabaseEntryType::Object || type == DatabaseEntryType::Chest || type == DatabaseEntryType::Trap ||
+           type == DatabaseEntryType::Door;
 }
 
 }  // namespace

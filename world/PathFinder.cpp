@@ -21,11 +21,10 @@ float cellDistance(int x0, int y0, int x1, int y1)
 constexpr int stepX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 constexpr int stepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 // The same steps as moves of a cell's index in the window.
-constexpr int stepCell[8] = {
-    stepX[0] + CollisionMap::width * stepY[0], stepX[1] + CollisionMap::width * stepY[1],
-    stepX[2] + CollisionMap::width * stepY[2], stepX[3] + CollisionMap::width * stepY[3],
-    stepX[4] + CollisionMap::width * stepY[4], stepX[5] + CollisionMap::width * stepY[5],
-    stepX[6] + CollisionMap::width * stepY[6], stepX[7] + CollisionMap::width * stepY[7]};
+constexpr int stepCell[8] = {stepX[0] + CollisionMap::width * stepY[0], stepX[1] + CollisionMap::width* stepY[1],
+                             stepX[2] + CollisionMap::width* stepY[2],  stepX[3] + CollisionMap::width* stepY[3],
+                             stepX[4] + CollisionMap::width* stepY[4],  stepX[5] + CollisionMap::width* stepY[5],
+                             stepX[6] + CollisionMap::width* stepY[6],  stepX[7] + CollisionMap::width* stepY[7]};
 constexpr float stepCosts[8] = {1.0f, PathFinder::diagonalCost, 1.0f, PathFinder::diagonalCost,
                                 1.0f, PathFinder::diagonalCost, 1.0f, PathFinder::diagonalCost};
 // Both for one direction side by side: the search's inner loop reads them
@@ -41,7 +40,7 @@ constexpr Step steps[8] = {{stepCosts[0], stepCell[0]}, {stepCosts[1], stepCell[
 // node arrived by (row = that direction), nothing for the start (row 8).
 // Adding zero leaves a cost as it was, so one sum serves every step.
 constexpr auto turnCosts = [] {
-    std::array<std::array<float, 8>, 9> rows {};
+    std::array<std::array<float, 8>, 9> rows{};
     for (int arrival = 0; arrival < 8; ++arrival)
         for (int direction = 0; direction < 8; ++direction)
             rows[size_t(arrival)][size_t(direction)] = arrival == direction ? 0.0f : PathFinder::turnCost;
@@ -79,14 +78,14 @@ int PathFinder::getFreeNodeCount() const
     return count;
 }
 
-bool PathFinder::canReach(const PathEntity* mover, const Position& from, const Position& to,
-                          const PathEntity* target, int mask)
+bool PathFinder::canReach(const PathEntity* mover, const Position& from, const Position& to, const PathEntity* target,
+                          int mask)
 {
     return findPathTo(mover, from, to, target, mask, nullptr, nullptr);
 }
 
-bool PathFinder::findPathTo(const PathEntity* mover, const Position& from, const Position& to,
-                            const PathEntity* target, int mask, Path* path, Position* best)
+bool PathFinder::findPathTo(const PathEntity* mover, const Position& from, const Position& to, const PathEntity* target,
+                            int mask, Path* path, Position* best)
 {
     if (!mover)
         return false;

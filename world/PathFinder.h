@@ -120,7 +120,7 @@ private:
     bool exactGoal_ = true;
     int goalX_ = 0;
     int goalY_ = 0;
-    int goalCell_ = -1;  // the goal's index, -1 for a goal outside the window
+    int goalCell_ = -1;       // the goal's index, -1 for a goal outside the window
     float cellWidth_ = 1.0f;  // the grid's, read once per search
 
     static PathFinder* instance_;

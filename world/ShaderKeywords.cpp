@@ -31,7 +31,7 @@ void ShaderKeywords::loadDefinitions()
 {
     clear();
     ShaderFile::readAssetFiles([this](const String& name, TextParser& parser) { readDefinition(name, parser); },
-                              ShaderFile::Damage::Quiet);
+                               ShaderFile::Damage::Quiet);
 }
 
 void ShaderKeywords::parse(const char* text, int length)

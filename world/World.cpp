@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
-#include "foundation/ColorSystem.h"
 #include "foundation/LocSystem.h"
 #include "foundation/Random.h"
 #include "foundation/UserVarSystem.h"

@@ -65,8 +65,7 @@ bool World::generate(const String& adventureName, int worldDifficulty, int level
     else
         selected = selectWorldSizeByName(sizeName.empty() ? String("Standard") : sizeName);
     if (!selected && !worldSizes.empty()) {
-        logWarning("World size %s is not offered by %s: the first size is used\n", sizeName.c_str(),
-                   name.c_str());
+        logWarning("World size %s is not offered by %s: the first size is used\n", sizeName.c_str(), name.c_str());
         sizeIndex = 0;
         sizeEntryId = worldSizes[0].entryId;
         selected = true;

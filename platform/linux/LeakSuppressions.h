@@ -40,22 +40,24 @@ inline void keepGraphicsDriverLoaded()
         nullptr);
 }
 
-#define QM_LEAK_SUPPRESSIONS                                                    \
-    extern "C" const char* __lsan_default_suppressions()                       \
-    {                                                                          \
-        return "leak:libdbus-1.so\n"                                           \
-               "leak:libX11.so\n"                                              \
-               "leak:libxcb.so\n"                                              \
-               "leak:libGLX\n"                                                 \
-               "leak:libGL.so\n"                                               \
-               "leak:libEGL\n"                                                 \
-               "leak:libgallium\n"                                             \
-               "leak:dri.so\n"                                                 \
-               "leak:libLLVM\n"                                                \
-               "leak:libopenal.so\n"                                           \
-               "leak:libSDL2\n";                                               \
+#define QM_LEAK_SUPPRESSIONS                                                                                           \
+    extern "C" const char* __lsan_default_suppressions()                                                               \
+    {                                                                                                                  \
+        return "leak:libdbus-1.so\n"                                                                                   \
+               "leak:libX11.so\n"                                                                                      \
+               "leak:libxcb.so\n"                                                                                      \
+               "leak:libGLX\n"                                                                                         \
+               "leak:libGL.so\n"                                                                                       \
+               "leak:libEGL\n"                                                                                         \
+               "leak:libgallium\n"                                                                                     \
+               "leak:dri.so\n"                                                                                         \
+               "leak:libLLVM\n"                                                                                        \
+               "leak:libopenal.so\n"                                                                                   \
+               "leak:libSDL2\n";                                                                                       \
     }
 #else
-inline void keepGraphicsDriverLoaded() {}
+inline void keepGraphicsDriverLoaded()
+{
+}
 #define QM_LEAK_SUPPRESSIONS
 #endif

@@ -179,8 +179,7 @@ void LinuxFileSystem::listFilesAt(const String& folderName, const String& extens
     size_t first = names.size();
 
     if (kind == DirAssets && !skipExpansion && expansionPresent())
-        listFilesAt(folder, extension, listing, names, DirExpansionAssets, recursive, keepFolder, false, false,
-                    depth);
+        listFilesAt(folder, extension, listing, names, DirExpansionAssets, recursive, keepFolder, false, false, depth);
 
     for (const String& name : readFolder(resolveCase(joinFolder(top, folder)), EntryType::File)) {
         if (hasExtension(name, extension))

@@ -14,7 +14,7 @@ namespace {
 
 sockaddr_in toSocketAddress(const NetworkAddress& address)
 {
-    sockaddr_in result {};
+    sockaddr_in result{};
     result.sin_family = AF_INET;
     result.sin_port = htons(address.port);
     result.sin_addr.s_addr = htonl(address.ip);
@@ -69,7 +69,7 @@ bool LinuxNetworkSystem::isPlatformSocketReadable(const NetworkSocket& socket)
 {
     if (socket.descriptor < 0)
         return false;
-    pollfd waiting {socket.descriptor, POLLIN, 0};
+    pollfd waiting{socket.descriptor, POLLIN, 0};
     int ready;
     do
         ready = poll(&waiting, 1, 0);
@@ -82,7 +82,7 @@ int LinuxNetworkSystem::receivePlatformDatagram(const NetworkSocket& socket, uin
 {
     if (socket.descriptor < 0 || capacity <= 0)
         return -1;
-    sockaddr_in from {};
+    sockaddr_in from{};
     socklen_t length = sizeof(from);
     ssize_t received;
     do
@@ -118,7 +118,7 @@ String LinuxNetworkSystem::getPlatformHostName()
 
 String LinuxNetworkSystem::resolvePlatformHostAddress(const String& hostName)
 {
-    addrinfo hints {};
+    addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* found = nullptr;

@@ -13,8 +13,8 @@
 #include "foundation/DebugSystem.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LogSystem.h"
-#include "render/GraphicsSystem.h"
 #include "platform/linux/WindowShell.h"
+#include "render/GraphicsSystem.h"
 
 void LinuxPlatformSystem::sleep(int ms)
 {
@@ -22,9 +22,8 @@ void LinuxPlatformSystem::sleep(int ms)
         sched_yield();
         return;
     }
-    timespec remaining {ms / 1000, long(ms % 1000) * 1000000L};
-    while (nanosleep(&remaining, &remaining) == -1 && errno == EINTR) {
-    }
+    timespec remaining{ms / 1000, long(ms % 1000) * 1000000L};
+    while (nanosleep(&remaining, &remaining) == -1 && errno == EINTR) {}
 }
 
 void LinuxPlatformSystem::minimize()
@@ -89,7 +88,7 @@ LinuxPlatformSystem::~LinuxPlatformSystem()
 
 bool LinuxPlatformSystem::createThread(ThreadFunction function, void* /*unused*/, void* argument)
 {
-    auto* start = new ThreadStart {function, argument};
+    auto* start = new ThreadStart{function, argument};
     pthread_t thread;
     // Kept joinable: a thread that has only said it is done may still be
     // running its exit path while the process shuts down around it.

@@ -29,7 +29,7 @@ public:
     static bool hasDisplay();
 
 private:
-    std::atomic<bool> quitRequested_ {false};
+    std::atomic<bool> quitRequested_{false};
     // Started and not yet joined: only these may be joined.
     std::mutex threadsLock_;
     std::vector<ThreadId> joinable_;

@@ -4,7 +4,7 @@
 
 uint32_t LinuxTimerSystem::getMilliseconds()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     uint64_t ms = uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
     return uint32_t(ms);

@@ -22,16 +22,11 @@ struct CursorImage {
 
 // In the order they load.
 const CursorImage cursorImages[] = {
-    {1, "Textures/cursors/normalCursor.tga"},
-    {2, "Textures/cursors/attackCursor.tga"},
-    {3, "Textures/cursors/lootCursor.tga"},
-    {4, "Textures/cursors/useCursor.tga"},
-    {6, "Textures/cursors/talkCursor.tga"},
-    {5, "Textures/cursors/grabbedCursor.tga"},
-    {7, "Textures/cursors/busyCursor.tga"},
-    {9, "Textures/cursors/repairCursor.tga"},
-    {10, "Textures/cursors/throwCursor.tga"},
-    {11, "Textures/cursors/throwCursor.tga"},
+    {1, "Textures/cursors/normalCursor.tga"}, {2, "Textures/cursors/attackCursor.tga"},
+    {3, "Textures/cursors/lootCursor.tga"},   {4, "Textures/cursors/useCursor.tga"},
+    {6, "Textures/cursors/talkCursor.tga"},   {5, "Textures/cursors/grabbedCursor.tga"},
+    {7, "Textures/cursors/busyCursor.tga"},   {9, "Textures/cursors/repairCursor.tga"},
+    {10, "Textures/cursors/throwCursor.tga"}, {11, "Textures/cursors/throwCursor.tga"},
 };
 
 void setPixelFormat(int samples)
@@ -157,7 +152,7 @@ bool SdlGraphicsSystem::openWindow(int samples)
     setPixelFormat(samples);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (fullScreen_) {
-        SDL_DisplayMode wanted {};
+        SDL_DisplayMode wanted{};
         wanted.format = SDL_PIXELFORMAT_RGB888;
         wanted.w = screenWidth_;
         wanted.h = screenHeight_;
@@ -225,11 +220,11 @@ void SdlGraphicsSystem::setUpExtensions()
         unlockArrays = reinterpret_cast<PFNGLUNLOCKARRAYSEXTPROC>(SDL_GL_GetProcAddress("glUnlockArraysEXT"));
     }
     if (extensions_.find("GL_ARB_texture_compression") != -1) {
-        compressedTexImage2D =
-            reinterpret_cast<PFNGLCOMPRESSEDTEXIMAGE2DPROC>(SDL_GL_GetProcAddress("glCompressedTexImage2D"));
+        compressedTexImage2D = reinterpret_cast<PFNGLCOMPRESSEDTEXIMAGE2DPROC>(
+            SDL_GL_GetProcAddress("glCompressedTexImage2D"));
         if (!compressedTexImage2D)
-            compressedTexImage2D =
-                reinterpret_cast<PFNGLCOMPRESSEDTEXIMAGE2DPROC>(SDL_GL_GetProcAddress("glCompressedTexImage2DARB"));
+            compressedTexImage2D = reinterpret_cast<PFNGLCOMPRESSEDTEXIMAGE2DPROC>(
+                SDL_GL_GetProcAddress("glCompressedTexImage2DARB"));
     }
 }
 

@@ -77,7 +77,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool videoStarted_ = false;
-    SDL_DisplayMode gameMode_ {};
+    SDL_DisplayMode gameMode_{};
     bool haveGameMode_ = false;
 
     // The display's ramps as read, kept to put back; and the formula's ends.

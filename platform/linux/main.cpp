@@ -50,10 +50,26 @@ Array<String> collectLines(int argc, char** argv)
 // as well as the console and log.txt.
 class TerminalEchoLog : public LogSystem {
 public:
-    void print(const String& text) override { LogSystem::print(text); echo(text); }
-    void printDeveloper(const String& text) override { LogSystem::printDeveloper(text); echo(text); }
-    void printWarning(const String& text) override { LogSystem::printWarning(text); echo(text); }
-    void printError(const String& text) override { LogSystem::printError(text); echo(text); }
+    void print(const String& text) override
+    {
+        LogSystem::print(text);
+        echo(text);
+    }
+    void printDeveloper(const String& text) override
+    {
+        LogSystem::printDeveloper(text);
+        echo(text);
+    }
+    void printWarning(const String& text) override
+    {
+        LogSystem::printWarning(text);
+        echo(text);
+    }
+    void printError(const String& text) override
+    {
+        LogSystem::printError(text);
+        echo(text);
+    }
 
 private:
     static void echo(const String& text)

@@ -35,8 +35,7 @@ Vector3 keyPosition(const AnimationKeyRecord& key)
 }
 
 bool ModelResource::chooseKeys(int animation, float frame, int blendAnimation, float blendFrame,
-                               const AnimationKeyRecord*& previous, const AnimationKeyRecord*& current,
-                               float& t) const
+                               const AnimationKeyRecord*& previous, const AnimationKeyRecord*& current, float& t) const
 {
     const SkeletonResource* skeleton = getSkeleton();
     const Animation* record = getAnimation(animation);
@@ -121,8 +120,8 @@ bool ModelResource::computePose(int animation, float frame, int blendAnimation, 
 }
 
 bool ModelResource::getTagPosition(const Position3& origin, const Matrix3x3& rotation, int boneOrTag, int animation,
-                                   float frame, float scale, int blendAnimation, float blendFrame,
-                                   Position3& position, Matrix3x3& orientation) const
+                                   float frame, float scale, int blendAnimation, float blendFrame, Position3& position,
+                                   Matrix3x3& orientation) const
 {
     int bone = -1;
     Vector3 offset;

@@ -29,7 +29,7 @@ public:
 private:
     ModelProcessors() = default;
 
-    std::atomic<ShaderLookup> shaderLookup_ {nullptr};
+    std::atomic<ShaderLookup> shaderLookup_{nullptr};
 
     static ModelProcessors* instance_;
 };

@@ -254,8 +254,8 @@ bool Animation::parseFrameTextures(TextParser& parser)
     if (frames <= 0 || baseTexture.empty())
         return false;
     if (frames > maxTextureFrames || directions < 1 || directions > maxTextureDirections) {
-        logError("Animation %s has %d frames in %d directions, more than a model may have\n", name.c_str(),
-                 frames, directions);
+        logError("Animation %s has %d frames in %d directions, more than a model may have\n", name.c_str(), frames,
+                 directions);
         return false;
     }
     loadFrameTextures();

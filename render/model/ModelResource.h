@@ -119,7 +119,7 @@ struct ModelSettings {
     float inWayMinFade = 0.4f;
     Vector2 inWayMinOffset;
     Vector2 inWayMaxOffset;
-    Vector2 inWayScale {1.0f, 1.0f};
+    Vector2 inWayScale{1.0f, 1.0f};
     String objectType;
     // Within the tile, less half a tile; only when offsetPresent.
     float offsetX = 0.0f;

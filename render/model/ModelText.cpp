@@ -40,8 +40,7 @@ void TagsResource::parse(const char* text, int size)
         tags_.push_back(tag);
         // Anything else on the line is not part of the tag.
         String rest;
-        while (parser.readToken(rest, false)) {
-        }
+        while (parser.readToken(rest, false)) {}
     }
 }
 

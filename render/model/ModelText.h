@@ -53,8 +53,8 @@ private:
 // The shader of one mesh surface.
 struct ModelSurface {
     int32_t surfaceId = 0;
-    ResourceHandle shader;   // -1 until the renderer makes shaders
-    String shaderName;       // folder + name, as the shader is asked for
+    ResourceHandle shader;  // -1 until the renderer makes shaders
+    String shaderName;      // folder + name, as the shader is asked for
     bool highlightable = true;
 };
 

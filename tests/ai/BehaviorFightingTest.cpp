@@ -20,7 +20,8 @@ protected:
                "BehaviorDataTestRetreat\n{\n    Type BehaviorData\n    MinRange 3\n    RetreatTime 4\n"
                "    RetreatDistance 6\n    OnHit 1\n}\n"
                "MonsterTestArcher\n{\n    Type MonsterType\n    Solid 1\n    Archetype ArchetypeTestArcher\n"
-               "    Name \"Archer\"\n    PluralName \"Archers\"\n    Rarity Normal\n    MinLevel 1\n    MaxLevel 12\n}\n";
+               "    Name \"Archer\"\n    PluralName \"Archers\"\n    Rarity Normal\n    MinLevel 1\n    MaxLevel "
+               "12\n}\n";
     }
 
     int countProjectiles() const
@@ -128,8 +129,7 @@ TEST_F(BehaviorFightingTest, AChaseOfAFleeingTargetIsGivenUpAfterTheChaseTime)
     EXPECT_EQ(hound->getHateListSize(), 0);
     EXPECT_TRUE(hound->hasGivenUpChase());
     ASSERT_NE(hound->getCurrentBehavior(), nullptr);
-    EXPECT_EQ(hound->getCurrentBehavior()->getType(), ActorBehavior::ReturnHome)
-        << "it heads home in the same think";
+    EXPECT_EQ(hound->getCurrentBehavior()->getType(), ActorBehavior::ReturnHome) << "it heads home in the same think";
 
     // Given up, it notices nobody until it is hurt.
     moveTo(player, 12.0f, 10.0f);
@@ -227,8 +227,8 @@ TEST_F(BehaviorFightingTest, ApproachClosesInBeyondItsRangeUntilTheOptimalRange)
         float distance;
         bool runs, goesOn;
     };
-    for (const Case& c : {Case{10.5f, true, true}, Case{10.0f, false, true}, Case{3.0f, false, true},
-                          Case{2.9f, false, false}}) {
+    for (const Case& c :
+         {Case{10.5f, true, true}, Case{10.0f, false, true}, Case{3.0f, false, true}, Case{2.9f, false, false}}) {
         moveTo(player, 10.0f + c.distance, 10.0f);
         EXPECT_EQ(approach.shouldRun(), c.runs) << c.distance;
         EXPECT_EQ(approach.shouldContinue(), c.goesOn) << c.distance;

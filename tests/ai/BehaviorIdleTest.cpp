@@ -21,15 +21,18 @@ protected:
                "BehaviorDataTestRooted\n{\n    Base BehaviorDataTestRestless\n    DontMove 1\n}\n"
                "CallGroupTestHowlers\n{\n    Type BehaviorData\n}\n"
                "BehaviorStackTestIdle\n{\n    Type BehaviorStack\n    Behavior Idle\n    Behavior Sleep\n}\n"
-               "ArchetypeTestWanderer\n{\n    Base ArchetypeFenHound\n    ArchetypeName TestWanderer\n    CanBeSpawned 0\n"
+               "ArchetypeTestWanderer\n{\n    Base ArchetypeFenHound\n    ArchetypeName TestWanderer\n    CanBeSpawned "
+               "0\n"
                "    BehaviorStack BehaviorStackTestIdle\n"
                "    IdleData BehaviorDataTestRestless\n    BaseAggressionRange 0\n}\n"
                "MonsterTestWanderer\n{\n    Type MonsterType\n    Solid 1\n    Archetype ArchetypeTestWanderer\n"
-               "    Name \"Wanderer\"\n    PluralName \"Wanderers\"\n    Rarity Normal\n    MinLevel 1\n    MaxLevel 12\n}\n"
+               "    Name \"Wanderer\"\n    PluralName \"Wanderers\"\n    Rarity Normal\n    MinLevel 1\n    MaxLevel "
+               "12\n}\n"
                "ArchetypeTestRooted\n{\n    Base ArchetypeFenHound\n    ArchetypeName TestRooted\n    CanBeSpawned 0\n"
                "    IdleData BehaviorDataTestRooted\n    IdleCallGroupName CallGroupTestHowlers\n}\n"
                "MonsterTestRooted\n{\n    Type MonsterType\n    Solid 1\n    Archetype ArchetypeTestRooted\n"
-               "    Name \"Rooted\"\n    PluralName \"Rooted\"\n    Rarity Normal\n    MinLevel 1\n    MaxLevel 12\n}\n";
+               "    Name \"Rooted\"\n    PluralName \"Rooted\"\n    Rarity Normal\n    MinLevel 1\n    MaxLevel "
+               "12\n}\n";
     }
 };
 

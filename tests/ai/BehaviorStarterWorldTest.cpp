@@ -250,8 +250,8 @@ TEST_F(BehaviorStarterWorldTest, AWispKeepsItsEnemyWithinItsShootingBand)
     int shots = 0;
     for (t = 0; t < 160; ++t) {
         run();
-        retreated = retreated || (wisp->getCurrentBehavior() &&
-                                  wisp->getCurrentBehavior()->getType() == ActorBehavior::Retreat);
+        retreated = retreated ||
+                    (wisp->getCurrentBehavior() && wisp->getCurrentBehavior()->getType() == ActorBehavior::Retreat);
         shots = std::max(shots, shotsInFlight(wisp));
     }
     EXPECT_TRUE(retreated);
@@ -264,8 +264,8 @@ TEST_F(BehaviorStarterWorldTest, AWispKeepsItsEnemyWithinItsShootingBand)
     bool approached = false;
     for (t = 0; t < 200; ++t) {
         run();
-        approached = approached || (wisp->getCurrentBehavior() &&
-                                    wisp->getCurrentBehavior()->getType() == ActorBehavior::Approach);
+        approached = approached ||
+                     (wisp->getCurrentBehavior() && wisp->getCurrentBehavior()->getType() == ActorBehavior::Approach);
         if (approached && wisp->distanceTo(player, false) <= ranged->maxFireRange)
             break;
     }

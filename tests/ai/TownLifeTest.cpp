@@ -231,10 +231,10 @@ TEST_F(TownLifeTest, ACaughtThiefIsFinedAndTheNewsTellsTheAmount)
                                             ServerMessages::displayName(victim).c_str())
                             .c_str()),
               0);
-    EXPECT_GT(countSent(LocSystem::buildKey("CriminalFine", "%s %s", thiefName.c_str(),
-                                            formatMoney(-fine, true).c_str())
-                            .c_str()),
-              0);
+    EXPECT_GT(
+        countSent(
+            LocSystem::buildKey("CriminalFine", "%s %s", thiefName.c_str(), formatMoney(-fine, true).c_str()).c_str()),
+        0);
 
     // Without a victim the news names the criminal alone; an entry that is no crime does nothing.
     outbox.sent.clear();
@@ -311,8 +311,9 @@ TEST_F(TownLifeTest, TheTownBanishesWhenTheShareAgainstReachesTheVotePercent)
     auto vote = [&](int against) {
         outbox.sent.clear();
         for (int i = 0; i < voters.count(); ++i)
-            FactionSystem::instance()->findNpcRelationship(voters[size_t(i)], accused, true)->reputation =
-                i < against ? 0.0f : 50.0f;
+            FactionSystem::instance()->findNpcRelationship(voters[size_t(i)], accused, true)->reputation = i < against
+                                                                                                               ? 0.0f
+                                                                                                               : 50.0f;
         accused->setHappiness(50);
         game->townChats.banishNpc(accused, true);
         return countSent("$$NpcBanished") > 0;

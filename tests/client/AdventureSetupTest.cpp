@@ -15,9 +15,9 @@
 #include "foundation/FileSystem.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
+#include "tests/client/UserFolderSession.h"
 #include "ui/UISystem.h"
 #include "world/World.h"
-#include "tests/client/UserFolderSession.h"
 
 namespace quellmoor_test {
 namespace {
@@ -27,9 +27,10 @@ protected:
     void SetUp() override
     {
         UserFolderSession::SetUp();
-        const std::string text = "TestOfficialRealm\n{\n    Type Adventure\n    Name \"Official Realm\"\n"
-                                 "    OfficialAdventure 1\n    VoiceFile \"Sounds/test_story.wav\"\n}\n"
-                                 "TestHiddenRealm\n{\n    Type Adventure\n    Name \"Hidden Realm\"\n    Unlocks 1\n}\n";
+        const std::string text =
+            "TestOfficialRealm\n{\n    Type Adventure\n    Name \"Official Realm\"\n"
+            "    OfficialAdventure 1\n    VoiceFile \"Sounds/test_story.wav\"\n}\n"
+            "TestHiddenRealm\n{\n    Type Adventure\n    Name \"Hidden Realm\"\n    Unlocks 1\n}\n";
         Database::instance()->loadSubDatabaseText("adventures.gdb", 9000, -1, text.data(), int(text.size()));
         GameClient::instance()->hooks().playSound = [this](int sound, const String& file, int owner, int id) {
             sounds += "play " + std::to_string(sound) + " " + file.c_str() + " " + std::to_string(owner) + " " +

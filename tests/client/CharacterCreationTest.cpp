@@ -209,9 +209,9 @@ TEST_F(CharacterCreationTest, TheSavedListShowsEachCharacterAndDeleteRemovesItsF
 
 TEST_F(CharacterCreationTest, RandomOptionsFollowTheirChance)
 {
-    const char* const options[] = {"PlayerCursed", "PlayerEgo", "PlayerUnlucky", "PlayerHonorableDeath",
-                                   "PlayerPoverty", "PlayerFragile", "PlayerClumsy", "PlayerSemiHardcore",
-                                   "PlayerLost", "PlayerPrimaDonna", "PlayerOnlyHope", "PlayerHunger"};
+    const char* const options[] = {"PlayerCursed",  "PlayerEgo",        "PlayerUnlucky",  "PlayerHonorableDeath",
+                                   "PlayerPoverty", "PlayerFragile",    "PlayerClumsy",   "PlayerSemiHardcore",
+                                   "PlayerLost",    "PlayerPrimaDonna", "PlayerOnlyHope", "PlayerHunger"};
     GameRules* rules = GameRules::instance();
     const float chance = rules->RandomPlayerOptionChance;
     for (float c : {0.0f, 1.0f}) {

@@ -77,8 +77,8 @@ struct HandFile {
         else
             out.writeInt(-1);
         out.writeInt(0), out.writeInt(0), out.writeInt(0), out.writeFloat(0.0f);  // start time
-        out.writeInt(0);       // id
-        out.writeBool(false);  // failed
+        out.writeInt(0);                                                          // id
+        out.writeBool(false);                                                     // failed
         if (version > 80)
             out.writeInt(0);
         if (version > 78)
@@ -141,8 +141,8 @@ struct HandFile {
         }
         for (int q = 0; q < 6; ++q)
             writeQuest(out);
-        out.writeCount(0);                   // help topics seen
-        out.writeInt(0), out.writeInt(0);    // the two gate lists
+        out.writeCount(0);                 // help topics seen
+        out.writeInt(0), out.writeInt(0);  // the two gate lists
         out.writeCount(uint32_t(discoveredCount));
         for (int i = 0; i < 3; ++i)
             out.writeBool(i != 1);
@@ -231,8 +231,8 @@ protected:
     {
         PackedData stream;
         file.write(stream);
-        ASSERT_TRUE(FileSystem::instance()->savePackedData(PlayerClient::getCharacterFileName(name),
-                                                           DirWritableUser, stream));
+        ASSERT_TRUE(
+            FileSystem::instance()->savePackedData(PlayerClient::getCharacterFileName(name), DirWritableUser, stream));
     }
 
     int warriorIndex() const { return GameRules::instance()->getClassIndex("ClassWarrior"); }
@@ -304,12 +304,12 @@ TEST_F(CharacterFileTest, EachVersionIsReadInItsOwnLayout)
         bool killsRead;
     };
     const Case cases[] = {
-        {101, true, 7, true, true},   // the current layout
-        {95, false, 7, true, true},   // flag 9 had another meaning
-        {79, false, 7, false, true},  // no character seed
-        {74, false, 7, false, true},  // the flags after the discovered levels
-        {62, false, 7, false, false}, // no kills or deaths
-        {58, false, 7, false, false}, // class and trees only in the statistics
+        {101, true, 7, true, true},     // the current layout
+        {95, false, 7, true, true},     // flag 9 had another meaning
+        {79, false, 7, false, true},    // no character seed
+        {74, false, 7, false, true},    // the flags after the discovered levels
+        {62, false, 7, false, false},   // no kills or deaths
+        {58, false, 7, false, false},   // class and trees only in the statistics
         {19, false, -1, false, false},  // quick-use slots with three values
     };
     for (const Case& c : cases) {

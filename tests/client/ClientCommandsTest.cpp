@@ -24,7 +24,10 @@ Array<String>& openedAddresses()
     return opened;
 }
 
-void recordOpened(const String& address) { openedAddresses().push_back(address); }
+void recordOpened(const String& address)
+{
+    openedAddresses().push_back(address);
+}
 
 TEST(WebAddress, OnlyPlainHttpAndHttpsAddressesReachTheOpener)
 {

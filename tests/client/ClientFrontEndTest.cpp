@@ -303,7 +303,8 @@ TEST_F(ClientFrontEndTest, ARefusedUpdateChangesNothingAndTheNextOnesAreRead)
     const Case cases[] = {
         {"lying player count", [](BrokenUpdate& u) { u.word(0).word(50000); }},
         {"negative covenant count", [](BrokenUpdate& u) { u.emptyPlayerList().gameState(-1); }},
-        {"entity record cut short", [](BrokenUpdate& u) { u.emptyPlayerList().gameState().word(0).word(3).word(4).word(17); }},
+        {"entity record cut short",
+         [](BrokenUpdate& u) { u.emptyPlayerList().gameState().word(0).word(3).word(4).word(17); }},
         {"cut after the entities", [](BrokenUpdate& u) { u.emptyPlayerList().gameState().word(0).word(-1); }},
     };
     const int32_t lastFrame = client->getLastServerFrame();
@@ -620,15 +621,24 @@ TEST_F(ClientFrontEndTest, SenderFilterFollowsTheStateAndTheServerAddress)
         bool allowed;
     };
     const Case cases[] = {
-        {S::Idle, T::InfoReply, false, true},          {S::Connecting, T::InfoReply, true, false},
-        {S::Connecting, T::ConnectReply, true, true},  {S::Connecting, T::ConnectReply, false, false},
-        {S::Connected, T::ServerUpdate, true, false},  {S::Joining, T::ServerUpdate, true, false},
-        {S::Entering, T::ServerUpdate, true, true},    {S::InGame, T::ServerUpdate, false, false},
-        {S::RequestingWorld, T::WorldReply, true, true}, {S::Joining, T::JoinReply, true, true},
-        {S::Connected, T::LeaveGame, true, false},     {S::RequestingWorld, T::LeaveGame, true, true},
-        {S::RequestingWorld, T::NewWorld, true, false}, {S::Joining, T::NewWorld, true, true},
-        {S::Connected, T::KeepAlive, true, true},      {S::Idle, T::Disconnect, true, false},
-        {S::InGame, T::Fragment, true, true},          {S::InGame, T::Fragment, false, false},
+        {S::Idle, T::InfoReply, false, true},
+        {S::Connecting, T::InfoReply, true, false},
+        {S::Connecting, T::ConnectReply, true, true},
+        {S::Connecting, T::ConnectReply, false, false},
+        {S::Connected, T::ServerUpdate, true, false},
+        {S::Joining, T::ServerUpdate, true, false},
+        {S::Entering, T::ServerUpdate, true, true},
+        {S::InGame, T::ServerUpdate, false, false},
+        {S::RequestingWorld, T::WorldReply, true, true},
+        {S::Joining, T::JoinReply, true, true},
+        {S::Connected, T::LeaveGame, true, false},
+        {S::RequestingWorld, T::LeaveGame, true, true},
+        {S::RequestingWorld, T::NewWorld, true, false},
+        {S::Joining, T::NewWorld, true, true},
+        {S::Connected, T::KeepAlive, true, true},
+        {S::Idle, T::Disconnect, true, false},
+        {S::InGame, T::Fragment, true, true},
+        {S::InGame, T::Fragment, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.state) << " " << int(c.type) << " " << c.fromServer);
@@ -779,14 +789,14 @@ TEST_F(ClientFrontEndTest, ServerLinesRunOnlyWhatAServerMaySendAndEachOnce)
         return packet;
     };
     CapturedLog log;
-    PackedData first = lines({{1, "hnd 3 Sounds/a.ogg"}, {1, "quit"}, {1, "hnd 70000 Sounds/b.ogg"}, {1, "hnd 4 ../x.ogg"}});
+    PackedData first = lines(
+        {{1, "hnd 3 Sounds/a.ogg"}, {1, "quit"}, {1, "hnd 70000 Sounds/b.ogg"}, {1, "hnd 4 ../x.ogg"}});
     client->runServerCommands(first);
     EXPECT_EQ(client->getHandleName(3), String("Sounds/a.ogg"));
     EXPECT_EQ(countLines(log, "Unknown command - quit"), 1);
     EXPECT_EQ(countLines(log, "Shared handle refused"), 2);
     EXPECT_TRUE(client->getHandleName(4).empty());
 }
-
 
 // ---------------------------------------------------------------- the mirror follows the server
 
@@ -934,7 +944,6 @@ TEST_F(ClientFrontEndTest, AnEntityBackInViewBeforeItsRemovalIsDoneKeepsEveryFie
     EXPECT_EQ(client->getRefusedUpdates(), 0);
 }
 
-
 // ---------------------------------------------------------------- the player list keeps its holes
 
 // Three players join and the second leaves: the third, in the slot after the
@@ -1005,7 +1014,6 @@ TEST_F(ClientFrontEndTest, APlayerAfterAnEmptySlotIsAHumanPlayer)
     EXPECT_GT(bob->health, 0);
 }
 
-
 // ---------------------------------------------------------------- the game ends from the server's side
 
 enum class GameEnd { Kick, ServerStops, Silence };
@@ -1063,7 +1071,6 @@ INSTANTIATE_TEST_SUITE_P(KickStopAndSilence, ClientGameEndTest,
                                  return "Silence";
                              }
                          });
-
 
 // ---------------------------------------------------------------- a long game over a lossy link
 
@@ -1301,7 +1308,6 @@ void expectResentValuesAgree(const PackedDataObject& truth, const PackedDataObje
     }
 }
 
-
 // The host's real client and a scripted guest over UDP with a tenth of the
 // packets lost play five minutes of game time (long frames run it faster
 // than real time), the guest walking and both sending requests. At the end
@@ -1388,8 +1394,7 @@ TEST_F(ClientFrontEndTest, TwoPlayersPlayFiveMinutesOverALossyLinkAndAgreeWithTh
             served->writeState(s, false, bob);
             served->writeKindData(s, bob);
         });
-        expectResentValuesAgree(*truth->getObject(), *held, "entity " + std::to_string(served->entityNumber),
-                                compared);
+        expectResentValuesAgree(*truth->getObject(), *held, "entity " + std::to_string(served->entityNumber), compared);
     }
     EXPECT_EQ(mirror.entityNumbers(), seen);
     auto gameState = recordNow([&](PackedData& s) { Game::instance()->writeGameState(bob, s); });
@@ -1439,8 +1444,7 @@ TEST_F(ClientFrontEndTest, TwoPlayersPlayFiveMinutesOverALossyLinkAndAgreeWithTh
     EXPECT_TRUE(client->getCommandQueue().empty());
     for (int i = 0; i < probes; ++i) {
         for (const char* who : {"guestProbe", "hostProbe"})
-            EXPECT_EQ(countLines(log, formatString("Unknown server command - %s%d\n", who, i).c_str()), 1)
-                << who << i;
+            EXPECT_EQ(countLines(log, formatString("Unknown server command - %s%d\n", who, i).c_str()), 1) << who << i;
         int heard = 0;
         for (const String& line : guest.linesRun)
             heard += line == formatString("serverProbe%d", i) ? 1 : 0;

@@ -85,12 +85,22 @@ protected:
     {
         ClientGameHooks& h = game->hooks();
         Array<String>& calls = record.calls;
-        h.addDamageText = [&calls](int e, const String& t) { calls.push_back(formatString("damage %d %s", e, t.c_str())); };
-        h.startTimer = [&calls](int e, float s, int t) { calls.push_back(formatString("timer %d %.2f %d", e, double(s), t)); };
-        h.warpTo = [&calls](const Position& p) { calls.push_back(formatString("warpTo %d %.1f %.1f", p.level, double(p.x), double(p.y))); };
+        h.addDamageText = [&calls](int e, const String& t) {
+            calls.push_back(formatString("damage %d %s", e, t.c_str()));
+        };
+        h.startTimer = [&calls](int e, float s, int t) {
+            calls.push_back(formatString("timer %d %.2f %d", e, double(s), t));
+        };
+        h.warpTo = [&calls](const Position& p) {
+            calls.push_back(formatString("warpTo %d %.1f %.1f", p.level, double(p.x), double(p.y)));
+        };
         h.setFacing = [&calls](int d) { calls.push_back(formatString("facing %d", d)); };
-        h.setSkillTimer = [&calls](int t, int s, bool u) { calls.push_back(formatString("skill %d %d %d", t, s, u ? 1 : 0)); };
-        h.startItemTimer = [&calls](int i, float s) { calls.push_back(formatString("itemTimer %d %.1f", i, double(s))); };
+        h.setSkillTimer = [&calls](int t, int s, bool u) {
+            calls.push_back(formatString("skill %d %d %d", t, s, u ? 1 : 0));
+        };
+        h.startItemTimer = [&calls](int i, float s) {
+            calls.push_back(formatString("itemTimer %d %.1f", i, double(s)));
+        };
         h.addKill = [&calls](int id) { calls.push_back(formatString("kill %d", id)); };
         h.addDeath = [&calls](int id) { calls.push_back(formatString("death %d", id)); };
         h.addJournalEntry = [&calls](const String& t) { calls.push_back("journal " + t); };
@@ -223,13 +233,13 @@ TEST_F(ClientGameCommandsTest, CommandsAreRegisteredInTheirOrderWithTheirLetters
         {"checkUnlocks", ""},
     };
     // clang-format on
-    const Array<String> console = {"calculateSkillLevel", "reloadCollision", "exportHtml", "exportVbulletin",
-                                   "emailCharHtml", "cheat_lock", "test_checkFiles", "checkUnlocks"};
+    const Array<String> console = {"calculateSkillLevel", "reloadCollision", "exportHtml",      "exportVbulletin",
+                                   "emailCharHtml",       "cheat_lock",      "test_checkFiles", "checkUnlocks"};
     const Array<String> unchecked = {"offerToPlayer", "updateTrade"};
-    const Array<String> notifications = {"msg",  "dipRes",  "offerToPlayer", "offerExpired", "updateTrade",
-                                         "dmg",  "kill",    "death",         "timer",        "warp",
-                                         "warpDir", "usedSkill", "itemTimer", "npcChat",     "wonGameText",
-                                         "unlock", "shake"};
+    const Array<String> notifications = {"msg",     "dipRes",    "offerToPlayer", "offerExpired", "updateTrade",
+                                         "dmg",     "kill",      "death",         "timer",        "warp",
+                                         "warpDir", "usedSkill", "itemTimer",     "npcChat",      "wonGameText",
+                                         "unlock",  "shake"};
 
     using Kind = ClientRegistration::Kind;
     Array<const ClientRegistration*> registered;
@@ -238,7 +248,10 @@ TEST_F(ClientGameCommandsTest, CommandsAreRegisteredInTheirOrderWithTheirLetters
         if (r.kind == Kind::Command)
             registered.push_back(&r);
         // One letter per step: the interleaving of commands, providers, validators and variables.
-        const char letter = r.kind == Kind::Command ? 'c' : r.kind == Kind::InfoProc ? 'l' : r.kind == Kind::VerifyProc ? 'v' : 'u';
+        const char letter = r.kind == Kind::Command      ? 'c'
+                            : r.kind == Kind::InfoProc   ? 'l'
+                            : r.kind == Kind::VerifyProc ? 'v'
+                                                         : 'u';
         if (kinds.empty() || kinds.back() != letter)
             kinds.push_back(letter);
     }
@@ -278,8 +291,14 @@ TEST_F(ClientGameCommandsTest, CalculateSkillLevelLogsTheLevelThePointsBuy)
         const char* arguments;
         int level;
     };
-    const Case cases[] = {{"3 10", 2}, {"5 4", 0}, {"1 6", 3}, {"0 0", 1}, {"-2147483647 100", 0}, {"-1 5", 0},
-                          {"2 -5", 0}, {"1 2147483647", 65535}};
+    const Case cases[] = {{"3 10", 2},
+                          {"5 4", 0},
+                          {"1 6", 3},
+                          {"0 0", 1},
+                          {"-2147483647 100", 0},
+                          {"-1 5", 0},
+                          {"2 -5", 0},
+                          {"1 2147483647", 65535}};
     for (const Case& c : cases) {
         CapturedLog log;
         // Usable from the debug console.
@@ -467,15 +486,9 @@ TEST_F(ClientGameCommandsTest, MessagesTakeTheirPathByType)
         const char* shown;  // the event's text
     };
     const Case cases[] = {
-        {4, true, 8, 6, "four"},        // always with the invalid-action sound
-        {5, false, 8, -1, "five"},
-        {2, false, 8, -1, "two"},
-        {6, false, 7, -1, "six"},
-        {7, false, 4, 5, "^c002seven"},
-        {3, false, 4, 4, "three"},
-        {3, true, 4, -1, "quiet"},
-        {0, false, 4, 4, "zero"},
-        {9, false, 4, 4, "nine"},
+        {4, true, 8, 6, "four"},  // always with the invalid-action sound
+        {5, false, 8, -1, "five"}, {2, false, 8, -1, "two"},  {6, false, 7, -1, "six"}, {7, false, 4, 5, "^c002seven"},
+        {3, false, 4, 4, "three"}, {3, true, 4, -1, "quiet"}, {0, false, 4, 4, "zero"}, {9, false, 4, 4, "nine"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -530,7 +543,8 @@ TEST_F(ClientGameCommandsTest, AKillALevelUpAndAPickedUpItemReachTheMessageLog)
     EXPECT_TRUE(record.has(formatString("kill %d", houndEntry)));
     bool experienceShown = false;
     for (const String& call : record.calls)
-        experienceShown = experienceShown || (call.find(formatString("damage %d ", me)) == 0 && call.find("$$xp$$") > 0);
+        experienceShown = experienceShown ||
+                          (call.find(formatString("damage %d ", me)) == 0 && call.find("$$xp$$") > 0);
     EXPECT_TRUE(experienceShown) << "the experience of the kill floats over the player";
     EXPECT_TRUE(hasEvent(int(TextEventKind::Log), "$$NowLevelX~<2@@"));
     EXPECT_TRUE(hasEvent(int(TextEventKind::Log), "$$PickedUpX"));
@@ -581,8 +595,8 @@ TEST_F(ClientGameCommandsTest, WithItsOwnHooksTheClientGameKeepsKillsAndJournalL
     for (const String& line : local->journal) {
         EXPECT_EQ(line.back(), '\n');
         EXPECT_EQ(line.find("^c"), -1) << line;
-        levelJournalled = levelJournalled || (line.find(" - ") == 8 && line[2] == ':' && line[5] == ':' &&
-                                              line.find("NowLevelX") > 0);
+        levelJournalled = levelJournalled ||
+                          (line.find(" - ") == 8 && line[2] == ':' && line[5] == ':' && line.find("NowLevelX") > 0);
     }
     EXPECT_TRUE(levelJournalled);
     const size_t before = local->journal.size();
@@ -688,12 +702,12 @@ TEST_F(ClientGameCommandsTest, UseSlotRotationAndPlayerTradeLinesActOnTheLocalPl
         return held;
     };
     ASSERT_TRUE(run("rotateUserSlots 20 22"));
-    EXPECT_EQ(slotsNow(), (std::vector<int> {22, 20, 21}));
+    EXPECT_EQ(slotsNow(), (std::vector<int>{22, 20, 21}));
     ASSERT_TRUE(run("rotateUserSlots 22 20"));
-    EXPECT_EQ(slotsNow(), (std::vector<int> {20, 21, 22}));
+    EXPECT_EQ(slotsNow(), (std::vector<int>{20, 21, 22}));
     for (const char* line : {"rotateUserSlots 21 21", "rotateUserSlots -1 21", "rotateUserSlots 20 100000"}) {
         run(line);
-        EXPECT_EQ(slotsNow(), (std::vector<int> {20, 21, 22})) << line;
+        EXPECT_EQ(slotsNow(), (std::vector<int>{20, 21, 22})) << line;
     }
 
     const size_t before = queued().size();
@@ -711,8 +725,8 @@ TEST_F(ClientGameCommandsTest, UseSlotRotationAndPlayerTradeLinesActOnTheLocalPl
     Array<String> sent = queued();
     sent.erase(sent.begin(), sent.begin() + long(before));
     EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.end()),
-              (std::vector<std::string> {"requestTrade", "cancelTradeRequest", "finalizeTrade 3", "finalizeTrade -1",
-                                         "finalizeTrade 3"}));
+              (std::vector<std::string>{"requestTrade", "cancelTradeRequest", "finalizeTrade 3", "finalizeTrade -1",
+                                        "finalizeTrade 3"}));
     EXPECT_EQ(local->agreedTradeVersion, 3);
 }
 
@@ -744,46 +758,78 @@ TEST_F(ClientGameCommandsTest, WidgetConditionsReadTheLocalPlayerAndItsSelection
          UICondition::AttributePoints, none, false},
         {"skill points", [&](PlayerClient& p, EntityClient*) { stat(p, CharacterStat::SkillPointsLeft, 1); },
          UICondition::SkillPoints, none, true},
-        {"900 of 1000", [&](PlayerClient& p, EntityClient*) { stat(p, CharacterStat::XpNeeded, 1000), stat(p, CharacterStat::Xp, 900); },
+        {"900 of 1000",
+         [&](PlayerClient& p, EntityClient*) {
+             stat(p, CharacterStat::XpNeeded, 1000), stat(p, CharacterStat::Xp, 900);
+         },
          UICondition::NearLevelUp, none, false},
-        {"901 of 1000", [&](PlayerClient& p, EntityClient*) { stat(p, CharacterStat::XpNeeded, 1000), stat(p, CharacterStat::Xp, 901); },
+        {"901 of 1000",
+         [&](PlayerClient& p, EntityClient*) {
+             stat(p, CharacterStat::XpNeeded, 1000), stat(p, CharacterStat::Xp, 901);
+         },
          UICondition::NearLevelUp, none, true},
         {"first set", [](PlayerClient& p, EntityClient*) { p.weaponSet = 0; }, UICondition::ItemSet1, none, true},
         {"first set", [](PlayerClient& p, EntityClient*) { p.weaponSet = 0; }, UICondition::ItemSet2, none, false},
         {"second set", [](PlayerClient& p, EntityClient*) { p.weaponSet = 1; }, UICondition::ItemSet2, none, true},
-        {"gate map mode", [](PlayerClient& p, EntityClient*) { p.actionMode = 14; }, UICondition::GateMapOn, none, true},
+        {"gate map mode", [](PlayerClient& p, EntityClient*) { p.actionMode = 14; }, UICondition::GateMapOn, none,
+         true},
         {"walking mode", [](PlayerClient& p, EntityClient*) { p.actionMode = 0; }, UICondition::GateMapOn, none, false},
         {"hardcore", [](PlayerClient& p, EntityClient*) { p.playerFlags.set(65); }, UICondition::Hardcore, none, true},
-        {"hardcore", [](PlayerClient& p, EntityClient*) { p.playerFlags.set(65); }, UICondition::CanResurrect, none, false},
-        {"not hardcore", [](PlayerClient& p, EntityClient*) { p.playerFlags.set(65, false); }, UICondition::CanResurrect, none, true},
-        {"teleport stone", [](PlayerClient& p, EntityClient*) { p.playerFlags.set(68); }, UICondition::HasTeleportStone, none, true},
-        {"agreed", [](PlayerClient& p, EntityClient*) { p.tradeVersion = 3, p.agreedTradeVersion = 3; }, UICondition::TradeFinalized, none, true},
-        {"changed since", [](PlayerClient& p, EntityClient*) { p.tradeVersion = 4, p.agreedTradeVersion = 3; }, UICondition::TradeFinalized, none, false},
-        {"request sent", [](PlayerClient& p, EntityClient*) { p.tradeRequestSent = true; }, UICondition::RequestingTrade, none, true},
-        {"no pet", [](PlayerClient& p, EntityClient*) { p.petStance = true; }, UICondition::AggressivePets, none, false},
+        {"hardcore", [](PlayerClient& p, EntityClient*) { p.playerFlags.set(65); }, UICondition::CanResurrect, none,
+         false},
+        {"not hardcore", [](PlayerClient& p, EntityClient*) { p.playerFlags.set(65, false); },
+         UICondition::CanResurrect, none, true},
+        {"teleport stone", [](PlayerClient& p, EntityClient*) { p.playerFlags.set(68); }, UICondition::HasTeleportStone,
+         none, true},
+        {"agreed", [](PlayerClient& p, EntityClient*) { p.tradeVersion = 3, p.agreedTradeVersion = 3; },
+         UICondition::TradeFinalized, none, true},
+        {"changed since", [](PlayerClient& p, EntityClient*) { p.tradeVersion = 4, p.agreedTradeVersion = 3; },
+         UICondition::TradeFinalized, none, false},
+        {"request sent", [](PlayerClient& p, EntityClient*) { p.tradeRequestSent = true; },
+         UICondition::RequestingTrade, none, true},
+        {"no pet", [](PlayerClient& p, EntityClient*) { p.petStance = true; }, UICondition::AggressivePets, none,
+         false},
         // The starter character carries its weapon in hand.
         {"starter weapon", [](PlayerClient&, EntityClient*) {}, UICondition::WeaponEquipped, none, true},
         {"starter weapon", [](PlayerClient&, EntityClient*) {}, UICondition::NothingEquipped, none, false},
         {"own entity", [](PlayerClient&, EntityClient*) {}, UICondition::EntityValid, UIEntity::PlayerServer, true},
-        {"the player itself", [](PlayerClient&, EntityClient*) {}, UICondition::EntityValid, UIEntity::PlayerClient, true},
-        {"no party member", [](PlayerClient&, EntityClient*) {}, UICondition::EntityValid, UIEntity::PartyMember, false},
-        {"no selection", [](PlayerClient& p, EntityClient*) { p.setSelectedTarget(nullptr, true), p.lastTargetEntnum = -1; },
+        {"the player itself", [](PlayerClient&, EntityClient*) {}, UICondition::EntityValid, UIEntity::PlayerClient,
+         true},
+        {"no party member", [](PlayerClient&, EntityClient*) {}, UICondition::EntityValid, UIEntity::PartyMember,
+         false},
+        {"no selection",
+         [](PlayerClient& p, EntityClient*) { p.setSelectedTarget(nullptr, true), p.lastTargetEntnum = -1; },
          UICondition::EntityValid, UIEntity::Selected, false},
-        {"selected", [](PlayerClient& p, EntityClient* e) { p.setSelectedTarget(e, true); }, UICondition::EntityValid, UIEntity::Selected, true},
-        {"health 0 of 0", [](PlayerClient&, EntityClient* e) { e->maxHealth = 0, e->health = 0; }, UICondition::LowHealth, UIEntity::Selected, false},
-        {"health 0 of 0", [](PlayerClient&, EntityClient* e) { e->maxHealth = 0, e->health = 0; }, UICondition::EntityHasHealth, UIEntity::Selected, false},
-        {"health 24 of 100", [](PlayerClient&, EntityClient* e) { e->maxHealth = 100, e->health = 24; }, UICondition::LowHealth, UIEntity::Selected, true},
-        {"health 25 of 100", [](PlayerClient&, EntityClient* e) { e->maxHealth = 100, e->health = 25; }, UICondition::LowHealth, UIEntity::Selected, false},
-        {"dead", [](PlayerClient&, EntityClient* e) { e->maxHealth = 100, e->health = 0; }, UICondition::EntityDead, UIEntity::Selected, true},
-        {"timer", [](PlayerClient&, EntityClient* e) { e->startTimer(5.0f, 3); }, UICondition::ValidTimedEvent, UIEntity::PlayerClient, true},
-        {"no timer", [](PlayerClient&, EntityClient* e) { e->startTimer(0.0f, 0); }, UICondition::ValidTimedEvent, UIEntity::PlayerClient, false},
-        {"boss", [](PlayerClient&, EntityClient* e) { e->monsterRarity = int(MonsterRarity::Boss); }, UICondition::BossMonster, none, true},
-        {"boss", [](PlayerClient&, EntityClient* e) { e->monsterRarity = int(MonsterRarity::Boss); }, UICondition::EliteMonster, none, false},
-        {"very rare", [](PlayerClient&, EntityClient* e) { e->monsterRarity = int(MonsterRarity::VeryRare); }, UICondition::EliteMonster, none, true},
-        {"guard vendor", [](PlayerClient&, EntityClient* e) { e->isVendor = true, e->isGuardVendor = true; }, UICondition::GuardVendor, none, true},
-        {"guard vendor", [](PlayerClient&, EntityClient* e) { e->isVendor = true, e->isGuardVendor = true; }, UICondition::NormalVendor, none, false},
-        {"no vendor", [](PlayerClient&, EntityClient* e) { e->isVendor = false, e->isGuardVendor = true; }, UICondition::GuardVendor, none, false},
-        {"warmaster", [](PlayerClient&, EntityClient* e) { e->npcType = NpcType(1); }, UICondition::IsWarmaster, none, true},
+        {"selected", [](PlayerClient& p, EntityClient* e) { p.setSelectedTarget(e, true); }, UICondition::EntityValid,
+         UIEntity::Selected, true},
+        {"health 0 of 0", [](PlayerClient&, EntityClient* e) { e->maxHealth = 0, e->health = 0; },
+         UICondition::LowHealth, UIEntity::Selected, false},
+        {"health 0 of 0", [](PlayerClient&, EntityClient* e) { e->maxHealth = 0, e->health = 0; },
+         UICondition::EntityHasHealth, UIEntity::Selected, false},
+        {"health 24 of 100", [](PlayerClient&, EntityClient* e) { e->maxHealth = 100, e->health = 24; },
+         UICondition::LowHealth, UIEntity::Selected, true},
+        {"health 25 of 100", [](PlayerClient&, EntityClient* e) { e->maxHealth = 100, e->health = 25; },
+         UICondition::LowHealth, UIEntity::Selected, false},
+        {"dead", [](PlayerClient&, EntityClient* e) { e->maxHealth = 100, e->health = 0; }, UICondition::EntityDead,
+         UIEntity::Selected, true},
+        {"timer", [](PlayerClient&, EntityClient* e) { e->startTimer(5.0f, 3); }, UICondition::ValidTimedEvent,
+         UIEntity::PlayerClient, true},
+        {"no timer", [](PlayerClient&, EntityClient* e) { e->startTimer(0.0f, 0); }, UICondition::ValidTimedEvent,
+         UIEntity::PlayerClient, false},
+        {"boss", [](PlayerClient&, EntityClient* e) { e->monsterRarity = int(MonsterRarity::Boss); },
+         UICondition::BossMonster, none, true},
+        {"boss", [](PlayerClient&, EntityClient* e) { e->monsterRarity = int(MonsterRarity::Boss); },
+         UICondition::EliteMonster, none, false},
+        {"very rare", [](PlayerClient&, EntityClient* e) { e->monsterRarity = int(MonsterRarity::VeryRare); },
+         UICondition::EliteMonster, none, true},
+        {"guard vendor", [](PlayerClient&, EntityClient* e) { e->isVendor = true, e->isGuardVendor = true; },
+         UICondition::GuardVendor, none, true},
+        {"guard vendor", [](PlayerClient&, EntityClient* e) { e->isVendor = true, e->isGuardVendor = true; },
+         UICondition::NormalVendor, none, false},
+        {"no vendor", [](PlayerClient&, EntityClient* e) { e->isVendor = false, e->isGuardVendor = true; },
+         UICondition::GuardVendor, none, false},
+        {"warmaster", [](PlayerClient&, EntityClient* e) { e->npcType = NpcType(1); }, UICondition::IsWarmaster, none,
+         true},
     };
     for (const PlayerConditionCase& c : cases) {
         local->setSelectedTarget(other, true);
@@ -1017,8 +1063,8 @@ TEST_F(ClientGameCommandsTest, OfferAnswersCarryThePendingOfferOfASelectedCovena
         {true, 2, "acceptOffer 2 2 0 3 250 2 6 1"},
         {true, 0, "acceptOffer 2 0 0 3 250 2 6 1"},
         {false, 2, nullptr},
-        {true, 1, nullptr},   // no pending offer
-        {true, 3, nullptr},   // outside the list
+        {true, 1, nullptr},  // no pending offer
+        {true, 3, nullptr},  // outside the list
         {true, -1, nullptr},
     };
     for (const Case& c : cases) {

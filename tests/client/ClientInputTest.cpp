@@ -23,7 +23,10 @@ std::vector<std::string>& calls()
     return list;
 }
 
-void note(const std::string& text) { calls().push_back(text); }
+void note(const std::string& text)
+{
+    calls().push_back(text);
+}
 
 // An input system that lives in memory: keys are held through its entry points.
 class MemoryInputSystem : public InputSystem {
@@ -37,7 +40,10 @@ public:
     void pollPlatform() override {}
 };
 
-void bindingCommand(const Array<String>& args) { note("binding " + std::string(args.empty() ? "" : args[0])); }
+void bindingCommand(const Array<String>& args)
+{
+    note("binding " + std::string(args.empty() ? "" : args[0]));
+}
 void rotateSlotsCommand(const Array<String>& args)
 {
     note("rotateUserSlots " + std::string(args[0]) + " " + std::string(args[1]));
@@ -119,7 +125,10 @@ bool keyHookUsingAll(int, bool, bool)
     return true;
 }
 
-bool otherKeyHook(int, bool, bool) { return false; }
+bool otherKeyHook(int, bool, bool)
+{
+    return false;
+}
 
 TEST_F(ClientInputTest, KeysGoToEachTakerInOrderAndTheBindingRunsWhenNoneUsesThem)
 {
@@ -146,7 +155,7 @@ TEST_F(ClientInputTest, KeysGoToEachTakerInOrderAndTheBindingRunsWhenNoneUsesThe
     calls().clear();
     client->setKeyHandler(keyHookUsingAll);
     run("keyPress 30 1 0");
-    EXPECT_EQ(calls(), (std::vector<std::string> {"keyHook"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"keyHook"}));
     client->clearKeyHandler(otherKeyHook);
     EXPECT_TRUE(client->hasKeyHandler()) << "only the installed hook clears itself";
     client->clearKeyHandler(keyHookUsingAll);
@@ -166,8 +175,8 @@ TEST_F(ClientInputTest, SystemSwitchesNeverReachTheInterfaceOrTheBindings)
         bool dropped;
     };
     const Case cases[] = {
-        {56, 15, true},   {184, 15, true},  {56, 28, true},   {184, 28, true},  {29, 1, true},
-        {157, 1, true},   {29, 15, false},  {56, 1, false},   {42, 28, false},  {-1, 15, false},
+        {56, 15, true}, {184, 15, true}, {56, 28, true}, {184, 28, true}, {29, 1, true},
+        {157, 1, true}, {29, 15, false}, {56, 1, false}, {42, 28, false}, {-1, 15, false},
     };
     InputSystem* input = InputSystem::instance();
     for (const Case& c : cases) {
@@ -188,8 +197,7 @@ TEST_F(ClientInputTest, SystemSwitchesNeverReachTheInterfaceOrTheBindings)
 
 TEST_F(ClientInputTest, ClicksGoToEachTakerInOrderUntilOneUsesThem)
 {
-    const std::vector<std::string> chain = {"widget", "console", "movie", "ui", "worldMap", "editor",
-                                            "fullScreenMenu"};
+    const std::vector<std::string> chain = {"widget", "console", "movie", "ui", "worldMap", "editor", "fullScreenMenu"};
     for (size_t used = 0; used < chain.size(); ++used) {
         calls().clear();
         recordTakers("", chain[used]);
@@ -203,7 +211,7 @@ TEST_F(ClientInputTest, ClicksGoToEachTakerInOrderUntilOneUsesThem)
     recordTakers("", "");
     client->setMouseHandler(hookUsingNothing);
     run("buttonPress 1 0 10 20");
-    EXPECT_EQ(calls(), (std::vector<std::string> {"hook"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"hook"}));
     client->clearMouseHandler();
     calls().clear();
     run("buttonPress 1 0 10 20");
@@ -219,8 +227,8 @@ TEST_F(ClientInputTest, TheWheelGoesToTheInterfaceFirstThenByTheWheelSetting)
     UserVarSystemBase::instance()->setString("ui_mouseWheelAction", "2");
     run("mouseScrollUp");
     run("mouseScrollDown");
-    EXPECT_EQ(calls(), (std::vector<std::string> {"ui up", "rotateUserSlots 20 22", "ui down",
-                                                  "rotateUserSlots 22 20"}));
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"ui up", "rotateUserSlots 20 22", "ui down", "rotateUserSlots 22 20"}));
 
     // A menu that uses the step ends it.
     calls().clear();
@@ -274,8 +282,8 @@ TEST_F(ClientViewTest, TheFlatViewShowsPointsWhereTheCameraDrawsThemAndMapsThemB
         {"0", "1.3", 1280, 720},
         {"1", "1.0", 800, 600},
     };
-    const Vector3 points[] = {{0.0f, 0.0f, 0.0f}, {30.0f, -12.0f, 0.0f}, {-55.0f, 80.0f, 0.0f},
-                              {10.0f, 10.0f, 25.0f}, {-4.0f, 90.0f, 7.0f}};
+    const Vector3 points[] = {
+        {0.0f, 0.0f, 0.0f}, {30.0f, -12.0f, 0.0f}, {-55.0f, 80.0f, 0.0f}, {10.0f, 10.0f, 25.0f}, {-4.0f, 90.0f, 7.0f}};
     for (const Case& c : cases) {
         setVar("r_overheadView", c.overhead);
         setVar("zoom", c.zoom);

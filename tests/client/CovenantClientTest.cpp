@@ -391,7 +391,8 @@ TEST_F(CovenantHistoryTest, ADamagedOrNewerHistoryIsRefusedAndNeverWrittenOver)
     };
     const Case cases[] = {
         {"cut short", std::vector<uint8_t>(whole.begin(), whole.end() - 4)},
-        {"a longer table than the count", [&] {
+        {"a longer table than the count",
+         [&] {
              std::vector<uint8_t> copy = whole;
              copy.insert(copy.end(), 36, 0);
              return copy;

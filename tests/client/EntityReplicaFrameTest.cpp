@@ -78,19 +78,19 @@ protected:
     {
         asset("Models/m.mds", skeletonBytes({{"root", -1}, {"arm", 0}}));
         asset("Models/m.mdm", meshBytes(3, 2));
-        const TestKey still {Quaternion(), Vector3()};
-        asset("Models/stand.mda", animationBytes({{still, {Quaternion(), Vector3(0, 0, 10)}},
-                                                  {still, {Quaternion(), Vector3(0, 0, 10)}}}, 0));
+        const TestKey still{Quaternion(), Vector3()};
+        asset("Models/stand.mda",
+              animationBytes({{still, {Quaternion(), Vector3(0, 0, 10)}}, {still, {Quaternion(), Vector3(0, 0, 10)}}},
+                             0));
         asset("Models/m.skn", "surface 7 a.sdr\n");
         asset("Effects/spark.eff", "spawnCount 1\nmaxAge 1\n");
         asset("Effects/trail.swp", "maxAge 0.3\n");
-        asset("Models/m.mdl",
-              "dir Models/\nskeleton m.mds\nmesh m.mdm\nskin m.skn\n"
-              "animations\n{\n idle stand\n {\n  client\n  {\n"
-              "   0 loopSound hum.ogg\n   0 loopSound buzz.ogg\n   0 sound Sounds/hit.ogg\n"
-              "   0 startEffect spark.eff arm\n   0 noSuchEvent x\n   1 stopLoopSound\n"
-              "   1 startClientModelSwipe trail.swp HandPrimary root arm\n  }\n }\n"
-              " active stand\n {\n }\n}\n");
+        asset("Models/m.mdl", "dir Models/\nskeleton m.mds\nmesh m.mdm\nskin m.skn\n"
+                              "animations\n{\n idle stand\n {\n  client\n  {\n"
+                              "   0 loopSound hum.ogg\n   0 loopSound buzz.ogg\n   0 sound Sounds/hit.ogg\n"
+                              "   0 startEffect spark.eff arm\n   0 noSuchEvent x\n   1 stopLoopSound\n"
+                              "   1 startClientModelSwipe trail.swp HandPrimary root arm\n  }\n }\n"
+                              " active stand\n {\n }\n}\n");
         startSystems(root / "Assets");
         ResourceManager::instance()->addFileProcessor("sdr", makeShader, nullptr, 3, false, "", false, nullptr);
         Database::create();
@@ -165,8 +165,8 @@ TEST_F(ReplicaFrameTest, MarkersPlaySoundsAndStartEffectsOnTheReplica)
     ASSERT_NE(idle, -1);
 
     replica->handleAnimationMarkers(idle, AnimationMarkerKind::Frame, 0);
-    EXPECT_EQ(sounds.calls, (std::vector<std::string> {"play Sounds/hum.ogg 5 -1 loop", "play Sounds/buzz.ogg 5 -1 loop",
-                                                        "play Sounds/hit.ogg 5 0"}));
+    EXPECT_EQ(sounds.calls, (std::vector<std::string>{"play Sounds/hum.ogg 5 -1 loop", "play Sounds/buzz.ogg 5 -1 loop",
+                                                      "play Sounds/hit.ogg 5 0"}));
     const Array<Emitter*>& emitters = EffectSystem::instance()->getEmitters();
     ASSERT_EQ(emitters.size(), 1u);
     EXPECT_EQ(emitters[0]->entity.get(), replica.get());
@@ -175,7 +175,7 @@ TEST_F(ReplicaFrameTest, MarkersPlaySoundsAndStartEffectsOnTheReplica)
 
     sounds.calls.clear();
     replica->handleAnimationMarkers(idle, AnimationMarkerKind::Frame, 1);
-    EXPECT_EQ(sounds.calls, (std::vector<std::string> {"stop 5 -1"}));
+    EXPECT_EQ(sounds.calls, (std::vector<std::string>{"stop 5 -1"}));
     const Array<Swipe*>& swipes = EffectSystem::instance()->getSwipes();
     ASSERT_EQ(swipes.size(), 1u);
     EXPECT_EQ(swipes[0]->slot, EquipedLocation::HandPrimary) << "the slot comes before the two tags";
@@ -187,7 +187,7 @@ TEST_F(ReplicaFrameTest, MarkersPlaySoundsAndStartEffectsOnTheReplica)
     replica->think(0.01f);
     EXPECT_TRUE(sounds.calls.empty());
     replica->think(0.05f);
-    EXPECT_EQ(sounds.calls, (std::vector<std::string> {"stop 5 -1"}));
+    EXPECT_EQ(sounds.calls, (std::vector<std::string>{"stop 5 -1"}));
 }
 
 TEST_F(ReplicaFrameTest, LoopSoundsItStartedStopWhenTheReplicaGoes)
@@ -198,7 +198,7 @@ TEST_F(ReplicaFrameTest, LoopSoundsItStartedStopWhenTheReplicaGoes)
     replica->handleAnimationMarkers(idle, AnimationMarkerKind::Frame, 1);  // one stopped
     sounds.calls.clear();
     replica.reset();
-    EXPECT_EQ(sounds.calls, (std::vector<std::string> {"stop 5 -1"}));
+    EXPECT_EQ(sounds.calls, (std::vector<std::string>{"stop 5 -1"}));
 
     // Loops that never played are not stopped.
     sounds.playing = false;
@@ -254,7 +254,7 @@ TEST_F(ReplicaFrameTest, ADisplayTimerOfType8OutlivesDeath)
     auto replica = makeReplica();
     replica->maxHealth = 10;
     replica->health = 0;
-    for (const auto& [type, keeps] : {std::pair {8, true}, std::pair {3, false}}) {
+    for (const auto& [type, keeps] : {std::pair{8, true}, std::pair{3, false}}) {
         replica->startTimer(5.0f, type);
         replica->think(0.1f);
         EXPECT_EQ(replica->getTimerDuration() > 0.0f, keeps) << type;
@@ -395,9 +395,10 @@ TEST_F(ReplicaFrameTest, FloatingTextsStackRiseFadeAndExpire)
     struct Fade {
         float fadeTime, age, alpha;
     };
-    const Fade fades[] = {{1.0f, 0.9f, 1.0f}, {1.0f, 1.5f, 0.5f}, {1.0f, 2.0f, 0.0f},
-                          {3.0f, 0.0f, 2.0f / 3.0f}, {3.0f, 1.0f, 1.0f / 3.0f},  // a fade longer than the life starts at once
-                          {0.0f, 1.99f, 1.0f}};                     // no fade time: never fades
+    const Fade fades[] = {
+        {1.0f, 0.9f, 1.0f},        {1.0f, 1.5f, 0.5f},        {1.0f, 2.0f, 0.0f},
+        {3.0f, 0.0f, 2.0f / 3.0f}, {3.0f, 1.0f, 1.0f / 3.0f},  // a fade longer than the life starts at once
+        {0.0f, 1.99f, 1.0f}};                                  // no fade time: never fades
     for (const Fade& f : fades) {
         rules->DamageEventFadeTime = f.fadeTime;
         EntityClient one;
@@ -442,7 +443,8 @@ TEST_F(ReplicaFrameTest, InteractionTypesWithoutALocalPlayer)
         {"an attackable monster", [](EntityClient& e) { e.playerCanAttack = true; }, 2, 2},
         {"a monster that may not be attacked directly",
          [](EntityClient& e) { e.playerCanAttack = true, e.noDirectAttack = true; }, 4, 4},
-        {"another covenant's attackable entity", [](EntityClient& e) { e.playerCanAttack = true, e.covenantId = 3; }, 17, 17},
+        {"another covenant's attackable entity", [](EntityClient& e) { e.playerCanAttack = true, e.covenantId = 3; },
+         17, 17},
         {"a hidden monster", [](EntityClient& e) { e.playerCanAttack = true, e.flags = EntityFlags::Hidden; }, 0, 0},
         {"a stash", [](EntityClient& e) { e.isStash = true; }, 10, 4},
         {"a bookshelf", [](EntityClient& e) { e.isStash = true, e.isBookshelf = true; }, 11, 4},
@@ -456,10 +458,12 @@ TEST_F(ReplicaFrameTest, InteractionTypesWithoutALocalPlayer)
         {"an npc of another covenant", [](EntityClient& e) { e.isNpc = true, e.covenantId = 1; }, 6, 4},
         {"a dead npc", [](EntityClient& e) { e.isNpc = true, e.maxHealth = 5, e.health = 0; }, 0, 0},
         {"an npc awaiting rescue", [](EntityClient& e) { e.isNpc = true, e.flags = EntityFlags::HeldByQuest; }, 26, 4},
-        {"a quest giver without covenant standing still", [](EntityClient& e) { e.isNpc = true, e.givesQuests = true; }, 4, 4},
+        {"a quest giver without covenant standing still", [](EntityClient& e) { e.isNpc = true, e.givesQuests = true; },
+         4, 4},
         {"a walking quest giver without covenant",
          [](EntityClient& e) { e.isNpc = true, e.givesQuests = true, e.moveSpeed = 50.0f; }, 24, 4},
-        {"a quest giver of a covenant", [](EntityClient& e) { e.isNpc = true, e.givesQuests = true, e.covenantId = 1; }, 6, 4},
+        {"a quest giver of a covenant", [](EntityClient& e) { e.isNpc = true, e.givesQuests = true, e.covenantId = 1; },
+         6, 4},
         {"a hostile npc", [](EntityClient& e) { e.isNpc = true, e.playerCanAttack = true; }, 2, 2},
     };
     for (const Case& c : cases) {
@@ -691,10 +695,10 @@ protected:
     GLRecorder gl;
     BatchEnvironment batchEnvironment;
     GLStateCache cache;
-    SurfaceBatch batch {cache, batchEnvironment};
+    SurfaceBatch batch{cache, batchEnvironment};
     RenderSurfaceQueue queue;
     PlacementLog environment;
-    ModelDrawing drawing {queue, environment};
+    ModelDrawing drawing{queue, environment};
 };
 
 TEST_F(ReplicaDrawTest, TheModelAndItsBodyItemsAreQueuedAndDrawnWhereTheyHang)

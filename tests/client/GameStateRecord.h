@@ -57,7 +57,7 @@ inline void writeGameState(PackedData& packet, bool won, int32_t covenants,
         packet.writeFloat(price);
     for (int i = 0; i < 3; ++i)
         packet.writeFloat(1.0f);  // weather and wind
-    packet.writeInt(0);  // world modifiers
+    packet.writeInt(0);           // world modifiers
     packet.writeBool(false);
     packet.writeBool(false);
     packet.writeFloat(1.0f);

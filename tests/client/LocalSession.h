@@ -204,4 +204,4 @@ private:
     bool started = false;
 };
 
-} // namespace quellmoor_test
+}  // namespace quellmoor_test

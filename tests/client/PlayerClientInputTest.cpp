@@ -74,8 +74,8 @@ protected:
         // The server holds the player's place until the client confirms its warp into the world;
         // the warp notice's handler answers so once the client's notifications exist.
         player->warpTo(source->position);
-        client->queueCommand(formatString("WarpConfirm %d %f %f", source->position.level, source->position.x,
-                                          source->position.y));
+        client->queueCommand(
+            formatString("WarpConfirm %d %f %f", source->position.level, source->position.x, source->position.y));
         frame();
         ASSERT_EQ(player->entityNumber, source->entityNumber);
     }
@@ -361,7 +361,7 @@ TEST_F(PlayerInputTest, TheReportedModeIsAutoAttackOnlyForAStandingPlayerWithALa
         int reported;
     };
     const Case cases[] = {
-        {"1", 0, 7, false, 3}, {"1", 0, 7, true, 0}, {"1", 0, -1, false, 0},
+        {"1", 0, 7, false, 3}, {"1", 0, 7, true, 0},  {"1", 0, -1, false, 0},
         {"0", 0, 7, false, 0}, {"1", 2, 7, false, 2},
     };
     for (const Case& c : cases) {
@@ -407,8 +407,8 @@ TEST_F(PlayerInputTest, TheSkillCheckAsksForTheWeaponAndTheSightCone)
         ahead.normalize();
         const bool inCone = ahead.dot(toTarget) >= std::cos(50.0f * float(M_PI) / 180.0f);
         seen += inCone ? 1 : 0;
-        EXPECT_EQ(player->checkSkillUse(cone, 1, target), inCone ? PlayerClient::useCheckPassed
-                                                                   : PlayerClient::useCheckOutOfRange)
+        EXPECT_EQ(player->checkSkillUse(cone, 1, target),
+                  inCone ? PlayerClient::useCheckPassed : PlayerClient::useCheckOutOfRange)
             << "facing " << facing;
     }
     player->facing = savedFacing;
@@ -437,8 +437,8 @@ TEST_F(PlayerInputTest, PickingWeighsOverlappingEntities)
     ASSERT_NE(second, nullptr);
     Item* bread = Item::createFromEntry(Database::instance()->getEntry("FoodBread"));
     ASSERT_NE(bread, nullptr);
-    ItemGround* ground = ItemGround::create(serverPlayer()->position + Vector2(0.0f, 4.0f), bread, true, false,
-                                            false, false);
+    ItemGround* ground = ItemGround::create(serverPlayer()->position + Vector2(0.0f, 4.0f), bread, true, false, false,
+                                            false);
     ASSERT_NE(ground, nullptr);
     for (int i = 0; i < 10 && !replica(ground); ++i)
         frame();
@@ -461,9 +461,9 @@ TEST_F(PlayerInputTest, PickingWeighsOverlappingEntities)
     };
     struct Case {
         const char* what;
-        float itemShift;     // screen x of the item from the centre
-        float secondShift;   // screen x of the second monster
-        float pointer;       // screen x of the pointer
+        float itemShift;    // screen x of the item from the centre
+        float secondShift;  // screen x of the second monster
+        float pointer;      // screen x of the pointer
         EntityClient* expected;
     };
     const Case cases[] = {
@@ -495,8 +495,8 @@ TEST_F(PlayerInputTest, PickingWeighsOverlappingEntities)
         place(item, along(c.itemShift));
         place(b, along(c.secondShift));
         const Vector2 at = boxCentre(a);
-        EntityClient* picked = client->pickEntity(int(std::lround(at.x + c.pointer)), int(std::lround(at.y)),
-                                                  player, true);
+        EntityClient* picked = client->pickEntity(int(std::lround(at.x + c.pointer)), int(std::lround(at.y)), player,
+                                                  true);
         EXPECT_EQ(picked, c.expected) << c.what;
     }
 

@@ -19,23 +19,23 @@
 #include "client/PlayerClient.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
-#include "items/Item.h"
-#include "items/ItemGround.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/NameGenerator.h"
 #include "foundation/PackedData.h"
 #include "foundation/UserVarSystem.h"
-#include "rules/MonsterArchetype.h"
 #include "game/Game.h"
+#include "items/Item.h"
+#include "items/ItemGround.h"
 #include "net/ClientData.h"
 #include "net/GameServer.h"
 #include "net/MessageFields.h"
 #include "net/NetworkSystem.h"
 #include "platform/linux/LinuxNetworkSystem.h"
+#include "rules/MonsterArchetype.h"
+#include "tests/client/LocalSession.h"
 #include "tests/client/LocalSessionTest.h"
 #include "tests/foundation/CapturedLog.h"
-#include "tests/client/LocalSession.h"
 #include "tests/game/StarterWorldServices.h"
 #include "world/World.h"
 
@@ -434,11 +434,10 @@ TEST_F(PlayerStateTest, LevelUpKillsPerDeathAndFlagsAsTheServerSendsThem)
         int level, kills, deaths;
         int levelUps, killsPerDeath;
     } cases[] = {
-        {1, 5, 0, 0, 5},  // staying at 1 shows nothing; no deaths: the kills
-        {2, 7, 2, 1, 3},  // a rise to 2 shows it once
-        {2, 7, 2, 0, 3},  // no change, nothing again
-        {3, 9, 3, 1, 3},
-        {1, 0, 0, 0, 0},  // dropping to 1 never shows it
+        {1, 5, 0, 0, 5},                   // staying at 1 shows nothing; no deaths: the kills
+        {2, 7, 2, 1, 3},                   // a rise to 2 shows it once
+        {2, 7, 2, 0, 3},                   // no change, nothing again
+        {3, 9, 3, 1, 3}, {1, 0, 0, 0, 0},  // dropping to 1 never shows it
     };
     reader.stats.setStat(int(CharacterStat::Level), 1);
     for (const Case& c : cases) {
@@ -569,7 +568,7 @@ TEST_F(ReplicaTest, APlayerStuckOnASolidEntityStepsToTheNearestFreeSpot)
 TEST_F(ReplicaTest, ThePathBufferTakesNoMoreThanItHolds)
 {
     startGame(false);
-    PathFinder::Path found {};
+    PathFinder::Path found{};
     found[0] = 3;
     found[2] = 2, found[3] = 2, found[4] = 0;
     ASSERT_TRUE(player->setPath(found));
@@ -675,7 +674,8 @@ TEST_F(ReplicaTest, EveryWalkUpTheAttachmentsEndsEvenOnALoop)
     startGame(false);
     Array<EntityClient*> replicas;
     for (Entity* entity : entitiesSent())
-        if (EntityClient* replica = GameClient::instance()->getEntity(entity->entityNumber); replica && entity != serverPlayer)
+        if (EntityClient* replica = GameClient::instance()->getEntity(entity->entityNumber);
+            replica && entity != serverPlayer)
             replicas.push_back(replica);
     ASSERT_GE(replicas.count(), 3);
     // Loops made past the check, as a replica left from an earlier world could.

@@ -18,7 +18,10 @@
 namespace quellmoor_test {
 namespace {
 
-void setVar(const char* name, const String& value) { UserVarSystemBase::instance()->setString(name, value); }
+void setVar(const char* name, const String& value)
+{
+    UserVarSystemBase::instance()->setString(name, value);
+}
 
 class ServerListTest : public LocalSessionTest {
 protected:
@@ -164,8 +167,7 @@ TEST_F(ServerListTest, TypedAddresses)
         setVar("ServerIPAddress", c.text);
         setVar("LastError", "");
         EXPECT_EQ(CommandSystem::instance()->verify("verifyIpAddress"), c.valid) << c.text;
-        EXPECT_EQ(UserVarSystemBase::instance()->getString("LastError"),
-                  String(c.valid ? "" : "$$ErrorBadIpAddress$$"))
+        EXPECT_EQ(UserVarSystemBase::instance()->getString("LastError"), String(c.valid ? "" : "$$ErrorBadIpAddress$$"))
             << c.text;
     }
 }

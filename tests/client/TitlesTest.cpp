@@ -55,7 +55,6 @@ protected:
         std::ofstream out(folder / "chars" / (std::string(hero.name) + ".chr"), std::ios::binary);
         out.write(reinterpret_cast<const char*>(stream.getData()), std::streamsize(stream.size()));
     }
-
 };
 
 TEST_F(TitlesTest, AnEntitysTitleFollowsItsKind)
@@ -155,11 +154,11 @@ TEST_F(TitlesTest, TheHeroListHoldsTheHardcoreCharactersBestFirst)
     const float ego = rules.ScoreMultEgoMode;
     rules.ScoreMultEgoMode = 1.2f;
     const Hero heroes[] = {
-        {"Ash", 10, 500, 1000, true, false, false},   // 9.5
-        {"Bea", 10, 500, 1000, true, false, true},    // 9.5 * 1.2 = 11.4
-        {"Cy", 20, 0, 1000, false, true, false},      // 19 * 0.25 = 4.75
-        {"Dee", 30, 0, 1000, true, true, false},      // hardcore too: 29, not a quarter
-        {"Eve", 50, 0, 1000, false, false, false},    // not listed
+        {"Ash", 10, 500, 1000, true, false, false},  // 9.5
+        {"Bea", 10, 500, 1000, true, false, true},   // 9.5 * 1.2 = 11.4
+        {"Cy", 20, 0, 1000, false, true, false},     // 19 * 0.25 = 4.75
+        {"Dee", 30, 0, 1000, true, true, false},     // hardcore too: 29, not a quarter
+        {"Eve", 50, 0, 1000, false, false, false},   // not listed
     };
     for (const Hero& hero : heroes)
         save(hero);

@@ -14,7 +14,10 @@ namespace vg = visibility_grid;
 constexpr float cell = 10.0f;
 const Position centre(0, Vector2(1000.0f, 1000.0f));
 
-bool shadowed(const Array<bool>& grid, int column, int row) { return grid[size_t(row * vg::side + column)]; }
+bool shadowed(const Array<bool>& grid, int column, int row)
+{
+    return grid[size_t(row * vg::side + column)];
+}
 
 Position cellPosition(int column, int row)
 {
@@ -31,8 +34,8 @@ TEST(VisibilityGrid, OneCellBeyondTheEdgeSeesTheEdgeCellTwoCellsBeyondSeeNothing
         bool visible;
     };
     const Case cases[] = {
-        {24, 24, true}, {48, 24, true}, {49, 24, true}, {50, 24, false}, {-1, 24, true}, {-2, 24, false},
-        {24, -1, true}, {24, 50, false}, {49, 49, true}, {-1, -1, true}, {-2, -1, false}, {5000, 24, false},
+        {24, 24, true}, {48, 24, true},  {49, 24, true}, {50, 24, false}, {-1, 24, true},  {-2, 24, false},
+        {24, -1, true}, {24, 50, false}, {49, 49, true}, {-1, -1, true},  {-2, -1, false}, {5000, 24, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.column << ", " << c.row);
@@ -81,7 +84,7 @@ TEST(VisibilityGrid, AWallBesideThePlayerShadowsWhatIsBehindItTheLenientGridLess
 TEST(VisibilityGrid, ABlockingEntityCastsAShadowWithinItsRadiusOfTheRay)
 {
     Array<SightBlocker> blockers;
-    blockers.push_back(SightBlocker {cellPosition(30, 24), 0.4f * cell});
+    blockers.push_back(SightBlocker{cellPosition(30, 24), 0.4f * cell});
     Array<bool> strict;
     Array<bool> lenient;
     vg::build(centre, cell, blockers, nullptr, strict, lenient);

@@ -19,14 +19,19 @@ protected:
         for (const char* name : {"light.wav", "medium.wav", "hard.wav", "thunder.wav"})
             asset(std::string("Sounds/") + name, soundtest::wavBytes(22050));
         entry.setName("Weather");
-        const std::pair<const char*, const char*> keys[] = {
-            {"LowestSunlightMult", "0.5"},       {"SoundLightRain", "Sounds/light.wav"},
-            {"SoundMediumRain", "Sounds/medium.wav"}, {"SoundHardRain", "Sounds/hard.wav"},
-            {"SoundThunder", "Sounds/thunder.wav"},   {"LightRainMinIntensity", "0.2"},
-            {"MediumRainMinIntensity", "0.5"},    {"HardRainMinIntensity", "0.8"},
-            {"RainSoundFadeTime", "1"},           {"LightningCheckTime", "10"},
-            {"MaxLightningIntensity", "0.52"},    {"MaxThunderTime", "4"},
-            {"LightningString", "az"}};
+        const std::pair<const char*, const char*> keys[] = {{"LowestSunlightMult", "0.5"},
+                                                            {"SoundLightRain", "Sounds/light.wav"},
+                                                            {"SoundMediumRain", "Sounds/medium.wav"},
+                                                            {"SoundHardRain", "Sounds/hard.wav"},
+                                                            {"SoundThunder", "Sounds/thunder.wav"},
+                                                            {"LightRainMinIntensity", "0.2"},
+                                                            {"MediumRainMinIntensity", "0.5"},
+                                                            {"HardRainMinIntensity", "0.8"},
+                                                            {"RainSoundFadeTime", "1"},
+                                                            {"LightningCheckTime", "10"},
+                                                            {"MaxLightningIntensity", "0.52"},
+                                                            {"MaxThunderTime", "4"},
+                                                            {"LightningString", "az"}};
         for (const auto& [key, value] : keys)
             entry.setEntryValue(key, value);
         weather = std::make_unique<WeatherClient>();

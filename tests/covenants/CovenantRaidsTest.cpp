@@ -56,7 +56,8 @@ protected:
     std::string extraGameSystem() const override
     {
         return "    MaxInfluence 100000\n    MaxRecruits 4\n    TaxPeriod 60\n    MaxRaidGroupSize 4\n"
-               "    MinSellPercent 0.5\n    MaxSellPercent 0.5\n    MinSellPercentPrice 1\n    LevelDiscoveryXpMult 100\n";
+               "    MinSellPercent 0.5\n    MaxSellPercent 0.5\n    MinSellPercentPrice 1\n    LevelDiscoveryXpMult "
+               "100\n";
     }
     std::string extraEntries() const override
     {
@@ -391,10 +392,9 @@ TEST_F(CovenantRaidsTest, AJointRaidSettlesByTheDamageEachSideDid)
         float change;
     };
     const Case cases[] = {
-        {5.0f, 0.0f, 0.0f, 4.0f},   // g = 0: success only when 0 >= the minimum share
-        {5.0f, 0.0f, 0.1f, -3.0f},
-        {5.0f, 10.0f, 5.0f, 4.0f},  // the partner did more
-        {10.0f, 5.0f, 0.4f, 4.0f},  // 5 / 10 >= 0.4
+        {5.0f, 0.0f, 0.0f, 4.0f},                               // g = 0: success only when 0 >= the minimum share
+        {5.0f, 0.0f, 0.1f, -3.0f},  {5.0f, 10.0f, 5.0f, 4.0f},  // the partner did more
+        {10.0f, 5.0f, 0.4f, 4.0f},                              // 5 / 10 >= 0.4
         {10.0f, 5.0f, 0.6f, -3.0f},
     };
     for (const Case& c : cases) {
@@ -443,7 +443,8 @@ TEST_F(CovenantRaidsTest, AWarringCovenantRaidsATownUntilTheRaidRunsLong)
     EXPECT_NE(Gate::cast(gate), nullptr);
     const int gateNumber = gate->entityNumber;
     Actor* hero = raider->getHeroRecord()->getEntity();
-    EXPECT_LT(hero->getPosition().getDistanceTo(gate->getPosition()), hero->getPosition().getDistanceTo(raider->position))
+    EXPECT_LT(hero->getPosition().getDistanceTo(gate->getPosition()),
+              hero->getPosition().getDistanceTo(raider->position))
         << "the hero went through the gate";
 
     int ticks = 0;

@@ -1,8 +1,8 @@
 // Factions, attitudes, kills and NPC opinions over the starter database's
 // factions ("Players", "Townsfolk", "Wilds", "Drowned").
 
-#include "covenants/Covenant.h"
 #include "covenants/FactionSystem.h"
+#include "covenants/Covenant.h"
 #include "tests/entities/ActorFixture.h"
 
 namespace quellmoor_test {

@@ -38,8 +38,8 @@ inline bool readCursorImage(const std::string& path, CursorImage& image)
             const size_t at = start + (size_t(row) * size_t(image.width) + size_t(x)) * 4;
             const uint32_t b = uint8_t(data[at]), g = uint8_t(data[at + 1]), r = uint8_t(data[at + 2]),
                            a = uint8_t(data[at + 3]);
-            image.argb[size_t(image.height - 1 - row) * size_t(image.width) + size_t(x)] =
-                a << 24 | r << 16 | g << 8 | b;
+            image.argb[size_t(image.height - 1 - row) * size_t(image.width) + size_t(x)] = a << 24 | r << 16 | g << 8 |
+                                                                                           b;
         }
     return true;
 }
@@ -62,9 +62,8 @@ float shownShare(const Window& window, const CursorImage& image, int left, int t
             bool even = true;
             for (int dy = -1; dy <= 1 && even; ++dy)
                 for (int dx = -1; dx <= 1 && even; ++dx)
-                    even = image.solid(x + dx, y + dy) &&
-                           largestChannelDifference(image.at(x + dx, y + dy) & 0xffffff,
-                                                                    image.at(x, y) & 0xffffff) < 24;
+                    even = image.solid(x + dx, y + dy) && largestChannelDifference(image.at(x + dx, y + dy) & 0xffffff,
+                                                                                   image.at(x, y) & 0xffffff) < 24;
             if (!even)
                 continue;
             const int wx = int((float(left) + (float(x) + 0.5f) * unit) * sx);
@@ -72,8 +71,7 @@ float shownShare(const Window& window, const CursorImage& image, int left, int t
             if (wx < 0 || wy < 0 || wx >= window.width || wy >= window.height)
                 continue;
             ++inner;
-            shown += largestChannelDifference(window.at(wx, wy), image.at(x, y) & 0xffffff) <
-                     pixelThreshold;
+            shown += largestChannelDifference(window.at(wx, wy), image.at(x, y) & 0xffffff) < pixelThreshold;
         }
     return inner > 0 ? float(shown) / float(inner) : 0.0f;
 }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/TestPaths.h"
 #include "tests/e2e/ProgramRun.h"
 #include "tests/foundation/FileTestSupport.h"
-#include "tests/TestPaths.h"
 
 namespace {
 

@@ -75,8 +75,7 @@ protected:
         return false;
     }
 
-    static std::string at(const quellmoor_test::WindowBox& box, const quellmoor_test::Picture& window, int uiX,
-                          int uiY)
+    static std::string at(const quellmoor_test::WindowBox& box, const quellmoor_test::Picture& window, int uiX, int uiY)
     {
         return std::to_string(box.left + uiX * window.width / 640) + " " +
                std::to_string(box.top + uiY * window.height / 480);
@@ -91,7 +90,7 @@ protected:
 TEST_F(DropDownAndPreview, TheTextureChoiceOutlivesARestartAndThePreviewTurnsWhenDragged)
 {
     // First run: Options, the texture box, its second row, Back, Quit.
-    std::atomic<bool> done {false};
+    std::atomic<bool> done{false};
     std::thread player([&] {
         quellmoor_test::WindowBox box;
         quellmoor_test::Picture window;

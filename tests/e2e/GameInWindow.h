@@ -211,7 +211,7 @@ protected:
 
     static void moveTo(const Vector2& ui)
     {
-        SDL_Event event {};
+        SDL_Event event{};
         event.type = SDL_MOUSEMOTION;
         event.motion.windowID = SDL_GetWindowID(window());
         toWindow(ui, event.motion.x, event.motion.y);
@@ -220,7 +220,7 @@ protected:
 
     static void button(const Vector2& ui, bool down)
     {
-        SDL_Event event {};
+        SDL_Event event{};
         event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         event.button.windowID = SDL_GetWindowID(window());
         event.button.button = SDL_BUTTON_LEFT;
@@ -270,7 +270,7 @@ protected:
 
     static void key(SDL_Scancode code, bool down)
     {
-        SDL_Event event {};
+        SDL_Event event{};
         event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         event.key.windowID = SDL_GetWindowID(window());
         event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
@@ -421,9 +421,9 @@ protected:
     std::filesystem::path dataHome_;
 
 private:
-    SavedVariable savedDisplay_ {"DISPLAY"};
-    SavedVariable savedWayland_ {"WAYLAND_DISPLAY"};
-    SavedVariable savedDataHome_ {"XDG_DATA_HOME"};
+    SavedVariable savedDisplay_{"DISPLAY"};
+    SavedVariable savedWayland_{"WAYLAND_DISPLAY"};
+    SavedVariable savedDataHome_{"XDG_DATA_HOME"};
     std::unique_ptr<OwnDisplay> display_;
     std::filesystem::path oldFolder_;
     bool started_ = false;

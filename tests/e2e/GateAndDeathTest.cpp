@@ -47,14 +47,14 @@ protected:
             return Position(0, Vector2((float(i % columns) + 0.5f) * cell, (float(i / columns) + 0.5f) * cell));
         };
         std::vector<int> cameFrom(size_t(columns * rows), -1);
-        std::deque<int> open {index(from)};
+        std::deque<int> open{index(from)};
         const int goal = index(to);
         cameFrom[size_t(open.front())] = open.front();
         while (!open.empty() && cameFrom[size_t(goal)] == -1) {
             const int at = open.front();
             open.pop_front();
             const int x = at % columns, y = at / columns;
-            for (const auto& [dx, dy] : {std::pair {1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
                 const int nx = x + dx, ny = y + dy;
                 if (nx < 0 || ny < 0 || nx >= columns || ny >= rows)
                     continue;
@@ -181,8 +181,8 @@ TEST_F(GateAndDeath, APlayerWalksOutOfTheTownIntoTheWildAndTheWindowShowsIt)
     meanViewColour(after, there);
     // The wild's ground in place of the town's cobbles: lit, and another colour.
     EXPECT_GT((there[0] + there[1] + there[2]) / 3.0, 20.0) << "the wild level is dark";
-    const double change =
-        std::abs(there[0] - inTown[0]) + std::abs(there[1] - inTown[1]) + std::abs(there[2] - inTown[2]);
+    const double change = std::abs(there[0] - inTown[0]) + std::abs(there[1] - inTown[1]) +
+                          std::abs(there[2] - inTown[2]);
     EXPECT_GT(change, 15.0) << "the view looks as it did in town";
 }
 

@@ -67,7 +67,7 @@ TEST_F(GraphicsSystemWindow, FramesShowTheClearColourAndTheCursor)
     // Once frames run (the profiler logs each one), pictures from outside
     // until one shows the window as it should be: a loaded machine may map
     // the window or draw its first frames late.
-    std::atomic<bool> taken {false};
+    std::atomic<bool> taken{false};
     WindowLook look;
     std::thread camera([&] {
         waitForLog("Profiling Frame Data", 50.0);
@@ -86,7 +86,8 @@ TEST_F(GraphicsSystemWindow, FramesShowTheClearColourAndTheCursor)
     termination.ready = [&] { return taken.load(); };
     const quellmoor_test::ProgramRun run = runInWindow({"+setUserVar drawUI 0"}, termination);
     camera.join();
-    EXPECT_EQ(run.status, 0) << run.errors << "\nlog:\n" << run.log.substr(run.log.size() > 4000 ? run.log.size() - 4000 : 0);
+    EXPECT_EQ(run.status, 0) << run.errors << "\nlog:\n"
+                             << run.log.substr(run.log.size() > 4000 ? run.log.size() - 4000 : 0);
 
     // 800 by 600 in the black clear colour, with the cursor image (at most
     // 32 by 32) somewhere on it.

@@ -36,7 +36,7 @@ protected:
         UIWidget* widget = bar(name);
         const Vector2 p = widget->getScreenPosition(false);
         const Vector2 s = widget->getSize();
-        return BarBox {p.x, p.y, s.x, s.y};
+        return BarBox{p.x, p.y, s.x, s.y};
     }
 
     void settledPicture(Picture& picture)

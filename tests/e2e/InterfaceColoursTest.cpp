@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "render/TextureBuild.h"
+#include "tests/TestPaths.h"
 #include "tests/e2e/GameInWindow.h"
 #include "ui/UIMenu.h"
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
-#include "tests/TestPaths.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ TEST_F(HudColours, TheHealthBarIsDrawnInTheColourItsMenuNames)
     ASSERT_NO_FATAL_FAILURE(startGame());
     UIWidget* bar = hud()->findWidget("HealthBar");
     ASSERT_NE(bar, nullptr);
-    const Color red {int(ColorType::Red)};
+    const Color red{int(ColorType::Red)};
     ASSERT_EQ(bar->getColor(), red) << "the menu names the health bar red";
     Player* player = serverPlayer();
     player->health = player->maxHealth;

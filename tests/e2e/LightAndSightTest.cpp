@@ -54,7 +54,10 @@ using quellmoor_test::Picture;
 
 const char* const childVariable = "QUELLMOOR_LIGHT_SIGHT_CHILD";
 
-std::string childFile(const std::string& name) { return std::string(getenv("XDG_DATA_HOME")) + "/" + name; }
+std::string childFile(const std::string& name)
+{
+    return std::string(getenv("XDG_DATA_HOME")) + "/" + name;
+}
 
 // ---------------------------------------------------------------- the child
 
@@ -128,9 +131,8 @@ TEST(LightAndSightChild, TakesThePicturesOfTheTownAtNight)
     const PlayerClient* self = front->getPlayer();
     Bounds2 body;
     ASSERT_TRUE(self && self->getModelResource() &&
-                GraphicsSystem::instance()->getModelScreenBounds(self->getModelResource(),
-                                                                 Vector3(place.x, place.y, 0.0f), 0, 0,
-                                                                 self->getScale(), body));
+                GraphicsSystem::instance()->getModelScreenBounds(
+                    self->getModelResource(), Vector3(place.x, place.y, 0.0f), 0, 0, self->getScale(), body));
     notePoint(points, "bodyMin", Vector2(body.minX, body.minY));
     notePoint(points, "bodyMax", Vector2(body.maxX, body.maxY));
 

@@ -34,7 +34,7 @@ int menuBandLit(const Picture& window)
 // A block of 16 by 16 pixels whose mean channel difference passes 8 differs:
 // llvmpipe's small differences leave every block's mean low, a missing,
 // moved or recoloured entry or label changes whole blocks.
-const quellmoor_test::Tolerance menuTolerance {1.0, 1.0, 0, 16, 8.0};
+const quellmoor_test::Tolerance menuTolerance{1.0, 1.0, 0, 16, 8.0};
 
 class MainMenu : public quellmoor_test::ProgramWindowTest {};
 
@@ -44,7 +44,7 @@ TEST_F(MainMenu, ShowsTheMainMenuAndQuitEndsTheProgram)
     ASSERT_TRUE(quellmoor_test::readPngFile(quellmoor_test::referencePath("MainMenu"), reference))
         << "no reference picture";
 
-    std::atomic<bool> clicked {false};
+    std::atomic<bool> clicked{false};
     Picture picture;
     quellmoor_test::WindowBox box;
     bool pictureRead = false;
@@ -62,7 +62,8 @@ TEST_F(MainMenu, ShowsTheMainMenuAndQuitEndsTheProgram)
         // The label "Quit" stands at (240..400, 380..412) of the 640 by 480 interface space.
         const int x = pictureRead ? box.left + 320 * picture.width / 640 : 512;
         const int y = pictureRead ? box.top + 396 * picture.height / 480 : 579;
-        std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.5 click 1").c_str());
+        std::system(
+            ("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.5 click 1").c_str());
         clicked = true;
     });
     // No termination: only the click can end it before the run's time-out.

@@ -94,8 +94,9 @@ TEST_F(MapsInWindowTest, MiniMapFollowsTheWalkAndTheWorldMapOutlivesSaveAndResum
     EXPECT_EQ(world->getExploredRaw(level, int(player->position.x / tile), int(player->position.y / tile), true), 1.0f);
     ASSERT_NE(world->findLevelMap(level), nullptr);
     const uint8_t* here =
-        &world->findLevelMap(level)->pixels[size_t(int(player->position.x / tile) +
-                                                   int(player->position.y / tile) * world->getMapSide()) * 4];
+        &world->findLevelMap(level)
+             ->pixels[size_t(int(player->position.x / tile) + int(player->position.y / tile) * world->getMapSide()) *
+                      4];
     EXPECT_GT(here[0] + here[1] + here[2], 0) << "the town's cell has its map colour";
     int hiddenLevel = -1;
     size_t hiddenCell = 0;

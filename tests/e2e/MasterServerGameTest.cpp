@@ -35,8 +35,8 @@ TEST(MasterServerGame, AListedGameIsFoundThroughTheMasterServerAndJoinedWithTheP
     NetworkSystem::setInstance(new LinuxNetworkSystem());
     NetworkSystem::instance()->setLocalOnly(false);
     NetworkSystem::instance()->init();
-    std::atomic<int> listed {0};
-    std::atomic<bool> stop {false};
+    std::atomic<int> listed{0};
+    std::atomic<bool> stop{false};
     {
         TestMasterServer ms;
         ASSERT_TRUE(ms.start());
@@ -61,8 +61,8 @@ TEST(MasterServerGame, AListedGameIsFoundThroughTheMasterServerAndJoinedWithTheP
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         setenv("DISPLAY", guest.display().c_str(), 1);
         guest.start({"+setUserVar PortServer " + serverPort, "+setUserVar PortClient " + std::to_string(freePort()),
-                     "+setUserVar PortMSClient " + std::to_string(freePort()),
-                     "+setUserVar ClientPassword letmein", "+MasterServerLogin"});
+                     "+setUserVar PortMSClient " + std::to_string(freePort()), "+setUserVar ClientPassword letmein",
+                     "+MasterServerLogin"});
 
         bool hostListed = false, found = false, joined = false;
         std::thread person([&] {
@@ -72,12 +72,14 @@ TEST(MasterServerGame, AListedGameIsFoundThroughTheMasterServerAndJoinedWithTheP
             hostListed = listed > 0;
             // The guest's internet list opens once its login is answered.
             if (hostListed)
-                found = guest.waitFor([&](const Picture& w) {
-                    if (listTextPixels(w, 121, 259) > 40)
-                        return true;
-                    guest.clickAt(190, 304);  // Get games
-                    return false;
-                }, 40.0);
+                found = guest.waitFor(
+                    [&](const Picture& w) {
+                        if (listTextPixels(w, 121, 259) > 40)
+                            return true;
+                        guest.clickAt(190, 304);  // Get games
+                        return false;
+                    },
+                    40.0);
             if (found) {
                 guest.clickAt(450, 304);  // Join
                 joined = guest.waitFor([](const Picture& w) { return viewLit(w) > 0.6; }, 50.0);

@@ -28,7 +28,7 @@ struct Window {
 
 Window measure(const quellmoor_test::Picture& picture, const quellmoor_test::WindowBox& box)
 {
-    Window out {box, picture.width, picture.height, 0};
+    Window out{box, picture.width, picture.height, 0};
     for (int uiY = 200; uiY <= 367; ++uiY) {
         const int y = uiY * picture.height / 480;
         for (int x = 0; x < picture.width; ++x)
@@ -55,7 +55,7 @@ class OptionsMenu : public quellmoor_test::ProgramWindowTest {};
 
 TEST_F(OptionsMenu, ASliderACheckBoxAndAKeyCaptureAreKeptInUserCfg)
 {
-    std::atomic<bool> done {false};
+    std::atomic<bool> done{false};
     Window window;
     bool found = false;
     std::thread player([&] {
@@ -74,8 +74,9 @@ TEST_F(OptionsMenu, ASliderACheckBoxAndAKeyCaptureAreKeptInUserCfg)
         auto click = [&](int uiX, int uiY) {
             const int x = window.box.left + uiX * window.width / 640;
             const int y = window.box.top + uiY * window.height / 480;
-            std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                         " sleep 0.4 click 1 sleep 0.6").c_str());
+            std::system(
+                ("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.4 click 1 sleep 0.6")
+                    .c_str());
         };
         click(320, 306);  // Main: Options
         click(455, 85);   // Options: the master volume's slider (290..510) at three quarters

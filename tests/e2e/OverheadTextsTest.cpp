@@ -64,7 +64,7 @@ protected:
     static UiBox overHead(const Position& feet)
     {
         const Vector2 at = onScreen(feet);
-        return UiBox {at.x - 40.0f, at.y - 110.0f, at.x + 40.0f, at.y + 4.0f};
+        return UiBox{at.x - 40.0f, at.y - 110.0f, at.x + 40.0f, at.y + 4.0f};
     }
 
     static bool reddish(uint32_t v)

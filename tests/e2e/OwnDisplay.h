@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/ProgramRun.h"
 #include "tests/TestPaths.h"
+#include "tests/e2e/ProgramRun.h"
 
 namespace quellmoor_test {
 
@@ -278,8 +278,8 @@ protected:
 private:
     std::vector<std::string> tools_;
     bool whiteRoot_;
-    SavedVariable savedDisplay_ {"DISPLAY"};
-    SavedVariable savedWayland_ {"WAYLAND_DISPLAY"};
+    SavedVariable savedDisplay_{"DISPLAY"};
+    SavedVariable savedWayland_{"WAYLAND_DISPLAY"};
     std::unique_ptr<OwnDisplay> display_;
     std::filesystem::path home_;
 };

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/OwnDisplay.h"
 #include "tests/TestPaths.h"
+#include "tests/e2e/OwnDisplay.h"
 
 namespace quellmoor_test {
 
@@ -82,7 +82,7 @@ inline bool singleColour(const Picture& picture)
 
 inline bool readPngFile(const std::string& path, Picture& picture)
 {
-    png_image image {};
+    png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str()))
         return false;
@@ -107,7 +107,7 @@ inline bool writePngFile(const std::string& path, const Picture& picture)
     for (uint32_t value : picture.rgb)
         for (int shift : {16, 8, 0})
             bytes.push_back(uint8_t(value >> shift & 0xffu));
-    png_image image {};
+    png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = png_uint_32(picture.width);
     image.height = png_uint_32(picture.height);

@@ -205,8 +205,8 @@ TEST_F(PlayingTest, NewGameWalkFightLootSaveAndResume)
     const fs::path worldFile = dataHome_ / "Quellmoor/User" / Game::getWorldFileName(localPlayerName()).c_str();
     ASSERT_TRUE(fs::exists(worldFile)) << worldFile;
     EXPECT_GT(fs::file_size(worldFile), 100u);
-    const fs::path characterFile =
-        dataHome_ / "Quellmoor/User" / PlayerClient::getCharacterFileName(localPlayerName()).c_str();
+    const fs::path characterFile = dataHome_ / "Quellmoor/User" /
+                                   PlayerClient::getCharacterFileName(localPlayerName()).c_str();
     ASSERT_TRUE(fs::exists(characterFile)) << characterFile;
 
     // ---- "Resume" goes on in the saved world with the same character.

@@ -12,10 +12,10 @@
 #include "entities/Actor.h"
 #include "platform/InputSystem.h"
 #include "rules/GameRules.h"
+#include "tests/TestPaths.h"
 #include "tests/e2e/CursorImage.h"
 #include "tests/e2e/GameInWindow.h"
 #include "world/spawn/SpawnSystem.h"
-#include "tests/TestPaths.h"
 
 namespace {
 
@@ -39,8 +39,10 @@ protected:
 TEST_F(PointerKind, AMonsterShowsTheAttackPointerAndTheGroundThePlainOne)
 {
     CursorImage attack, normal;
-    ASSERT_TRUE(readCursorImage(std::string(quellmoor_test::sourceDir()) + "/Assets/Textures/cursors/attackCursor.tga", attack));
-    ASSERT_TRUE(readCursorImage(std::string(quellmoor_test::sourceDir()) + "/Assets/Textures/cursors/normalCursor.tga", normal));
+    ASSERT_TRUE(readCursorImage(std::string(quellmoor_test::sourceDir()) + "/Assets/Textures/cursors/attackCursor.tga",
+                                attack));
+    ASSERT_TRUE(readCursorImage(std::string(quellmoor_test::sourceDir()) + "/Assets/Textures/cursors/normalCursor.tga",
+                                normal));
     start();
     ASSERT_TRUE(newGame()) << "no game after New game";
     Player* player = serverPlayer();
@@ -78,8 +80,10 @@ TEST_F(PointerKind, AMonsterShowsTheAttackPointerAndTheGroundThePlainOne)
 TEST_F(PointerKind, ATownspersonShowsTheTalkPointerAndAClickOpensTheTalk)
 {
     CursorImage talk, normal;
-    ASSERT_TRUE(readCursorImage(std::string(quellmoor_test::sourceDir()) + "/Assets/Textures/cursors/talkCursor.tga", talk));
-    ASSERT_TRUE(readCursorImage(std::string(quellmoor_test::sourceDir()) + "/Assets/Textures/cursors/normalCursor.tga", normal));
+    ASSERT_TRUE(
+        readCursorImage(std::string(quellmoor_test::sourceDir()) + "/Assets/Textures/cursors/talkCursor.tga", talk));
+    ASSERT_TRUE(readCursorImage(std::string(quellmoor_test::sourceDir()) + "/Assets/Textures/cursors/normalCursor.tga",
+                                normal));
     start();
     ASSERT_TRUE(newGame()) << "no game after New game";
     Player* player = serverPlayer();
@@ -104,7 +108,8 @@ TEST_F(PointerKind, ATownspersonShowsTheTalkPointerAndAClickOpensTheTalk)
         ASSERT_TRUE(onTheView(at));
         ASSERT_NO_FATAL_FAILURE(pointAt(at, window, mx, my));
     }
-    ASSERT_EQ(ClientFrontEnd::instance()->getHoverEntity(), replica(number)) << "the townsperson is not under the pointer";
+    ASSERT_EQ(ClientFrontEnd::instance()->getHoverEntity(), replica(number))
+        << "the townsperson is not under the pointer";
     EXPECT_EQ(GraphicsSystem::instance()->getCursorKind(), UISystem::CursorTalk);
     // The speech bubble is drawn centred on the pointer, not hung from it as the arrows are.
     const float talkOverPerson = shownShare(window, talk, mx - 16, my - 16);

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/ProgramRun.h"
 #include "tests/TestPaths.h"
+#include "tests/e2e/ProgramRun.h"
 
 namespace {
 
@@ -47,9 +47,9 @@ protected:
     RunResult run(const std::vector<std::string>& args, bool withDisplay = true,
                   const quellmoor_test::ProgramTermination& termination = {})
     {
-        return quellmoor_test::runProgram(
-            {quellmoor_test::sourceDir(), dataHome_.string(), (dataHome_ / "stderr.txt").string()}, args, withDisplay,
-            termination);
+        return quellmoor_test::runProgram({quellmoor_test::sourceDir(), dataHome_.string(),
+                                           (dataHome_ / "stderr.txt").string()},
+                                          args, withDisplay, termination);
     }
 
     fs::path dataHome_;

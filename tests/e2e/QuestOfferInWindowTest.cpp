@@ -82,9 +82,12 @@ TEST_F(QuestOfferInWindow, TheWarmastersQuestIsAcceptedFollowedInTheJournalAndHa
                          << replica(number)->getInteractionType(true, false, false) << ", action "
                          << localPlayer()->actionMode << ", NpcMenu " << menuShown("NpcMenu") << ", SolveQuest "
                          << menuShown("SolveQuest");
-    ASSERT_TRUE(framesUntil([&] { return widgetText("GetQuest", "Description").find("$$Reward$$") != -1 &&
-                                         widgetShowsText("GetQuest", "Description"); },
-                            60))
+    ASSERT_TRUE(framesUntil(
+        [&] {
+            return widgetText("GetQuest", "Description").find("$$Reward$$") != -1 &&
+                   widgetShowsText("GetQuest", "Description");
+        },
+        60))
         << "the offer shows no description: " << widgetText("GetQuest", "Description").c_str() << " selected quest '"
         << UserVarSystemBase::instance()->getString("SelectedQuest").c_str() << "' offers " << offerCount();
 

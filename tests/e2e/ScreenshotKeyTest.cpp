@@ -31,7 +31,7 @@ TEST_F(ScreenshotKey, F12SavesAPictureOfTheWindow)
     // Once frames run, the pointer goes over the window (keys follow the
     // pointer on a display with no window manager) and F12 is pressed until
     // the program tells of the file: a loaded machine maps the window late.
-    std::atomic<bool> done {false};
+    std::atomic<bool> done{false};
     std::thread player([&] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
         waitForLog("Profiling Frame Data", 50.0);

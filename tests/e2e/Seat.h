@@ -32,7 +32,7 @@ inline int freePort()
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0)
         return 0;
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(address);
@@ -143,8 +143,8 @@ public:
         return false;
     }
 
-    std::atomic<bool> end {false};
-    std::atomic<bool> finished {false};
+    std::atomic<bool> end{false};
+    std::atomic<bool> finished{false};
     ProgramRun run;
     bool keep = false;
     // The folder the program starts in, which holds Assets/ and User/.

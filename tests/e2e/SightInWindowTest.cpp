@@ -87,8 +87,8 @@ TEST_F(SightInWindow, GroundOutOfSightIsDarkerThanGroundInSight)
     const double hiddenUnchecked = meanGrey(without, behindOnScreen, 12.0f);
     const double seen = meanGrey(withSight, beforeOnScreen, 12.0f);
     const double seenUnchecked = meanGrey(without, beforeOnScreen, 12.0f);
-    EXPECT_LT(hidden, hiddenUnchecked * 0.8) << "the ground behind the doors is not darker: " << hidden
-                                             << " against " << hiddenUnchecked << " without sight";
+    EXPECT_LT(hidden, hiddenUnchecked * 0.8) << "the ground behind the doors is not darker: " << hidden << " against "
+                                             << hiddenUnchecked << " without sight";
     EXPECT_NEAR(seen, seenUnchecked, seenUnchecked * 0.1) << "the ground in sight changed";
 }
 

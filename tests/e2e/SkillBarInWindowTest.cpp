@@ -43,8 +43,8 @@ protected:
     // whatever the player casts.
     static size_t iconsNotFromBlows()
     {
-        static const char* const hurts[] = {"$$EffectBleeding$$", "$$EffectBurning$$",  "$$EffectChilled$$",
-                                            "$$EffectPoisoned$$", "$$EffectShocked$$",  "$$EffectDrained$$",
+        static const char* const hurts[] = {"$$EffectBleeding$$",  "$$EffectBurning$$", "$$EffectChilled$$",
+                                            "$$EffectPoisoned$$",  "$$EffectShocked$$", "$$EffectDrained$$",
                                             "$$EffectDeepWound$$", "$$EffectStunned$$"};
         size_t count = 0;
         for (StatusEffectClient* effect : clientPlayer()->getStatusEffects()) {

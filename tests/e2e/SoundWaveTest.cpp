@@ -94,8 +94,7 @@ double power(const std::vector<float>& side, int rate, double hz, double from, d
 enum class Side { Both, Left, Right };
 
 // The loudest 50 ms step of a pitch (the strongest of a few neighbours) in a time window.
-double loudest(const Wave& wave, std::initializer_list<double> pitches, double from, double to,
-               Side side = Side::Both)
+double loudest(const Wave& wave, std::initializer_list<double> pitches, double from, double to, Side side = Side::Both)
 {
     double best = 0.0;
     for (double t = std::max(0.0, from); t + 0.05 <= std::min(to, wave.seconds()); t += 0.025)
@@ -167,7 +166,8 @@ TEST_F(SoundWaveTest, ANewGameIsHeard)
     {
         std::ofstream conf(folder + "/alsoft.conf");
         conf << "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\nfrequency = 22050\n"
-                "hrtf = false\n[wave]\nfile = " << file << "\n";
+                "hrtf = false\n[wave]\nfile = "
+             << file << "\n";
     }
     quellmoor_test::SavedVariable drivers("ALSOFT_DRIVERS"), conf("ALSOFT_CONF");
     setenv("ALSOFT_DRIVERS", "wave", 1);
@@ -199,24 +199,24 @@ TEST_F(SoundWaveTest, ANewGameIsHeard)
     const int number = monster->entityNumber;
     const SafePtr<Entity> alive(monster);
     const int fullHealth = monster->health;
-    Clock::time_point firstHit {}, died {};
-    for (int clicks = 0; clicks < 60 && died == Clock::time_point {}; ++clicks) {
+    Clock::time_point firstHit{}, died{};
+    for (int clicks = 0; clicks < 60 && died == Clock::time_point{}; ++clicks) {
         EntityClient* target = replica(number);
         if (!target)
             break;
         click(onScreen(target->getPosition()));
         for (int i = 0; i < 10; ++i) {
             frame();
-            if (firstHit == Clock::time_point {} && alive.get() && monster->health < fullHealth)
+            if (firstHit == Clock::time_point{} && alive.get() && monster->health < fullHealth)
                 firstHit = Clock::now();
-            if (died == Clock::time_point {} && (!alive.get() || monster->isDead())) {
+            if (died == Clock::time_point{} && (!alive.get() || monster->isDead())) {
                 died = Clock::now();
                 break;
             }
         }
     }
-    ASSERT_NE(firstHit, Clock::time_point {}) << "the monster was never hit";
-    ASSERT_NE(died, Clock::time_point {}) << "the monster did not die";
+    ASSERT_NE(firstHit, Clock::time_point{}) << "the monster was never hit";
+    ASSERT_NE(died, Clock::time_point{}) << "the monster did not die";
     frames(30);
 
     // The music falls silent and the world stops, so that the blow to the left
@@ -251,8 +251,8 @@ TEST_F(SoundWaveTest, ANewGameIsHeard)
         std::initializer_list<double> pitch;
         Clock::time_point when;
     };
-    for (const Heard& h : {Heard {"the click of New game", clickPitch, clicked}, Heard {"the blow", hitPitch, firstHit},
-                           Heard {"the death", deathPitch, died}}) {
+    for (const Heard& h : {Heard{"the click of New game", clickPitch, clicked}, Heard{"the blow", hitPitch, firstHit},
+                           Heard{"the death", deathPitch, died}}) {
         const Moment m = at(h.when);
         const double there = loudest(wave, h.pitch, m.earliest, m.latest);
         const double normally = usual(wave, h.pitch);

@@ -33,7 +33,8 @@ int changedPixels(const Picture& before, const Picture& after)
         for (int x = 0; x < right; ++x) {
             const uint32_t a = before.at(x, y), b = after.at(x, y);
             const int d = std::abs(int(a >> 16 & 0xffu) - int(b >> 16 & 0xffu)) +
-                          std::abs(int(a >> 8 & 0xffu) - int(b >> 8 & 0xffu)) + std::abs(int(a & 0xffu) - int(b & 0xffu));
+                          std::abs(int(a >> 8 & 0xffu) - int(b >> 8 & 0xffu)) +
+                          std::abs(int(a & 0xffu) - int(b & 0xffu));
             changed += d > 60 ? 1 : 0;
         }
     return changed;
@@ -117,8 +118,8 @@ TEST(TwoPlayers, OneHostsFromTheMenuTheOtherFindsItJoinsAndEachSeesTheOtherWalk)
     ASSERT_TRUE(joined) << "the guest's world never showed after Join; " << guest.where();
     EXPECT_TRUE(guestSeen) << "the host's window did not show the guest walk (" << walkA << " pixels changed, "
                            << quietA << " while still)";
-    EXPECT_TRUE(hostSeen) << "the guest's window did not show the host walk (" << walkB << " pixels changed, "
-                          << quietB << " while still)";
+    EXPECT_TRUE(hostSeen) << "the guest's window did not show the host walk (" << walkB << " pixels changed, " << quietB
+                          << " while still)";
     EXPECT_NE(guest.log().find("Client port " + std::to_string(clientPort) + " is taken"), std::string::npos);
     EXPECT_EQ(guest.run.status, 0) << guest.run.errors;
     EXPECT_EQ(host.run.status, 0) << host.run.errors;

@@ -34,19 +34,19 @@
 #include "client/GameClient.h"
 #include "client/PlayerClient.h"
 #include "foundation/Random.h"
-#include "game/Game.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
+#include "game/Game.h"
 #include "platform/PlatformSystem.h"
 #include "platform/StartUp.h"
 #include "platform/linux/WindowShell.h"
 #include "render/EffectSystem.h"
 #include "render/GraphicsSystem.h"
+#include "tests/TestPaths.h"
 #include "tests/e2e/OwnDisplay.h"
 #include "tests/e2e/PictureCompare.h"
 #include "tests/e2e/ProgramRun.h"
 #include "tests/e2e/WorldViewTolerance.h"
-#include "tests/TestPaths.h"
 
 extern char** environ;
 
@@ -153,7 +153,8 @@ double changedInBox(const Picture& a, const Picture& b, int x0, int y0, int x1, 
     size_t changed = 0, total = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
-            changed += quellmoor_test::largestChannelDifference(a.at(x, y), b.at(x, y)) > quellmoor_test::pixelThreshold;
+            changed += quellmoor_test::largestChannelDifference(a.at(x, y), b.at(x, y)) >
+                       quellmoor_test::pixelThreshold;
             ++total;
         }
     return total ? double(changed) / double(total) : 0.0;

@@ -10,6 +10,6 @@
 
 namespace quellmoor_test {
 
-inline const Tolerance worldViewTolerance {8.0, 0.04, std::numeric_limits<int>::max(), 16, 8.0};
+inline const Tolerance worldViewTolerance{8.0, 0.04, std::numeric_limits<int>::max(), 16, 8.0};
 
 }  // namespace quellmoor_test

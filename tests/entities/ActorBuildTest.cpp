@@ -56,8 +56,8 @@ TEST_F(ActorBuildTest, AMadeMonsterEndsAsOneSetUpStepByStep)
     for (MonsterType* monsterType : rules->monsterTypes) {
         for (const bool fromRecord : {false, true}) {
             for (const int level : {1, 7}) {
-                SCOPED_TRACE(std::string(monsterType->Name.c_str()) + (fromRecord ? " restored" : " new") +
-                             " at " + std::to_string(level));
+                SCOPED_TRACE(std::string(monsterType->Name.c_str()) + (fromRecord ? " restored" : " new") + " at " +
+                             std::to_string(level));
                 Random::seed(0, 4242u);
                 game->lastActorHid = false;
                 Actor* made = Actor::create(monsterType, level, fromRecord);

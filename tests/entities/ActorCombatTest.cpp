@@ -83,12 +83,12 @@ TEST_F(ActorCombatTest, TheArchetypeDecidesWhichOutcomesABlowCanHave)
     player->addStatusEffectByName("EffectTestSureOutcomes", player, 1);
     struct Case {
         const char* type;
-        bool critical;    // critical and crushing come and go together
+        bool critical;  // critical and crushing come and go together
         bool deepWounds;
     };
     const Case cases[] = {
         {"MonsterFenHound", true, true},
-        {"MonsterMarshWisp", true, false},  // CanGetDeepWounds 0
+        {"MonsterMarshWisp", true, false},   // CanGetDeepWounds 0
         {"MonsterTestShell", false, false},  // no CanBeCriticallyHit: no outcome rolls at all
     };
     float x = 21;
@@ -195,11 +195,9 @@ TEST_F(ActorCombatTest, ExtraPlayersToughenAMonsterOnEveryRoadIntoDamage)
         int taken;
     };
     const Case cases[] = {
-        {1, 0.5f, 10, 10},
-        {2, 0.4f, 7, 5},     // ceil(7 / 1.4)
-        {3, 0.5f, 10, 5},
-        {3, 0.5f, 9, 5},     // ceil(9 / 2)
-        {3, -0.5f, 10, 10},  // a factor that leaves nothing to divide by changes nothing
+        {1, 0.5f, 10, 10},  {2, 0.4f, 7, 5},  // ceil(7 / 1.4)
+        {3, 0.5f, 10, 5},   {3, 0.5f, 9, 5},  // ceil(9 / 2)
+        {3, -0.5f, 10, 10},                   // a factor that leaves nothing to divide by changes nothing
         {3, -1.0f, 10, 10},
     };
     Array<Player*> players;  // the cases ask for more players, never fewer
@@ -335,8 +333,10 @@ TEST_F(ActorCombatTest, AWeaponWearsByWhatItStrikes)
 {
     Player* owner = joinPlayer("ClassWarden", 20, 20);
     Actor* hound = spawnActor("MonsterFenHound", 3, 22, 20);
-    Chest* fragile = Chest::create(Database::instance()->getEntry("ChestTestFragile"), Position(1, Vector2(24, 20)), 1, false);
-    Chest* hard = Chest::create(Database::instance()->getEntry("ChestTestHard"), Position(1, Vector2(26, 20)), 1, false);
+    Chest* fragile = Chest::create(Database::instance()->getEntry("ChestTestFragile"), Position(1, Vector2(24, 20)), 1,
+                                   false);
+    Chest* hard = Chest::create(Database::instance()->getEntry("ChestTestHard"), Position(1, Vector2(26, 20)), 1,
+                                false);
     ASSERT_TRUE(owner && hound && fragile && hard);
     struct Case {
         const char* what;

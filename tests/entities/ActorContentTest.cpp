@@ -7,10 +7,10 @@
 
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
+#include "tests/TestPaths.h"
 #include "tests/entities/ActorFixture.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/foundation/StarterAssets.h"
-#include "tests/TestPaths.h"
 
 namespace quellmoor_test {
 

@@ -28,11 +28,11 @@
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
 #include "tests/entities/JoinRecord.h"
+#include "tests/foundation/StarterAssets.h"
 #include "tests/game/GameFixture.h"
 #include "world/CollisionMap.h"
 #include "world/PathFinder.h"
 #include "world/spawn/SpawnSystem.h"
-#include "tests/foundation/StarterAssets.h"
 
 namespace quellmoor_test {
 
@@ -67,7 +67,8 @@ protected:
         CommandSystem::create();
         const std::vector<std::string> unread = loadStarterDatabase();
         ASSERT_EQ(unread, std::vector<std::string>()) << "starter database files that read empty";
-        const std::string extra = "GameSystemTest overrides GameSystem\n{\n" + extraGameSystem() + "}\n" + extraEntries();
+        const std::string extra = "GameSystemTest overrides GameSystem\n{\n" + extraGameSystem() + "}\n" +
+                                  extraEntries();
         Database::instance()->loadSubDatabaseText("test.gdb", -1, -1, extra.data(), int(extra.size()));
         ClassInfoRegistry::create();
         EventSystem::create();
@@ -155,8 +156,8 @@ protected:
         Array<ItemGround*> out;
         for (int i = 0; i < Game::maxEntities; ++i) {
             Entity* e = game->getEntityTable().get(i);
-            if (e && e->kind() == NetworkObjectType::ItemGround &&
-                e->position.level == place.level && e->position.getDistanceTo(place) <= radius)
+            if (e && e->kind() == NetworkObjectType::ItemGround && e->position.level == place.level &&
+                e->position.getDistanceTo(place) <= radius)
                 out.push_back(static_cast<ItemGround*>(e));
         }
         return out;

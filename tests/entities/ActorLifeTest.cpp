@@ -53,7 +53,8 @@ protected:
                "    MoraleSourceType Faction\n    MoraleSourceHazardType Fire\n    MoraleSourceChange 10\n"
                "    MoraleSourceRange 6\n}\n"
                "MonsterTestLurker\n{\n    Type MonsterType\n    Solid 1\n    Archetype ArchetypeTestLurker\n"
-               "    Name \"Lurker\"\n    PluralName \"Lurkers\"\n    Rarity Normal\n    MinLevel 1\n    MaxLevel 12\n}\n"
+               "    Name \"Lurker\"\n    PluralName \"Lurkers\"\n    Rarity Normal\n    MinLevel 1\n    MaxLevel "
+               "12\n}\n"
                "SkillTestRaiseThrall\n{\n    Base SkillCommon\n    NeedsDeadBody 1\n    MonsterResurrect 1\n"
                "    MonsterAddAsFollower 1\n    MonsterStatusEffect StatusEffectTestRisen\n    MonsterMaxCount 1\n}\n";
     }

@@ -74,8 +74,10 @@ TEST_F(ActorTest, DifficultyScalesMonstersButNotTownsfolkWithAPost)
     EXPECT_EQ(apothecary->getNpcType(), NpcType::Apothecary);
     const int houndBase = hound->Sentient::getBaseMaxHealth();
     const int npcBase = apothecary->Sentient::getBaseMaxHealth();
-    EXPECT_EQ(hound->getBaseMaxHealth(), int(std::floor(float(houndBase) * hound->archetype->HealthMult * 2.0f + 0.5f)));
-    EXPECT_EQ(apothecary->getBaseMaxHealth(), int(std::floor(float(npcBase) * apothecary->archetype->HealthMult + 0.5f)));
+    EXPECT_EQ(hound->getBaseMaxHealth(),
+              int(std::floor(float(houndBase) * hound->archetype->HealthMult * 2.0f + 0.5f)));
+    EXPECT_EQ(apothecary->getBaseMaxHealth(),
+              int(std::floor(float(npcBase) * apothecary->archetype->HealthMult + 0.5f)));
     // A player may not strike the townsfolk.
     Player* player = joinPlayer("ClassWarden", 11, 8);
     ASSERT_NE(player, nullptr);
@@ -96,8 +98,8 @@ TEST_F(ActorTest, RarityDecidesEnhancementsExperienceAndScore)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.rarity));
-        SpawnedMonster* made =
-            SpawnSystem::instance()->createMonster(type("MonsterFenHound"), c.rarity, 4, false, true, false);
+        SpawnedMonster* made = SpawnSystem::instance()->createMonster(type("MonsterFenHound"), c.rarity, 4, false, true,
+                                                                      false);
         ASSERT_NE(made, nullptr);
         Actor* actor = made->asActor();
         EXPECT_EQ(actor->getRarity(), c.rarity);
@@ -333,7 +335,7 @@ TEST_F(ActorTest, AggressionRangeGrowsWithTheLevelLead)
     Actor* hound = spawnActor("MonsterFenHound", 20, 20, 20);
     ASSERT_NE(hound, nullptr);
     const float base = hound->archetype->BaseAggressionRange;
-    const float plain = hound->getAggressionRange(hound) ;  // same level: factor 1 before modifiers
+    const float plain = hound->getAggressionRange(hound);  // same level: factor 1 before modifiers
     ASSERT_GT(plain, 0.0f);
     struct Case {
         int targetLevel;
@@ -658,7 +660,8 @@ protected:
         ASSERT_NE(hound, nullptr);
         Player* player = joinPlayer("ClassWarden", 60, 20);
         ASSERT_NE(player, nullptr);
-        const ItemBase* chest = player->getInventoryItem(int(InventoryGroupIndex::Equipment), int(EquipedLocation::Chest));
+        const ItemBase* chest = player->getInventoryItem(int(InventoryGroupIndex::Equipment),
+                                                         int(EquipedLocation::Chest));
         ASSERT_EQ(chest != nullptr, armoured);
         tick(20);
         EXPECT_FALSE(hound->isAwake()) << "nobody within its idle distance";
@@ -785,8 +788,8 @@ namespace quellmoor_test {
 
 TEST_F(ActorRecordTest, ATemplateMakesTheSameCreatureAgain)
 {
-    SpawnedMonster* made =
-        SpawnSystem::instance()->createMonster(type("MonsterFenHound"), MonsterRarity::Rare, 5, false, true, false);
+    SpawnedMonster* made = SpawnSystem::instance()->createMonster(type("MonsterFenHound"), MonsterRarity::Rare, 5,
+                                                                  false, true, false);
     ASSERT_NE(made, nullptr);
     Actor* original = made->asActor();
     ASSERT_TRUE(original->hasStatusEffect("EnhancementRarityRare"));
@@ -832,7 +835,8 @@ protected:
             text += "ArchetypeLearner" + n + "\n{\n    Base ArchetypeTownsfolk\n    ArchetypeName Learner" + n +
                     "\n    UseSkillPoints 1\n    StartingSkillPoints " + n +
                     "\n    RequiredSkill SkillSeerMistStep\n}\n"
-                    "MonsterLearner" + n + "\n{\n    Type MonsterType\n    Solid 1\n    Archetype ArchetypeLearner" + n +
+                    "MonsterLearner" +
+                    n + "\n{\n    Type MonsterType\n    Solid 1\n    Archetype ArchetypeLearner" + n +
                     "\n    Name Learner\n    Rarity Normal\n    MinLevel 1\n    MaxLevel 1\n}\n";
         }
         return text;

@@ -415,8 +415,7 @@ TEST_F(ChestTest, HoldsABoundedNumberOfItemsAndRefusesARecordOfMore)
         int count;
         bool accepted;
     };
-    for (const Case c : {Case{Chest::maxHeldItems, true}, Case{Chest::maxHeldItems + 1, false},
-                         Case{-1, false}}) {
+    for (const Case c : {Case{Chest::maxHeldItems, true}, Case{Chest::maxHeldItems + 1, false}, Case{-1, false}}) {
         SCOPED_TRACE(c.count);
         PackedData record;
         record.writeInt(c.count);

@@ -78,19 +78,24 @@ protected:
             "CombatSystem\n{\n    CombatEventTime 2\n}\n"
             "ClassTester\n{\n    Type Class\n    DamageMultPerStr 0\n    DefensePerDex 1\n    AttackPerDex 2\n"
             "    HealthPerVit 10\n    HealthPerLevel 0\n    MaxPower 20\n    PowerStart 0\n    BaseSpeed 50\n"
-            "    StrengthPerLevel 3\n    DexterityPerLevel 1\n    CanRegenPower 1\n    BasePowerRegen 1\n    PowerRegen 1\n"
-            "    CriticalPerInt 0.5\n    CrushingBlowPerStr 0.25\n    MagicCrushingBlowPerDex 0.1\n    DeepWoundsPerDex 0.2\n"
+            "    StrengthPerLevel 3\n    DexterityPerLevel 1\n    CanRegenPower 1\n    BasePowerRegen 1\n    "
+            "PowerRegen 1\n"
+            "    CriticalPerInt 0.5\n    CrushingBlowPerStr 0.25\n    MagicCrushingBlowPerDex 0.1\n    "
+            "DeepWoundsPerDex 0.2\n"
             "    CombatPowerRegenMultiplier 0.5\n}\n" +
             effect("EffectNoLuck", "    GroupName NoLuck\n    Forever 1\n"
                                    "    DynamicStatChangeCriticalHit -100\n    DynamicStatChangeCrushingBlow -100\n"
                                    "    DynamicStatChangeStunningBlow -100\n    DynamicStatChangeDeepWounds -100\n"
                                    "    DynamicStatChangeMagicCriticalHit -100\n"
                                    "    DynamicStatChangeMagicCrushingBlow -100\n") +
-            effect("EffectSureCritical", "    GroupName SureCritical\n    Forever 1\n"
-                                         "    DynamicStatChangeCriticalHit 500\n    DynamicStatChangeMagicCriticalHit 500\n") +
-            effect("EffectSureCrushing", "    GroupName SureCrushing\n    Forever 1\n"
-                                         "    DynamicStatChangeCrushingBlow 500\n    DynamicStatChangeMagicCrushingBlow 500\n") +
-            effect("StatusEffectBasicPoison", "    GroupName LingeringPoison\n    EffectType Combine\n    TotalTime 2\n") +
+            effect("EffectSureCritical",
+                   "    GroupName SureCritical\n    Forever 1\n"
+                   "    DynamicStatChangeCriticalHit 500\n    DynamicStatChangeMagicCriticalHit 500\n") +
+            effect("EffectSureCrushing",
+                   "    GroupName SureCrushing\n    Forever 1\n"
+                   "    DynamicStatChangeCrushingBlow 500\n    DynamicStatChangeMagicCrushingBlow 500\n") +
+            effect("StatusEffectBasicPoison",
+                   "    GroupName LingeringPoison\n    EffectType Combine\n    TotalTime 2\n") +
             extraEntries();
         Database::instance()->loadSubDatabaseText("combat.gdb", 1, -1, text.data(), int(text.size()));
         GameRules::instance()->loadClasses();

@@ -58,8 +58,8 @@ TEST_F(EntityBaseTest, HealthStates)
         int health, maxHealth;
         bool alive, dead;
     };
-    const Case cases[] = {{0, 0, false, false}, {5, 0, false, false}, {0, 10, false, true},
-                          {5, 10, true, false}, {-3, 10, false, true}};
+    const Case cases[] = {
+        {0, 0, false, false}, {5, 0, false, false}, {0, 10, false, true}, {5, 10, true, false}, {-3, 10, false, true}};
     for (const Case& c : cases) {
         entity->health = c.health;
         entity->maxHealth = c.maxHealth;
@@ -110,15 +110,15 @@ TEST_F(EntityBaseTest, AnimationPriorities)
         P after;
     };
     const Case cases[] = {
-        {P::Movement, 1, P::Attak, false, true, P::Attak},                  // higher wins
-        {P::Attak, 1, P::Movement, false, false, P::Attak},                 // lower never interrupts
-        {P::Attak, 1, P::Attak, false, false, P::Attak},                    // equal neither
-        {P::ServerControlled, 1, P::Idle, false, true, P::Idle},            // server-chosen always yields
-        {P::Dying, 1, P::Override, false, true, P::Override},               // override always interrupts
-        {P::Dying, 1, P::Idle, true, true, P::Idle},                        // force
-        {P::Attak, 2, P::Dying, false, false, P::Dying},                    // same animation: raised only
-        {P::Attak, 2, P::Override, false, false, P::Attak},                 // ... never to override
-        {P::Attak, 2, P::Idle, true, true, P::Idle},                        // same, forced: restarts
+        {P::Movement, 1, P::Attak, false, true, P::Attak},        // higher wins
+        {P::Attak, 1, P::Movement, false, false, P::Attak},       // lower never interrupts
+        {P::Attak, 1, P::Attak, false, false, P::Attak},          // equal neither
+        {P::ServerControlled, 1, P::Idle, false, true, P::Idle},  // server-chosen always yields
+        {P::Dying, 1, P::Override, false, true, P::Override},     // override always interrupts
+        {P::Dying, 1, P::Idle, true, true, P::Idle},              // force
+        {P::Attak, 2, P::Dying, false, false, P::Dying},          // same animation: raised only
+        {P::Attak, 2, P::Override, false, false, P::Attak},       // ... never to override
+        {P::Attak, 2, P::Idle, true, true, P::Idle},              // same, forced: restarts
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(entity->setAnimation(2, AnimationPriority::HighestPriority, M::Loop, true, false));
@@ -160,7 +160,8 @@ TEST_F(EntityBaseTest, PlayOnceEndsIntoIdle)
 
 TEST_F(EntityBaseTest, HoldLastFrameStaysAtTheEnd)
 {
-    ASSERT_TRUE(entity->playAnimation("dying", AnimationPriority::Dying, AnimationPlayMode::HoldLastFrame, false, false));
+    ASSERT_TRUE(
+        entity->playAnimation("dying", AnimationPriority::Dying, AnimationPlayMode::HoldLastFrame, false, false));
     entity->think(2.0f);
     EXPECT_TRUE(entity->holdingLastFrame);
     EXPECT_FLOAT_EQ(entity->frame, 9.99f);
@@ -192,8 +193,9 @@ TEST_F(EntityBaseTest, MarkersReportEveryFrameOncePerPass)
     entity->calls.clear();
     ASSERT_TRUE(entity->playAnimation("attack", AnimationPriority::Attak, AnimationPlayMode::Loop, false, false));
     entity->think(0.15f);
-    EXPECT_EQ(entity->calls, (Array<Call>{{1, int(K::Exit), -1}, {2, int(K::Entry), -1}, {2, int(K::Frame), 0},
-                                          {2, int(K::Frame), 1}}));
+    EXPECT_EQ(
+        entity->calls,
+        (Array<Call>{{1, int(K::Exit), -1}, {2, int(K::Entry), -1}, {2, int(K::Frame), 0}, {2, int(K::Frame), 1}}));
 }
 
 TEST_F(EntityBaseTest, ModelChangesResetTheAnimationButTheSameFileDoesNot)

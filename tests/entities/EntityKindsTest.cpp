@@ -32,9 +32,9 @@ TEST_F(EntityKindsTest, EveryRowMakesItsKindWithARecordAndADefault)
         ASSERT_NE(baseline, nullptr);
         EXPECT_GT(baseline->parmCount(), 0) << "the default is built from the row";
     }
-    for (NetworkObjectType other : {NetworkObjectType::PlayerState, NetworkObjectType::Item, NetworkObjectType::Quest,
-                                    NetworkObjectType::GameState, NetworkObjectType::ClientInput,
-                                    NetworkObjectType::PlayerList}) {
+    for (NetworkObjectType other :
+         {NetworkObjectType::PlayerState, NetworkObjectType::Item, NetworkObjectType::Quest,
+          NetworkObjectType::GameState, NetworkObjectType::ClientInput, NetworkObjectType::PlayerList}) {
         EXPECT_EQ(findEntityKind(other), nullptr);
         EXPECT_EQ(makeEntityOfKind(other), nullptr);
     }
@@ -49,7 +49,10 @@ TEST_F(EntityKindsTest, ClassRecordsChainToTheirParents)
     const struct {
         const char* name;
         const char* parent;
-    } chain[] = {{"Entity", "Listener"}, {"Sentient", "Entity"}, {"Actor", "Sentient"}, {"Player", "Sentient"},
+    } chain[] = {{"Entity", "Listener"},
+                 {"Sentient", "Entity"},
+                 {"Actor", "Sentient"},
+                 {"Player", "Sentient"},
                  {"Trap", "Listener"}};
     for (const auto& link : chain) {
         SCOPED_TRACE(link.name);

@@ -19,7 +19,10 @@ protected:
                "TestSpreadingPatch\n{\n    Type Object\n    ObjectType Normal\n    Hazard HazardTestSpreading\n}\n";
     }
 
-    Entity* patch(const char* entryName, int level, float x, float y) { return place(new Entity, entryName, level, x, y); }
+    Entity* patch(const char* entryName, int level, float x, float y)
+    {
+        return place(new Entity, entryName, level, x, y);
+    }
 };
 
 TEST_F(HazardTest, AHazardAnswersForItsSourceKindAndMakesItsEntityKillable)

@@ -102,7 +102,7 @@ struct HandQuest {
     int itemEntry = -1;
     int secondEntry = -1;
     Array<std::pair<int, int>> goals;  // monster type, count
-    int goalCount = -1;                 // written in place of the goals' number when set
+    int goalCount = -1;                // written in place of the goals' number when set
     bool idle = false;
 
     void write(PackedData& out) const

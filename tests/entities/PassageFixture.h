@@ -25,7 +25,10 @@ public:
         return name.compareNoCase("Well") == 0 ? Vector2(20.5f, 24.5f) : Vector2(30.5f, 30.5f);
     }
     int getTownGateCount() const override { return 2; }
-    Position getTownGatePosition(int index) const override { return Position(0, Vector2(40.5f + 20.0f * float(index), 60.5f)); }
+    Position getTownGatePosition(int index) const override
+    {
+        return Position(0, Vector2(40.5f + 20.0f * float(index), 60.5f));
+    }
     Position getDefaultTownPosition() const override { return Position(0, Vector2(128.5f, 128.5f)); }
     int getWorldDifficulty() const override { return worldDifficulty; }
     int getSuperSecretLevel() const override { return superSecret; }

@@ -58,7 +58,8 @@ protected:
     Player* joinWithBag(const char* className = "ClassWarden")
     {
         Player* player = joinPlayer(className, 10, 10);
-        EXPECT_TRUE(player && player->getInventory()->getItem(int(InventoryGroupIndex::Main), 0)) << "the starting satchel";
+        EXPECT_TRUE(player && player->getInventory()->getItem(int(InventoryGroupIndex::Main), 0))
+            << "the starting satchel";
         if (!player)
             return nullptr;
         InventoryBase* inventory = player->getInventory();
@@ -539,7 +540,8 @@ TEST_F(PlayerItemsTest, StarterClassesSetOutArmedWithDraughtsInTheSatchel)
         EXPECT_TRUE(hand->isWeapon());
         int draughts = 0;
         for (int s = 0; s < inventory->getNumSlots(bag1); ++s)
-            if (const ItemBase* item = inventory->getItem(bag1, s); item && item->getEntry()->getName() == "PotionHealing1")
+            if (const ItemBase* item = inventory->getItem(bag1, s);
+                item && item->getEntry()->getName() == "PotionHealing1")
                 draughts += item->count;
         EXPECT_EQ(draughts, 3);
     }

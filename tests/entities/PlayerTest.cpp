@@ -171,7 +171,7 @@ TEST_F(PlayerSpreeTest, SpreesCountKillsWithinTheirWindow)
     // Three kills within ten seconds make a spree and counting starts over;
     // kills that fell out of the window no longer count.
     const Kill kills[] = {
-        {hound, 0, false}, {wisp, 4, false}, {hound, 8, true},  {hound, 9, false},
+        {hound, 0, false}, {wisp, 4, false},   {hound, 8, true},  {hound, 9, false},
         {wisp, 30, false}, {hound, 45, false}, {wisp, 47, false}, {hound, 50, true},
     };
     for (const Kill& k : kills) {
@@ -199,7 +199,8 @@ TEST_F(PlayerSpreeTest, KillingThreeMonstersAwardsTheSpreeBonus)
     // The specific spree (two hounds) came first, then the killing spree.
     EXPECT_EQ(player->getStat(CharacterStat::Score) - score, 20 + 30);
     EXPECT_EQ(player->getFunStat(CharacterFunStat::BonusScores), 2);
-    EXPECT_TRUE(anyLineStarts(linesTo(player), formatString("dmg %d $$BonusKillingSpree", player->entityNumber).c_str()));
+    EXPECT_TRUE(
+        anyLineStarts(linesTo(player), formatString("dmg %d $$BonusKillingSpree", player->entityNumber).c_str()));
 }
 
 TEST_F(PlayerTest, LevelUpGivesPointsAndTellsThePlayer)
@@ -257,8 +258,8 @@ TEST_F(PlayerTest, CursedAndPrimaDonnaModesRefuseOrdinaryItems)
 {
     Player* player = joinPlayer("ClassWarden", 10, 10);
     ASSERT_NE(player, nullptr);
-    const ItemBase* weapon =
-        player->getInventoryItem(int(InventoryGroupIndex::Equipment), int(EquipedLocation::HandPrimary));
+    const ItemBase* weapon = player->getInventoryItem(int(InventoryGroupIndex::Equipment),
+                                                      int(EquipedLocation::HandPrimary));
     ASSERT_NE(weapon, nullptr);
     ASSERT_FALSE(weapon->cursed);
     ASSERT_TRUE(weapon->meetsRequirements(player, false));
@@ -623,7 +624,9 @@ TEST_F(PlayerJoinTest, HostileNumbersInAFullRecordAreRefusedAndChangeNothing)
         {"a player gate at a NaN place", [nan](FullJoin& r) { r.playerGate = Position(1, Vector2(nan, 1.0f)); }},
         {"a quest level at the integer limit", quest([](HandQuest& q) { q.level = std::numeric_limits<int>::max(); })},
         {"a quest with a million goals", quest([](HandQuest& q) { q.goalCount = 1000000; })},
-        {"a quest goal with a negative count", quest([](HandQuest& q) { q.goals = {{-1, -5}}; })},
+        {"a quest goal with a negative count", quest([](HandQuest& q) {
+             q.goals = {{-1, -5}};
+         })},
         {"a quest failing for no reason known", quest([](HandQuest& q) { q.failReason = 99; })},
         {"a quest clock that is not a number", quest([nan](HandQuest& q) { q.seconds = nan; })},
         {"a quest naming no definition", quest([](HandQuest& q) { q.definitionId = 123456789; })},
@@ -732,8 +735,8 @@ TEST_F(PlayerTest, RaisingASkillStopsAtItsMaximumAndAtThePointsLeft)
     struct Case {
         const char* what;
         int slot;
-        int startLevel;    // -2: as the join left it
-        int points;        // skill points left before the tries
+        int startLevel;  // -2: as the join left it
+        int points;      // skill points left before the tries
         int tries;
         int expectedStat;  // the level stat afterwards
         int stat;
@@ -768,10 +771,7 @@ public:
     int getWorldSizeId() const override { return 7; }
     uint32_t getWorldSeed() const override { return 99u; }
     int getLivesForWorld() const override { return 4; }
-    void getPlayerStatusEffects(Array<String>& out) const override
-    {
-        out = {"StatusEffectWellFed", "NoSuchEffect"};
-    }
+    void getPlayerStatusEffects(Array<String>& out) const override { out = {"StatusEffectWellFed", "NoSuchEffect"}; }
     void getCarriedGateLevels(Array<int>& out) const override { out = carriedWalk; }
     // The gated Areas' levels in the order the gate numbers walk them.
     Array<int> carriedWalk = {1, 1, 1, 1, 2, 2, 2, 2};
@@ -817,7 +817,7 @@ TEST_F(PlayerWorldJoinTest, TheWorldPlayedKeepsHealthQuestsAndDeathAnotherStarts
         const char* what;
         bool sameWorld;
         int health;
-        bool dead;          // afterwards
+        bool dead;  // afterwards
         bool questsKept;
     };
     const Case cases[] = {

@@ -21,24 +21,28 @@ protected:
         std::string text;
         for (const char* rule : {"Normal", "Combine", "OnlyOne", "OnePerInflicter", "OnlyOneKeepOld",
                                  "OnlyOneKeepOldResetTime", "Cancel", "MaxCount"})
-            text += effect((std::string("Effect") + rule).c_str(),
-                           std::string("    EffectType ") + rule + "\n    GroupName " + rule +
-                               "\n    TotalTime 10\n    MaxCount 3\n");
+            text += effect((std::string("Effect") + rule).c_str(), std::string("    EffectType ") + rule +
+                                                                       "\n    GroupName " + rule +
+                                                                       "\n    TotalTime 10\n    MaxCount 3\n");
         text += effect("EffectExactA", "    EffectType OnlyOneExact\n    GroupName Exact\n    TotalTime 10\n");
         text += effect("EffectExactB", "    EffectType OnlyOneExact\n    GroupName Exact\n    TotalTime 10\n");
         text += effect("EffectWake", "    GroupName Wake\n    CanAddToDead 1\n    TotalTime 10\n");
-        text += effect("EffectTough", "    GroupName Tough\n    TotalTime 1\n    StatChangeArmor 7\n    StatMultMaxHealth 0.5\n");
+        text += effect("EffectTough",
+                       "    GroupName Tough\n    TotalTime 1\n    StatChangeArmor 7\n    StatMultMaxHealth 0.5\n");
         text += effect("EffectHarm", "    GroupName Harm\n    TotalTime 10\n    HealthChange -1\n");
         text += effect("EffectKept", "    GroupName Kept\n    Save 1\n    TotalTime 10\n");
         text += effect("EffectKeen", "    GroupName Keen\n    Forever 1\n    DynamicStatMultCriticalHit 1\n");
         text += effect("EffectDull", "    GroupName Dull\n    Forever 1\n    DynamicStatMultCriticalHit -1\n");
-        text += effect("EffectWary", "    GroupName Wary\n    Forever 1\n    DefendingDynamicStatChangeCriticalHit -4\n");
+        text += effect("EffectWary",
+                       "    GroupName Wary\n    Forever 1\n    DefendingDynamicStatChangeCriticalHit -4\n");
         text += effect("EffectNimble", "    GroupName Nimble\n    Forever 1\n    StatChangeDexterity 4\n");
-        text += effect("EffectRooted", "    GroupName Rooted\n    Forever 1\n    CantMove 1\n    StatChangeMovement 20\n");
+        text += effect("EffectRooted",
+                       "    GroupName Rooted\n    Forever 1\n    CantMove 1\n    StatChangeMovement 20\n");
         text += effect("EffectSetBonus", "    GroupName SetBonus\n    Forever 1\n    ItemSetEffect 1\n"
                                          "    StatChangeArmor 5\n    StatMultMaxHealth 0.5\n");
         text += effect("EffectWard", "    GroupName Ward\n    EffectType OnlyOne\n    Strength 10\n    TotalTime 10\n");
-        text += effect("EffectPlated", "    GroupName Plated\n    Forever 1\n    StatChangeArmor 12\n    StatMultArmor 1\n");
+        text += effect("EffectPlated",
+                       "    GroupName Plated\n    Forever 1\n    StatChangeArmor 12\n    StatMultArmor 1\n");
         // Learned from 20 armour: its multiplier counts only once the armour
         // of the same pass has reached that.
         text += "ArmourDrill {\n    Type Skill\n    SkillType DirectDamage\n    RequiredEnemyStatus Normal\n"
@@ -52,17 +56,19 @@ protected:
             return std::string(name) +
                    " {\n    Type Skill\n    SkillType DirectDamage\n    RequiredEnemyStatus Normal\n"
                    "    EnemyEvent None\n    ProjDamageType Physical\n    DamageType Physical\n" +
-                   req + "    StatChangePerAttributeStat None\n    StatChangePerAttributeAttribute None\n"
+                   req +
+                   "    StatChangePerAttributeStat None\n    StatChangePerAttributeAttribute None\n"
                    "    UpgradeItemType Other\n    Passive 1\n    StatMultMaxHealth 0.5\n}\n";
         };
         text += halfHealth("NoPointsFromArmour", "    StatReq Armor\n    PointsReq 0\n");
         text += halfHealth("NoPointsFromStrength", "    StatReq Strength\n    PointsReq 0\n");
         text += halfHealth("FirstKnack", "    StatReq None\n    BasicSkill 1\n");
-        text += "ItemCommon { Type Item  BaseOnly 1  ItemType Other  ItemRequirement None  ItemTimer None  MaxStack 1 }\n"
-                "Sword { Base ItemCommon  ItemType HandPrimary  ItemRequirement WeaponSword  MinDamageBase 4 "
-                " MaxDamageBase 6  Speed 1.5 }\n"
-                "Greatsword { Base Sword  ItemType HandBoth  ItemRequirement WeaponSwordTwoHanded  Speed 2 }\n"
-                "Buckler { Base ItemCommon  ItemType HandSecondary  ItemRequirement Shield  ArmorBase 5 }\n";
+        text +=
+            "ItemCommon { Type Item  BaseOnly 1  ItemType Other  ItemRequirement None  ItemTimer None  MaxStack 1 }\n"
+            "Sword { Base ItemCommon  ItemType HandPrimary  ItemRequirement WeaponSword  MinDamageBase 4 "
+            " MaxDamageBase 6  Speed 1.5 }\n"
+            "Greatsword { Base Sword  ItemType HandBoth  ItemRequirement WeaponSwordTwoHanded  Speed 2 }\n"
+            "Buckler { Base ItemCommon  ItemType HandSecondary  ItemRequirement Shield  ArmorBase 5 }\n";
         return text;
     }
 };
@@ -363,10 +369,10 @@ TEST_F(SentientTest, LevelsUpToTheCap)
         int level, xp, gain;
         int levelAfter, xpAfter;
     } cases[] = {
-        {1, 0, 350, 4, 50},     // several levels in one gain
-        {1, 90, 10, 2, 0},      // exactly the need
-        {99, 0, 250, 100, 50},  // reaches the cap on the way
-        {100, 0, 250, 100, 99}, // at the cap the bar stops one short
+        {1, 0, 350, 4, 50},      // several levels in one gain
+        {1, 90, 10, 2, 0},       // exactly the need
+        {99, 0, 250, 100, 50},   // reaches the cap on the way
+        {100, 0, 250, 100, 99},  // at the cap the bar stops one short
     };
     for (const auto& c : cases) {
         TestSentient* s = spawnSentient(10, 10);
@@ -544,8 +550,8 @@ TEST_F(SentientTest, NewItemsTakeTheirHandsOnlyWhenAskedToReplace)
 {
     TestSentient s;
     s.setClass(0, false);
-    for (ItemRequirementType kind : {ItemRequirementType::WeaponSword, ItemRequirementType::WeaponSwordTwoHanded,
-                                     ItemRequirementType::Shield})
+    for (ItemRequirementType kind :
+         {ItemRequirementType::WeaponSword, ItemRequirementType::WeaponSwordTwoHanded, ItemRequirementType::Shield})
         s.itemRequirements.push_back(kind);
     auto entry = [](const char* name) { return Database::instance()->getEntry(name); };
     const int equipment = int(InventoryGroupIndex::Equipment);
@@ -620,18 +626,24 @@ TEST_F(SentientTest, DynamicChancesFromTheClassAndTheirModifiers)
         DynamicStat kind;
         float value;
     } cases[] = {
-        {DynamicStat::CriticalHit, 10.0f},       {DynamicStat::MagicCriticalHit, 10.0f},
-        {DynamicStat::CrushingBlow, 4.0f},       {DynamicStat::MagicCrushingBlow, 3.0f},
-        {DynamicStat::StunningBlow, 2.0f},       {DynamicStat::DeepWounds, 4.0f},
-        {DynamicStat::PowerGainMult, 1.0f},      {DynamicStat::ScoreKillMult, 1.0f},
-        {DynamicStat::InCombatPowerGainMult, 0.5f}, {DynamicStat::ExtraDamage, 0.0f},
+        {DynamicStat::CriticalHit, 10.0f},
+        {DynamicStat::MagicCriticalHit, 10.0f},
+        {DynamicStat::CrushingBlow, 4.0f},
+        {DynamicStat::MagicCrushingBlow, 3.0f},
+        {DynamicStat::StunningBlow, 2.0f},
+        {DynamicStat::DeepWounds, 4.0f},
+        {DynamicStat::PowerGainMult, 1.0f},
+        {DynamicStat::ScoreKillMult, 1.0f},
+        {DynamicStat::InCombatPowerGainMult, 0.5f},
+        {DynamicStat::ExtraDamage, 0.0f},
         {DynamicStat::PowerRegen, 1.0f},
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(s->getCombatChance(c.kind, nullptr, nullptr), c.value) << int(c.kind);
 
     s->addStatusEffectByName("EffectKeen", s, 1);
-    EXPECT_FLOAT_EQ(s->getCombatChance(DynamicStat::CriticalHit, nullptr, nullptr), 20.0f) << "a positive sum multiplies";
+    EXPECT_FLOAT_EQ(s->getCombatChance(DynamicStat::CriticalHit, nullptr, nullptr), 20.0f)
+        << "a positive sum multiplies";
     s->addStatusEffectByName("EffectDull", s, 1);
     s->addStatusEffectByName("EffectDull", s, 1);
     EXPECT_FLOAT_EQ(s->getCombatChance(DynamicStat::CriticalHit, nullptr, nullptr), 5.0f) << "a negative sum divides";

@@ -37,8 +37,8 @@ struct Side {
 // What a series of fights of one kind came to.
 struct Tally {
     int fights = 0, wins = 0, deaths = 0;
-    double seconds = 0.0;        // summed over the fights
-    double healthLeft = 0.0;     // the player's health left as a share of its maximum, summed over the won fights
+    double seconds = 0.0;     // summed over the fights
+    double healthLeft = 0.0;  // the player's health left as a share of its maximum, summed over the won fights
     int playerHits = 0, monsterHits = 0;
     long playerDamage = 0, monsterDamage = 0;
     Side player, monster;
@@ -69,9 +69,9 @@ protected:
     // rolled there, and whatever enhancements the rarity brings.
     Actor* spawnWild(const char* typeName, int level, float x, float y)
     {
-        SpawnedMonster* made =
-            SpawnSystem::instance()->createMonsterOfType(type(typeName), level, 1, false, MonsterRarity::Normal,
-                                                         MonsterRarity::Legend);
+        SpawnedMonster* made = SpawnSystem::instance()->createMonsterOfType(type(typeName), level, 1, false,
+                                                                            MonsterRarity::Normal,
+                                                                            MonsterRarity::Legend);
         Actor* actor = SpawnedMonster::actorOf(made);
         if (!actor)
             return nullptr;
@@ -115,8 +115,8 @@ protected:
                 player->moving = false;
                 if (target != clicked) {
                     player->setAction(ActionMode::AutoAttacking, target->entityNumber);
-                    fromClient(player, formatString("useSkill 0 0 %d 1 %f %f", target->entityNumber,
-                                                    target->position.x, target->position.y));
+                    fromClient(player, formatString("useSkill 0 0 %d 1 %f %f", target->entityNumber, target->position.x,
+                                                    target->position.y));
                     clicked = target;
                 }
             } else {
@@ -238,15 +238,16 @@ protected:
         // Seconds each side needs to bring the other down from full health at the rate it dealt damage.
         const double toKillMonster = t.playerDamage ? t.monster.maxHealth * count / (t.playerDamage / seconds) : -1.0;
         const double toKillPlayer = t.monsterDamage ? t.player.maxHealth / (t.monsterDamage / seconds) : -1.0;
-        std::printf("%-22s L%d x%d rarity %d | wins %2d/%2d dead %2d left %3.0f%% mean %5.1fs | player: hp %3d att %3d def %3d "
-                    "arm %3d dmg %d-%d %4dms hit %.2f %5.1f/hit kill %5.1fs | monster: lvl %d hp %3d att %3d def %3d "
-                    "arm %3d dmg %d-%d %4dms hit %.2f %5.1f/hit kill %5.1fs\n",
-                    typeName, level, count, int(t.rarity), t.wins, t.fights, t.deaths,
-                    t.wins ? 100.0 * t.healthLeft / t.wins : 0.0, seconds / t.fights, t.player.maxHealth,
-                    t.player.attack, t.player.defense, t.player.armor, t.player.minDamage, t.player.maxDamage,
-                    t.player.attackTimeMs, hitChanceOut, perHitOut, toKillMonster, t.monster.level,
-                    t.monster.maxHealth, t.monster.attack, t.monster.defense, t.monster.armor, t.monster.minDamage,
-                    t.monster.maxDamage, t.monster.attackTimeMs, hitChanceIn, perHitIn, toKillPlayer);
+        std::printf(
+            "%-22s L%d x%d rarity %d | wins %2d/%2d dead %2d left %3.0f%% mean %5.1fs | player: hp %3d att %3d def %3d "
+            "arm %3d dmg %d-%d %4dms hit %.2f %5.1f/hit kill %5.1fs | monster: lvl %d hp %3d att %3d def %3d "
+            "arm %3d dmg %d-%d %4dms hit %.2f %5.1f/hit kill %5.1fs\n",
+            typeName, level, count, int(t.rarity), t.wins, t.fights, t.deaths,
+            t.wins ? 100.0 * t.healthLeft / t.wins : 0.0, seconds / t.fights, t.player.maxHealth, t.player.attack,
+            t.player.defense, t.player.armor, t.player.minDamage, t.player.maxDamage, t.player.attackTimeMs,
+            hitChanceOut, perHitOut, toKillMonster, t.monster.level, t.monster.maxHealth, t.monster.attack,
+            t.monster.defense, t.monster.armor, t.monster.minDamage, t.monster.maxDamage, t.monster.attackTimeMs,
+            hitChanceIn, perHitIn, toKillPlayer);
     }
 };
 
@@ -257,8 +258,11 @@ TEST_F(StarterFightTest, ANewWardenBeatsEachStarterCreatureAloneAndTwoAtOnce)
         const char* type;
         int level;
     };
-    const Case cases[] = {{"MonsterFenHoundWhelp", 1}, {"MonsterFenHoundWhelp", 2}, {"MonsterMarshWisp", 1},
-                          {"MonsterMarshWisp", 2},     {"MonsterMireShambler", 2}};
+    const Case cases[] = {{"MonsterFenHoundWhelp", 1},
+                          {"MonsterFenHoundWhelp", 2},
+                          {"MonsterMarshWisp", 1},
+                          {"MonsterMarshWisp", 2},
+                          {"MonsterMireShambler", 2}};
     constexpr int repeats = 8;
     for (const Case& c : cases) {
         SCOPED_TRACE(formatString("%s at level %d", c.type, c.level).c_str());

@@ -26,7 +26,7 @@ TEST_F(StashTest, LootGroupsShowThePlayerOrTheSharedStashGroups)
         int expected;
     };
     const Case cases[] = {
-        {own, 15, 6},    {own, 16, 7},    {own, 23, 14},   {own, 14, -1},   {own, 24, -1},
+        {own, 15, 6},     {own, 16, 7},     {own, 23, 14},    {own, 14, -1},   {own, 24, -1},
         {shared, 15, 27}, {shared, 16, 28}, {shared, 23, 35}, {shared, 0, -1}, {shared, -3, -1},
     };
     for (const Case& c : cases) {

@@ -24,7 +24,8 @@ protected:
                               "    StrengthTime 10\n    StrengthEffectEasy 1\n    StrengthEffectHard 1\n") +
                effect("Ward", "    GroupName Ward\n    Forever 1\n    AbsorbDamage 25\n") +
                effect("HalfWard", "    GroupName HalfWard\n    Forever 1\n    AbsorbDamagePercent 0.5\n") +
-               effect("TrapWard", "    GroupName TrapWard\n    Forever 1\n    AbsorbTrapDamageOnly 1\n    AbsorbAllDamage 1\n") +
+               effect("TrapWard",
+                      "    GroupName TrapWard\n    Forever 1\n    AbsorbTrapDamageOnly 1\n    AbsorbAllDamage 1\n") +
                effect("Aegis", "    GroupName Aegis\n    TotalTime 5\n    AbsorbAllDamage 1\n") +
                effect("Focus", "    GroupName Focus\n    Forever 1\n    MustPartiallyFocus 1\n") +
                effect("Calm", "    GroupName Calm\n    Forever 1\n    MustHaveNoEnemy 1\n") +
@@ -198,11 +199,9 @@ TEST_F(StatusEffectServerTest, StatisticsByPhaseStopWhenEndedOrOutOfSet)
         int start, expected;
     };
     const Case cases[] = {
-        {CharacterStat::Strength, 0, 10, 14},  // attributes in the first phase
-        {CharacterStat::Armor, 0, 10, 10},
-        {CharacterStat::Armor, 1, 10, 19},     // everything in the second
-        {CharacterStat::Armor, 2, 10, 10},
-        {CharacterStat::Movement, 1, 50, 0},   // held in place
+        {CharacterStat::Strength, 0, 10, 14},                                       // attributes in the first phase
+        {CharacterStat::Armor, 0, 10, 10},    {CharacterStat::Armor, 1, 10, 19},    // everything in the second
+        {CharacterStat::Armor, 2, 10, 10},    {CharacterStat::Movement, 1, 50, 0},  // held in place
     };
     for (const Case& c : cases) {
         int value = c.start;

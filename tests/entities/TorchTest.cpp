@@ -124,8 +124,11 @@ TEST_F(TorchTest, FireAndIceInAnAttackSwitchTheTorch)
         DamageType type;
         bool litAfter;
     };
-    const Case cases[] = {{DamageType::Cold, false}, {DamageType::Physical, false}, {DamageType::Fire, true},
-                          {DamageType::Physical, true}, {DamageType::Cold, false}};
+    const Case cases[] = {{DamageType::Cold, false},
+                          {DamageType::Physical, false},
+                          {DamageType::Fire, true},
+                          {DamageType::Physical, true},
+                          {DamageType::Cold, false}};
     for (const Case& c : cases) {
         combat->attack(caster, t, DamageList(4, 4, c.type), false, false, nullptr);
         EXPECT_EQ(t->isLit(), c.litAfter) << damageTypeName(c.type).c_str();

@@ -227,10 +227,9 @@ TEST_F(TrapTest, SingleUseHitEverythingTrapIsUsedUpByTheFirstEntityEvenWhenItFai
 
 TEST_F(TrapTest, TriggerSetsOffWhatCarriesItsNameAndAnUnnamedOneSetsOffNothing)
 {
-    TrapGround* named =
-        TrapGround::create(entry("TrapTestGroundNamed"), Position(1, Vector2(40.0f, 40.0f)), 1, false);
-    TrapGround* unnamed =
-        TrapGround::create(entry("TrapTestGroundUnnamed"), Position(1, Vector2(80.0f, 40.0f)), 1, false);
+    TrapGround* named = TrapGround::create(entry("TrapTestGroundNamed"), Position(1, Vector2(40.0f, 40.0f)), 1, false);
+    TrapGround* unnamed = TrapGround::create(entry("TrapTestGroundUnnamed"), Position(1, Vector2(80.0f, 40.0f)), 1,
+                                             false);
     Chest* sealed = chestAt("ChestTestShut", 120.0f, 40.0f);
     Trigger* lever = Trigger::create(entry("TriggerTestLever"), Position(1, Vector2(160.0f, 40.0f)), false);
     Trigger* blank = Trigger::create(entry("TriggerTestUnnamed"), Position(1, Vector2(200.0f, 40.0f)), false);

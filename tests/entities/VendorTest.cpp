@@ -29,9 +29,8 @@ protected:
                           "    Gambler 1\n    AllowWeapons 1\n    AllowArmor 1\n    MinGambleSucessChance 40\n"
                           "    MaxGambleSucessChance 60\n") +
                vendorType("MonsterTestGuardVendor", "    GuardVendor 1\n") +
-               vendorType("MonsterTestLimited",
-                          "    AllowWeapons 1\n    AllowArmor 1\n    MaxRandomItemsToGenerate 3\n"
-                          "    MinRandomItemsToGenerate 3\n    ItemChangeTime 1\n") +
+               vendorType("MonsterTestLimited", "    AllowWeapons 1\n    AllowArmor 1\n    MaxRandomItemsToGenerate 3\n"
+                                                "    MinRandomItemsToGenerate 3\n    ItemChangeTime 1\n") +
                vendorType("MonsterTestPicky", "    ItemChangeTime 1\n") +
                vendorType("MonsterTestSkewed", "    AllowWeapons 1\n    AllowArmor 1\n    ClassSkewChance 1\n") +
                vendorType("MonsterTestListed", "    AllowItemType Potion\n    AllowItemRequirement ArmorPlate\n");
@@ -371,7 +370,8 @@ TEST_F(VendorTest, RefusedRequestsChangeNothing)
         {"not in the trading mode", [&] { player->setAction(ActionMode::LookInto, vendor->entityNumber); },
          formatString("buyItem 15 %d -1 -1", slot)},
         {"selling outside the trading mode", [] {}, formatString("sellItem %d %d", weapon.first, weapon.second)},
-        {"out of reach", [&] {
+        {"out of reach",
+         [&] {
              player->setAction(ActionMode::Vendor, vendor->entityNumber);
              player->setPosition(Position(1, Vector2(40.0f, 40.0f)));
          },

@@ -17,7 +17,10 @@ protected:
 
 TEST_F(ColorSystemTest, TableHoldsTheNamedValues)
 {
-    struct Case { ColorType type; Color color; };
+    struct Case {
+        ColorType type;
+        Color color;
+    };
     const Case cases[] = {
         {ColorType::White, {1, 1, 1}},
         {ColorType::Grey, {0.502f, 0.502f, 0.502f}},
@@ -59,16 +62,19 @@ TEST_F(ColorSystemTest, IndexOutsideTheTableGivesWhite)
 
 TEST_F(ColorSystemTest, ParseColorReadsNamesThenNumbers)
 {
-    struct Case { const char* text; Color color; };
+    struct Case {
+        const char* text;
+        Color color;
+    };
     const Case cases[] = {
         {"", {0, 0, 0}},
         {"darkorange", {1, 0.549f, 0}},
         {"DARKORANGE", {1, 0.549f, 0}},
         {"lawngreen", {0.486f, 0.988f, 0}},
         {"0.5 0.25 1", {0.5f, 0.25f, 1}},
-        {"0.5", {0.5f, 0, 0}},           // missing numbers read as 0
+        {"0.5", {0.5f, 0, 0}},  // missing numbers read as 0
         {"  2 -1\t3", {2, -1, 3}},
-        {"None", {0, 0, 0}},             // None is no table lookup
+        {"None", {0, 0, 0}},  // None is no table lookup
         {"Mauve", {0, 0, 0}},
         {"Pop", {0, 0, 0}},
     };
@@ -109,10 +115,13 @@ TEST(ColorSystemLifeTest, ColoursBeforeTheTableStayUnchanged)
 
 TEST(TextCodeTest, ColorCodeByName)
 {
-    struct Case { const char* name; const char* code; };
+    struct Case {
+        const char* name;
+        const char* code;
+    };
     const Case cases[] = {
-        {"Red", "^c001"}, {"red", "^c001"}, {"LightRed", "^c148"}, {"Pop", "^c145"},
-        {"Mauve", "^c146"}, {"", "^c146"}, {"None", "^c146"},
+        {"Red", "^c001"},   {"red", "^c001"}, {"LightRed", "^c148"}, {"Pop", "^c145"},
+        {"Mauve", "^c146"}, {"", "^c146"},    {"None", "^c146"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ColorSystem::getColorCodeByName(c.name), c.code) << c.name;
@@ -137,14 +146,11 @@ TEST(TextCodeTest, ParsingReadsLetterAndNumber)
         int number;
     };
     const Case cases[] = {
-        {"ab^c145", 2, true, 'c', 145},
-        {"^l000", 0, true, 'l', 0},
-        {"^f0123", 0, true, 'f', 12},
-        {"^c14", 0, false, '?', -1},     // fewer than five characters
-        {"x^c145", 0, false, '?', -1},   // no caret there
-        {"^x145", 0, false, 'x', -1},    // the letter is kept, but no code
-        {"^c145", -1, false, '?', -1},
-        {"^c145", 9, false, '?', -1},
+        {"ab^c145", 2, true, 'c', 145}, {"^l000", 0, true, 'l', 0},
+        {"^f0123", 0, true, 'f', 12},   {"^c14", 0, false, '?', -1},  // fewer than five characters
+        {"x^c145", 0, false, '?', -1},                                // no caret there
+        {"^x145", 0, false, 'x', -1},                                 // the letter is kept, but no code
+        {"^c145", -1, false, '?', -1},  {"^c145", 9, false, '?', -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

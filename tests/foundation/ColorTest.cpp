@@ -34,12 +34,12 @@ TEST(ColorTest, GetComponentIsWritable)
 
 TEST(ColorTest, Normalize)
 {
-    struct Case { Color in, out; };
+    struct Case {
+        Color in, out;
+    };
     const Case cases[] = {
-        {{2, 1, 0.5f}, {1, 0.5f, 0.25f}},
-        {{0.9f, 0.2f, 0}, {0.9f, 0.2f, 0}},
-        {{1, 1, 1}, {1, 1, 1}},
-        {{0.5f, 0, 1}, {0.5f, 0, 1}},
+        {{2, 1, 0.5f}, {1, 0.5f, 0.25f}}, {{0.9f, 0.2f, 0}, {0.9f, 0.2f, 0}},
+        {{1, 1, 1}, {1, 1, 1}},           {{0.5f, 0, 1}, {0.5f, 0, 1}},
         {{0, 0, 4}, {0, 0, 1}},
     };
     for (const Case& c : cases) {
@@ -51,7 +51,10 @@ TEST(ColorTest, Normalize)
 
 TEST(ColorTest, ClampFlagsAreIndependent)
 {
-    struct Case { bool raise, cap; Color out; };
+    struct Case {
+        bool raise, cap;
+        Color out;
+    };
     const Case cases[] = {
         {false, true, {-0.5f, 1, 0.5f}},
         {true, false, {0, 2, 0.5f}},
@@ -67,10 +70,13 @@ TEST(ColorTest, ClampFlagsAreIndependent)
 
 TEST(ColorTest, Rgb565)
 {
-    struct Case { uint16_t value; float r, g, b; };
+    struct Case {
+        uint16_t value;
+        float r, g, b;
+    };
     const Case cases[] = {
-        {0xFFFF, 248, 252, 248}, {0xF800, 248, 0, 0}, {0x07E0, 0, 252, 0}, {0x001F, 0, 0, 248}, {0x0000, 0, 0, 0},
-        {0x0821, 8, 4, 8},
+        {0xFFFF, 248, 252, 248}, {0xF800, 248, 0, 0}, {0x07E0, 0, 252, 0},
+        {0x001F, 0, 0, 248},     {0x0000, 0, 0, 0},   {0x0821, 8, 4, 8},
     };
     for (const Case& c : cases) {
         Color color(1, 1, 1);
@@ -100,14 +106,16 @@ TEST(ColorTest, BinaryOperatorsLeaveOperandsAlone)
 
 TEST(ColorTest, IsNearIsStrict)
 {
-    struct Case { Color other; float tolerance; bool near; };
+    struct Case {
+        Color other;
+        float tolerance;
+        bool near;
+    };
     const Case cases[] = {
         {{0.5f, 0.5f, 0.5f}, 0.0f, false},  // equal is not strictly within 0
-        {{0.5f, 0.5f, 0.5f}, 0.01f, true},
-        {{0.505f, 0.495f, 0.5f}, 0.01f, true},
+        {{0.5f, 0.5f, 0.5f}, 0.01f, true},   {{0.505f, 0.495f, 0.5f}, 0.01f, true},
         {{0.5f, 0.5f, 0.75f}, 0.25f, false},  // exactly the tolerance away
-        {{0.5f, 0.5f, 0.7f}, 0.25f, true},
-        {{0.5f, 0.8f, 0.5f}, 0.25f, false},
+        {{0.5f, 0.5f, 0.7f}, 0.25f, true},   {{0.5f, 0.8f, 0.5f}, 0.25f, false},
     };
     const Color base(0.5f, 0.5f, 0.5f);
     for (const Case& c : cases)
@@ -116,13 +124,17 @@ TEST(ColorTest, IsNearIsStrict)
 
 TEST(ColorTest, PackedRgba)
 {
-    struct Case { Color color; float alpha; uint32_t packed; };
+    struct Case {
+        Color color;
+        float alpha;
+        uint32_t packed;
+    };
     const Case cases[] = {
-        {{1, 0.5f, 0}, 1, 0xFF007FFF},           // truncated, so 0.5 packs as 127
+        {{1, 0.5f, 0}, 1, 0xFF007FFF},  // truncated, so 0.5 packs as 127
         {{0, 0, 0}, 0, 0x00000000},
         {{1, 1, 1}, 1, 0xFFFFFFFF},
-        {{2, 1.004f, 0.2f}, 0.5f, 0x7F33FFFF},   // 256 or more packs as 255
-        {{-0.5f, 0.5f, -3}, 1, 0xFF007F00},      // a negative stays out of its neighbours
+        {{2, 1.004f, 0.2f}, 0.5f, 0x7F33FFFF},  // 256 or more packs as 255
+        {{-0.5f, 0.5f, -3}, 1, 0xFF007F00},     // a negative stays out of its neighbours
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.color.toPackedRGBA(c.alpha), c.packed) << std::hex << c.packed;
@@ -136,7 +148,10 @@ TEST(ColorTest, Rgb565RoundTrip)
         color.setFromRGB565(uint16_t(value));
         ASSERT_EQ(color.toRGB565(), value);
     }
-    struct Case { Color color; uint16_t packed; };
+    struct Case {
+        Color color;
+        uint16_t packed;
+    };
     const Case cases[] = {
         {{255, 255, 255}, 0xFFFF},
         {{300, -20, 255}, 0xF81F},     // clamped to 0-255
@@ -149,13 +164,13 @@ TEST(ColorTest, Rgb565RoundTrip)
 
 TEST(ColorTest, HexStringKeepsTwoDigitsPerChannel)
 {
-    struct Case { Color color; const char* text; };
+    struct Case {
+        Color color;
+        const char* text;
+    };
     const Case cases[] = {
-        {{1, 0, 0.5f}, "#ff0080"},
-        {{0, 0, 0}, "#000000"},
-        {{1, 1, 1}, "#ffffff"},
-        {{0.02f, 0.1f, 0.941f}, "#051af0"},
-        {{2, -1, 0.998f}, "#ff00fe"},
+        {{1, 0, 0.5f}, "#ff0080"},          {{0, 0, 0}, "#000000"},       {{1, 1, 1}, "#ffffff"},
+        {{0.02f, 0.1f, 0.941f}, "#051af0"}, {{2, -1, 0.998f}, "#ff00fe"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.color.toHexString(), c.text);

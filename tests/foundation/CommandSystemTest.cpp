@@ -240,19 +240,15 @@ TEST_F(CommandSystemTest, ArgumentChecksFollowTheTypeLetters)
         bool complains;
     };
     const Case cases[] = {
-        {"echo a", true, false},
-        {"echo a 2", true, false},
-        {"echo a x", true, false},       // upper case letters are not checked
-        {"echo a 2 3", false, true},     // more arguments than letters
-        {"echo", false, false},          // a missing required argument: silently
-        {"echo \"\"", false, true},      // an empty text
-        {"math 1 2.5", true, false},
-        {"math -1 +2", true, false},
-        {"math 7up 2", true, false},     // only the start of a number is looked at
-        {"math x 2", false, true},
-        {"math 1 -", false, true},
-        {"math 1", false, false},
-        {"flag anything", true, false},
+        {"echo a", true, false},     {"echo a 2", true, false},
+        {"echo a x", true, false},    // upper case letters are not checked
+        {"echo a 2 3", false, true},  // more arguments than letters
+        {"echo", false, false},       // a missing required argument: silently
+        {"echo \"\"", false, true},   // an empty text
+        {"math 1 2.5", true, false}, {"math -1 +2", true, false},
+        {"math 7up 2", true, false},  // only the start of a number is looked at
+        {"math x 2", false, true},   {"math 1 -", false, true},
+        {"math 1", false, false},    {"flag anything", true, false},
         {"flag", false, false},
     };
     for (const Case& c : cases) {

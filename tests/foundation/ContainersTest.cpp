@@ -44,7 +44,7 @@ struct WeakRef {
 TEST(ContainersTest, ArrayFindAndUniqueAppend)
 {
     Array<int> values = {4, 7, 4, 9};
-    EXPECT_EQ(values.find(4), 0); // the lower index of a repeated element
+    EXPECT_EQ(values.find(4), 0);  // the lower index of a repeated element
     EXPECT_EQ(values.find(9), 3);
     EXPECT_EQ(values.find(5), -1);
 
@@ -67,7 +67,7 @@ TEST(ContainersTest, ArrayRemoves)
 {
     Array<String> names = {"a", "b", "a", "c"};
     names.remove("a");
-    EXPECT_EQ(names, (Array<String>{"b", "a", "c"})); // the second "a" moved down and stays
+    EXPECT_EQ(names, (Array<String>{"b", "a", "c"}));  // the second "a" moved down and stays
     names.remove("zzz");
     EXPECT_EQ(names.size(), 3u);
     names.removeAtIndex(1);

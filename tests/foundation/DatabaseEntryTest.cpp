@@ -80,18 +80,18 @@ struct ChainCase {
 };
 
 const ChainCase chainCases[] = {
-    {"Mid", "Power", "3", "3,5", "3"},                   // own value before the base's
-    {"Leaf", "Power", "3", "3,5", "3"},                  // an overriding entry without the key changes nothing
-    {"Leaf", "power", "3", "3,5", "3"},                  // keys ignore case
-    {"Leaf", "Tags", "l1", "l1,l2,m1,r1", "l1,l2"},      // every level in turn
-    {"Leaf", "Other", "x", "x", "x"},                    // the overriding entry's own key
-    {"Plain", "Power", "7", "7", "7"},                   // the overriding value hides the own one
+    {"Mid", "Power", "3", "3,5", "3"},               // own value before the base's
+    {"Leaf", "Power", "3", "3,5", "3"},              // an overriding entry without the key changes nothing
+    {"Leaf", "power", "3", "3,5", "3"},              // keys ignore case
+    {"Leaf", "Tags", "l1", "l1,l2,m1,r1", "l1,l2"},  // every level in turn
+    {"Leaf", "Other", "x", "x", "x"},                // the overriding entry's own key
+    {"Plain", "Power", "7", "7", "7"},               // the overriding value hides the own one
     {"Plain", "Tags", "o1", "o1", "o1"},
-    {"Counted", "Count", "0", "1,2,0", "1,2,0"},         // added values come first, only in lists
+    {"Counted", "Count", "0", "1,2,0", "1,2,0"},  // added values come first, only in lists
     {"Counted", "Power", "3", "3,5", "3"},
-    {"Leaf", "Speed", "4", "4", "4"},                    // an override of a base reaches its heirs
+    {"Leaf", "Speed", "4", "4", "4"},  // an override of a base reaches its heirs
     {"Root", "Speed", "4", "4", "4"},
-    {"Styled", "Color", "blue", "blue", "blue"},         // the overriding entry's own base wins
+    {"Styled", "Color", "blue", "blue", "blue"},  // the overriding entry's own base wins
     {"Styled", "Tags", "s1", "s1", "s1"},
     {"Leaf", "Missing", "", "", ""},
 };
@@ -168,16 +168,11 @@ struct ScalarCase {
 
 // The default is only for a missing or empty value; anything else is read, 0 when it holds no number.
 const ScalarCase scalarCases[] = {
-    {"12", 12, 12.0f, true},
-    {"-3xyz", -3, -3.0f, true},
-    {"abc", 0, 0.0f, false},
-    {"", 9, 9.0f, false},
-    {"1.5e2x", 1, 150.0f, true},
-    {"0x10", 0, 0.0f, false},
-    {"nan", 0, 0.0f, false},
-    {"inf", 0, 0.0f, false},
-    {"+.5", 0, 0.5f, false},
-    {"99999999999", 2147483647, 99999999999.0f, true},
+    {"12", 12, 12.0f, true},     {"-3xyz", -3, -3.0f, true},
+    {"abc", 0, 0.0f, false},     {"", 9, 9.0f, false},
+    {"1.5e2x", 1, 150.0f, true}, {"0x10", 0, 0.0f, false},
+    {"nan", 0, 0.0f, false},     {"inf", 0, 0.0f, false},
+    {"+.5", 0, 0.5f, false},     {"99999999999", 2147483647, 99999999999.0f, true},
 };
 
 TEST_F(DatabaseEntryTest, TypedSingleValues)
@@ -371,7 +366,8 @@ TEST_F(DatabaseEntryTest, DuplicateNamesResolveFromTheLastHitsFileAndAreLogged)
 {
     load("one.gdb", 1, -1, "Dup { From one }\nOnlyOne { X 1 }\n");
     load("two.gdb", 2, -1, "Dup { From two }\nOnlyTwo { X 1 }\n");
-    EXPECT_EQ(log.warnings(), (Array<String>{"Database file Database/two.gdb: entry Dup has the same name as an earlier entry\n"}));
+    EXPECT_EQ(log.warnings(),
+              (Array<String>{"Database file Database/two.gdb: entry Dup has the same name as an earlier entry\n"}));
 
     entry("OnlyTwo");
     EXPECT_EQ(entry("Dup")->getString("From"), "two");
@@ -576,11 +572,14 @@ TEST_F(DatabaseEntryTest, ManyRenamesKeepEveryNameFindable)
     for (int round = 1; round <= 3; ++round) {
         Array<String> gone;
         for (int i = 0; i < count; ++i) {
-            const bool renamed = round == 1 ? i % 3 == 0 : round == 2 ? i % 2 == 0 : current[i] != "Name" + std::to_string(i);
+            const bool renamed = round == 1   ? i % 3 == 0
+                                 : round == 2 ? i % 2 == 0
+                                              : current[i] != "Name" + std::to_string(i);
             if (!renamed)
                 continue;
             gone.push_back(current[i]);
-            current[i] = round == 3 ? String("Name" + std::to_string(i)) : String("Re" + std::to_string(round) + "_" + std::to_string(i));
+            current[i] = round == 3 ? String("Name" + std::to_string(i))
+                                    : String("Re" + std::to_string(round) + "_" + std::to_string(i));
             db->getEntryAt(i)->setName(current[i]);
         }
         expectAllFound(round);

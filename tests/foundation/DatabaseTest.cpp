@@ -9,9 +9,9 @@
 #include "foundation/MemorySystem.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
+#include "tests/TestPaths.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/foundation/FileTestSupport.h"
-#include "tests/TestPaths.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ TEST_F(DatabaseTest, ListFilesThenUnlistedFilesInNameOrder)
         int count;
     };
     const Expected expected[] = {
-        {0, "core.gdb", -1, 2},  {3, "items.gdb", 7, 2}, {5, "exp.gdb", -1, 2},  {6, "lost.gdb", -1, 0},
+        {0, "core.gdb", -1, 2},  {3, "items.gdb", 7, 2},  {5, "exp.gdb", -1, 2},  {6, "lost.gdb", -1, 0},
         {7, "items.gdb", -1, 0}, {8, "alpha.gdb", -1, 1}, {9, "Beta.gdb", -1, 1}, {10, "empty.gdb", -1, 0},
     };
     EXPECT_EQ(db->getSubDatabaseCount(), 11);
@@ -136,7 +136,7 @@ TEST_F(DatabaseTest, EntryIdsFollowTheSubDatabaseIndex)
         {0, db->getEntry("ItemBase")},
         {-1, nullptr},
         {-5, nullptr},
-        {196610, nullptr},       // past the file's last entry
+        {196610, nullptr},  // past the file's last entry
         {3 * 65536 + 65535, nullptr},
         {1 * 65536, nullptr},    // no sub-database 1
         {6 * 65536, nullptr},    // a sub-database without entries
@@ -180,8 +180,7 @@ TEST_F(DatabaseTest, ListLineForms)
         {"unlisted file after listed", "b.gdb 2\n", "a b", "b.gdb=2/-1 a.gdb=3/-1"},
         {"same file in other case is another file", "A.gdb 0\n", "a", "A.gdb=0/-1 a.gdb=1/-1"},
         {"extra words on a line are skipped", "a.gdb 1 -1 junk\nb.gdb 2\n", "a b", "a.gdb=1/-1 b.gdb=2/-1"},
-        {"comments and blank lines", "// files\n\n  a.gdb 1 // first\n/* b.gdb 5 */\n", "a",
-         "a.gdb=1/-1"},
+        {"comments and blank lines", "// files\n\n  a.gdb 1 // first\n/* b.gdb 5 */\n", "a", "a.gdb=1/-1"},
     };
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,9 +258,9 @@ TEST_F(DatabaseTest, BadSubDatabaseIndicesAreFatal)
 
 struct DamagedCase {
     const char* file;
-    const char* problem;   // the warning line after "Database file Database/<file>: "
-    const char* present;   // an entry read before the damage, with Power 4
-    const char* absent;    // an entry lost to the damage, or null
+    const char* problem;  // the warning line after "Database file Database/<file>: "
+    const char* present;  // an entry read before the damage, with Power 4
+    const char* absent;   // an entry lost to the damage, or null
 };
 
 TEST_F(DatabaseTest, DamagedFilesAreLoggedAndReadAsFarAsPossible)
@@ -269,8 +268,8 @@ TEST_F(DatabaseTest, DamagedFilesAreLoggedAndReadAsFarAsPossible)
     useAssets(fixtures + "/damaged");
     const DamagedCase cases[] = {
         {"unclosed_brace.gdb", "entry Open has no closing brace", "Good", nullptr},
-        {"unclosed_quote.gdb", "key     Power 6 of entry Broken has no value on its line; the entry ends there",
-         "Good", "After"},
+        {"unclosed_quote.gdb", "key     Power 6 of entry Broken has no value on its line; the entry ends there", "Good",
+         "After"},
         {"missing_value.gdb", "key Power of entry First has no value on its line; the entry ends there", "Good",
          nullptr},
         {"long_name.gdb",
@@ -309,13 +308,16 @@ TEST_F(DatabaseTest, StrayControlBytesReadAsBlanksAndOnly0xFFEndsTheText)
     struct Case {
         const char* file;
         std::string text;
-        const char* warning;  // after "Database file Database/<file>: "
+        const char* warning;    // after "Database file Database/<file>: "
         const char* lastPower;  // Power of the last entry, "" when it is lost
     };
     const Case cases[] = {
         {"formfeed.gdb", "GameSystem\n{\n    MaxLevel 40\f\n    Power 3\n}\nLast { Power 9 }\n",
          "control byte 0x0C on line 3 is read as a blank", "9"},
-        {"glued.gdb", "GameSystem\n{\n    MaxLevel\x01" "40\n    Power\x02\x03" "3\n}\nLast { Power 9 }\n",
+        {"glued.gdb",
+         "GameSystem\n{\n    MaxLevel\x01"
+         "40\n    Power\x02\x03"
+         "3\n}\nLast { Power 9 }\n",
          "control byte 0x01 on line 3 and 2 more are read as blanks", "9"},
         {"ended.gdb", "GameSystem\n{\n    MaxLevel 40\n    Power 3\n}\n\xFFLast { Power 9 }\n",
          "byte 43 is not text; reading stops there", ""},
@@ -360,7 +362,8 @@ TEST_F(DatabaseTest, AFileHoldsAtMost65536Entries)
     EXPECT_EQ(db->getSubDatabase(2)->count, 65536);
     EXPECT_EQ(db->getEntry("E65535")->getId(), 2 * 65536 + 65535);
     EXPECT_EQ(db->getEntry("E65536"), nullptr);
-    EXPECT_EQ(log.warnings(), (Array<String>{"Database file Database/full.gdb: more than 65536 entries; the rest are skipped\n"}));
+    EXPECT_EQ(log.warnings(),
+              (Array<String>{"Database file Database/full.gdb: more than 65536 entries; the rest are skipped\n"}));
 }
 
 }

@@ -193,8 +193,7 @@ TEST_F(DebugSystemTest, LineKindsGetTheirPrefixesAndTheLogGetsPlainText)
     logDeveloper("developer\n");
     logWarning("warning\n");
     logError("error ^c005Hot^c145\n");
-    const std::vector<String> expected = {"^c001error ^c005Hot^c145\n", "^c005warning\n", "developer\n",
-                                          "plain 1\n"};
+    const std::vector<String> expected = {"^c001error ^c005Hot^c145\n", "^c005warning\n", "developer\n", "plain 1\n"};
     EXPECT_EQ(console(), expected);
     EXPECT_EQ(readLog(), "plain 1\ndeveloper\nwarning\nerror Hot\n");
 }
@@ -457,10 +456,9 @@ TEST_F(DebugSystemTest, PageKeysScrollTheViewWithinTheLines)
         int scrollBack;
     };
     const Step steps[] = {
-        {DebugSystem::KeyPageUp, 10},        {DebugSystem::KeyPageUp, 20},
-        {DebugSystem::KeyPageDown, 10},      {DebugSystem::KeyHome, count - 1},  // the oldest line at the bottom
-        {DebugSystem::KeyPageUp, count - 1}, {DebugSystem::KeyEnd, 0},
-        {DebugSystem::KeyPageDown, 0},
+        {DebugSystem::KeyPageUp, 10},        {DebugSystem::KeyPageUp, 20}, {DebugSystem::KeyPageDown, 10},
+        {DebugSystem::KeyHome, count - 1},  // the oldest line at the bottom
+        {DebugSystem::KeyPageUp, count - 1}, {DebugSystem::KeyEnd, 0},     {DebugSystem::KeyPageDown, 0},
     };
     for (const Step& step : steps) {
         press(step.key);

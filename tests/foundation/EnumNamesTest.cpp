@@ -31,12 +31,8 @@ TEST(EnumNamesTest, NameToNumIgnoresCaseOnly)
         bool logged;
     };
     const Case cases[] = {
-        {"plum", Fruit::Plum, false},
-        {"PLUM", Fruit::Plum, false},
-        {"pLuM", Fruit::Plum, false},
-        {"Quince", Fruit::Quince, false},
-        {" Plum", Fruit::Pear, true},
-        {"Plums", Fruit::Pear, true},
+        {"plum", Fruit::Plum, false},     {"PLUM", Fruit::Plum, false}, {"pLuM", Fruit::Plum, false},
+        {"Quince", Fruit::Quince, false}, {" Plum", Fruit::Pear, true}, {"Plums", Fruit::Pear, true},
         {"Cherry", Fruit::Pear, true},
     };
     for (const Case& c : cases) {

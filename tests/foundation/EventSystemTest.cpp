@@ -39,8 +39,7 @@ public:
 ClassInfo* Hero::info = nullptr;
 
 // Uses Fighter's record without one of its own.
-class Squire : public Fighter {
-};
+class Squire : public Fighter {};
 
 // Deletes itself when told to.
 class Doomed : public Listener {
@@ -160,9 +159,8 @@ TEST_F(EventSystemTest, InitClassesRegistersEveryKindBeforeAnyHandler)
     static Event* cheer;
     cheer = nullptr;
     ClassInfoRegistry* registry = ClassInfoRegistry::instance();
-    Walker::info = registry->addClass("Walker", "Listener", nullptr, [] {
-        Walker::info->addHandler(cheer, &Walker::onCheer);
-    });
+    Walker::info = registry->addClass("Walker", "Listener", nullptr,
+                                      [] { Walker::info->addHandler(cheer, &Walker::onCheer); });
     Hero::info = registry->addClass(
         "Hero", "Walker", [] { cheer = EventSystem::instance()->registerEvent("Cheer"); }, nullptr);
     registry->initClasses();

@@ -62,9 +62,8 @@ TEST_F(FileSystemTest, AssetReadsSearchOverridesThenDiskThenArchives)
     writeFile(root / "Shared/Quellmoor/Assets/Database/g.gdb", "shared assets");
     writeFile(root / "Shared/Quellmoor/Assets/Database/h.gdb", "shared assets");
     writeFile(root / "Assets/Database/h.gdb", "assets");
-    ASSERT_TRUE(makeZip(root / "Assets/data1.zip", {{"Database/a.gdb", "archive"},
-                                                    {"Database/c.gdb", "archive"},
-                                                    {"Database/d.gdb", "archive"}}));
+    ASSERT_TRUE(makeZip(root / "Assets/data1.zip",
+                        {{"Database/a.gdb", "archive"}, {"Database/c.gdb", "archive"}, {"Database/d.gdb", "archive"}}));
     files->mountArchives();
 
     struct Case {
@@ -72,14 +71,9 @@ TEST_F(FileSystemTest, AssetReadsSearchOverridesThenDiskThenArchives)
         const char* expected;
     };
     const Case cases[] = {
-        {"Database/a.gdb", "expansion"},
-        {"Database/b.gdb", "user assets"},
-        {"Database/c.gdb", "loose"},
-        {"Database/d.gdb", "archive"},
-        {"Database/e.gdb", "<missing>"},
-        {"Database/f.gdb", "expansion"},
-        {"Database/g.gdb", "user assets"},
-        {"Database/h.gdb", "shared assets"},
+        {"Database/a.gdb", "expansion"},   {"Database/b.gdb", "user assets"},   {"Database/c.gdb", "loose"},
+        {"Database/d.gdb", "archive"},     {"Database/e.gdb", "<missing>"},     {"Database/f.gdb", "expansion"},
+        {"Database/g.gdb", "user assets"}, {"Database/h.gdb", "shared assets"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(read(c.name, DirAssets), c.expected) << c.name;
@@ -299,9 +293,9 @@ TEST_F(FileSystemTest, SafeNameRules)
         bool safe;
     };
     const Case cases[] = {
-        {"a.txt", true},     {"Saves/slot.sav", true}, {"a..b/c", true},   {"..a/b", true},
-        {"", true},          {"..", false},            {"a/../b", false},  {"a/..", false},
-        {"/a", false},       {"\\a", false},           {"a\\..\\b", false}, {"./../a", false},
+        {"a.txt", true},     {"Saves/slot.sav", true}, {"a..b/c", true}, {"..a/b", true}, {"", true},
+        {"..", false},       {"a/../b", false},        {"a/..", false},  {"/a", false},   {"\\a", false},
+        {"a\\..\\b", false}, {"./../a", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FileSystem::isSafeName(c.name), c.safe) << c.name;
@@ -445,7 +439,8 @@ TEST_F(FileSystemTest, PathOperations)
 
 TEST_F(FileSystemTest, MakeFileNameDropsExactlyTheTenUnsafeCharacters)
 {
-    EXPECT_EQ(FileSystem::makeFileName("Saves", "a.b\\c/d?e*f<g>h:i\"j|k l-m", "sav", true), "Saves/abcdefghijk l-m.sav");
+    EXPECT_EQ(FileSystem::makeFileName("Saves", "a.b\\c/d?e*f<g>h:i\"j|k l-m", "sav", true),
+              "Saves/abcdefghijk l-m.sav");
     EXPECT_EQ(FileSystem::makeFileName("Saves/", "a.b", "sav", false), "Saves/a.b.sav");
     EXPECT_EQ(FileSystem::makeFileName("Saves", "hero", "", true), "Saves/hero.");
     EXPECT_EQ(FileSystem::makeFileName("", "../hero", "sav", true), "hero.sav");
@@ -618,7 +613,7 @@ TEST_F(FileSystemTest, MathPowRoundsAndSaturates)
         int expected;
     };
     const Case cases[] = {
-        {10, 4, 10000}, {10, 0, 1}, {2, 10, 1024}, {3, 3, 27}, {-2, 3, -8},
+        {10, 4, 10000}, {10, 0, 1}, {2, 10, 1024},       {3, 3, 27},        {-2, 3, -8},
         {2, -1, 1},     {4, -1, 0}, {10, 9, 1000000000}, {10, 10, INT_MAX},
     };
     for (const Case& c : cases)

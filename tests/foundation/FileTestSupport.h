@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -76,9 +76,9 @@ inline void patchRecords(std::string& bytes, uint32_t signature, size_t offset, 
 }
 
 struct ZipEntry {
-    std::string name;      // a name ending with "/" is a folder entry
+    std::string name;  // a name ending with "/" is a folder entry
     std::string contents;
-    bool stored = false;   // no compression
+    bool stored = false;  // no compression
 };
 
 // Writes an archive; folder entries and stored entries hold their bytes as they are.

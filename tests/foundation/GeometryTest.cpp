@@ -27,7 +27,9 @@ void expectVector(const Vector3& actual, float x, float y, float z)
 
 TEST(GeometryTest, NormalizeAngleWrapsIntoOneTurn)
 {
-    struct Case { float in, out; };
+    struct Case {
+        float in, out;
+    };
     const Case cases[] = {{0, 0}, {359, 359}, {360, 0}, {370, 10}, {-10, 350}, {-360, 0}, {-730, 350}, {1080, 0}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(Math::normalizeAngle(c.in), c.out) << c.in;
@@ -41,11 +43,13 @@ TEST(GeometryTest, DegreeRadianConversion)
 
 TEST(GeometryTest, VectorToAngles)
 {
-    struct Case { Vector3 v; float yaw, pitch; };
+    struct Case {
+        Vector3 v;
+        float yaw, pitch;
+    };
     const Case cases[] = {
-        {{0, 0, 1}, 0, -90},    {{0, 0, -1}, 0, -270}, {{0, 0, 0}, 0, -270},
-        {{1, 0, 0}, 0, 0},      {{0, -1, 0}, 270, 0},  {{-1, 0, 0}, 180, 0},
-        {{1, 0, 1}, 0, -45},    {{1, 0, -1}, 0, -315}, {{0, 2, 0}, 90, 0},
+        {{0, 0, 1}, 0, -90},  {{0, 0, -1}, 0, -270}, {{0, 0, 0}, 0, -270},  {{1, 0, 0}, 0, 0},  {{0, -1, 0}, 270, 0},
+        {{-1, 0, 0}, 180, 0}, {{1, 0, 1}, 0, -45},   {{1, 0, -1}, 0, -315}, {{0, 2, 0}, 90, 0},
     };
     for (const Case& c : cases) {
         float yaw = -1.0f, pitch = -1.0f;
@@ -100,11 +104,12 @@ TEST(GeometryTest, VectorToAnglesAndBackPointsTheSameWay)
 
 TEST(GeometryTest, InterpolateAngleTakesTheShorterWay)
 {
-    struct Case { float from, to, step, out; };
+    struct Case {
+        float from, to, step, out;
+    };
     const Case cases[] = {
-        {350, 10, 5, 355}, {350, 10, 30, 10}, {10, 350, 5, 5},  {10, 350, 30, 350},
-        {0, 90, 10, 10},   {90, 0, 10, 80},   {0, 180, 10, 10}, {-10, 10, 5, 355},
-        {45, 45, 10, 45},  {720, 30, 100, 30},
+        {350, 10, 5, 355}, {350, 10, 30, 10}, {10, 350, 5, 5},   {10, 350, 30, 350}, {0, 90, 10, 10},
+        {90, 0, 10, 80},   {0, 180, 10, 10},  {-10, 10, 5, 355}, {45, 45, 10, 45},   {720, 30, 100, 30},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(Math::interpolateAngle(c.from, c.to, c.step), c.out, 1e-4f) << c.from << "->" << c.to;
@@ -119,22 +124,31 @@ TEST(GeometryTest, InterpolateYawTurnsOnlyTheFirstAngle)
 
 TEST(GeometryTest, AngleDifference)
 {
-    struct Case { float a, b, out; };
-    const Case cases[] = {{350, 10, 20}, {10, 350, 20}, {10, 190, 180}, {190, 10, 180}, {0, 0, 0}, {-90, 90, 180}, {720, 45, 45}};
+    struct Case {
+        float a, b, out;
+    };
+    const Case cases[] = {{350, 10, 20}, {10, 350, 20},  {10, 190, 180}, {190, 10, 180},
+                          {0, 0, 0},     {-90, 90, 180}, {720, 45, 45}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(Math::getAngleDifference(c.a, c.b), c.out) << c.a << " " << c.b;
 }
 
 TEST(GeometryTest, AngleToDirectionSectorsClosedAtLowerBound)
 {
-    struct Case { float angle; GridDirection direction; };
+    struct Case {
+        float angle;
+        GridDirection direction;
+    };
     const Case cases[] = {
-        {0, GridDirection::East},         {22.5f, GridDirection::NorthEast}, {-22.5f, GridDirection::East},
-        {22.49f, GridDirection::East},    {67.5f, GridDirection::North},     {90, GridDirection::North},
-        {112.5f, GridDirection::NorthWest}, {157.5f, GridDirection::West},   {180, GridDirection::West},
-        {-157.5f, GridDirection::SouthWest}, {-157.6f, GridDirection::West}, {-112.5f, GridDirection::South},
-        {-67.5f, GridDirection::SouthEast}, {-45, GridDirection::SouthEast}, {270, GridDirection::South},
-        {405, GridDirection::NorthEast},  {-360, GridDirection::East},
+        {0, GridDirection::East},           {22.5f, GridDirection::NorthEast},
+        {-22.5f, GridDirection::East},      {22.49f, GridDirection::East},
+        {67.5f, GridDirection::North},      {90, GridDirection::North},
+        {112.5f, GridDirection::NorthWest}, {157.5f, GridDirection::West},
+        {180, GridDirection::West},         {-157.5f, GridDirection::SouthWest},
+        {-157.6f, GridDirection::West},     {-112.5f, GridDirection::South},
+        {-67.5f, GridDirection::SouthEast}, {-45, GridDirection::SouthEast},
+        {270, GridDirection::South},        {405, GridDirection::NorthEast},
+        {-360, GridDirection::East},
     };
     for (const Case& c : cases) {
         GridDirection direction = GridDirection::None;
@@ -145,12 +159,16 @@ TEST(GeometryTest, AngleToDirectionSectorsClosedAtLowerBound)
 
 TEST(GeometryTest, DirectionTableBothWays)
 {
-    struct Case { GridDirection direction; int x, y; float angle; };
+    struct Case {
+        GridDirection direction;
+        int x, y;
+        float angle;
+    };
     const Case cases[] = {
-        {GridDirection::North, 0, 1, 90},       {GridDirection::NorthEast, 1, 1, 45},
-        {GridDirection::East, 1, 0, 0},         {GridDirection::SouthEast, 1, -1, -45},
-        {GridDirection::South, 0, -1, -90},     {GridDirection::SouthWest, -1, -1, -135},
-        {GridDirection::West, -1, 0, 180},      {GridDirection::NorthWest, -1, 1, 135},
+        {GridDirection::North, 0, 1, 90},   {GridDirection::NorthEast, 1, 1, 45},
+        {GridDirection::East, 1, 0, 0},     {GridDirection::SouthEast, 1, -1, -45},
+        {GridDirection::South, 0, -1, -90}, {GridDirection::SouthWest, -1, -1, -135},
+        {GridDirection::West, -1, 0, 180},  {GridDirection::NorthWest, -1, 1, 135},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.direction));
@@ -232,7 +250,11 @@ TEST(GeometryTest, DirectionAxesFaceTheStep)
 
 TEST(GeometryTest, ForceRangeInt)
 {
-    struct Case { int min, max; bool clamp; int value, out; };
+    struct Case {
+        int min, max;
+        bool clamp;
+        int value, out;
+    };
     // clang-format off
     const Case cases[] = {
         {0, 9, false, 12, 2},  {0, 9, false, -1, 9},  {0, 9, false, 9, 9},   {0, 9, false, 0, 0},
@@ -248,11 +270,15 @@ TEST(GeometryTest, ForceRangeInt)
 
 TEST(GeometryTest, ForceRangeFloat)
 {
-    struct Case { float min, max; bool clamp; float value, out; };
+    struct Case {
+        float min, max;
+        bool clamp;
+        float value, out;
+    };
     const Case cases[] = {
-        {0, 360, false, 370, 10}, {0, 360, false, 360, 360}, {0, 360, false, -90, 270}, {0, 360, false, 720, 0},
-        {1, 360, false, 5, 0},    {0, 0, false, 5, 0},       {0, 1, true, 1.5f, 1},     {0, 1, true, -0.5f, 0},
-        {0, 1, true, 0.25f, 0.25f},
+        {0, 360, false, 370, 10}, {0, 360, false, 360, 360}, {0, 360, false, -90, 270},
+        {0, 360, false, 720, 0},  {1, 360, false, 5, 0},     {0, 0, false, 5, 0},
+        {0, 1, true, 1.5f, 1},    {0, 1, true, -0.5f, 0},    {0, 1, true, 0.25f, 0.25f},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(Math::forceRange(c.min, c.max, c.clamp, c.value), c.out)
@@ -261,20 +287,22 @@ TEST(GeometryTest, ForceRangeFloat)
 
 TEST(GeometryTest, RectsAndBoundsOverlapIncludingTouchingEdges)
 {
-    struct Case { Bounds2 a, b; bool overlap; };
+    struct Case {
+        Bounds2 a, b;
+        bool overlap;
+    };
     const Case cases[] = {
-        {{0, 0, 1, 1}, {1, 0, 2, 1}, true},       // shared edge
-        {{0, 0, 1, 1}, {1, 1, 2, 2}, true},       // shared corner
-        {{0, 0, 1, 1}, {1.01f, 0, 2, 1}, false},
-        {{0, 0, 1, 1}, {0, -2, 1, -0.5f}, false},
-        {{0, 0, 4, 4}, {1, 1, 2, 2}, true},       // contained
-        {{1, 1, 2, 2}, {0, 0, 4, 4}, true},
-        {{0, 0, 1, 1}, {-1, 2, 3, 3}, false},
+        {{0, 0, 1, 1}, {1, 0, 2, 1}, true},  // shared edge
+        {{0, 0, 1, 1}, {1, 1, 2, 2}, true},  // shared corner
+        {{0, 0, 1, 1}, {1.01f, 0, 2, 1}, false}, {{0, 0, 1, 1}, {0, -2, 1, -0.5f}, false},
+        {{0, 0, 4, 4}, {1, 1, 2, 2}, true},  // contained
+        {{1, 1, 2, 2}, {0, 0, 4, 4}, true},      {{0, 0, 1, 1}, {-1, 2, 3, 3}, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.a.intersects(c.b), c.overlap);
         EXPECT_EQ(c.b.intersects(c.a), c.overlap);
-        EXPECT_EQ(Math::rectsOverlap({c.a.minX, c.a.minY}, {c.a.maxX, c.a.maxY}, {c.b.minX, c.b.minY}, {c.b.maxX, c.b.maxY}),
+        EXPECT_EQ(Math::rectsOverlap({c.a.minX, c.a.minY}, {c.a.maxX, c.a.maxY}, {c.b.minX, c.b.minY},
+                                     {c.b.maxX, c.b.maxY}),
                   c.overlap);
     }
     Bounds2 empty;
@@ -283,12 +311,15 @@ TEST(GeometryTest, RectsAndBoundsOverlapIncludingTouchingEdges)
 
 TEST(GeometryTest, DistanceToSegment)
 {
-    struct Case { Vector2 p, a, b; float distance; };
+    struct Case {
+        Vector2 p, a, b;
+        float distance;
+    };
     const Case cases[] = {
-        {{5, 3}, {0, 0}, {10, 0}, 3},    // beside the middle
-        {{-3, 4}, {0, 0}, {10, 0}, 5},   // before the start
-        {{13, 4}, {0, 0}, {10, 0}, 5},   // past the end
-        {{10, 0}, {0, 0}, {10, 0}, 0},   // on the end point
+        {{5, 3}, {0, 0}, {10, 0}, 3},          // beside the middle
+        {{-3, 4}, {0, 0}, {10, 0}, 5},         // before the start
+        {{13, 4}, {0, 0}, {10, 0}, 5},         // past the end
+        {{10, 0}, {0, 0}, {10, 0}, 0},         // on the end point
         {{3, 4}, {1, 1}, {1, 1}, 3.6055513f},  // zero length: from the start
         {{0, 2}, {-1, -1}, {1, 1}, 1.4142135f},
     };
@@ -303,7 +334,10 @@ TEST(GeometryTest, PlaneSignedDistance)
     EXPECT_EQ(none.d, 0.0f);
 
     Plane floor(Vector3(0, 0, 1), 2.0f);  // z = 2
-    struct Case { Vector3 point; float distance; };
+    struct Case {
+        Vector3 point;
+        float distance;
+    };
     const Case cases[] = {{{5, 5, 2}, 0}, {{0, 0, 5}, 3}, {{1, -1, -1}, -3}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(floor.getDistance(c.point), c.distance);
@@ -317,13 +351,13 @@ TEST_F(GeometryGridTest, SnapToGridRoundsHalfUp)
     worldGrid().setCell(2.0f, 4.0f, 1.0f);
     EXPECT_FLOAT_EQ(worldGrid().halfCellWidth, 1.0f);
     EXPECT_FLOAT_EQ(worldGrid().halfCellHeight, 2.0f);
-    struct Case { Vector2 in, out; };
+    struct Case {
+        Vector2 in, out;
+    };
     const Case cases[] = {
-        {{1, 1}, {1, 1}},       // on a line
-        {{1.9f, 2.9f}, {1, 1}},
-        {{2, 3}, {3, 5}},       // exactly half a cell goes up
-        {{-0.1f, -1.1f}, {-1, -3}},
-        {{0, -1}, {1, 1}},      // half a cell below a line goes up to it
+        {{1, 1}, {1, 1}},                               // on a line
+        {{1.9f, 2.9f}, {1, 1}},     {{2, 3}, {3, 5}},   // exactly half a cell goes up
+        {{-0.1f, -1.1f}, {-1, -3}}, {{0, -1}, {1, 1}},  // half a cell below a line goes up to it
     };
     for (const Case& c : cases) {
         Vector2 v = c.in;

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "foundation/LocSystem.h"
+#include "tests/TestPaths.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/foundation/FileTestSupport.h"
 #include "tests/foundation/LocTestSupport.h"
-#include "tests/TestPaths.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ TEST_F(KeyNamesTest, KeyNameLookups)
         bool fallback;
         int code;
     };
-    const FindCase finds[] = {{"escape", false, 1}, {"SPACE", false, 57}, {"NoSuchKey", false, -1},
-                              {"NoSuchKey", true, 2}, {"", false, -1},     {"", true, 2}};
+    const FindCase finds[] = {{"escape", false, 1},   {"SPACE", false, 57}, {"NoSuchKey", false, -1},
+                              {"NoSuchKey", true, 2}, {"", false, -1},      {"", true, 2}};
     for (const FindCase& c : finds)
         EXPECT_EQ(loc->findKeyName(c.name, c.fallback), c.code) << c.name << " " << c.fallback;
 
@@ -73,10 +73,13 @@ TEST_F(KeyNamesTest, CodePageMap)
 {
     EXPECT_EQ(loc->unicodeToCodePage(L'\x20AC'), 128);
     EXPECT_EQ(loc->unicodeToCodePage(L'\x2122'), 153);
-    EXPECT_EQ(loc->unicodeToCodePage(233), 233);        // below 256 without an entry
-    EXPECT_EQ(loc->unicodeToCodePage(L'\x2100'), -1);   // inside the table without an entry
-    EXPECT_EQ(loc->unicodeToCodePage(L'\x2260'), -1);   // past the table
-    EXPECT_EQ(loc->toCodePage(L"\x20AC\xE9\x2260" L"a"), "\x80\xE9\xFF" "a");
+    EXPECT_EQ(loc->unicodeToCodePage(233), 233);       // below 256 without an entry
+    EXPECT_EQ(loc->unicodeToCodePage(L'\x2100'), -1);  // inside the table without an entry
+    EXPECT_EQ(loc->unicodeToCodePage(L'\x2260'), -1);  // past the table
+    EXPECT_EQ(loc->toCodePage(L"\x20AC\xE9\x2260"
+                              L"a"),
+              "\x80\xE9\xFF"
+              "a");
 
     // German has no map: every character keeps its low 8 bits.
     harness.set("loc_language", "German");
@@ -153,7 +156,8 @@ TEST(LocDamagedFilesTest, LoadsWhatItCanAndNamesTheFile)
              EXPECT_EQ(loc->getTranslationCount(), 1);
              EXPECT_EQ(translated(h, "$$B$$"), "two");
          }},
-        {"control characters", "en.trn", std::string("A one\nB \x01\x02 x\nC three\n"), "en.trn line 2: the line is not text",
+        {"control characters", "en.trn", std::string("A one\nB \x01\x02 x\nC three\n"),
+         "en.trn line 2: the line is not text",
          [](LocSystem* loc, LocHarness& h) {
              EXPECT_EQ(translated(h, "$$A$$ $$C$$"), "one three");
              EXPECT_FALSE(loc->hasTranslation("B"));
@@ -162,10 +166,15 @@ TEST(LocDamagedFilesTest, LoadsWhatItCanAndNamesTheFile)
          [](LocSystem* loc, LocHarness&) { EXPECT_EQ(loc->getTranslationCount(), 1); }},
         {"unclosed comment", "en.trn", "A one\n/* B two\nC three\n", "en.trn line 2: a comment is not closed",
          [](LocSystem* loc, LocHarness&) { EXPECT_EQ(loc->getTranslationCount(), 1); }},
-        {"0xFF byte", "en.trn", "A one\n\xFF" "B two\n", "en.trn line 2: the text ends at a 0xFF byte",
+        {"0xFF byte", "en.trn",
+         "A one\n\xFF"
+         "B two\n",
+         "en.trn line 2: the text ends at a 0xFF byte",
          [](LocSystem* loc, LocHarness&) { EXPECT_EQ(loc->getTranslationCount(), 1); }},
         // Letters whose low byte is 0xFF are text; only the unit 0xFFFF ends it.
-        {"wide end mark", "en.trn", utf16(L"A \x4EFF\x77FF\nB \x00FF\nC three\n\xFFFF" L"D four\n"),
+        {"wide end mark", "en.trn",
+         utf16(L"A \x4EFF\x77FF\nB \x00FF\nC three\n\xFFFF"
+               L"D four\n"),
          "en.trn line 4: the text ends at a 0xFFFF character",
          [](LocSystem* loc, LocHarness&) {
              EXPECT_EQ(loc->lookup(L"A"), UCString(L"\x4EFF\x77FF"));
@@ -188,12 +197,14 @@ TEST(LocDamagedFilesTest, LoadsWhatItCanAndNamesTheFile)
              EXPECT_EQ(loc->getKeyName(8), "");
              EXPECT_EQ(loc->getKeyName(9), "Eight");
          }},
-        {"map value missing", "codePageToUnicode.map", "128 8364\n129\n", "codePageToUnicode.map line 2: a value is missing",
+        {"map value missing", "codePageToUnicode.map", "128 8364\n129\n",
+         "codePageToUnicode.map line 2: a value is missing",
          [](LocSystem* loc, LocHarness&) { EXPECT_EQ(loc->unicodeToCodePage(L'\x20AC'), 128); }},
         {"map value not a number", "codePageToUnicode.map", "130 abc\n128 8364\n",
          "codePageToUnicode.map line 1: a value is not a whole number",
          [](LocSystem* loc, LocHarness&) { EXPECT_EQ(loc->unicodeToCodePage(L'\x20AC'), 128); }},
-        {"map value out of range", "codePageToUnicode.map", "128 70000\n", "codePageToUnicode.map line 1: a value outside",
+        {"map value out of range", "codePageToUnicode.map", "128 70000\n",
+         "codePageToUnicode.map line 1: a value outside",
          [](LocSystem* loc, LocHarness&) { EXPECT_EQ(loc->toCodePage(L"\x20AC"), "\xAC"); }},
         {"layout code out of range", "kb.map", "16 30\n17 999\n18\n", "kb.map line 2: a key code outside",
          [](LocSystem* loc, LocHarness&) {
@@ -257,7 +268,8 @@ TEST(LocUtf16Test, WideFilesReadThroughTheCodePage)
     filetest::writeFile(folder + "/layoutMac.loc", "TranslationFile en.trn\n");
     filetest::writeFile(folder + "/en.trn", utf16(L"// wide\r\nPrice \"5 \x20AC\"\r\n"));
     filetest::writeFile(folder + "/codePageToUnicode.map", "128 8364\n");
-    filetest::writeFile(folder + "/keyNames.loc", utf16(L"5 \x20AC" L"Key \x20AC \x2122\r\n"));
+    filetest::writeFile(folder + "/keyNames.loc", utf16(L"5 \x20AC"
+                                                        L"Key \x20AC \x2122\r\n"));
     quellmoor_test::CapturedLog log;
     LocHarness harness(assets.path());
     LocSystem* loc = harness.loc();
@@ -266,7 +278,10 @@ TEST(LocUtf16Test, WideFilesReadThroughTheCodePage)
     loc->translate(String("$$Price$$"), shown);
     EXPECT_EQ(shown, UCString(L"5 \x20AC"));
     EXPECT_EQ(loc->getKeyName(5), "\x80Key");
-    EXPECT_EQ(loc->findKeyName("\x80" "key", false), 5);
+    EXPECT_EQ(loc->findKeyName("\x80"
+                               "key",
+                               false),
+              5);
     EXPECT_EQ(loc->getKeyNameChar(5, false), '\x80');
     EXPECT_EQ(loc->getKeyNameChar(5, true), '\xFF');  // past the map's end
     EXPECT_TRUE(log.warnings().empty());

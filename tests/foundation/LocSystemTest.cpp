@@ -235,9 +235,8 @@ TEST_F(LocSystemTest, NumberAndGrammarHelpers)
         int number;
         const char* ending;
     };
-    const RankCase ranks[] = {{1, "st"},  {2, "nd"},   {3, "rd"},   {4, "th"},   {11, "th"},  {12, "th"},
-                              {13, "th"}, {21, "st"},  {22, "nd"},  {111, "th"}, {112, "th"}, {121, "st"},
-                              {0, "th"},  {1013, "th"}};
+    const RankCase ranks[] = {{1, "st"},  {2, "nd"},  {3, "rd"},   {4, "th"},   {11, "th"},  {12, "th"}, {13, "th"},
+                              {21, "st"}, {22, "nd"}, {111, "th"}, {112, "th"}, {121, "st"}, {0, "th"},  {1013, "th"}};
     for (const RankCase& c : ranks)
         EXPECT_EQ(loc->getRankEnding(c.number), c.ending) << c.number;
 

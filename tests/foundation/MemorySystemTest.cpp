@@ -181,9 +181,9 @@ TEST(MemorySystem, PrintsTheTableOfEveryCategoryAsDeveloperLines)
         EXPECT_EQ(lines[2 + 6 * i], std::string("Type - ") + names[i] + "\n");
     // The Sound block: 20 bytes count 28.
     const std::vector<std::string> sound(lines.begin() + 14, lines.begin() + 20);
-    const std::vector<std::string> expected = {"Type - Sound\n",         "Bytes allocated : 28\n",
-                                               "Max bytes allocated : 28\n", "Total allocations : 1\n",
-                                               "Total deallocations : 0\n", "# blocks : 1\n\n"};
+    const std::vector<std::string> expected = {
+        "Type - Sound\n",          "Bytes allocated : 28\n",    "Max bytes allocated : 28\n",
+        "Total allocations : 1\n", "Total deallocations : 0\n", "# blocks : 1\n\n"};
     EXPECT_EQ(sound, expected);
     EXPECT_EQ(lines[26], "Type - Music\n");
     EXPECT_EQ(lines[27], "Bytes allocated : 0\n");
@@ -230,8 +230,8 @@ TEST(MemorySystem, LimitInMegabytesCappedAtTwoThousand)
     const struct {
         int megabytes;
         int64_t bytes;
-    } cases[] = {{128, 134217728}, {1, 1048576},          {2000, 2097152000}, {2001, 2097152000},
-                 {5000, 2097152000}, {0, 0},              {-3, 0}};
+    } cases[] = {{128, 134217728}, {1, 1048576}, {2000, 2097152000}, {2001, 2097152000}, {5000, 2097152000},
+                 {0, 0},           {-3, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.megabytes);
         MemorySystem memory;

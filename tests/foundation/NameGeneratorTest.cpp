@@ -9,9 +9,9 @@
 #include "foundation/FileSystem.h"
 #include "foundation/Random.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "tests/TestPaths.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/foundation/FileTestSupport.h"
-#include "tests/TestPaths.h"
 
 using filetest::TempFolder;
 using filetest::writeFile;
@@ -43,7 +43,10 @@ protected:
         for (int kind : {int(DirExpansionAssets), int(DirUserWritableAssets), int(DirSharedWritableAssets)})
             files->setDirectory(kind, root / "unused");
     }
-    void writeNames(const std::string& name, const std::string& text) { writeFile(root / ("Assets/Names/" + name), text); }
+    void writeNames(const std::string& name, const std::string& text)
+    {
+        writeFile(root / ("Assets/Names/" + name), text);
+    }
 
     // Plain lines of the log, without their line ends.
     std::vector<std::string> printed() const
@@ -249,7 +252,8 @@ TEST_F(NameGeneratorTest, OftenSeenContextsCanEndAndNamesStayShort)
     };
     const Case cases[] = {
         {"oneword", std::string(40000, 'a')},
-        {"manywords", [] {
+        {"manywords",
+         [] {
              std::string words;
              for (int i = 0; i < 20000; ++i)
                  words += "aaab ";
@@ -429,4 +433,4 @@ TEST_F(NameGeneratorTest, StarterNameFilesGiveNames)
     EXPECT_TRUE(log.warnings().empty());
 }
 
-} // namespace
+}  // namespace

@@ -30,30 +30,75 @@ Value make(Kind kind, int64_t number, int bits = 32, double decimal = 0.0, const
 {
     return {kind, number, bits, decimal, text};
 }
-Value boolean(bool b) { return make(Kind::Bool, b); }
-Value integer(int64_t n, int bits = 32) { return make(Kind::Int, n, bits); }
-Value unsignedInt(int64_t n, int bits = 32) { return make(Kind::UInt, n, bits); }
-Value real(double f) { return make(Kind::Float, 0, 32, f); }
-Value wide(double d) { return make(Kind::Double, 0, 64, d); }
-Value byte(int n) { return make(Kind::Byte, n, 8); }
-Value text(const String& s) { return make(Kind::String, 0, 0, 0.0, s); }
-Value count(uint32_t n) { return make(Kind::Count, n); }
-Value bits(uint32_t n, int count) { return make(Kind::Bits, n, count); }
+Value boolean(bool b)
+{
+    return make(Kind::Bool, b);
+}
+Value integer(int64_t n, int bits = 32)
+{
+    return make(Kind::Int, n, bits);
+}
+Value unsignedInt(int64_t n, int bits = 32)
+{
+    return make(Kind::UInt, n, bits);
+}
+Value real(double f)
+{
+    return make(Kind::Float, 0, 32, f);
+}
+Value wide(double d)
+{
+    return make(Kind::Double, 0, 64, d);
+}
+Value byte(int n)
+{
+    return make(Kind::Byte, n, 8);
+}
+Value text(const String& s)
+{
+    return make(Kind::String, 0, 0, 0.0, s);
+}
+Value count(uint32_t n)
+{
+    return make(Kind::Count, n);
+}
+Value bits(uint32_t n, int count)
+{
+    return make(Kind::Bits, n, count);
+}
 
 // The same call on the stream or on a cursor: they share the writers' names.
 template <class Out>
 void put(Out& out, const Value& v)
 {
     switch (v.kind) {
-    case Kind::Bool: out.writeBool(v.number != 0); break;
-    case Kind::Int: out.writeInt(int32_t(v.number), v.bits); break;
-    case Kind::UInt: out.writeUInt(uint32_t(v.number), v.bits); break;
-    case Kind::Float: out.writeFloat(float(v.decimal)); break;
-    case Kind::Byte: out.writeByte(int8_t(v.number)); break;
-    case Kind::Double: out.writeDouble(v.decimal); break;
-    case Kind::String: out.writeString(v.text); break;
-    case Kind::Count: out.writeCount(uint32_t(v.number)); break;
-    case Kind::Bits: out.writeBits(uint32_t(v.number), v.bits); break;
+    case Kind::Bool:
+        out.writeBool(v.number != 0);
+        break;
+    case Kind::Int:
+        out.writeInt(int32_t(v.number), v.bits);
+        break;
+    case Kind::UInt:
+        out.writeUInt(uint32_t(v.number), v.bits);
+        break;
+    case Kind::Float:
+        out.writeFloat(float(v.decimal));
+        break;
+    case Kind::Byte:
+        out.writeByte(int8_t(v.number));
+        break;
+    case Kind::Double:
+        out.writeDouble(v.decimal);
+        break;
+    case Kind::String:
+        out.writeString(v.text);
+        break;
+    case Kind::Count:
+        out.writeCount(uint32_t(v.number));
+        break;
+    case Kind::Bits:
+        out.writeBits(uint32_t(v.number), v.bits);
+        break;
     }
 }
 
@@ -62,16 +107,20 @@ template <class In>
 uint64_t take(In& in, const Value& v)
 {
     switch (v.kind) {
-    case Kind::Bool: return in.readBool() ? 1u : 0u;
-    case Kind::Int: return uint32_t(in.readInt(v.bits));
-    case Kind::UInt: return in.readUInt(v.bits);
+    case Kind::Bool:
+        return in.readBool() ? 1u : 0u;
+    case Kind::Int:
+        return uint32_t(in.readInt(v.bits));
+    case Kind::UInt:
+        return in.readUInt(v.bits);
     case Kind::Float: {
         const float f = in.readFloat();
         uint32_t raw;
         std::memcpy(&raw, &f, 4);
         return raw;
     }
-    case Kind::Byte: return uint8_t(in.readByte());
+    case Kind::Byte:
+        return uint8_t(in.readByte());
     case Kind::Double: {
         const double d = in.readDouble();
         uint64_t raw;
@@ -85,8 +134,10 @@ uint64_t take(In& in, const Value& v)
             hash = (hash ^ uint8_t(c)) * 1099511628211ull;
         return hash;
     }
-    case Kind::Count: return in.readCount();
-    case Kind::Bits: return in.readBits(v.bits, false);
+    case Kind::Count:
+        return in.readCount();
+    case Kind::Bits:
+        return in.readBits(v.bits, false);
     }
     return 0;
 }
@@ -137,15 +188,36 @@ std::vector<Value> randomMix(uint32_t seed, int n)
         const int width = int(random() % 33);
         const uint32_t raw = width == 0 ? 0u : uint32_t(random()) >> (32 - width);
         switch (random() % 9) {
-        case 0: values.push_back(boolean(raw & 1u)); break;
-        case 1: values.push_back(integer(int32_t((random() & 1u) ? 0u - raw : raw), (random() & 1u) ? 32 : width + 1 > 32 ? 32 : width + 1)); break;
-        case 2: values.push_back(unsignedInt(raw, (random() & 1u) ? 32 : 1 + int(random() % 32))); break;
-        case 3: values.push_back(real((random() & 3u) == 0 ? specials[random() % 10] : double(int32_t(raw)) / double(1 + random() % 4))); break;
-        case 4: values.push_back(byte(int8_t(raw))); break;
-        case 5: values.push_back(wide(double(int32_t(raw)) * 0.1)); break;
-        case 6: values.push_back(text(String(random() % 15, char('a' + random() % 26)))); break;
-        case 7: values.push_back(count(raw)); break;
-        default: values.push_back(bits(raw, 1 + int(random() % 32))); break;
+        case 0:
+            values.push_back(boolean(raw & 1u));
+            break;
+        case 1:
+            values.push_back(integer(int32_t((random() & 1u) ? 0u - raw : raw), (random() & 1u)  ? 32
+                                                                                : width + 1 > 32 ? 32
+                                                                                                 : width + 1));
+            break;
+        case 2:
+            values.push_back(unsignedInt(raw, (random() & 1u) ? 32 : 1 + int(random() % 32)));
+            break;
+        case 3:
+            values.push_back(
+                real((random() & 3u) == 0 ? specials[random() % 10] : double(int32_t(raw)) / double(1 + random() % 4)));
+            break;
+        case 4:
+            values.push_back(byte(int8_t(raw)));
+            break;
+        case 5:
+            values.push_back(wide(double(int32_t(raw)) * 0.1));
+            break;
+        case 6:
+            values.push_back(text(String(random() % 15, char('a' + random() % 26))));
+            break;
+        case 7:
+            values.push_back(count(raw));
+            break;
+        default:
+            values.push_back(bits(raw, 1 + int(random() % 32)));
+            break;
         }
     }
     return values;
@@ -251,8 +323,12 @@ TEST(PackedDataCursorTest, RunsEndedByTheDestructorAndEmptyRunsLeaveTheStreamRig
 
     PackedData actual;
     writePrefix(actual, 5);
-    { PackedDataWriter nothing(actual, 0); }
-    { PackedDataWriter nothing(actual, 1000); }
+    {
+        PackedDataWriter nothing(actual, 0);
+    }
+    {
+        PackedDataWriter nothing(actual, 1000);
+    }
     {
         PackedDataWriter run(actual, mostBits(values));
         for (const Value& v : values)

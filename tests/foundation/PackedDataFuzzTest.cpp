@@ -45,18 +45,42 @@ void readAtRandom(PackedData& data, std::mt19937& rng, int steps)
     const int64_t sizeBits = int64_t(data.size()) * 8;
     for (int i = 0; i < steps; ++i) {
         switch (rng() % 20) {
-        case 0: data.readBits(int(rng() % 32) + 1, rng() % 2 == 0); break;
-        case 1: data.readBits64(int(rng() % 64) + 1); break;
-        case 2: data.readBool(); break;
-        case 3: data.readInt(); break;
-        case 4: data.readInt(int(rng() % 31) + 1); break;
-        case 5: data.readUInt(); break;
-        case 6: data.readUInt(int(rng() % 31) + 1); break;
-        case 7: data.readFloat(); break;
-        case 8: data.readDouble(); break;
-        case 9: data.readByte(); break;
-        case 10: EXPECT_LE(int64_t(data.readString().size()) * 8, sizeBits); break;
-        case 11: data.readCount(); break;
+        case 0:
+            data.readBits(int(rng() % 32) + 1, rng() % 2 == 0);
+            break;
+        case 1:
+            data.readBits64(int(rng() % 64) + 1);
+            break;
+        case 2:
+            data.readBool();
+            break;
+        case 3:
+            data.readInt();
+            break;
+        case 4:
+            data.readInt(int(rng() % 31) + 1);
+            break;
+        case 5:
+            data.readUInt();
+            break;
+        case 6:
+            data.readUInt(int(rng() % 31) + 1);
+            break;
+        case 7:
+            data.readFloat();
+            break;
+        case 8:
+            data.readDouble();
+            break;
+        case 9:
+            data.readByte();
+            break;
+        case 10:
+            EXPECT_LE(int64_t(data.readString().size()) * 8, sizeBits);
+            break;
+        case 11:
+            data.readCount();
+            break;
         case 12: {
             Array<int> values = {1, 2, 3};
             data.readIntArray(values);
@@ -88,9 +112,15 @@ void readAtRandom(PackedData& data, std::mt19937& rng, int steps)
             EXPECT_LE(int64_t(values.size()), sizeBits);
             break;
         }
-        case 17: data.readSubObjectId(); break;
-        case 18: data.readOptionalSubObject(); break;
-        default: data.rewind(); break;
+        case 17:
+            data.readSubObjectId();
+            break;
+        case 18:
+            data.readOptionalSubObject();
+            break;
+        default:
+            data.rewind();
+            break;
         }
         // Plain reads move whole bytes and leave a bit position of the primitive reads alone.
         EXPECT_LE(data.getBytePosition(), data.size());
@@ -216,7 +246,7 @@ protected:
     void TearDown() override { PackedDataObject::freePool(); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(PackedDataFuzzTest, RandomBytesNeverBreakAReader)
 {

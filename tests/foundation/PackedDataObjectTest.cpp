@@ -77,7 +77,7 @@ struct Sample {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(PackedDataObjectTest, BisectionFormNamesOneChangedPositionOfEight)
 {
@@ -142,14 +142,21 @@ TEST_F(PackedDataObjectTest, ListFormAndParametersBeyondTheBaseline)
     Sample sample{7, false, "mire"};
     PackedData first = link.send([&](PackedData& d) { sample.write(d); });
     // No baseline: everything but the empty values travels.
-    EXPECT_EQ(bitsOf(first, 0, 13), "1" "1" "11000000" "101");
+    EXPECT_EQ(bitsOf(first, 0, 13), "1"
+                                    "1"
+                                    "11000000"
+                                    "101");
     Sample received;
     link.receive(first, [&](PackedData& d) { received.read(d); });
     EXPECT_EQ(received.text, "mire");
 
     sample.flag = true;
     PackedData second = link.send([&](PackedData& d) { sample.write(d); });
-    EXPECT_EQ(bitsOf(second, 0, 14), "1" "1" "11000000" "010" "1");
+    EXPECT_EQ(bitsOf(second, 0, 14), "1"
+                                     "1"
+                                     "11000000"
+                                     "010"
+                                     "1");
     EXPECT_EQ(second.getBitsWritten(), 14);
     link.receive(second, [&](PackedData& d) { received.read(d); });
     EXPECT_TRUE(received.flag);
@@ -159,7 +166,10 @@ TEST_F(PackedDataObjectTest, ListFormAndParametersBeyondTheBaseline)
         sample.write(d);
         d.writeInt(0);
     });
-    EXPECT_EQ(bitsOf(third, 0, 14), "1" "1" "00100000" "0001");
+    EXPECT_EQ(bitsOf(third, 0, 14), "1"
+                                    "1"
+                                    "00100000"
+                                    "0001");
     int extra = -1;
     link.receive(third, [&](PackedData& d) {
         received.read(d);
@@ -196,7 +206,10 @@ TEST_F(PackedDataObjectTest, ListFormHalvesAFewChangesAmongManyPositions)
     // halvings without their first bit, then the value.
     values[5] = 9;
     PackedData one = link.send(write);
-    EXPECT_EQ(bitsOf(one, 0, 29), "1" "100000000" "100000100" "1101101000");
+    EXPECT_EQ(bitsOf(one, 0, 29), "1"
+                                  "100000000"
+                                  "100000100"
+                                  "1101101000");
     link.receive(one, read);
     EXPECT_EQ(got, values);
 
@@ -206,7 +219,8 @@ TEST_F(PackedDataObjectTest, ListFormHalvesAFewChangesAmongManyPositions)
         for (size_t i = 0; i < values.size(); i += size_t(step))
             values[i] += 1;
         PackedData many = link.send(write);
-        EXPECT_EQ(bitsOf(many, 0, 10), "1" "100000100");
+        EXPECT_EQ(bitsOf(many, 0, 10), "1"
+                                       "100000100");
         link.receive(many, read);
         EXPECT_EQ(got, values);
     }
@@ -230,14 +244,15 @@ TEST_F(PackedDataObjectTest, HalvedListFormReadsWithABaselineOfAnotherLength)
         for (int i = 0; i < 20; ++i)
             d.readInt();
     });
-    link.send(write(40, -1)); // lost on the way
+    link.send(write(40, -1));  // lost on the way
     PackedData data;
     data.setBitPacked(true);
     data.beginObjectWrite(link.writerBase.get(), false);
     write(40, 33)(data);
     data.endObjectWrite(true);
     data.writeInt(-12345);
-    EXPECT_EQ(bitsOf(data, 0, 10), "1" "100000000");
+    EXPECT_EQ(bitsOf(data, 0, 10), "1"
+                                   "100000000");
 
     data.rewind();
     data.beginObjectRead(link.readerBase.get(), false);
@@ -298,9 +313,15 @@ TEST_F(PackedDataObjectTest, NanIsSentInEveryMessage)
 {
     Link link;
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    PackedData first = link.send([&](PackedData& d) { d.writeFloat(nan); d.writeFloat(2.0f); });
+    PackedData first = link.send([&](PackedData& d) {
+        d.writeFloat(nan);
+        d.writeFloat(2.0f);
+    });
     for (int i = 0; i < 3; ++i) {
-        PackedData m = link.send([&](PackedData& d) { d.writeFloat(nan); d.writeFloat(2.0f); });
+        PackedData m = link.send([&](PackedData& d) {
+            d.writeFloat(nan);
+            d.writeFloat(2.0f);
+        });
         EXPECT_TRUE(link.writerBase->hasParmChanged(0));
         EXPECT_FALSE(link.writerBase->hasParmChanged(1));
     }
@@ -432,7 +453,7 @@ struct World {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(PackedDataObjectTest, NestedChildrenFollowTheWriterOverManyMessages)
 {
@@ -826,7 +847,7 @@ TEST_F(PackedDataObjectTest, GarbledChangeSetsFailCleanly)
 
     PackedData garbled;
     garbled.setBitPacked(true);
-    garbled.writeBits(1, 32); // one set bit, then zeros: no read runs off the end
+    garbled.writeBits(1, 32);  // one set bit, then zeros: no read runs off the end
     garbled.rewind();
     garbled.beginObjectRead(link.readerBase.get(), true);
     EXPECT_TRUE(garbled.hasReadError());

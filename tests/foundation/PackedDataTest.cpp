@@ -30,7 +30,7 @@ struct EncodingCase {
     int bits;
 };
 
-} // namespace
+}  // namespace
 
 TEST(PackedDataTest, EncodingsGiveTheirBytesAndBitCounts)
 {

@@ -129,16 +129,31 @@ Value randomValue(std::mt19937& random)
     const int width = int(random() % 33);
     const uint32_t raw = width == 0 ? 0u : uint32_t(random()) >> (32 - width);
     switch (v.kind) {
-    case Kind::Bool: v.number = random() & 1u; break;
-    case Kind::Int: v.number = int32_t((random() & 1u) ? 0u - raw : raw); break;
-    case Kind::NarrowInt: v.bits = 1 + int(random() % 31); v.number = int32_t(raw); break;
-    case Kind::UInt: v.number = raw; break;
+    case Kind::Bool:
+        v.number = random() & 1u;
+        break;
+    case Kind::Int:
+        v.number = int32_t((random() & 1u) ? 0u - raw : raw);
+        break;
+    case Kind::NarrowInt:
+        v.bits = 1 + int(random() % 31);
+        v.number = int32_t(raw);
+        break;
+    case Kind::UInt:
+        v.number = raw;
+        break;
     case Kind::Float:
         v.decimal = (random() & 3u) == 0 ? specials[random() % 10] : float(int32_t(raw)) / float(1 + random() % 4);
         break;
-    case Kind::Byte: v.number = int8_t(raw); break;
-    case Kind::Double: v.wide = double(int32_t(raw)) * 0.1; break;
-    case Kind::String: v.text = String(std::string(random() % 5, char('a' + random() % 26))); break;
+    case Kind::Byte:
+        v.number = int8_t(raw);
+        break;
+    case Kind::Double:
+        v.wide = double(int32_t(raw)) * 0.1;
+        break;
+    case Kind::String:
+        v.text = String(std::string(random() % 5, char('a' + random() % 26)));
+        break;
     }
     return v;
 }
@@ -146,10 +161,18 @@ Value randomValue(std::mt19937& random)
 void writeReference(ReferenceBits& out, const Value& v)
 {
     switch (v.kind) {
-    case Kind::Bool: out.put(uint64_t(v.number), 1); break;
-    case Kind::Int: out.flagged(v.number >= -32768 && v.number <= 32767, uint32_t(v.number)); break;
-    case Kind::NarrowInt: out.put(uint32_t(v.number) & ((1u << v.bits) - 1u), v.bits); break;
-    case Kind::UInt: out.flagged(v.number <= 65535, uint32_t(v.number)); break;
+    case Kind::Bool:
+        out.put(uint64_t(v.number), 1);
+        break;
+    case Kind::Int:
+        out.flagged(v.number >= -32768 && v.number <= 32767, uint32_t(v.number));
+        break;
+    case Kind::NarrowInt:
+        out.put(uint32_t(v.number) & ((1u << v.bits) - 1u), v.bits);
+        break;
+    case Kind::UInt:
+        out.flagged(v.number <= 65535, uint32_t(v.number));
+        break;
     case Kind::Float: {
         const float f = v.decimal;
         if (std::isfinite(f) && f >= -32768.0f && f <= 32767.0f && float(int32_t(f)) == f) {
@@ -161,7 +184,9 @@ void writeReference(ReferenceBits& out, const Value& v)
         }
         break;
     }
-    case Kind::Byte: out.put(uint8_t(v.number), 8); break;
+    case Kind::Byte:
+        out.put(uint8_t(v.number), 8);
+        break;
     case Kind::Double: {
         uint64_t raw;
         std::memcpy(&raw, &v.wide, 8);
@@ -179,14 +204,30 @@ void writeReference(ReferenceBits& out, const Value& v)
 void writeStream(PackedData& out, const Value& v)
 {
     switch (v.kind) {
-    case Kind::Bool: out.writeBool(v.number != 0); break;
-    case Kind::Int: out.writeInt(int32_t(v.number)); break;
-    case Kind::NarrowInt: out.writeInt(int32_t(v.number), v.bits); break;
-    case Kind::UInt: out.writeUInt(uint32_t(v.number)); break;
-    case Kind::Float: out.writeFloat(v.decimal); break;
-    case Kind::Byte: out.writeByte(int8_t(v.number)); break;
-    case Kind::Double: out.writeDouble(v.wide); break;
-    case Kind::String: out.writeString(v.text); break;
+    case Kind::Bool:
+        out.writeBool(v.number != 0);
+        break;
+    case Kind::Int:
+        out.writeInt(int32_t(v.number));
+        break;
+    case Kind::NarrowInt:
+        out.writeInt(int32_t(v.number), v.bits);
+        break;
+    case Kind::UInt:
+        out.writeUInt(uint32_t(v.number));
+        break;
+    case Kind::Float:
+        out.writeFloat(v.decimal);
+        break;
+    case Kind::Byte:
+        out.writeByte(int8_t(v.number));
+        break;
+    case Kind::Double:
+        out.writeDouble(v.wide);
+        break;
+    case Kind::String:
+        out.writeString(v.text);
+        break;
     }
 }
 
@@ -195,14 +236,20 @@ void writeStream(PackedData& out, const Value& v)
 void expectReadBack(PackedData& in, const Value& v)
 {
     switch (v.kind) {
-    case Kind::Bool: EXPECT_EQ(in.readBool(), v.number != 0); break;
-    case Kind::Int: EXPECT_EQ(in.readInt(), int32_t(v.number)); break;
+    case Kind::Bool:
+        EXPECT_EQ(in.readBool(), v.number != 0);
+        break;
+    case Kind::Int:
+        EXPECT_EQ(in.readInt(), int32_t(v.number));
+        break;
     case Kind::NarrowInt: {
         const int shift = 32 - v.bits;
         EXPECT_EQ(in.readInt(v.bits), int32_t(uint32_t(v.number) << shift) >> shift);
         break;
     }
-    case Kind::UInt: EXPECT_EQ(in.readUInt(), uint32_t(v.number)); break;
+    case Kind::UInt:
+        EXPECT_EQ(in.readUInt(), uint32_t(v.number));
+        break;
     case Kind::Float: {
         const float f = in.readFloat();
         if (std::isnan(v.decimal))
@@ -211,9 +258,15 @@ void expectReadBack(PackedData& in, const Value& v)
             EXPECT_EQ(f, v.decimal);
         break;
     }
-    case Kind::Byte: EXPECT_EQ(in.readByte(), int8_t(v.number)); break;
-    case Kind::Double: EXPECT_EQ(in.readDouble(), v.wide); break;
-    case Kind::String: EXPECT_EQ(in.readString(), v.text); break;
+    case Kind::Byte:
+        EXPECT_EQ(in.readByte(), int8_t(v.number));
+        break;
+    case Kind::Double:
+        EXPECT_EQ(in.readDouble(), v.wide);
+        break;
+    case Kind::String:
+        EXPECT_EQ(in.readString(), v.text);
+        break;
     }
 }
 

@@ -38,7 +38,7 @@ std::vector<uint8_t> keyBytes(uint32_t seed, int count)
     return key;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PacketScramblerTest, ScramblingTwiceRestoresTheMessage)
 {
@@ -70,7 +70,8 @@ TEST(PacketScramblerTest, EachDrawCoversFourBytesFromTheStartByte)
         data.scramble(seed, c.startBit);
         std::vector<uint8_t> key = keyBytes(seed, data.size());
         for (int i = 0; i < data.size(); ++i) {
-            uint8_t expected = i < c.firstByte ? original[size_t(i)] : uint8_t(original[size_t(i)] ^ key[size_t(i - c.firstByte)]);
+            uint8_t expected = i < c.firstByte ? original[size_t(i)]
+                                               : uint8_t(original[size_t(i)] ^ key[size_t(i - c.firstByte)]);
             EXPECT_EQ(data.getData()[i], expected) << "byte " << i;
         }
     }

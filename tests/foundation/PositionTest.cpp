@@ -11,7 +11,9 @@ namespace {
 // Levels on a level grid; neighbours follow from the grid, plus explicit links.
 class FakeLayout : public LevelLayout {
 public:
-    struct Place { int column, row, layer; };
+    struct Place {
+        int column, row, layer;
+    };
 
     void addLevel(int level, Place place) { places_[level] = place; }
     void link(int level, LevelDirection direction, int neighbour) { links_[{level, int(direction)}] = neighbour; }
@@ -27,8 +29,8 @@ public:
         int column = 0, row = 0;
         getLevelDirectionStep(direction, column, row);
         for (const auto& [other, place] : places_)
-            if (place.column != -1 && place.layer == from->second.layer && place.column == from->second.column + column &&
-                place.row == from->second.row + row)
+            if (place.column != -1 && place.layer == from->second.layer &&
+                place.column == from->second.column + column && place.row == from->second.row + row)
                 return other;
         return -1;
     }
@@ -147,17 +149,20 @@ TEST_F(PositionTest, CopyConstructorSetsCrossLevelsButOperatorPlusKeepsIt)
 TEST_F(PositionTest, ConvertToNeighbourLevels)
 {
     Position p(0, {10, 50});
-    struct Case { int target; Vector2 expected; };
+    struct Case {
+        int target;
+        Vector2 expected;
+    };
     const Case cases[] = {
-        {0, {10, 50}},       // same level
-        {3, {110, 50}},      // NorthWest neighbour: x += W
-        {2, {10, -50}},      // NorthEast neighbour: y -= H
-        {1, {-90, 50}},      // SouthEast neighbour: x -= W
-        {6, {10, 150}},      // linked SouthWest neighbour off the grid: y += H
-        {4, {-290, -150}},   // same layer, by level grid: 3 columns, 2 rows on
-        {5, {5010, -4950}},  // other layer: unrelated, 50 level sizes
-        {-1, {5010, -4950}}, // no level: unrelated
-        {42, {5010, -4950}}, // not a level of the world: no layer, so unrelated
+        {0, {10, 50}},        // same level
+        {3, {110, 50}},       // NorthWest neighbour: x += W
+        {2, {10, -50}},       // NorthEast neighbour: y -= H
+        {1, {-90, 50}},       // SouthEast neighbour: x -= W
+        {6, {10, 150}},       // linked SouthWest neighbour off the grid: y += H
+        {4, {-290, -150}},    // same layer, by level grid: 3 columns, 2 rows on
+        {5, {5010, -4950}},   // other layer: unrelated, 50 level sizes
+        {-1, {5010, -4950}},  // no level: unrelated
+        {42, {5010, -4950}},  // not a level of the world: no layer, so unrelated
     };
     for (const Case& c : cases) {
         Vector2 result = converted(p, c.target);
@@ -179,10 +184,16 @@ TEST_F(PositionTest, ConvertLevelNotOnTheGridIsUnrelated)
 TEST_F(PositionTest, Position3ConvertsOnlyToNeighbours)
 {
     Position3 p(0, {10, 50, 7});
-    struct Case { int target; Vector2 expected; };
+    struct Case {
+        int target;
+        Vector2 expected;
+    };
     const Case cases[] = {
-        {0, {10, 50}},    {3, {110, 50}},  {2, {10, -50}},  {6, {10, 150}},
-        {4, {510, -450}}, // grid relation is not used: 5 level sizes
+        {0, {10, 50}},
+        {3, {110, 50}},
+        {2, {10, -50}},
+        {6, {10, 150}},
+        {4, {510, -450}},  // grid relation is not used: 5 level sizes
         {5, {510, -450}},
         // Level 0 has no neighbour in several directions (answer -1), which
         // must not count as the target -1 being a neighbour.
@@ -236,13 +247,17 @@ TEST_F(PositionTest, MovingPastAnEdgeStepsIntoTheNeighbour)
     EXPECT_EQ(edge.level, 1);
     EXPECT_FLOAT_EQ(edge.x, 100.5f);
 
-    struct Case { Vector2 start; int level; Vector2 expected; };
+    struct Case {
+        Vector2 start;
+        int level;
+        Vector2 expected;
+    };
     const Case cases[] = {
-        {{-1, 50}, 3, {99, 50}},     // x < 0: NorthWest
-        {{50, 100}, 2, {50, 0}},     // y == H: NorthEast (upper edge inclusive)
-        {{50, -1}, 6, {50, 99}},     // y < 0: SouthWest (linked)
-        {{350, 10}, 1, {250, 10}},   // only one step however far
-        {{-1, -1}, 0, {-1, -1}},     // West: no neighbour, stays
+        {{-1, 50}, 3, {99, 50}},    // x < 0: NorthWest
+        {{50, 100}, 2, {50, 0}},    // y == H: NorthEast (upper edge inclusive)
+        {{50, -1}, 6, {50, 99}},    // y < 0: SouthWest (linked)
+        {{350, 10}, 1, {250, 10}},  // only one step however far
+        {{-1, -1}, 0, {-1, -1}},    // West: no neighbour, stays
     };
     for (const Case& c : cases) {
         Position q(0, c.start);
@@ -330,7 +345,9 @@ TEST_F(PositionTest, WithoutALayoutNothingIsRelated)
 
 TEST_F(PositionTest, ClampToLevel)
 {
-    struct Case { Vector2 in, out; };
+    struct Case {
+        Vector2 in, out;
+    };
     const Case cases[] = {{{-5, 250}, {0, 99}}, {{100, -1}, {99, 0}}, {{50, 99.5f}, {50, 99.5f}}, {{0, 0}, {0, 0}}};
     for (const Case& c : cases) {
         Position p(4, c.in);
@@ -343,13 +360,15 @@ TEST_F(PositionTest, ClampToLevel)
 TEST_F(PositionTest, WithinSquareAndBoxIncludeTheirEdges)
 {
     Position centre(0, {50, 50});
-    struct Case { Vector2 at; bool square5; bool box; };
+    struct Case {
+        Vector2 at;
+        bool square5;
+        bool box;
+    };
     const Case cases[] = {
         {{45, 55}, true, false},  // difference exactly (5, -5); the box is only 2 high
-        {{55, 45}, true, false},
-        {{55.1f, 50}, false, true},
-        {{52, 49}, true, true},
-        {{44, 48}, false, true},  // on the box's corner
+        {{55, 45}, true, false},  {{55.1f, 50}, false, true},
+        {{52, 49}, true, true},   {{44, 48}, false, true},  // on the box's corner
         {{58, 50}, false, false},
     };
     for (const Case& c : cases) {

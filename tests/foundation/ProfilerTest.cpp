@@ -88,18 +88,19 @@ TEST_F(ProfilerTest, ProfileZeroMeasuresAndPrintsNothing)
 TEST_F(ProfilerTest, ProfileTwoListsOnlyDrawingTheGameAndUserSections)
 {
     setProfile("2");
-    const std::vector<Timed> sections = {{ProfilerSection::ClSt, 3},  {ProfilerSection::SrvRn, 4},
-                                         {ProfilerSection::Gm, 5},    {ProfilerSection::Gm, 6},
-                                         {ProfilerSection::Gm, 7},    {ProfilerSection::Rend, 60},
+    const std::vector<Timed> sections = {{ProfilerSection::ClSt, 3}, {ProfilerSection::SrvRn, 4},
+                                         {ProfilerSection::Gm, 5},   {ProfilerSection::Gm, 6},
+                                         {ProfilerSection::Gm, 7},   {ProfilerSection::Rend, 60},
                                          {ProfilerSection::User3, 2}};
     frame(95, sections);
-    EXPECT_EQ(printed(), (std::vector<std::string> {"Profiling Frame Data\n", "  Total - 95, Rend-60, Gm-18, User3-2\n"}));
+    EXPECT_EQ(printed(),
+              (std::vector<std::string>{"Profiling Frame Data\n", "  Total - 95, Rend-60, Gm-18, User3-2\n"}));
 
     log.clear();
     setProfile("3");
     frame(95, sections);
-    EXPECT_EQ(printed(), (std::vector<std::string> {"Profiling Frame Data\n",
-                                                    "  Total - 95, ClSt-3, SrvRn-4, Rend-60, Gm-18, User3-2\n"}));
+    EXPECT_EQ(printed(), (std::vector<std::string>{"Profiling Frame Data\n",
+                                                   "  Total - 95, ClSt-3, SrvRn-4, Rend-60, Gm-18, User3-2\n"}));
     EXPECT_GE(profiler->getSection(ProfilerSection::Gm)->highestFrameTotal, 18u);
 }
 
@@ -110,7 +111,7 @@ TEST_F(ProfilerTest, AFrameListsOnlySectionsThatEndedInIt)
     log.clear();
     frame(40, {{ProfilerSection::User1, 7}});
     // Rend did not run; User1's frame total starts again at 0.
-    EXPECT_EQ(printed(), (std::vector<std::string> {"Profiling Frame Data\n", "  Total - 40, User1-7\n"}));
+    EXPECT_EQ(printed(), (std::vector<std::string>{"Profiling Frame Data\n", "  Total - 40, User1-7\n"}));
 }
 
 TEST_F(ProfilerTest, ProfileOneCountsFramesWithoutFrameLines)
@@ -159,8 +160,8 @@ TEST_F(ProfilerTest, SummaryAveragesOverEveryProfiledFrameAndKeepsTotalsAfterPro
     EXPECT_EQ(profiler->getFrameCount(), 3);
 
     profiler->printOverall();
-    EXPECT_EQ(printed(), (std::vector<std::string> {"Overall Profiling Data\n", "  Average Frame time - 20.0\n",
-                                                    "  Gm average - 7.3\n", "  Gm highest - 18\n"}));
+    EXPECT_EQ(printed(), (std::vector<std::string>{"Overall Profiling Data\n", "  Average Frame time - 20.0\n",
+                                                   "  Gm average - 7.3\n", "  Gm highest - 18\n"}));
 }
 
 TEST_F(ProfilerTest, FrameTimeSurvivesTheClockWrapping)
@@ -178,7 +179,7 @@ TEST_F(ProfilerTest, TheConsoleLineTurnsFrameLinesOn)
     ASSERT_TRUE(CommandSystem::instance()->executeCommand("setUserVar profile 2", false));
     log.clear();
     frame(25, {{ProfilerSection::Rend, 12}});
-    EXPECT_EQ(printed(), (std::vector<std::string> {"Profiling Frame Data\n", "  Total - 25, Rend-12\n"}));
+    EXPECT_EQ(printed(), (std::vector<std::string>{"Profiling Frame Data\n", "  Total - 25, Rend-12\n"}));
 }
 
 TEST_F(ProfilerTest, SectionsOutsideTheTableAreIgnored)

@@ -17,7 +17,7 @@ uint32_t stateBefore(uint32_t wanted)
     return (wanted - Random::addend) * inverse;
 }
 
-} // namespace
+}  // namespace
 
 TEST(RandomTest, StepIsTheLinearCongruentialStep)
 {
@@ -68,7 +68,7 @@ TEST(RandomTest, IntegerRanges)
     EXPECT_EQ(seen, (std::set<int>{3, 4, 5, 6, 7}));
     EXPECT_EQ(Random::getInt(0), -1);
     int wide = Random::getIntRange(INT32_MIN, INT32_MAX);
-    (void)wide; // must not overflow
+    (void)wide;  // must not overflow
 }
 
 TEST(RandomTest, RoundRandomly)

@@ -66,11 +66,11 @@ private:
 struct Probe {
     std::mutex mutex;
     std::vector<std::string> loads;  // names in load order
-    std::atomic<int> deleted {0};
-    std::atomic<bool> gateEntered {false};
-    std::atomic<bool> gateOpen {false};
-    std::atomic<int> skeletonIndex {-1};
-    std::atomic<uint64_t> memoryUse {0};
+    std::atomic<int> deleted{0};
+    std::atomic<bool> gateEntered{false};
+    std::atomic<bool> gateOpen{false};
+    std::atomic<int> skeletonIndex{-1};
+    std::atomic<uint64_t> memoryUse{0};
 
     void loaded(const String& name)
     {
@@ -169,10 +169,10 @@ public:
     void clearContext() override { ++cleared; }
     bool hasHardwareCursor(int) override { return false; }
 
-    std::atomic<int> cleared {0};
+    std::atomic<int> cleared{0};
 };
 
-std::atomic<bool> contextTaken {false};
+std::atomic<bool> contextTaken{false};
 
 // Takes the GL context as a texture load does. Gives up after a while
 // rather than hang when the waiting thread keeps the context.
@@ -596,8 +596,7 @@ TEST_F(ResourceManagerTest, WaitedForResourceJumpsTheQueueAfterItsDependency)
 
     manager->waitForLoadQueue();
     ASSERT_TRUE(eventually([&] { return manager->isLoaded(a2); }));
-    const std::vector<std::string> expected = {"first.gate", "Skel/s.skl", "Models/m.mdl", "Notes/a1.q",
-                                               "Notes/a2.q"};
+    const std::vector<std::string> expected = {"first.gate", "Skel/s.skl", "Models/m.mdl", "Notes/a1.q", "Notes/a2.q"};
     EXPECT_EQ(probe->loadsSoFar(), expected);  // the skeleton is not loaded twice
     EXPECT_EQ(manager->getWaitingFor(), -1);
 }
@@ -607,7 +606,7 @@ TEST_F(ResourceManagerTest, WaitingForTheLoadQueueWaitsForTheRecordBeingLoaded)
     // The loader has taken the only record off the queue and is loading it.
     ResourceHandle gate;
     holdLoader(gate, "slow.gate");
-    std::atomic<bool> returned {false};
+    std::atomic<bool> returned{false};
     std::thread waiter([&] {
         manager->waitForLoadQueue();
         returned = true;
@@ -803,7 +802,7 @@ TEST_F(ResourceManagerTest, StoppingUnloadsReleasedAndLoadsNothingMore)
 
 // Set by the loader thread's thread-local clean-up, which takes its time, so
 // that a stop that does not wait for the thread's end returns before it.
-std::atomic<bool> loaderCleanUpDone {false};
+std::atomic<bool> loaderCleanUpDone{false};
 
 struct SlowThreadCleanUp {
     bool armed = false;

@@ -71,6 +71,9 @@ inline std::set<std::string> translationKeys(const std::string& text)
     return keys;
 }
 
-inline std::set<std::string> englishKeys() { return translationKeys(readStarterAsset("Loc/English/en.trn")); }
+inline std::set<std::string> englishKeys()
+{
+    return translationKeys(readStarterAsset("Loc/English/en.trn"));
+}
 
 }  // namespace quellmoor_test

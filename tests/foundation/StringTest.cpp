@@ -98,7 +98,7 @@ TEST(StringTest, EraseFromAndUpTo)
 TEST(StringTest, EraseAfter)
 {
     String text = "sword";
-    EXPECT_FALSE(text.eraseAfter(4)); // last index: nothing after it
+    EXPECT_FALSE(text.eraseAfter(4));  // last index: nothing after it
     EXPECT_FALSE(text.eraseAfter(-1));
     EXPECT_FALSE(text.eraseAfter(50));
     EXPECT_EQ(text, "sword");
@@ -113,13 +113,7 @@ TEST(StringTest, EraseClampsItsRange)
         int count;
         const char* result;
     } cases[] = {
-        {1, 2, "ad"},
-        {1, -1, "a"},
-        {0, 0, "abcd"},
-        {-1, 2, "abcd"},
-        {2, 100, "ab"},
-        {4, 1, "abcd"},
-        {100, -1, "abcd"},
+        {1, 2, "ad"}, {1, -1, "a"}, {0, 0, "abcd"}, {-1, 2, "abcd"}, {2, 100, "ab"}, {4, 1, "abcd"}, {100, -1, "abcd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << "," << c.count);
@@ -143,11 +137,8 @@ TEST(StringTest, ReplaceAllRestartsFromTheBeginning)
         const char* replacement;
         const char* result;
     } cases[] = {
-        {"aabb", "ab", "", ""}, // the second ab appears only after the first is gone
-        {"a.b.c", ".", "::", "a::b::c"},
-        {"xyz", "q", "r", "xyz"},
-        {"aaa", "aa", "b", "ba"},
-        {"", "a", "b", ""},
+        {"aabb", "ab", "", ""},  // the second ab appears only after the first is gone
+        {"a.b.c", ".", "::", "a::b::c"}, {"xyz", "q", "r", "xyz"}, {"aaa", "aa", "b", "ba"}, {"", "a", "b", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -201,7 +192,7 @@ TEST(StringTest, CaseConversion)
         {"MiXeD 9!", -1, "mixed 9!", "MIXED 9!"},
         {"ab", 2, "ab", "ab"},
         {"ab", -7, "ab", "ab"},
-        {"\xC9\xE9", -1, "\xC9\xE9", "\xC9\xE9"}, // bytes above 127 stay
+        {"\xC9\xE9", -1, "\xC9\xE9", "\xC9\xE9"},  // bytes above 127 stay
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -246,8 +237,8 @@ TEST(StringTest, IsNumberTestsOnlyTheStart)
         const char* text;
         bool number;
     } cases[] = {
-        {"-5", true}, {"7up", true}, {"+3", true}, {"0", true},
-        {"-", false}, {"+a", false}, {"", false}, {" 5", false}, {"x1", false},
+        {"-5", true},  {"7up", true}, {"+3", true},  {"0", true},   {"-", false},
+        {"+a", false}, {"", false},   {" 5", false}, {"x1", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -329,8 +320,8 @@ TEST(StringTest, FoldingIgnoresOnlyAsciiCase)
         {"", "", true},
         {"Item12", "Item12", true},
         {"Item12", "Item13", false},
-        {"[", "{", false},          // 0x5B and 0x7B differ by 32 but are no letters
-        {"\xC4", "\xE4", false},    // a code-page letter is not folded
+        {"[", "{", false},        // 0x5B and 0x7B differ by 32 but are no letters
+        {"\xC4", "\xE4", false},  // a code-page letter is not folded
         {"ab", "abc", false},
         {"@", "`", false},
     };

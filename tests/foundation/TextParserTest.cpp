@@ -100,13 +100,13 @@ TEST(TextParserTest, QuotedTokens)
     } cases[] = {
         {"say \"two words\" end", {"say", "two words", "end"}},
         {"\"\" x", {"", "x"}},
-        {"\"a\\\"b\"", {"a\"b"}},            // backslash before a quote gives the quote
-        {"\"a\\nb\"", {"a\\nb"}},            // before anything else it stays
-        {"\"a // b /* c\"", {"a // b /* c"}}, // no comments inside quotes
+        {"\"a\\\"b\"", {"a\"b"}},              // backslash before a quote gives the quote
+        {"\"a\\nb\"", {"a\\nb"}},              // before anything else it stays
+        {"\"a // b /* c\"", {"a // b /* c"}},  // no comments inside quotes
         {"\"\t lead\"", {"\t lead"}},
         {"\x93smart quotes\x94 x", {"smart quotes", "x"}},
-        {"\"mixed\x93 y", {"mixed", "y"}}, // any quote closes any other
-        {"\\\"x\"", {"\\", "x"}},            // outside quotes a backslash escapes nothing
+        {"\"mixed\x93 y", {"mixed", "y"}},  // any quote closes any other
+        {"\\\"x\"", {"\\", "x"}},           // outside quotes a backslash escapes nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -136,9 +136,9 @@ TEST(TextParserTest, UnclosedQuoteEndsAtTheLineEnd)
 TEST(TextParserTest, LineComments)
 {
     // The word ends on the comment; the position stays on its first slash.
-    expectReads("word// note\nnext",
-                {{true, true, "word"}, {false, false, ""}, {false, false, ""}, {true, true, "next"},
-                 {true, false, ""}});
+    expectReads(
+        "word// note\nnext",
+        {{true, true, "word"}, {false, false, ""}, {false, false, ""}, {true, true, "next"}, {true, false, ""}});
     EXPECT_EQ(allTokens("// only a comment\n// another\r\nx // y\n"), (Tokens{"x"}));
     EXPECT_EQ(allTokens("a //"), (Tokens{"a"}));
     EXPECT_EQ(allTokens("a /"), (Tokens{"a", "/"}));
@@ -150,12 +150,9 @@ TEST(TextParserTest, BlockComments)
         std::string text;
         Tokens tokens;
     } cases[] = {
-        {"/* note */ word", {"word"}},
-        {"/*/ word", {"word"}}, // slash, star, slash closes itself
-        {"a /* spans\nlines */ b", {"a", "b"}},
-        {"a/*x*/b", {"a", "b"}},
-        {"/* never closed\nword", {}},
-        {"a /**/ b", {"a", "b"}},
+        {"/* note */ word", {"word"}},          {"/*/ word", {"word"}},  // slash, star, slash closes itself
+        {"a /* spans\nlines */ b", {"a", "b"}}, {"a/*x*/b", {"a", "b"}},
+        {"/* never closed\nword", {}},          {"a /**/ b", {"a", "b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -173,16 +170,15 @@ TEST(TextParserTest, BlockComments)
 
 TEST(TextParserTest, CrossLinesDecidesWhetherALineEndIsPassed)
 {
-    expectReads("key value\nkey2\n\n  value2",
-                {{true, true, "key"},
-                 {false, true, "value"},
-                 {false, false, ""},
-                 {false, false, ""},
-                 {true, true, "key2"},
-                 {false, false, ""},
-                 {true, true, "value2"},
-                 {false, false, ""},
-                 {true, false, ""}});
+    expectReads("key value\nkey2\n\n  value2", {{true, true, "key"},
+                                                {false, true, "value"},
+                                                {false, false, ""},
+                                                {false, false, ""},
+                                                {true, true, "key2"},
+                                                {false, false, ""},
+                                                {true, true, "value2"},
+                                                {false, false, ""},
+                                                {true, false, ""}});
     // CR LF is two line ends, both passed by one crossing read.
     expectReads("a\r\nb", {{true, true, "a"}, {false, false, ""}, {true, true, "b"}});
     // A token ends at the line end even while crossing lines.
@@ -248,7 +244,9 @@ const char* const mixedTexts[] = {
     "\"an unclosed quote runs to the line end\nnext line",
     "glued_to_a_long_word\"q\" r \"abc",
     // Bytes above 127 and control bytes are token characters.
-    "caf\xE9 na\xEFve\x80\xFE long\x01" "control\x1F" "bytes x",
+    "caf\xE9 na\xEFve\x80\xFE long\x01"
+    "control\x1F"
+    "bytes x",
 };
 
 // Bare runs in 8-bit text take a short way; wide text never does. The same
@@ -394,22 +392,10 @@ TEST(TextParserTest, NumberReads)
         float floatValue;
         bool boolValue;
     } cases[] = {
-        {"12", 12, 12.0f, true},
-        {"-3", -3, -3.0f, true},
-        {"+7", 7, 7.0f, true},
-        {"0", 0, 0.0f, false},
-        {"2.75", 2, 2.75f, true},
-        {"-.5", 0, -0.5f, false},
-        {"1.5e3", 1, 1500.0f, true},
-        {"2e", 2, 2.0f, true},
-        {"3.5x", 3, 3.5f, true},
-        {"abc", 0, 0.0f, false},
-        {"true", 0, 0.0f, false},
-        {"\"\"", 0, 0.0f, false},
-        {"\" 42\"", 42, 42.0f, true},
-        {"nan", 0, 0.0f, false},
-        {"inf", 0, 0.0f, false},
-        {"0x10", 0, 0.0f, false},
+        {"12", 12, 12.0f, true},      {"-3", -3, -3.0f, true},  {"+7", 7, 7.0f, true},       {"0", 0, 0.0f, false},
+        {"2.75", 2, 2.75f, true},     {"-.5", 0, -0.5f, false}, {"1.5e3", 1, 1500.0f, true}, {"2e", 2, 2.0f, true},
+        {"3.5x", 3, 3.5f, true},      {"abc", 0, 0.0f, false},  {"true", 0, 0.0f, false},    {"\"\"", 0, 0.0f, false},
+        {"\" 42\"", 42, 42.0f, true}, {"nan", 0, 0.0f, false},  {"inf", 0, 0.0f, false},     {"0x10", 0, 0.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.token);
@@ -463,7 +449,7 @@ TEST(TextParserTest, ExpectTokenConsumesWhatItReads)
     parser.setBuffer(text.data(), int(text.size()), false);
     EXPECT_TRUE(parser.expectToken("Begin", true, true));
     EXPECT_FALSE(parser.expectToken("Begin", true, true));
-    EXPECT_FALSE(parser.expectToken("{", true, false)); // consumes "other"
+    EXPECT_FALSE(parser.expectToken("{", true, false));  // consumes "other"
     EXPECT_TRUE(parser.expectToken("{", true, false));
     EXPECT_FALSE(parser.expectToken("{", true, false));
 

@@ -107,7 +107,7 @@ TEST(UserVarTest, TextSetsTheFloatAndIntReadings)
         bool boolValue;
     };
     const Case cases[] = {
-        {"2.7", 2.7f, 2, true}, {"true", 0.0f, 0, false}, {"0.5", 0.5f, 0, false},
+        {"2.7", 2.7f, 2, true},  {"true", 0.0f, 0, false},   {"0.5", 0.5f, 0, false},
         {"-3", -3.0f, -3, true}, {"12abc", 12.0f, 12, true}, {"", 0.0f, 0, false},
     };
     for (const Case& c : cases) {
@@ -374,8 +374,9 @@ TEST_F(UserVarSystemTest, SavedVariablesRewriteUserConfigOnEveryChange)
 
 TEST_F(UserVarSystemTest, SavedValuesReadBackUnchanged)
 {
-    const std::vector<std::string> values = {"two words", "say \"hi\"", "a // not a comment", "/* x */",
-                                             "tab\there", "back\\slash", "\"", "plain"};
+    const std::vector<std::string> values = {"two words", "say \"hi\"", "a // not a comment",
+                                             "/* x */",   "tab\there",  "back\\slash",
+                                             "\"",        "plain"};
     writeConfig("ro", "default.cfg", "v x Save\n");
     UserVarSystemBase* vars = install();
     for (const std::string& value : values) {
@@ -397,8 +398,9 @@ TEST_F(UserVarSystemTest, ValuesWithoutAFormThatReadsBackAreNotSaved)
         warnings.clear();
         vars->setString("v", value);
         EXPECT_EQ(readUserConfig(), "w kept\n\n");
-        EXPECT_EQ(warnings, (std::vector<String>{
-                                "v is not saved in user.cfg: its value can't be written so that it reads back the same\n"}));
+        EXPECT_EQ(warnings,
+                  (std::vector<String>{
+                      "v is not saved in user.cfg: its value can't be written so that it reads back the same\n"}));
         EXPECT_EQ(vars->getString("v"), value) << "the value itself stays as set";
     }
     // Without a blank the backslash needs no quotes and reads back.

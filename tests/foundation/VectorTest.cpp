@@ -1,7 +1,7 @@
+#include "foundation/Vector.h"
 #include "foundation/Geometry.h"
 #include "foundation/Matrix.h"
 #include "foundation/TextParser.h"
-#include "foundation/Vector.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +49,12 @@ TEST(VectorTest, NormalizeReturnsOldLength)
 
 TEST(VectorTest, GetAngleLiesInHalfOpenRange)
 {
-    struct Case { Vector2 v; float angle; };
-    const Case cases[] = {{{0, 0}, 0}, {{1, 0}, 0}, {{0, 5}, 90}, {{-1, 0}, 180}, {{0, -1}, -90}, {{-1, -1}, -135}, {{1, 1}, 45}};
+    struct Case {
+        Vector2 v;
+        float angle;
+    };
+    const Case cases[] = {{{0, 0}, 0},    {{1, 0}, 0},      {{0, 5}, 90}, {{-1, 0}, 180},
+                          {{0, -1}, -90}, {{-1, -1}, -135}, {{1, 1}, 45}};
     for (const Case& c : cases)
         EXPECT_NEAR(c.v.getAngle(), c.angle, 1e-4f) << c.v.x << "," << c.v.y;
 }
@@ -112,8 +116,11 @@ TEST(VectorTest, QuaternionFromMatrixRoundTrips)
     // Each branch of the conversion: positive trace, and the largest diagonal
     // element at 0, 1 and 2 (half turns about x, y and z).
     const Quaternion rotations[] = {
-        axisAngle(0, 0, 1, 30),   axisAngle(1, 0, 0, 180), axisAngle(0, 1, 0, 180),
-        axisAngle(0, 0, 1, 180),  axisAngle(0.48f, 0.6f, 0.64f, 170),
+        axisAngle(0, 0, 1, 30),
+        axisAngle(1, 0, 0, 180),
+        axisAngle(0, 1, 0, 180),
+        axisAngle(0, 0, 1, 180),
+        axisAngle(0.48f, 0.6f, 0.64f, 170),
     };
     for (const Quaternion& q : rotations) {
         Matrix3x3 m;

@@ -14,8 +14,8 @@
 #include "foundation/UserVarSystem.h"
 #include "platform/InputSystem.h"
 #include "platform/linux/LinuxFileSystem.h"
-#include "tests/foundation/CapturedLog.h"
 #include "tests/TestPaths.h"
+#include "tests/foundation/CapturedLog.h"
 
 namespace {
 
@@ -40,8 +40,14 @@ public:
 
 int publicRuns = 0;
 int internalRuns = 0;
-void publicCommand(const Array<String>&) { ++publicRuns; }
-void internalCommand(const Array<String>&) { ++internalRuns; }
+void publicCommand(const Array<String>&)
+{
+    ++publicRuns;
+}
+void internalCommand(const Array<String>&)
+{
+    ++internalRuns;
+}
 
 // The systems as start-up makes them: the key bindings exist before the
 // user variables read the configuration files, and resolve their key names
@@ -119,15 +125,14 @@ protected:
         return found ? *found : none;
     }
 
-    static constexpr const char* defaults =
-        "developer 1 Save\n"
-        "VirtualKey VirtualTakeScreenshot \"F12\"\n"
-        "VirtualKey VirtualShowItems1 \"LeftAlt\"\n"
-        "VirtualKey Attack \"RightMouseButton\"\n"
-        "VirtualKey Broken \"NoSuchKey\" trailing words\n"
-        "VirtualKey Jump Space\n"
-        "VirtualKey\n"
-        "after 1\n";
+    static constexpr const char* defaults = "developer 1 Save\n"
+                                            "VirtualKey VirtualTakeScreenshot \"F12\"\n"
+                                            "VirtualKey VirtualShowItems1 \"LeftAlt\"\n"
+                                            "VirtualKey Attack \"RightMouseButton\"\n"
+                                            "VirtualKey Broken \"NoSuchKey\" trailing words\n"
+                                            "VirtualKey Jump Space\n"
+                                            "VirtualKey\n"
+                                            "after 1\n";
 
     quellmoor_test::CapturedLog log;
     std::string root;
@@ -279,15 +284,14 @@ TEST_F(VirtualKeySystemTest, BindingsSurviveAUserConfigRoundTrip)
     keys->setMapping("FromMenu", keyA, false);
     UserVarSystemBase::instance()->setString("developer", "0");
     const std::string written = userConfig();
-    EXPECT_EQ(written,
-              "developer 0\n"
-              "\n"
-              "VirtualKey VirtualTakeScreenshot \"F12\"\n"
-              "VirtualKey VirtualShowItems1 \"Tab\"\n"
-              "VirtualKey Attack \"RightMouseButton\"\n"
-              "VirtualKey Broken \"NoSuchKey\"\n"
-              "VirtualKey Jump \"MouseButton5\"\n"
-              "VirtualKey FromMenu \"A\"\n");
+    EXPECT_EQ(written, "developer 0\n"
+                       "\n"
+                       "VirtualKey VirtualTakeScreenshot \"F12\"\n"
+                       "VirtualKey VirtualShowItems1 \"Tab\"\n"
+                       "VirtualKey Attack \"RightMouseButton\"\n"
+                       "VirtualKey Broken \"NoSuchKey\"\n"
+                       "VirtualKey Jump \"MouseButton5\"\n"
+                       "VirtualKey FromMenu \"A\"\n");
 
     stop();
     start();
@@ -317,9 +321,9 @@ TEST_F(VirtualKeySystemTest, BindingsThatCannotBeReadAreKeptAsWritten)
     EXPECT_EQ(mapping("VirtualShowItems1").keyCode, -1);
     keys->resetToDefaults();
     UserVarSystemBase::instance()->writeUserConfig();
-    for (const char* line : {"VirtualKey VirtualTakeScreenshot \"F12\"", "VirtualKey Attack \"RightMouseButton\"",
-                             "VirtualKey VirtualShowItems1 \"Tab\"", "VirtualKey Broken \"NoSuchKey\"",
-                             "VirtualKey Jump \"Leertaste\""})
+    for (const char* line :
+         {"VirtualKey VirtualTakeScreenshot \"F12\"", "VirtualKey Attack \"RightMouseButton\"",
+          "VirtualKey VirtualShowItems1 \"Tab\"", "VirtualKey Broken \"NoSuchKey\"", "VirtualKey Jump \"Leertaste\""})
         EXPECT_TRUE(userConfigHas(line)) << line << "\n" << userConfig();
 
     // The key names are back: so are the bindings. A line naming another
@@ -381,7 +385,8 @@ TEST_F(VirtualKeySystemTest, AFloodOfBindingLinesStopsAtTheLimit)
 
 TEST_F(VirtualKeySystemTest, ShippedDefaultsNameRealKeys)
 {
-    std::filesystem::copy_file(std::string(quellmoor_test::sourceDir()) + "/User/default.cfg", root + "/ro/default.cfg");
+    std::filesystem::copy_file(std::string(quellmoor_test::sourceDir()) + "/User/default.cfg",
+                               root + "/ro/default.cfg");
     start();
     for (const char* name :
          {"VirtualTakeScreenshot", "VirtualShowItems1", "VirtualShowItems2", "VirtualStayStill1", "VirtualStayStill2"})

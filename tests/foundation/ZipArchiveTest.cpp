@@ -35,8 +35,9 @@ TEST(ZipArchiveTest, NameHashIsTheCaseFoldedByteSum)
         const char* name;
         uint32_t hash;
     };
-    const Case cases[] = {{"", 0}, {"abc", 97 + 98 + 99}, {"ABC", 97 + 98 + 99}, {"a/Z", 97 + 47 + 122},
-                          {"\xff", 0xFFFFFFFFu}, {"[", 91}};  // bytes count as signed
+    const Case cases[] = {
+        {"", 0},  {"abc", 97 + 98 + 99}, {"ABC", 97 + 98 + 99}, {"a/Z", 97 + 47 + 122}, {"\xff", 0xFFFFFFFFu},
+        {"[", 91}};  // bytes count as signed
     for (const Case& c : cases)
         EXPECT_EQ(nameHash(c.name), c.hash) << c.name;
 }

@@ -113,8 +113,8 @@ TEST_F(GameBaselinesTest, EveryKindButClientInputHasADefault)
 TEST_F(GameBaselinesTest, FreshObjectsOfEachKindSendNothingAgainstTheirDefault)
 {
     auto* player = new Player;
-    EXPECT_FALSE(changesAgainstDefault(NetworkObjectType::PlayerState,
-                                       [&](PackedData& d) { player->writeClientState(d); }));
+    EXPECT_FALSE(
+        changesAgainstDefault(NetworkObjectType::PlayerState, [&](PackedData& d) { player->writeClientState(d); }));
     EXPECT_FALSE(changesAgainstDefault(NetworkObjectType::Player, [&](PackedData& d) {
         player->writeState(d, true, nullptr);
         player->writeKindData(d, nullptr);

@@ -195,10 +195,11 @@ TEST_F(GameCommandsTest, ItemCommandsNamingNoPlaceOrNoOneChangeNothing)
     inventory->setItem(int(InventoryGroupIndex::Bag1), 0, potions);
     player->health = 1;
     const char* lines[] = {
-        "useItem 36 0", "useItem -1 0", "useItem 2 99", "useItem 2 -1", "useItem abc 0", "useItem 15 0",
-        "dropItem 36 0", "dropItem 2 -5", "splitItem 2 2147483647", "splitItem 15 0", "repairItem 2 0",
-        "forceUse 1500 2 0", "forceUse -1 2 0", "forceFood 1499", "forcePotion -3",
-        "ThrowObject 2 0 9 5 5", "ThrowObject 2 0 -1 5 5", "FillObject 2 0 1500", "FillObject 99 99 0",
+        "useItem 36 0",           "useItem -1 0",        "useItem 2 99",       "useItem 2 -1",
+        "useItem abc 0",          "useItem 15 0",        "dropItem 36 0",      "dropItem 2 -5",
+        "splitItem 2 2147483647", "splitItem 15 0",      "repairItem 2 0",     "forceUse 1500 2 0",
+        "forceUse -1 2 0",        "forceFood 1499",      "forcePotion -3",     "ThrowObject 2 0 9 5 5",
+        "ThrowObject 2 0 -1 5 5", "FillObject 2 0 1500", "FillObject 99 99 0",
     };
     for (const char* line : lines) {
         SCOPED_TRACE(line);

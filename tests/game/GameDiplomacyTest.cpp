@@ -43,10 +43,7 @@ protected:
     }
 
     // Both sides set at once, without news or consequences.
-    void quietly(int a, int b, CovenantTreaty treaty)
-    {
-        game->getCovenants().setTreaty(a, b, treaty, true, Time());
-    }
+    void quietly(int a, int b, CovenantTreaty treaty) { game->getCovenants().setTreaty(a, b, treaty, true, Time()); }
 
     CovenantTreaty between(int a, int b) const
     {

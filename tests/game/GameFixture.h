@@ -113,7 +113,10 @@ public:
         bool blocksSight = false;
     };
     bool isLoaded(int handle) const override { return models.count(handle) != 0; }
-    int getAnimationCount(int handle) const override { return isLoaded(handle) ? models.at(handle).animations.count() : 0; }
+    int getAnimationCount(int handle) const override
+    {
+        return isLoaded(handle) ? models.at(handle).animations.count() : 0;
+    }
     const AnimationInfo* getAnimation(int handle, int index) const override
     {
         if (!isLoaded(handle) || index < 0 || index >= models.at(handle).animations.count())
@@ -221,10 +224,7 @@ protected:
         }
         return entity;
     }
-    SimEntity* spawnPlayer(int level, float x, float y)
-    {
-        return spawn(level, x, y, int(NetworkObjectType::Player));
-    }
+    SimEntity* spawnPlayer(int level, float x, float y) { return spawn(level, x, y, int(NetworkObjectType::Player)); }
     void tick(int count = 1, float dt = 0.05f)
     {
         for (int i = 0; i < count; ++i)

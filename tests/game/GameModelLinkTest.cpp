@@ -6,8 +6,8 @@
 
 #include "entities/Entity.h"
 #include "game/Game.h"
-#include "tests/render/model/ModelTestSupport.h"
 #include "tests/TestPaths.h"
+#include "tests/render/model/ModelTestSupport.h"
 
 namespace quellmoor_test {
 namespace {
@@ -35,8 +35,8 @@ TEST_F(GameModelLinkTest, StarterCreatureAnimatesAndKnowsItsAttackMarker)
         creature.think(0.05f);
         EXPECT_TRUE(creature.isAnimationPlaying("idle")) << "an idle model starts its idle loop";
         EXPECT_GT(creature.numFrames, 0);
-        EXPECT_TRUE(creature.playAnimation("attack", AnimationPriority::Attak, AnimationPlayMode::PlayOnce, false,
-                                           false));
+        EXPECT_TRUE(
+            creature.playAnimation("attack", AnimationPriority::Attak, AnimationPlayMode::PlayOnce, false, false));
         EXPECT_EQ(creature.getAnimationMarkerFrame("attack", "attackMarker"), 8);
         EXPECT_GT(creature.getAnimationMarkerTime("attack", "attackMarker"), 0.0f);
         EXPECT_EQ(creature.getAnimationMarkerFrame("attack", "noSuchMarker"), 0);
@@ -72,7 +72,10 @@ protected:
     ModelCatalog* link = nullptr;
 };
 
-uint64_t overAnyLimit() { return ~uint64_t(0); }
+uint64_t overAnyLimit()
+{
+    return ~uint64_t(0);
+}
 
 TEST_F(KeptModelAnswerTest, ReloadedModelIsAskedAgain)
 {

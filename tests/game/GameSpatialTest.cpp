@@ -147,16 +147,16 @@ TEST_F(GameSpatialTest, SearchesReachIntoNeighbourLevels)
 TEST_F(GameSpatialTest, SearchesNearAndAwayFromLevelEdgesFindWhatMeasuringEveryEntityFinds)
 {
     Array<Entity*> all;
-    const float places[][3] = {{0, 62, 30}, {0, 63.5f, 2}, {2, 1.5f, 30}, {2, 0.5f, 62},
-                               {1, 3, 30},  {1, 61, 30},   {1, 32, 2},   {1, 32, 62}, {1, 32, 32}};
+    const float places[][3] = {{0, 62, 30}, {0, 63.5f, 2}, {2, 1.5f, 30}, {2, 0.5f, 62}, {1, 3, 30},
+                               {1, 61, 30}, {1, 32, 2},    {1, 32, 62},   {1, 32, 32}};
     for (const auto& place : places)
         all.push_back(spawn(int(place[0]), place[1], place[2]));
     struct Case {
         float x, y, radius;
     };
-    const Case cases[] = {{32, 32, 10}, {32, 32, 31}, {12, 30, 10}, {11.2f, 30, 10}, {10.5f, 30, 10},
-                          {4, 30, 10},  {60, 30, 5},  {60, 30, 6},  {52, 30, 10.5f}, {62.9f, 2, 2},
-                          {1, 61, 3},   {63, 63, 2.5f}};
+    const Case cases[] = {{32, 32, 10},    {32, 32, 31},  {12, 30, 10}, {11.2f, 30, 10},
+                          {10.5f, 30, 10}, {4, 30, 10},   {60, 30, 5},  {60, 30, 6},
+                          {52, 30, 10.5f}, {62.9f, 2, 2}, {1, 61, 3},   {63, 63, 2.5f}};
     for (const Case& c : cases) {
         const Position centre(1, Vector2(c.x, c.y));
         for (bool edgeMode : {false, true}) {

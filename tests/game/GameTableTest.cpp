@@ -113,8 +113,8 @@ TEST_F(GamePurgeTest, FixedSpawnBlocksKeepTheirEntities)
 {
     game->markBlockSpawned(*game->getLevelData(1), 0);
     game->markBlockFixedSpawn(1, 0);
-    SimEntity* fixed = spawn(1, 2, 2);      // block 0 (blocks are 16 x 16)
-    SimEntity* loose = spawn(1, 40, 40);    // another block
+    SimEntity* fixed = spawn(1, 2, 2);    // block 0 (blocks are 16 x 16)
+    SimEntity* loose = spawn(1, 40, 40);  // another block
     int looseNumber = loose->entityNumber;
     tick(10);
     EXPECT_EQ(game->getEntityTable().get(fixed->entityNumber), fixed);
@@ -155,8 +155,7 @@ TEST_F(GameTableTest, EventsFireInQueueOrderAndOneCancelledMidTickWaitsForTheNex
     SimEntity* first = spawn(1, 4, 4);
     SimEntity* second = spawn(1, 8, 4);
     SimEntity* third = spawn(1, 12, 4);
-    const int firstNumber = first->entityNumber, secondNumber = second->entityNumber,
-              thirdNumber = third->entityNumber;
+    const int firstNumber = first->entityNumber, secondNumber = second->entityNumber, thirdNumber = third->entityNumber;
     for (SimEntity* entity : {third, first, second})
         entity->postEvent(Entity::makeEvent(Entity::deleteEvent), 0.0f);
     // Queued behind the removals: the first removal cancels it before the

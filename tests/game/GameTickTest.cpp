@@ -19,9 +19,9 @@ TEST_F(GameTickTest, CalendarEdges)
         int day;
     };
     const Case cases[] = {
-        {23.9, 10, 0.2f, 0.1, 11},    // past midnight: the next day
-        {23.9, 359, 0.2f, 0.1, 0},    // the last day of the year wraps
-        {23.5, 4, 0.5f, 24.0, 4},     // exactly 24 stays until the next tick
+        {23.9, 10, 0.2f, 0.1, 11},  // past midnight: the next day
+        {23.9, 359, 0.2f, 0.1, 0},  // the last day of the year wraps
+        {23.5, 4, 0.5f, 24.0, 4},   // exactly 24 stays until the next tick
         {5.0, 0, 1.0f, 6.0, 0},
     };
     for (const Case& c : cases) {

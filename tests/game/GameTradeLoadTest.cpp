@@ -30,8 +30,8 @@ protected:
         ClientData* data = server->findClientByAddress(guest.getOwnAddress());
         Player* player = data ? data->getPlayer() : nullptr;
         if (player)
-            guest.queueCommand(formatString("WarpConfirm %d %f %f", player->position.level,
-                                            double(player->position.x), double(player->position.y)));
+            guest.queueCommand(formatString("WarpConfirm %d %f %f", player->position.level, double(player->position.x),
+                                            double(player->position.y)));
         return player;
     }
 

@@ -41,8 +41,8 @@
 #include "tests/game/GameFixture.h"
 #include "tests/game/StarterWorldServices.h"
 #include "world/Level.h"
-#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
 #include "world/spawn/WorldModifier.h"
 
 #include "covenants/Covenant.h"
@@ -50,7 +50,10 @@
 namespace quellmoor_test {
 namespace {
 
-bool samePlace(const Position& a, const Position& b) { return a.level == b.level && a.x == b.x && a.y == b.y; }
+bool samePlace(const Position& a, const Position& b)
+{
+    return a.level == b.level && a.x == b.x && a.y == b.y;
+}
 
 // The outbox of a game whose first local client plays one entity.
 class LocalOutbox : public SimOutbox {
@@ -545,8 +548,9 @@ protected:
         // Free ground is known only on loaded levels: a slow machine may still be loading the player's.
         layout().finishLevelLoads();
         // Three units off, on whichever side of the player is open ground.
-        for (const Vector2 offset : {Vector2(3.0f, 0.0f), Vector2(-3.0f, 0.0f), Vector2(0.0f, 3.0f), Vector2(0.0f, -3.0f),
-                                     Vector2(2.0f, 2.0f), Vector2(-2.0f, -2.0f), Vector2(2.0f, -2.0f), Vector2(-2.0f, 2.0f)})
+        for (const Vector2 offset :
+             {Vector2(3.0f, 0.0f), Vector2(-3.0f, 0.0f), Vector2(0.0f, 3.0f), Vector2(0.0f, -3.0f), Vector2(2.0f, 2.0f),
+              Vector2(-2.0f, -2.0f), Vector2(2.0f, -2.0f), Vector2(-2.0f, 2.0f)})
             if (whelp->placeInWorld(Position(place.level, Vector2(place.x + offset.x, place.y + offset.y)), false)) {
                 whelp->setAwake(true);
                 return whelp;
@@ -682,8 +686,7 @@ protected:
         float bestDistance = radius;
         for (int i = 0; i < Game::maxEntities; ++i) {
             Entity* e = game->getEntityTable().get(i);
-            if (!e || e->kind() != NetworkObjectType::ItemGround ||
-                e->position.level != place.level)
+            if (!e || e->kind() != NetworkObjectType::ItemGround || e->position.level != place.level)
                 continue;
             float d = e->position.getDistanceTo(place);
             if (d < bestDistance) {
@@ -856,7 +859,6 @@ TEST_F(HeadlessWorldTest, TwoJoinedPlayersPlayThousandsOfTicksAndTheirWorldComes
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
-
 
 TEST_F(HeadlessWorldTest, TheTownTraderTradesAndRestocksAndAFallenHardcoreHeroOutlivesItsWorld)
 {

@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/entities/ActorFixture.h"
-#include "tests/foundation/CapturedLog.h"
+#include "entities/StatusEffect.h"
 #include "foundation/FileSystem.h"
 #include "platform/linux/LinuxFileSystem.h"
-#include "entities/StatusEffect.h"
+#include "tests/entities/ActorFixture.h"
+#include "tests/foundation/CapturedLog.h"
 #include "tests/foundation/FileTestSupport.h"
 #include "tests/game/WorldFileSupport.h"
-#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace quellmoor_test {
 namespace {
@@ -137,7 +137,8 @@ protected:
             std::string line = formatString("%s %d %.2f %.2f f%d h%d", e->getEntryName().c_str(), e->position.level,
                                             e->position.x, e->position.y, e->facing, e->health);
             if (auto* ground = dynamic_cast<ItemGround*>(e); ground && ground->getItem())
-                line += formatString(" item %s x%d", ground->getItem()->getEntryName().c_str(), ground->getItem()->count);
+                line += formatString(" item %s x%d", ground->getItem()->getEntryName().c_str(),
+                                     ground->getItem()->count);
             if (e->shouldSave())
                 out += formatString("%d ", i) + line + "\n";
             else
@@ -246,8 +247,8 @@ TEST_F(WorldFileTest, LoadedMonstersKeepTheirEnhancementsAndDrawNoNewOnes)
     };
     std::string before;
     for (int i = 0; i < 6; ++i) {
-        SpawnedMonster* made = SpawnSystem::instance()->createMonster(
-            type("MonsterFenHoundWhelp"), MonsterRarity::Common, 2, false, false, false);
+        SpawnedMonster* made = SpawnSystem::instance()->createMonster(type("MonsterFenHoundWhelp"),
+                                                                      MonsterRarity::Common, 2, false, false, false);
         Actor* actor = SpawnedMonster::actorOf(made);
         ASSERT_NE(actor, nullptr);
         ASSERT_TRUE(actor->placeInWorld(Position(1, Vector2(10.5f + 6.0f * float(i), 30.5f)), false));
@@ -350,6 +351,7 @@ protected:
     // world has levels, and block sets of another length.
     int extraLevelRecords = 0;
     int blockSetChange = 0;
+
 public:
     // The other fields a test may set; the defaults are a good file's.
     std::string adventureName = "World";
@@ -377,7 +379,6 @@ public:
     }
 
 protected:
-
     void writeOldFile(PackedData& out, int version, bool withEntity,
                       const Position& entityPlace = Position(1, Vector2(24.0f, 24.0f)))
     {
@@ -395,8 +396,8 @@ protected:
         // The world such a file rebuilds, whose level count older files imply.
         levels->reset();
         levels->setSeed(4711u);
-        ASSERT_TRUE(levels->generate("World", 1, 0, version >= 97 ? String(sizeName.c_str()) : "",
-                                     version >= 95 ? 1 : 0));
+        ASSERT_TRUE(
+            levels->generate("World", 1, 0, version >= 97 ? String(sizeName.c_str()) : "", version >= 95 ? 1 : 0));
         const int levelCount = levels->getLevelCount() + extraLevelRecords;
         if (version >= 70)
             out.writeInt(levelCount);
@@ -429,8 +430,8 @@ protected:
             out.writeBool(false);
             out.writeBool(true);
         }
-        out.writeUInt(0);   // factions
-        out.writeInt(0);    // weather fronts
+        out.writeUInt(0);  // factions
+        out.writeInt(0);   // weather fronts
         out.writeCount(uint32_t(unlockNames.size()));
         for (const std::string& name : unlockNames)
             out.writeString(name.c_str());
@@ -496,16 +497,11 @@ TEST_F(WorldFileVersionTest, OlderFilesReadTheFieldsOfTheirVersion)
         int uniquePlayers;
         int questsSolved;
     } cases[] = {
-        {61, 180, false, false, false, false, 0, 0},
-        {64, 180, false, false, false, false, 0, 0},
-        {65, 180, false, true, false, false, 0, 0},
-        {71, 180, false, true, false, false, 0, 0},
-        {72, 180, true, true, false, false, 0, 0},
-        {80, 180, true, true, false, false, 1, 0},
-        {83, 180, true, true, false, false, 1, 1},
-        {89, 180, true, true, false, false, 1, 1},
-        {90, 45, true, true, false, false, 1, 1},
-        {98, 45, true, true, true, false, 1, 1},
+        {61, 180, false, false, false, false, 0, 0}, {64, 180, false, false, false, false, 0, 0},
+        {65, 180, false, true, false, false, 0, 0},  {71, 180, false, true, false, false, 0, 0},
+        {72, 180, true, true, false, false, 0, 0},   {80, 180, true, true, false, false, 1, 0},
+        {83, 180, true, true, false, false, 1, 1},   {89, 180, true, true, false, false, 1, 1},
+        {90, 45, true, true, false, false, 1, 1},    {98, 45, true, true, true, false, 1, 1},
         {101, 45, true, true, true, true, 1, 1},
     };
     for (const Case& c : cases) {
@@ -677,7 +673,6 @@ TEST_F(WorldFileVersionTest, RandomBytesNeverCrashOrHang)
     }
 }
 
-
 // Whether any warning of the log holds the text.
 bool warned(const CapturedLog& log, const char* text)
 {
@@ -700,11 +695,17 @@ TEST_F(WorldFileVersionTest, WorldModifiersKeepOnlyTheCopiesTheirDefinitionsAllo
          "more copies than it allows"},
         {"twice allowed, listed three times", std::vector<std::string>(3, "WorldModifierTestTwice"), 2, 9.0f,
          "more copies than it allows"},
-        {"a monster named as a modifier", {"MonsterFenHound", "WorldModifierTestDear"}, 1, 2.0f,
+        {"a monster named as a modifier",
+         {"MonsterFenHound", "WorldModifierTestDear"},
+         1,
+         2.0f,
          "no world modifier has this name"},
         {"an item and an unknown name", {"Sword1-Crude", "NoSuchModifier"}, 0, 1.0f, "no world modifier has this name"},
-        {"each within its copies", {"WorldModifierTestDear", "WorldModifierTestTwice", "WorldModifierTestTwice"}, 3,
-         18.0f, nullptr},
+        {"each within its copies",
+         {"WorldModifierTestDear", "WorldModifierTestTwice", "WorldModifierTestTwice"},
+         3,
+         18.0f,
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -771,8 +772,8 @@ TEST_F(WorldFileVersionTest, AClockOutOfRangeIsRefused)
         bool loads;
     } cases[] = {
         {0, 23, 59, 59.5f, true}, {-1, 0, 0, 0.0f, false}, {INT32_MAX, 0, 0, 0.0f, false}, {0, 24, 0, 0.0f, false},
-        {0, -1, 0, 0.0f, false},  {0, 0, 60, 0.0f, false},  {0, 0, -3, 0.0f, false},        {0, 0, 0, nan, false},
-        {0, 0, 0, inf, false},    {0, 0, 0, -1.0f, false},  {0, 0, 0, 1.0e30f, false},
+        {0, -1, 0, 0.0f, false},  {0, 0, 60, 0.0f, false}, {0, 0, -3, 0.0f, false},        {0, 0, 0, nan, false},
+        {0, 0, 0, inf, false},    {0, 0, 0, -1.0f, false}, {0, 0, 0, 1.0e30f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(formatString("%d %d %d %g", c.days, c.hours, c.minutes, double(c.seconds)).c_str());
@@ -872,7 +873,9 @@ TEST_F(WorldFileVersionTest, ItemRecordsNameOnlyItemsAndMagicModifiers)
     } cases[] = {
         {"a monster as the item", "MonsterFenHound", {}, "names MonsterFenHound as an item definition"},
         {"a world modifier as the item", "WorldModifierTestDear", {}, "as an item definition"},
-        {"a status effect as a modifier", "Sword1-Crude", {"StatusEffectBasicRegen", "ModifierKeen"},
+        {"a status effect as a modifier",
+         "Sword1-Crude",
+         {"StatusEffectBasicRegen", "ModifierKeen"},
          "names StatusEffectBasicRegen as a magic modifier"},
         {"an item as a modifier", "Sword1-Crude", {"Sword1-Crude"}, "names Sword1-Crude as a magic modifier"},
         {"a sound record", "Sword1-Crude", {"ModifierKeen"}, nullptr},
@@ -932,15 +935,9 @@ TEST_F(WorldFileVersionTest, ModelPathsStayInsideTheAssets)
         std::string path;
         bool kept;
     } cases[] = {
-        {"Items/sword", true},
-        {"/etc/passwd", false},
-        {"\\etc\\passwd", false},
-        {"../../../etc/passwd", false},
-        {"Items/../../../x", false},
-        {"Items\\..\\..\\x", false},
-        {"C:/Windows/x", false},
-        {"Items/sw\x01ord", false},
-        {longPath, false},
+        {"Items/sword", true},          {"/etc/passwd", false},      {"\\etc\\passwd", false},
+        {"../../../etc/passwd", false}, {"Items/../../../x", false}, {"Items\\..\\..\\x", false},
+        {"C:/Windows/x", false},        {"Items/sw\x01ord", false},  {longPath, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -1161,9 +1158,12 @@ TEST_F(WorldFileTest, WorldObjectsComeBackAsTheirOwnKinds)
         const char* model;
         float x;
     };
-    const Placed objects[] = {{"ChestLocked", "Objects/chest", 12.5f},      {"ObjectDoorBogIron", "Objects/door", 16.5f},
-                              {"ObjectTorchReed", "Objects/torch", 20.5f},  {"TrapNeedle", "Effects/poisonExplosion", 24.5f},
-                              {"ObjectTriggerLever", "Props/reedLantern", 28.5f}, {"ObjectGate", "Objects/gate", 32.5f}};
+    const Placed objects[] = {{"ChestLocked", "Objects/chest", 12.5f},
+                              {"ObjectDoorBogIron", "Objects/door", 16.5f},
+                              {"ObjectTorchReed", "Objects/torch", 20.5f},
+                              {"TrapNeedle", "Effects/poisonExplosion", 24.5f},
+                              {"ObjectTriggerLever", "Props/reedLantern", 28.5f},
+                              {"ObjectGate", "Objects/gate", 32.5f}};
     for (const Placed& object : objects) {
         Entity* made = spawn->spawnObjectFromModel(Position(1, Vector2(object.x, 40.5f)), nullptr, 2, object.entry,
                                                    false, false);
@@ -1178,8 +1178,8 @@ TEST_F(WorldFileTest, WorldObjectsComeBackAsTheirOwnKinds)
             Entity* e = game->getEntityTable().get(i);
             if (!e || e->kind() == NetworkObjectType::Player || !e->shouldSave())
                 continue;
-            out += formatString("%s kind %d at %.1f f%d\n", e->getEntryName().c_str(), int(e->kind()),
-                                e->position.x, e->facing);
+            out += formatString("%s kind %d at %.1f f%d\n", e->getEntryName().c_str(), int(e->kind()), e->position.x,
+                                e->facing);
         }
         return out;
     };

@@ -87,8 +87,8 @@ protected:
         for (int g = 0; g < InventoryBase::groupCount; ++g)
             for (int s = 0; s < entry.inventory.getNumSlots(g); ++s)
                 if (const ItemBase* item = entry.inventory.getItem(g, s))
-                    out.push_back(formatString("%d.%d %s %d", g, s, item->getEntryName().c_str(), int(item->rarity))
-                                      .c_str());
+                    out.push_back(
+                        formatString("%d.%d %s %d", g, s, item->getEntryName().c_str(), int(item->rarity)).c_str());
         return out;
     }
 
@@ -106,7 +106,8 @@ TEST_F(PersistentPlayerListTest, AHardcoreDeathIsRememberedWithItsBetterThings)
     player->setStat(CharacterStat::Level, 6);
     Item* kept = give(player, "PotionHealing1", mainGroup, 5, ItemRarity::Normal);
     give(player, "Axe2-Bearded", bag, 6, ItemRarity::Uncommon);
-    give(player, "Jerkin1-Leather", int(InventoryGroupIndex::Equipment), int(EquipedLocation::Chest), ItemRarity::VeryRare);
+    give(player, "Jerkin1-Leather", int(InventoryGroupIndex::Equipment), int(EquipedLocation::Chest),
+         ItemRarity::VeryRare);
 
     player->onKilled(hound, hound, true, nullptr);
     ASSERT_EQ(list->count(), 1);
@@ -121,7 +122,8 @@ TEST_F(PersistentPlayerListTest, AHardcoreDeathIsRememberedWithItsBetterThings)
     // The main group is copied whole; elsewhere only what is better than uncommon stays.
     const std::vector<std::string> items = itemsOf(entry);
     EXPECT_NE(std::find(items.begin(), items.end(), "0.5 PotionHealing1 0"), items.end());
-    EXPECT_NE(std::find(items.begin(), items.end(), formatString("1.%d Jerkin1-Leather 4", int(EquipedLocation::Chest)).c_str()),
+    EXPECT_NE(std::find(items.begin(), items.end(),
+                        formatString("1.%d Jerkin1-Leather 4", int(EquipedLocation::Chest)).c_str()),
               items.end());
     EXPECT_NE(std::find(items.begin(), items.end(), "2.5 Sword2-Fine 3"), items.end());
     for (const std::string& line : items)

@@ -55,8 +55,8 @@ TEST(QuadTreeTest, QuadrantsAndTheMiddleLine)
         int child;
     };
     const Case cases[] = {
-        {{10, 90}, 0}, {{90, 90}, 1}, {{10, 10}, 2}, {{90, 10}, 3},
-        {{50, 50}, 1},  // on both middle lines: high x, high y
+        {{10, 90}, 0}, {{90, 90}, 1}, {{10, 10}, 2},
+        {{90, 10}, 3}, {{50, 50}, 1},  // on both middle lines: high x, high y
         {{50, 10}, 3}, {{10, 50}, 0},
     };
     for (const Case& c : cases)
@@ -127,8 +127,8 @@ TEST(QuadTreeTest, GatheringFindsEveryLeafNodeTheSquareMeetsInOrder)
         float range;
     };
     const Query queries[] = {
-        {{5, 5}, 3},       {{16, 16}, 16},  {{128, 128}, 0}, {{64, 64}, 0},   {{200, 40}, 30},
-        {{-50, -50}, 10},  {{300, 300}, 20}, {{-10, 128}, 10}, {{128, 128}, 500}, {{250, 250}, 5},
+        {{5, 5}, 3},      {{16, 16}, 16},   {{128, 128}, 0},  {{64, 64}, 0},     {{200, 40}, 30},
+        {{-50, -50}, 10}, {{300, 300}, 20}, {{-10, 128}, 10}, {{128, 128}, 500}, {{250, 250}, 5},
     };
     for (const Query& q : queries) {
         Array<int> expected;

@@ -34,8 +34,8 @@ protected:
     // without a radius (0 is straight along +y); none when there is no path.
     static std::vector<int> pathSteps(int fromX, int fromY, int toX, int toY)
     {
-        PathTestEntity mover {float(fromX), float(fromY)};
-        PathFinder::Path path {};
+        PathTestEntity mover{float(fromX), float(fromY)};
+        PathFinder::Path path{};
         Position best;
         Position to(0, Vector2(float(toX), float(toY)));
         std::vector<int> steps;

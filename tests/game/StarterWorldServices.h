@@ -28,13 +28,13 @@
 #include "render/GraphicsSystem.h"
 #include "render/model/ModelProcessors.h"
 #include "rules/GameRules.h"
+#include "tests/TestPaths.h"
 #include "tests/foundation/AssetFileSystem.h"
 #include "tests/foundation/StarterAssets.h"
 #include "world/PathFinder.h"
 #include "world/ShaderKeywords.h"
-#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
-#include "tests/TestPaths.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace quellmoor_test {
 
@@ -91,8 +91,8 @@ inline std::vector<std::string> startStarterWorldServices(const StarterWorldSetu
     loadStarterModelsInOrder();
     std::vector<std::string> unread = loadStarterDatabase();
     if (!setup.extraText.empty())
-        Database::instance()->loadSubDatabaseText(setup.extraName.c_str(), setup.extraIndex, -1,
-                                                  setup.extraText.data(), int(setup.extraText.size()));
+        Database::instance()->loadSubDatabaseText(setup.extraName.c_str(), setup.extraIndex, -1, setup.extraText.data(),
+                                                  int(setup.extraText.size()));
     ClassInfoRegistry::create();
     EventSystem::create();
     EventSystem::instance()->init();

@@ -55,7 +55,10 @@ protected:
             if (!inventory().getItem(group, s))
                 inventory().setItem(group, s, makeRaw("Ring"));
     }
-    static std::string where(const ItemBase* item) { return std::to_string(item->group) + ":" + std::to_string(item->slot); }
+    static std::string where(const ItemBase* item)
+    {
+        return std::to_string(item->group) + ":" + std::to_string(item->slot);
+    }
 
     std::unique_ptr<TestOwner> owner;
 };

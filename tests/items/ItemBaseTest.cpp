@@ -53,8 +53,8 @@ TEST_F(ItemBaseTest, RarityComesFromFlagsSetsAndFixedModifiers)
         const char* entry;
         ItemRarity rarity;
     } cases[] = {
-        {"Sword", ItemRarity::Normal},    {"Relic", ItemRarity::Legendary}, {"WardenHelm", ItemRarity::Set},
-        {"Charm", ItemRarity::Uncommon},  {"Fang", ItemRarity::Unique},     {"Idol", ItemRarity::Artifact},
+        {"Sword", ItemRarity::Normal},   {"Relic", ItemRarity::Legendary}, {"WardenHelm", ItemRarity::Set},
+        {"Charm", ItemRarity::Uncommon}, {"Fang", ItemRarity::Unique},     {"Idol", ItemRarity::Artifact},
     };
     for (const auto& c : cases)
         EXPECT_EQ(make(c.entry)->rarity, c.rarity) << c.entry;
@@ -100,8 +100,8 @@ TEST_F(ItemBaseTest, SpreadsPlaceValuesByQuality)
         int value;
         float quality;
         int result;
-    } ints[] = {{10, 0.0f, 8}, {10, 0.5f, 10}, {10, 0.99f, 12}, {1, 0.0f, 1},    {-1, 0.0f, -2},
-                {-1, 0.99f, -1}, {-10, 0.0f, -12}, {0, 0.7f, 0},  {2, 0.5f, 2}};
+    } ints[] = {{10, 0.0f, 8},   {10, 0.5f, 10},   {10, 0.99f, 12}, {1, 0.0f, 1}, {-1, 0.0f, -2},
+                {-1, 0.99f, -1}, {-10, 0.0f, -12}, {0, 0.7f, 0},    {2, 0.5f, 2}};
     for (const auto& c : ints)
         EXPECT_EQ(ItemBase::spreadInt(c.value, c.quality), c.result) << c.value << " at " << c.quality;
 
@@ -236,8 +236,8 @@ TEST_F(ItemBaseTest, DisplayNamesCarryAffixesColoursAndMarks)
         << common->getDisplayName(true);
     auto plain = make("Potion");
     plain->qualityName = "QualityGood";
-    EXPECT_EQ(plain->getDisplayName(true), ColorSystem::getColorCode(ColorType::White) +
-                                                "$$QualityGood$$ PotionName" + pop);
+    EXPECT_EQ(plain->getDisplayName(true),
+              ColorSystem::getColorCode(ColorType::White) + "$$QualityGood$$ PotionName" + pop);
     auto cursed = make("Sword", {"Sharp", "OfBears", "Blighted"});
     // Three affixes: no affix names, but the curse is marked.
     EXPECT_TRUE(endsWith(cursed->getDisplayName(true), "SwordName" + pop + " $$ItemCursed$$"))

@@ -18,12 +18,30 @@ namespace {
 using quellmoor_test::ItemFixture;
 using quellmoor_test::TestItem;
 
-void put(std::ostream& out, int value) { out << value; }
-void put(std::ostream& out, float value) { out << value; }
-void put(std::ostream& out, bool value) { out << value; }
-void put(std::ostream& out, const String& value) { out << '"' << value.c_str() << '"'; }
-void put(std::ostream& out, const Color& value) { out << value.r << ',' << value.g << ',' << value.b; }
-void put(std::ostream& out, const DatabaseEntry* value) { out << (value ? value->getName().c_str() : "-"); }
+void put(std::ostream& out, int value)
+{
+    out << value;
+}
+void put(std::ostream& out, float value)
+{
+    out << value;
+}
+void put(std::ostream& out, bool value)
+{
+    out << value;
+}
+void put(std::ostream& out, const String& value)
+{
+    out << '"' << value.c_str() << '"';
+}
+void put(std::ostream& out, const Color& value)
+{
+    out << value.r << ',' << value.g << ',' << value.b;
+}
+void put(std::ostream& out, const DatabaseEntry* value)
+{
+    out << (value ? value->getName().c_str() : "-");
+}
 void put(std::ostream& out, const StatusEffectBase* value)
 {
     put(out, value ? value->getEntry() : nullptr);
@@ -69,8 +87,8 @@ std::string describe(const ItemBase& item)
     out << "type=" << int(item.itemType) << " requirement=" << int(item.itemRequirement)
         << " rarity=" << int(item.rarity) << " timer=" << int(item.itemTimer) << '\n';
     out << "gains=" << item.minHealthGain << ',' << item.maxHealthGain << ',' << item.minPowerGain << ','
-        << item.maxPowerGain << " levelRequirement=" << item.levelRequirement
-        << " maxDurability=" << item.maxDurability << '\n';
+        << item.maxPowerGain << " levelRequirement=" << item.levelRequirement << " maxDurability=" << item.maxDurability
+        << '\n';
     out << "attributes=";
     put(out, item.attributeRequirements);
     out << " magic=";
@@ -78,8 +96,8 @@ std::string describe(const ItemBase& item)
     out << " sounds=";
     put(out, item.attackSounds);
     out << '\n';
-    out << "chances=" << item.damageChanceOnHit << ',' << item.damageChanceOnHardMiss << ','
-        << item.damageChanceWhenHit << ',' << item.damageChanceWhenSpecialHit << '\n';
+    out << "chances=" << item.damageChanceOnHit << ',' << item.damageChanceOnHardMiss << ',' << item.damageChanceWhenHit
+        << ',' << item.damageChanceWhenSpecialHit << '\n';
     out << "color=";
     put(out, item.color);
     out << " effect=" << item.statusEffectName.c_str() << ' ';
@@ -142,9 +160,9 @@ TEST_F(ItemDefinitionReadTest, AKeptReadingGivesWhatAStraightReadGives)
 {
     // Weapons and armour at several levels, levelled gains, flags, sets,
     // fixed modifiers and status effects, each on a new item.
-    for (const char* name : {"Sword", "Greatsword", "Shield", "Plate", "Helm", "Ring", "Bag", "Potion", "Scroll",
-                             "Dagger", "Idol", "Heirloom", "Coins", "Charm", "OddLevel", "Relic", "Fang", "Tonic",
-                             "WardenHelm"})
+    for (const char* name :
+         {"Sword", "Greatsword", "Shield", "Plate", "Helm", "Ring", "Bag", "Potion", "Scroll", "Dagger", "Idol",
+          "Heirloom", "Coins", "Charm", "OddLevel", "Relic", "Fang", "Tonic", "WardenHelm"})
         expectSameReads({name});
 }
 

@@ -109,7 +109,7 @@ TEST_F(ItemDescriptionTest, IdentifiedWeaponListsItsLinesInOrder)
 {
     auto sword = make("Sword", {"Sharp", "OfFlame"});
     sword->identified = true;
-    sword->group = int(InventoryGroupIndex::Bag1);  // equipped straight from a bag
+    sword->group = int(InventoryGroupIndex::Bag1);         // equipped straight from a bag
     owner.stats.setStat(int(CharacterStat::Strength), 1);  // short of the need: the line turns red
     ItemDescriptionFlags flags;
     flags.atVendor = flags.showHints = true;
@@ -118,8 +118,8 @@ TEST_F(ItemDescriptionTest, IdentifiedWeaponListsItsLinesInOrder)
     expectInOrder(text, {font + sword->getDisplayName(true).c_str(), "\n$$Durability$$ ",
                          "\n" + key("XtoYDamage", "%d %d", low, high), "     $$Speed$$ ",
                          " $$DamagePerSecond$$^c145^f002", "\n+" + key("XtoYDamageType", "%d %d $$%s$$", 3, 6, "Fire"),
-                         "\n" + key("OnHitProcText", "$$%s$$ %.1f %d", "Burn", 50.0, 3), red + "\n$$Requires$$ ", "$$Strength$$" + pop,
-                         "\n$$RequiresWeaponSkillSword$$", cyan + "\n\n$$RightClickToEquip$$",
+                         "\n" + key("OnHitProcText", "$$%s$$ %.1f %d", "Burn", 50.0, 3), red + "\n$$Requires$$ ",
+                         "$$Strength$$" + pop, "\n$$RequiresWeaponSkillSword$$", cyan + "\n\n$$RightClickToEquip$$",
                          "\n\n$$PressKeyOrDropOntoVendorToSell$$" + pop, "\n$$SellValue$$: ", "\n$$RetailValue$$: "});
     EXPECT_EQ(text.find("$$Rarity$$"), std::string::npos) << "rarities are shown only when the rules ask";
 }
@@ -131,14 +131,17 @@ TEST_F(ItemDescriptionTest, ItemKindsShowTheirOwnLines)
         int group;
         std::initializer_list<std::string> lines;
     } cases[] = {
-        {"Potion", int(InventoryGroupIndex::Main),
-         {"\n" + key("RegainXtoYHealth", "%d %d", 10, 20), "\n$$MaxStack$$: 10", "\n$$ReuseTime$$: ", "\n\n$$RightClickToUse$$"}},
+        {"Potion",
+         int(InventoryGroupIndex::Main),
+         {"\n" + key("RegainXtoYHealth", "%d %d", 10, 20), "\n$$MaxStack$$: 10",
+          "\n$$ReuseTime$$: ", "\n\n$$RightClickToUse$$"}},
         {"Greatsword", int(InventoryGroupIndex::Main), {"\n$$Twohanded$$", "\n$$RequiresWeaponSkillTwoHandedSword$$"}},
         {"Shield", int(InventoryGroupIndex::Main), {"^f001^c061\n5 $$armor$$^c145^f002", "\n$$RequiresSkillShield$$"}},
         {"Bag", int(InventoryGroupIndex::Main), {"\n\n$$RightClickToOpen$$"}},
         {"Potion", int(InventoryGroupIndex::Loot), {"\n\n$$RightClickToLoot$$"}},
         {"Tonic", int(InventoryGroupIndex::Main), {"\n" + key("RegainXtoYHealth", "%d %d", 10, 20), "$$Duration$$"}},
-        {"WardenHelm", int(InventoryGroupIndex::Main),
+        {"WardenHelm",
+         int(InventoryGroupIndex::Main),
          {cyan + "\n\n $$Set$$", "^c032WardenHelmName" + pop + "\n", "\n" + key("WithXItems", "%d", 2) + ":\n",
           "\n" + key("WithAllXItems", "%d", 3) + ":\n"}},
     };

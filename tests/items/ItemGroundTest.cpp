@@ -28,19 +28,19 @@ protected:
 TEST_F(ItemGroundTest, DropsExpireAfterTheirTimeUnlessAskedNotTo)
 {
     const int before = game->getEntityTable().count();
-    ItemGround* expiring = ItemGround::create(Position(1, Vector2(10.0f, 10.0f)), make("Pebble"), false, false,
-                                              true, false);
-    ItemGround* lasting = ItemGround::create(Position(1, Vector2(12.0f, 10.0f)), make("Pebble"), true, false,
-                                             true, false);
-    ItemGround* timeless = ItemGround::create(Position(1, Vector2(14.0f, 10.0f)), make("Keepsake"), false, true,
-                                              false, false);
+    ItemGround* expiring = ItemGround::create(Position(1, Vector2(10.0f, 10.0f)), make("Pebble"), false, false, true,
+                                              false);
+    ItemGround* lasting = ItemGround::create(Position(1, Vector2(12.0f, 10.0f)), make("Pebble"), true, false, true,
+                                             false);
+    ItemGround* timeless = ItemGround::create(Position(1, Vector2(14.0f, 10.0f)), make("Keepsake"), false, true, false,
+                                              false);
     ASSERT_NE(expiring, nullptr);
     ASSERT_NE(lasting, nullptr);
     ASSERT_NE(timeless, nullptr);
     EXPECT_EQ(game->getEntityTable().count(), before + 3);
     EXPECT_FLOAT_EQ(expiring->getLife(), 5.0f);
     EXPECT_FALSE(expiring->canPurge());
-    tick(120, 0.05f);  // six seconds
+    tick(120, 0.05f);                                       // six seconds
     EXPECT_EQ(game->getEntityTable().count(), before + 2);  // the expired one is gone with its item
     EXPECT_EQ(ItemGround::create(Position(-1, Vector2(1.0f, 1.0f)), nullptr, false, false, false, false), nullptr);
 }

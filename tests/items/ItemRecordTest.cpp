@@ -206,8 +206,8 @@ TEST_F(ItemRecordTest, OutsideNumbersAreBoundedAndClamped)
 {
     const int version = GameRules::saveFormatVersion;
     // More modifiers than any rarity carries: refused before anything is built.
-    PackedData many = fileRecord("Sword", {{"Sharp", 0.5f}, {"Keen", 0.5f}, {"OfBears", 0.5f}, {"OfFlame", 0.5f},
-                                           {"Wolfbane", 0.5f}}, 1, 0, 0);
+    PackedData many = fileRecord(
+        "Sword", {{"Sharp", 0.5f}, {"Keen", 0.5f}, {"OfBears", 0.5f}, {"OfFlame", 0.5f}, {"Wolfbane", 0.5f}}, 1, 0, 0);
     TestItem refused;
     EXPECT_FALSE(refused.read(many, true, version));
     EXPECT_TRUE(many.hasReadError());

@@ -51,10 +51,10 @@ TEST_F(ItemRequirementsTest, GameModesRefuseMostEquipment)
         bool primaDonna;
         bool allowed;
     } cases[] = {
-        {"Sword", nullptr, true, false, false},     {"Ring", "Blighted", true, false, true},
-        {"Potion", nullptr, true, false, true},     {"Bag", nullptr, true, false, true},
-        {"Sword", nullptr, false, true, false},     {"WardenHelm", nullptr, false, true, true},
-        {"Relic", nullptr, false, true, true},      {"Bag", nullptr, false, true, true},
+        {"Sword", nullptr, true, false, false}, {"Ring", "Blighted", true, false, true},
+        {"Potion", nullptr, true, false, true}, {"Bag", nullptr, true, false, true},
+        {"Sword", nullptr, false, true, false}, {"WardenHelm", nullptr, false, true, true},
+        {"Relic", nullptr, false, true, true},  {"Bag", nullptr, false, true, true},
         {"Sword", nullptr, false, false, true},
     };
     for (const auto& c : cases) {

@@ -12,10 +12,10 @@
 #include "foundation/PackedData.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "skills/StatusEffectDefinition.h"
+#include "tests/TestPaths.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/foundation/StarterAssets.h"
 #include "tests/items/ItemTestSupport.h"
-#include "tests/TestPaths.h"
 
 namespace {
 
@@ -164,8 +164,8 @@ TEST_F(ItemStarterContentTest, EveryShownKeyHasAnEnglishLine)
             EXPECT_TRUE(keys.count((*it)[1].str())) << (*it)[1].str() << " in " << file;
     }
     // And the keys the code writes into money texts, names and tooltips.
-    for (const char* key : {"GP", "SP", "CP", "GoldPiece", "SilverPiece", "CopperPiece", "SilverPieces",
-                            "CopperPieces", "ItemCursed", "ItemEgo", "BasicTypeSword", "BasicTypeCape"})
+    for (const char* key : {"GP", "SP", "CP", "GoldPiece", "SilverPiece", "CopperPiece", "SilverPieces", "CopperPieces",
+                            "ItemCursed", "ItemEgo", "BasicTypeSword", "BasicTypeCape"})
         EXPECT_TRUE(keys.count(key)) << key;
 }
 

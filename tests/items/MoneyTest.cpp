@@ -5,14 +5,17 @@
 
 namespace {
 
-String c(ColorType color) { return ColorSystem::getColorCode(color); }
+String c(ColorType color)
+{
+    return ColorSystem::getColorCode(color);
+}
 
 TEST(MoneyTest, AmountsSplitIntoCoins)
 {
     const struct {
         int32_t amount, gold, silver, copper;
-    } cases[] = {{0, 0, 0, 0}, {-250, 0, 0, 0}, {99, 0, 0, 99}, {10203, 1, 2, 3}, {10000, 1, 0, 0},
-                 {INT32_MAX, 214748, 36, 47}};
+    } cases[] = {{0, 0, 0, 0},     {-250, 0, 0, 0},  {99, 0, 0, 99},
+                 {10203, 1, 2, 3}, {10000, 1, 0, 0}, {INT32_MAX, 214748, 36, 47}};
     for (const auto& k : cases) {
         int32_t gold = -1, silver = -1, copper = -1;
         splitMoney(k.amount, gold, silver, copper);
@@ -44,8 +47,8 @@ TEST(MoneyTest, PriceTextsShowEachCoinKindInItsColour)
     // Without a language there is no plural ending.
     EXPECT_EQ(formatMoneyLong(1), copper + "1 $$CopperPiece$$" + pop);
     EXPECT_EQ(formatMoneyLong(20100), gold + "2 $$GoldPiece$$\n" + silver + "1 $$SilverPiece$$\n" + pop);
-    EXPECT_EQ(formatCoinExchange(), copper + "100 $$CopperPieces$$" + pop + " = " + silver + "1 $$SilverPiece$$" +
-                                        pop + "\n" + silver + "100 $$SilverPieces$$" + pop + " = " + gold +
+    EXPECT_EQ(formatCoinExchange(), copper + "100 $$CopperPieces$$" + pop + " = " + silver + "1 $$SilverPiece$$" + pop +
+                                        "\n" + silver + "100 $$SilverPieces$$" + pop + " = " + gold +
                                         "1 $$GoldPiece$$" + pop + "\n");
 }
 

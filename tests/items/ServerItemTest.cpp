@@ -16,7 +16,10 @@ namespace {
 
 class ServerItemTest : public ServerEffectFixture {
 protected:
-    std::string extraKeys() const override { return "    UseDurability 1\n    InitDurabilityMin 1\n    InitDurabilityMax 1\n"; }
+    std::string extraKeys() const override
+    {
+        return "    UseDurability 1\n    InitDurabilityMin 1\n    InitDurabilityMax 1\n";
+    }
     std::string entries() const override
     {
         return "ItemRoot { Type Item  BaseOnly 1  ItemType Other  ItemRequirement None  ItemTimer None  MaxStack 1\n"

@@ -197,8 +197,8 @@ TEST_F(FragmentBufferTest, PiecesThatLieAboutThemselvesAreRefused)
         {"negative offset", piece(1, -1300, 1300, 1300)},
         {"total past the longest message", piece(1, 32767, 1300, 1300)},
         {"empty first piece", piece(1, 0, 0, 0)},
-        {"header cut short", std::vector<uint8_t> {16, 1, 0, 0}},
-        {"type alone", std::vector<uint8_t> {16}},
+        {"header cut short", std::vector<uint8_t>{16, 1, 0, 0}},
+        {"type alone", std::vector<uint8_t>{16}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,8 +244,8 @@ TEST_F(FragmentBufferTest, OnlyRemoteMessagesOfScrambledTypesAreScrambled)
     NetworkSystem::markLoopback(queued);
     for (int type = 0; type < 40; ++type) {
         SCOPED_TRACE(type);
-        const bool never = type == 0 || type == 2 || type == 4 || type == 5 || type == 16 || type == 17 ||
-                           type == 18 || type == 19;
+        const bool never = type == 0 || type == 2 || type == 4 || type == 5 || type == 16 || type == 17 || type == 18 ||
+                           type == 19;
         EXPECT_EQ(network->isScrambledType(type, remote), !never);
         EXPECT_FALSE(network->isScrambledType(type, queued));
     }

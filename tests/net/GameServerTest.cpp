@@ -54,8 +54,8 @@ TEST(GameServerAcceptance, MessagesAreTakenByConnectionState)
         ClientState state;
         std::vector<T> taken;
     };
-    const std::vector<T> always = {T::InfoQuery, T::Disconnect, T::KeepAlive, T::ClientCommands, T::Fragment,
-                                   T::ConnectRelay, T::Relogin};
+    const std::vector<T> always = {T::InfoQuery, T::Disconnect,   T::KeepAlive, T::ClientCommands,
+                                   T::Fragment,  T::ConnectRelay, T::Relogin};
     const std::vector<Row> rows = {
         {ClientState::Connected, {T::WorldRequest, T::Connect}},
         {ClientState::WorldSent, {T::WorldRequest, T::Join, T::LeaveGame}},
@@ -134,13 +134,13 @@ TEST_F(GameServerClientData, DataRateTable)
         bool local;
         float timer;
     } cases[] = {
-        {6000, 10000, 4, 172, false, 0.1f},        // the first packets go at 2000 B/s
-        {6000, 10000, 5, 172, false, 0.05f},       // 200/6000 s is raised to the least interval
-        {6000, 10000, 5, 572, false, 0.1f},        // 600/6000 s
-        {500, 10000, 9, 972, false, 1.0f},         // a rate below 1000 is served at 1000
-        {200000, 10000, 9, 1972, false, 0.2f},     // the server's maximum caps it
-        {200000, 200000, 9, 99972, false, 1.0f},   // and 100000 caps everything
-        {6000, 10000, 9, 5972, true, 0.05f},       // a local client always waits the least interval
+        {6000, 10000, 4, 172, false, 0.1f},       // the first packets go at 2000 B/s
+        {6000, 10000, 5, 172, false, 0.05f},      // 200/6000 s is raised to the least interval
+        {6000, 10000, 5, 572, false, 0.1f},       // 600/6000 s
+        {500, 10000, 9, 972, false, 1.0f},        // a rate below 1000 is served at 1000
+        {200000, 10000, 9, 1972, false, 0.2f},    // the server's maximum caps it
+        {200000, 200000, 9, 99972, false, 1.0f},  // and 100000 caps everything
+        {6000, 10000, 9, 5972, true, 0.05f},      // a local client always waits the least interval
     };
     for (const auto& c : cases) {
         ClientData client;
@@ -341,8 +341,9 @@ protected:
             clients.push_back(std::make_unique<ScriptedClient>(ScriptedClient::loopbackAddress(0),
                                                                ScriptedClient::loopbackAddress(serverPort)));
         else
-            clients.push_back(std::make_unique<ScriptedClient>(
-                ScriptedClient::localQueueAddress(26510 + clients.size()), ScriptedClient::localQueueAddress(serverPort)));
+            clients.push_back(
+                std::make_unique<ScriptedClient>(ScriptedClient::localQueueAddress(26510 + clients.size()),
+                                                 ScriptedClient::localQueueAddress(serverPort)));
         return *clients.back();
     }
 
@@ -473,8 +474,7 @@ protected:
             Actor* actor = Actor::create(type, 3, false);
             ASSERT_NE(actor, nullptr);
             const Position& at = players[0]->position;
-            const Position place(at.level,
-                                 Vector2(at.x + 4.0f + float(i % 4), at.y + firstRow + float(i / 4) * 2.0f));
+            const Position place(at.level, Vector2(at.x + 4.0f + float(i % 4), at.y + firstRow + float(i / 4) * 2.0f));
             if (!actor->placeInWorld(place, false)) {
                 delete actor;
                 continue;
@@ -617,7 +617,7 @@ TEST_F(GameServerTest, TickBudgetFromTheAccumulator)
         uint32_t budget;
         uint32_t left;
     } cases[] = {
-        {50, 0, 50},     // the accumulator must pass 50
+        {50, 0, 50},  // the accumulator must pass 50
         {1, 50, 1},
         {274, 250, 25},  // five ticks, the rest waits
         {400, 250, 25},  // a slow frame loses what is past five ticks
@@ -1198,9 +1198,12 @@ TEST_F(GameServerRecordTest, EveryChangedValueOfAStillEntityReachesTheClients)
         std::function<void(Entity&)> change;
     };
     const Case cases[] = {
-        {"place", [](Entity& e) { e.setPosition(Position(e.position.level, Vector2(e.position.x + 0.5f, e.position.y))); }},
+        {"place",
+         [](Entity& e) { e.setPosition(Position(e.position.level, Vector2(e.position.x + 0.5f, e.position.y))); }},
         {"grid place",
-         [](Entity& e) { e.setGridPosition(Position(e.position.level, Vector2(e.position.x + 1.0f, e.position.y + 1.0f))); }},
+         [](Entity& e) {
+             e.setGridPosition(Position(e.position.level, Vector2(e.position.x + 1.0f, e.position.y + 1.0f)));
+         }},
         {"facing", [](Entity& e) { e.setFacing((e.getFacing() + 1) % 8); }},
         {"light", [](Entity& e) { e.setLight(Color(0.2f, 0.4f, 0.6f), 3.0f); }},
         {"light offset", [](Entity& e) { e.lightOffset = Vector2(0.5f, -0.5f); }},
@@ -1375,7 +1378,10 @@ TEST_F(GameServerTest, AFloodOfLinesRunsOnceEachOverALossyLink)
     }
     int refused = 0;
     for (const CapturedLog::Line& line : log.lines)
-        refused += line.text.find(formatString("Client line of %d characters refused", GameServer::maxCommandLength + 1)) >= 0 ? 1 : 0;
+        refused += line.text.find(
+                       formatString("Client line of %d characters refused", GameServer::maxCommandLength + 1)) >= 0
+                       ? 1
+                       : 0;
     EXPECT_EQ(refused, 1);
 }
 

@@ -19,7 +19,10 @@
 namespace quellmoor_test {
 namespace {
 
-void setVar(const char* name, const String& value) { UserVarSystemBase::instance()->setString(name, value); }
+void setVar(const char* name, const String& value)
+{
+    UserVarSystemBase::instance()->setString(name, value);
+}
 
 class MasterServerClientTest : public LocalSessionTest {
 protected:
@@ -119,7 +122,8 @@ TEST_F(MasterServerClientTest, AHostListsItsGameAndAPlayerFindsItAndJoinsWithThe
     setVar("ServerSelectedIndex", "0");
     setVar("ClientPassword", "letmein");
     ASSERT_TRUE(client->joinSelectedServer());
-    ASSERT_TRUE(run(ms, [&] { return client->getConnectionState() == ConnectionState::Connected; }, 150));
+    ASSERT_TRUE(run(
+        ms, [&] { return client->getConnectionState() == ConnectionState::Connected; }, 150));
     EXPECT_EQ(server->getPlayerCount(), 1);
 
     // Ending the game takes it off the list.
@@ -162,7 +166,8 @@ TEST_F(MasterServerClientTest, ASearchByNameListsOnlyTheGameOfThatName)
 
     // A name nobody hosts empties the list and says so.
     setVar("SearchServerName", "Nowhere");
-    ASSERT_TRUE(run(ms, [&] { return master->canSearchServer(); }, 200));
+    ASSERT_TRUE(run(
+        ms, [&] { return master->canSearchServer(); }, 200));
     master->sendSearch(false);
     ASSERT_TRUE(run(ms, [&] { return master->hasNoServersFound(); }));
     EXPECT_TRUE(client->getServerList().empty());
@@ -229,10 +234,9 @@ TEST_F(MasterServerClientTest, NoZonesFileGivesTheDefaultZoneAndALoginWritesTheL
 
 TEST_F(MasterServerClientTest, ZoneNamesFromAPeerCannotAddLinesToTheZonesFile)
 {
-    master->parseZonesText(
-        "zoneListVersion 1\nzonesNum 1\nzone0Name \"Evil\"\nzone0ServerName \"127.0.0.1:4000\"\n"
-        // Lines no zone list has are not taken from the file.
-        "PlayerName \"Mallory\"\nautoexec \"quit\"\n");
+    master->parseZonesText("zoneListVersion 1\nzonesNum 1\nzone0Name \"Evil\"\nzone0ServerName \"127.0.0.1:4000\"\n"
+                           // Lines no zone list has are not taken from the file.
+                           "PlayerName \"Mallory\"\nautoexec \"quit\"\n");
     // A reply's names go through the cleaning before they are kept.
     EXPECT_EQ(MasterServerClient::cleanName("A\"\nzone9Name \"x"), String("Azone9Name x"));
     EXPECT_EQ(MasterServerClient::cleanName("^c3$$Key$$##Var##"), String("c3KeyVar"));

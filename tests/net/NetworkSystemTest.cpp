@@ -13,9 +13,9 @@
 
 #include "foundation/CommandSystem.h"
 #include "foundation/UserVarSystem.h"
-#include "tests/foundation/CapturedLog.h"
 #include "platform/linux/LinuxNetworkSystem.h"
 #include "platform/linux/LinuxPlatformSystem.h"
+#include "tests/foundation/CapturedLog.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ struct LoopbackPair {
         int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (listener < 0)
             return false;
-        sockaddr_in address {};
+        sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = 0;
@@ -116,7 +116,7 @@ TEST_F(NetworkSystemTest, ClosingAClosedSocketOnlyWaitsUnlessImmediate)
     NetworkSocket record;
 
     network.closeSocket(record, false);
-    EXPECT_EQ(platform->sleeps, std::vector<int> {100});
+    EXPECT_EQ(platform->sleeps, std::vector<int>{100});
     network.closeSocket(record, true);
     EXPECT_EQ(platform->sleeps.size(), 1u);
     EXPECT_EQ(calls.closes, 0);
@@ -144,7 +144,7 @@ TEST_F(NetworkSystemTest, ClosingAnOpenSocketEndsTheConnectionAndFreesTheDescrip
     EXPECT_EQ(errno, EBADF);
 
     // The peer sees the end of the stream.
-    pollfd waiting {pair.client, POLLIN, 0};
+    pollfd waiting{pair.client, POLLIN, 0};
     ASSERT_EQ(poll(&waiting, 1, 2000), 1);
     char byte = 0;
     EXPECT_EQ(recv(pair.client, &byte, 1, 0), 0);

@@ -193,12 +193,14 @@ TEST_F(NetworkTransportTest, PacketLossLinesAreFewPerPacketWhateverTheGap)
         {7, 7, {}},
         {8, 7, {}},
         {5, 9, {"Out of order packet - 5 (10.0.0.9)\n"}},
-        {6, 1, {"Lost packet - 2 (10.0.0.9)\n", "Lost packet - 3 (10.0.0.9)\n", "Lost packet - 4 (10.0.0.9)\n",
-                "Lost packet - 5 (10.0.0.9)\n"}},
-        {2147483647, -2147483647 - 1,
+        {6,
+         1,
+         {"Lost packet - 2 (10.0.0.9)\n", "Lost packet - 3 (10.0.0.9)\n", "Lost packet - 4 (10.0.0.9)\n",
+          "Lost packet - 5 (10.0.0.9)\n"}},
+        {2147483647,
+         -2147483647 - 1,
          {"Lost packet - -2147483647 (10.0.0.9)\n", "Lost packet - -2147483646 (10.0.0.9)\n",
-          "Lost packet - -2147483645 (10.0.0.9)\n",
-          "Lost packets - 4294967291 more up to 2147483646 (10.0.0.9)\n"}},
+          "Lost packet - -2147483645 (10.0.0.9)\n", "Lost packets - 4294967291 more up to 2147483646 (10.0.0.9)\n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.received << " after " << c.last);
@@ -219,8 +221,8 @@ TEST_F(NetworkTransportTest, AddressesConvertToTextAndStreams)
         bool numeric;
         const char* shown;
     } cases[] = {
-        {"127.0.0.1", true, "127.0.0.1"},   {"192.168.1.254", true, "192.168.1.254"},
-        {"0.0.0.0", false, "0.0.0.0"},      {"255.255.255.255", false, "255.255.255.255"},
+        {"127.0.0.1", true, "127.0.0.1"},        {"192.168.1.254", true, "192.168.1.254"},
+        {"0.0.0.0", false, "0.0.0.0"},           {"255.255.255.255", false, "255.255.255.255"},
         {"256.1.1.1", false, "255.255.255.255"}, {"1.2.3", false, "255.255.255.255"},
         {"1.2.3.4.5", false, "255.255.255.255"}, {"host.example", false, "255.255.255.255"},
         {"", false, "255.255.255.255"},

@@ -159,10 +159,12 @@ private:
 
 // ---------------------------------------------------------------- definitions
 
-
 namespace scripted_client_detail {
 
-inline NetworkSystem* network() { return NetworkSystem::instance(); }
+inline NetworkSystem* network()
+{
+    return NetworkSystem::instance();
+}
 
 inline PackedData startMessage(NetworkMessageType type)
 {
@@ -174,7 +176,8 @@ inline PackedData startMessage(NetworkMessageType type)
 
 }  // namespace scripted_client_detail
 
-inline ScriptedClient::ScriptedClient(const NetworkAddress& own, const NetworkAddress& serverAddress) : server(serverAddress)
+inline ScriptedClient::ScriptedClient(const NetworkAddress& own, const NetworkAddress& serverAddress)
+    : server(serverAddress)
 {
     socket.boundAddress = own;
     if (NetworkSystem* net = scripted_client_detail::network())
@@ -311,7 +314,10 @@ inline void ScriptedClient::infoQuery(int32_t query)
     send(stream);
 }
 
-inline void ScriptedClient::queueCommand(const String& line) { pending.push_back({line, packetNumber}); }
+inline void ScriptedClient::queueCommand(const String& line)
+{
+    pending.push_back({line, packetNumber});
+}
 
 inline void ScriptedClient::writeLines(PackedData& stream) const
 {

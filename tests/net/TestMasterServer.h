@@ -18,8 +18,8 @@ namespace quellmoor_test {
 class TestMasterServer {
 public:
     struct Listing {
-        NetworkAddress seen {};
-        NetworkAddress stated {};
+        NetworkAddress seen{};
+        NetworkAddress stated{};
         String name;
         int32_t clients = 0;
         int32_t maxClients = 0;
@@ -76,7 +76,10 @@ private:
         return message;
     }
 
-    void send(const NetworkAddress& to, PackedData& message) { NetworkSystem::instance()->sendPacket(socket, to, message); }
+    void send(const NetworkAddress& to, PackedData& message)
+    {
+        NetworkSystem::instance()->sendPacket(socket, to, message);
+    }
 
     void handle(PackedData& packet, const NetworkAddress& sender)
     {

@@ -51,8 +51,8 @@ public:
 
     Array<DisplayFormat> modes;
     Array<int> sampleCounts;
-    std::atomic<int> madeCurrent {0};
-    std::atomic<int> cleared {0};
+    std::atomic<int> madeCurrent{0};
+    std::atomic<int> cleared{0};
     int* releaseCounter = nullptr;
 };
 
@@ -86,7 +86,10 @@ protected:
         return list;
     }
 
-    static DisplayFormat mode(int bits, int width, int height, int rate) { return DisplayFormat {bits, width, height, rate}; }
+    static DisplayFormat mode(int bits, int width, int height, int rate)
+    {
+        return DisplayFormat{bits, width, height, rate};
+    }
 
     FakeGraphics* graphics = nullptr;
 };
@@ -99,14 +102,12 @@ TEST_F(GraphicsSystemTest, FrameWaitKeepsToMaxFps)
         uint32_t deltaMs;
         int wait;
     } frames[] = {
-        {"0", 30, 0},
-        {"-3", 30, 0},
-        {"50", 10, 10},   // 20 ms a frame, 10 of work
-        {"50", 25, 5},    // 25 ms with the 10 ms wait: 15 of work
-        {"50", 40, 0},    // 35 ms of work: no time left
-        {"60", 10, 6},    // 16.67 ms a frame, whole milliseconds
-        {"10", 36, 70},   // 30 ms of work
-        {"10", 20, 100},  // shorter than the last wait: no more than one frame's time
+        {"0", 30, 0},    {"-3", 30, 0}, {"50", 10, 10},  // 20 ms a frame, 10 of work
+        {"50", 25, 5},                                   // 25 ms with the 10 ms wait: 15 of work
+        {"50", 40, 0},                                   // 35 ms of work: no time left
+        {"60", 10, 6},                                   // 16.67 ms a frame, whole milliseconds
+        {"10", 36, 70},                                  // 30 ms of work
+        {"10", 20, 100},                                 // shorter than the last wait: no more than one frame's time
         {"0", 5, 0},
     };
     for (const auto& frame : frames) {
@@ -173,8 +174,8 @@ TEST_F(GraphicsSystemTest, DisplayModeListShowsEachUsableSizeOnce)
 TEST_F(GraphicsSystemTest, ScreenFrequenciesOfTheSelectedSize)
 {
     graphics->modes = {
-        mode(32, 1024, 768, 60), mode(24, 1024, 768, 60), mode(32, 1024, 768, 0), mode(16, 1024, 768, 85),
-        mode(32, 1024, 768, 75), mode(32, 800, 600, 56),
+        mode(32, 1024, 768, 60), mode(24, 1024, 768, 60), mode(32, 1024, 768, 0),
+        mode(16, 1024, 768, 85), mode(32, 1024, 768, 75), mode(32, 800, 600, 56),
     };
     graphics->listDisplayModes();
 
@@ -233,11 +234,9 @@ TEST_F(GraphicsSystemTest, DisplaySizeFromModeOrSettings)
         const char* height;
         int expectedWidth, expectedHeight;
     } cases[] = {
-        {"6", "1100", "700", 1100, 700},  // outside the list: the settings
-        {"0", "1100", "700", 1100, 700},
-        {"-1", "0", "600", 800, 600},     // a damaged size gives the default
-        {"-1", "-640", "480", 800, 600},
-        {"-1", "99999", "480", 800, 600},
+        {"6", "1100", "700", 1100, 700},                                // outside the list: the settings
+        {"0", "1100", "700", 1100, 700}, {"-1", "0", "600", 800, 600},  // a damaged size gives the default
+        {"-1", "-640", "480", 800, 600}, {"-1", "99999", "480", 800, 600},
     };
     for (const auto& c : cases) {
         setVar("r_mode", c.mode);
@@ -255,13 +254,13 @@ TEST_F(GraphicsSystemTest, ContextLockCountsHoldsAndExcludesOtherThreads)
     graphics->acquireContext(false);
     graphics->acquireContext(false);  // nested: already current
     EXPECT_EQ(graphics->madeCurrent, 1);
-    graphics->acquireContext(true);   // forced: made current again
+    graphics->acquireContext(true);  // forced: made current again
     EXPECT_EQ(graphics->madeCurrent, 2);
     EXPECT_TRUE(graphics->ownsContext());
     EXPECT_EQ(graphics->getContextHolds(), 3);
 
-    std::atomic<bool> otherHolds {false};
-    std::atomic<bool> otherOwned {false};
+    std::atomic<bool> otherHolds{false};
+    std::atomic<bool> otherOwned{false};
     std::thread other([&] {
         EXPECT_FALSE(graphics->ownsContext());
         graphics->acquireContext(false);
@@ -324,8 +323,8 @@ TEST(SdlGraphicsSystem, GammaExponentKeepsGammaWithinItsRange)
     const struct {
         float gamma, exponent;
     } cases[] = {
-        {1.0f, 1.0f}, {2.0f, 0.5f}, {0.5f, 2.0f}, {0.25f, 2.0f}, {0.0f, 2.0f}, {-1.0f, 2.0f},
-        {3.0f, 1.0f / 3.0f}, {4.0f, 1.0f / 3.0f}, {INFINITY, 1.0f / 3.0f}, {NAN, 2.0f},
+        {1.0f, 1.0f},  {2.0f, 0.5f},        {0.5f, 2.0f},        {0.25f, 2.0f},           {0.0f, 2.0f},
+        {-1.0f, 2.0f}, {3.0f, 1.0f / 3.0f}, {4.0f, 1.0f / 3.0f}, {INFINITY, 1.0f / 3.0f}, {NAN, 2.0f},
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(SdlGraphicsSystem::gammaExponent(c.gamma), c.exponent) << c.gamma;
@@ -531,8 +530,7 @@ TEST_F(SdlWindowTest, OpensACompatibilityContextWithTheAskedBuffers)
     EXPECT_FALSE(graphics->isMultisampleActive());
 
     // The fixed-function pipeline is there.
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    while (glGetError() != GL_NO_ERROR) {}
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glBegin(GL_TRIANGLES);

@@ -20,8 +20,8 @@
 #include "platform/TimerSystem.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/SdlInputSystem.h"
-#include "tests/foundation/CapturedLog.h"
 #include "tests/TestPaths.h"
+#include "tests/foundation/CapturedLog.h"
 
 namespace {
 
@@ -65,10 +65,22 @@ void keyPressCommand(const Array<String>& args)
     if (VirtualKeySystem* keys = VirtualKeySystem::instance())
         keys->executeKeyCommand(args[0].toInt(), args[1].toInt() != 0, args[2].toInt() != 0);
 }
-void buttonPressCommand(const Array<String>& args) { record("buttonPress", args); }
-void scrollUpCommand(const Array<String>& args) { record("mouseScrollUp", args); }
-void scrollDownCommand(const Array<String>& args) { record("mouseScrollDown", args); }
-void boundCommand(const Array<String>&) { ++boundRuns; }
+void buttonPressCommand(const Array<String>& args)
+{
+    record("buttonPress", args);
+}
+void scrollUpCommand(const Array<String>& args)
+{
+    record("mouseScrollUp", args);
+}
+void scrollDownCommand(const Array<String>& args)
+{
+    record("mouseScrollDown", args);
+}
+void boundCommand(const Array<String>&)
+{
+    ++boundRuns;
+}
 
 std::vector<std::string> texts()
 {
@@ -128,15 +140,14 @@ protected:
         const char* made = mkdtemp(pattern);
         ASSERT_NE(made, nullptr);
         root = made;
-        writeFile("Loc/English/layoutMac.loc",
-                  "TranslationFile en.trn\nKeyboardMappingFile US keyboardUS.map\n"
-                  "KeyboardMappingFile Swapped swapped.map\n");
+        writeFile("Loc/English/layoutMac.loc", "TranslationFile en.trn\nKeyboardMappingFile US keyboardUS.map\n"
+                                               "KeyboardMappingFile Swapped swapped.map\n");
         writeFile("Loc/English/swapped.map", "16 30\n30 16\n");
 
         FileSystem::install(new LinuxFileSystem(), "Assets");
         FileSystem* files = FileSystem::instance();
-        for (int kind : {DirUserWritableAssets, DirSharedWritableAssets, DirFurtherAssets, DirReadOnlyUser,
-                         DirWritableUser})
+        for (int kind :
+             {DirUserWritableAssets, DirSharedWritableAssets, DirFurtherAssets, DirReadOnlyUser, DirWritableUser})
             files->setDirectory(kind, String());
         files->setDirectory(DirExpansionAssets, root);
         files->setDirectory(DirAssets, std::string(quellmoor_test::sourceDir()) + "/Assets");
@@ -211,16 +222,26 @@ TEST_F(InputSystemTest, KeysBecomePressAndReleaseLinesInScanCodeNumbers)
         int code;
         const char* name;
     } cases[] = {
-        {SDL_SCANCODE_GRAVE, 41, "Grave"},    {SDL_SCANCODE_BACKSPACE, 14, "Backspace"},
-        {SDL_SCANCODE_RETURN, 28, "Enter"},   {SDL_SCANCODE_TAB, 15, "Tab"},
-        {SDL_SCANCODE_ESCAPE, 1, "Escape"},   {SDL_SCANCODE_H, 35, "H"},
-        {SDL_SCANCODE_M, 50, "M"},            {SDL_SCANCODE_LSHIFT, 42, "LeftShift"},
-        {SDL_SCANCODE_RSHIFT, 54, "RightShift"}, {SDL_SCANCODE_LALT, 56, "LeftAlt"},
-        {SDL_SCANCODE_LCTRL, 29, "LeftCtrl"}, {SDL_SCANCODE_RCTRL, 157, "RightCtrl"},
-        {SDL_SCANCODE_RALT, 184, "RightAlt"}, {SDL_SCANCODE_KP_ENTER, 156, "NumpadEnter"},
-        {SDL_SCANCODE_UP, 200, "Up"},         {SDL_SCANCODE_PAGEDOWN, 209, "PageDown"},
-        {SDL_SCANCODE_HOME, 199, "Home"},     {SDL_SCANCODE_DELETE, 211, "Delete"},
-        {SDL_SCANCODE_F12, 88, "F12"},        {SDL_SCANCODE_KP_DIVIDE, 181, "NumpadSlash"},
+        {SDL_SCANCODE_GRAVE, 41, "Grave"},
+        {SDL_SCANCODE_BACKSPACE, 14, "Backspace"},
+        {SDL_SCANCODE_RETURN, 28, "Enter"},
+        {SDL_SCANCODE_TAB, 15, "Tab"},
+        {SDL_SCANCODE_ESCAPE, 1, "Escape"},
+        {SDL_SCANCODE_H, 35, "H"},
+        {SDL_SCANCODE_M, 50, "M"},
+        {SDL_SCANCODE_LSHIFT, 42, "LeftShift"},
+        {SDL_SCANCODE_RSHIFT, 54, "RightShift"},
+        {SDL_SCANCODE_LALT, 56, "LeftAlt"},
+        {SDL_SCANCODE_LCTRL, 29, "LeftCtrl"},
+        {SDL_SCANCODE_RCTRL, 157, "RightCtrl"},
+        {SDL_SCANCODE_RALT, 184, "RightAlt"},
+        {SDL_SCANCODE_KP_ENTER, 156, "NumpadEnter"},
+        {SDL_SCANCODE_UP, 200, "Up"},
+        {SDL_SCANCODE_PAGEDOWN, 209, "PageDown"},
+        {SDL_SCANCODE_HOME, 199, "Home"},
+        {SDL_SCANCODE_DELETE, 211, "Delete"},
+        {SDL_SCANCODE_F12, 88, "F12"},
+        {SDL_SCANCODE_KP_DIVIDE, 181, "NumpadSlash"},
     };
     for (const auto& c : cases) {
         lines.clear();
@@ -485,7 +506,7 @@ TEST_F(InputSystemTest, PointerMapsOntoTheVirtualScreen)
     // A click outside the screen still gives its line, but is left to the window too.
     EXPECT_FALSE(send(buttonEvent(true, SDL_BUTTON_LEFT, 1300, 100)));
     const std::vector<std::string> expected = {
-        "buttonPress 0 1 320 240", "buttonPress 0 0 321 241", "buttonPress 1 1 0 0", "buttonPress 2 1 0 0",
+        "buttonPress 0 1 320 240", "buttonPress 0 0 321 241", "buttonPress 1 1 0 0",    "buttonPress 2 1 0 0",
         "buttonPress 3 1 0 0",     "buttonPress 4 1 0 0",     "buttonPress 0 1 650 50",
     };
     EXPECT_EQ(texts(), expected);
@@ -518,8 +539,8 @@ TEST_F(InputSystemTest, WheelTurns)
     EXPECT_TRUE(send(wheelEvent(2, true)));
     EXPECT_FALSE(send(wheelEvent(0, false)));
     input->scrollEvent(0);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"mouseScrollUp", "mouseScrollDown", "mouseScrollDown",
-                                                  "mouseScrollDown"}));
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"mouseScrollUp", "mouseScrollDown", "mouseScrollDown", "mouseScrollDown"}));
 }
 
 TEST_F(InputSystemTest, EventsFromTheSdlQueue)

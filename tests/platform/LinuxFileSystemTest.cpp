@@ -96,10 +96,10 @@ protected:
         files.setDirectory(DirExpansionAssets, root / "Expansions/Vholmrek/Assets");
         files.setDirectory(DirReadOnlyUser, root / "User");
         files.setDirectory(DirWritableUser, root / "Home/User");
-        for (const char* name : {"Assets/Database/b.gdb", "Assets/Database/a.gdb", "Assets/Database/notes.txt",
-                                 "Assets/Database/Sub/c.gdb", "Assets/Database/Sub/Deeper/d.gdb",
-                                 "Expansions/Vholmrek/Assets/Database/x.gdb",
-                                 "Expansions/Vholmrek/Assets/Database/a.gdb"})
+        for (const char* name :
+             {"Assets/Database/b.gdb", "Assets/Database/a.gdb", "Assets/Database/notes.txt",
+              "Assets/Database/Sub/c.gdb", "Assets/Database/Sub/Deeper/d.gdb",
+              "Expansions/Vholmrek/Assets/Database/x.gdb", "Expansions/Vholmrek/Assets/Database/a.gdb"})
             writeFile(root / name, "");
         std::filesystem::create_directories(root / "Assets/Database/folder.gdb");
         ASSERT_TRUE(makeZip(root / "Assets/data.zip", {{"Database/", ""},

@@ -17,11 +17,8 @@ TEST(PlatformSystem, TwelveHourClockText)
         bool withSeconds;
         const char* text;
     } cases[] = {
-        {0, 30, 0, false, "12:30"},
-        {12, 30, 0, false, "12:30"},
-        {13, 5, 0, false, " 1:05"},
-        {9, 5, 0, false, " 9:05"},
-        {23, 59, 7, true, "11:59:07"},
+        {0, 30, 0, false, "12:30"}, {12, 30, 0, false, "12:30"},   {13, 5, 0, false, " 1:05"},
+        {9, 5, 0, false, " 9:05"},  {23, 59, 7, true, "11:59:07"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PlatformSystem::formatClockText(c.hour, c.minute, c.second, c.withSeconds), c.text);
@@ -53,11 +50,11 @@ TEST(PlatformSystem, LittleEndianDataReadsAsIs)
     EXPECT_EQ(platform.swap32(0x11223344u), 0x11223344u);
 }
 
-std::atomic<int> threadValue {0};
+std::atomic<int> threadValue{0};
 
 // The thread's thread-local clean-up, slow enough that only a real wait sees it done.
-std::atomic<bool> cleanUpDone {false};
-std::atomic<ThreadId> startedThread {0};
+std::atomic<bool> cleanUpDone{false};
+std::atomic<ThreadId> startedThread{0};
 
 struct SlowCleanUp {
     bool armed = false;

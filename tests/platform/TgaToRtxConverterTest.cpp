@@ -138,20 +138,20 @@ TEST_F(TgaToRtxConverterTest, TexelsBecomeRedGreenBlueAndKeepAlpha)
 {
     Rtx rgb = convert(makeTga({1, 1, 24, 2, 0, ""}, {10, 20, 30}));
     ASSERT_TRUE(rgb.present);
-    EXPECT_EQ(rgb.data, (Bytes {30, 20, 10}));
+    EXPECT_EQ(rgb.data, (Bytes{30, 20, 10}));
 
     Rtx rgba = convert(makeTga({2, 1, 32, 2, 0, ""}, {1, 2, 3, 4, 5, 6, 7, 8}));
     ASSERT_TRUE(rgba.present);
     EXPECT_EQ(rgba.channels, 4u);
     // Level 0, then the 1 by 1 level: (weights 2 and 2 of the two texels) the mean.
-    EXPECT_EQ(rgba.data, (Bytes {3, 2, 1, 4, 7, 6, 5, 8, 5, 4, 3, 6}));
+    EXPECT_EQ(rgba.data, (Bytes{3, 2, 1, 4, 7, 6, 5, 8, 5, 4, 3, 6}));
 }
 
 TEST_F(TgaToRtxConverterTest, ReadsThePixelsAfterTheImageId)
 {
     Rtx rtx = convert(makeTga({1, 1, 24, 2, 0, "hello"}, {10, 20, 30}));
     ASSERT_TRUE(rtx.present);
-    EXPECT_EQ(rtx.data, (Bytes {30, 20, 10}));
+    EXPECT_EQ(rtx.data, (Bytes{30, 20, 10}));
 }
 
 // A 4 by 4 image whose grey values show which source texels the filter used.

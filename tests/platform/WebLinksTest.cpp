@@ -28,8 +28,7 @@ TEST(WebLinks, MailLinksEncodeEveryField)
         {"recipient cannot add fields", "ann@example.org?cc=all&bcc=x", "", "",
          "mailto:ann@example.org%3fcc%3dall%26bcc%3dx"},
         {"subject cannot add a body", "", "x&body=evil", "", "mailto:?subject=x%26body%3devil"},
-        {"quotes, percent and high bytes", "", "\"50%\" \xc3\xa9", "",
-         "mailto:?subject=%2250%25%22%20%c3%a9"},
+        {"quotes, percent and high bytes", "", "\"50%\" \xc3\xa9", "", "mailto:?subject=%2250%25%22%20%c3%a9"},
         {"line ends and tabs", "", "", "one\r\ntwo\tthree", "mailto:?&body=one%0d%0atwo%09three"},
     };
     for (const auto& c : cases)

@@ -52,7 +52,7 @@ public:
 
 SDL_Event windowEvent(SDL_WindowEventID id, uint32_t windowId = 0, int data1 = 0, int data2 = 0)
 {
-    SDL_Event event {};
+    SDL_Event event{};
     event.type = SDL_WINDOWEVENT;
     event.window.event = uint8_t(id);
     event.window.windowID = windowId;
@@ -99,14 +99,11 @@ TEST_F(WindowShellTest, FocusAndMinimisingSetTheActivityFlags)
         SDL_WindowEventID event;
         bool active, minimized;
     } steps[] = {
-        {SDL_WINDOWEVENT_FOCUS_LOST, false, false},    // deactivated: not minimised
-        {SDL_WINDOWEVENT_FOCUS_GAINED, true, false},
-        {SDL_WINDOWEVENT_MINIMIZED, false, true},
-        {SDL_WINDOWEVENT_FOCUS_LOST, false, true},
-        {SDL_WINDOWEVENT_RESTORED, false, false},
-        {SDL_WINDOWEVENT_HIDDEN, false, true},         // hidden counts as minimised
-        {SDL_WINDOWEVENT_SHOWN, false, false},
-        {SDL_WINDOWEVENT_HIDDEN, false, true},
+        {SDL_WINDOWEVENT_FOCUS_LOST, false, false},  // deactivated: not minimised
+        {SDL_WINDOWEVENT_FOCUS_GAINED, true, false}, {SDL_WINDOWEVENT_MINIMIZED, false, true},
+        {SDL_WINDOWEVENT_FOCUS_LOST, false, true},   {SDL_WINDOWEVENT_RESTORED, false, false},
+        {SDL_WINDOWEVENT_HIDDEN, false, true},  // hidden counts as minimised
+        {SDL_WINDOWEVENT_SHOWN, false, false},       {SDL_WINDOWEVENT_HIDDEN, false, true},
         {SDL_WINDOWEVENT_FOCUS_GAINED, true, false},
     };
     for (const auto& step : steps) {
@@ -134,7 +131,7 @@ TEST_F(WindowShellTest, ClosingAndQuittingRunTheQuitLine)
 {
     EXPECT_TRUE(route(SDL_WINDOWEVENT_CLOSE));
     EXPECT_EQ(quitLines, 1);
-    SDL_Event quit {};
+    SDL_Event quit{};
     quit.type = SDL_QUIT;
     EXPECT_TRUE(WindowShell::routeEvent(quit));
     EXPECT_EQ(quitLines, 2);
@@ -142,15 +139,15 @@ TEST_F(WindowShellTest, ClosingAndQuittingRunTheQuitLine)
 
 TEST_F(WindowShellTest, InputEventsGoToTheInputSystem)
 {
-    const uint32_t inputTypes[] = {SDL_KEYDOWN, SDL_KEYUP, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEMOTION,
-                                   SDL_MOUSEWHEEL};
+    const uint32_t inputTypes[] = {SDL_KEYDOWN,       SDL_KEYUP,       SDL_MOUSEBUTTONDOWN,
+                                   SDL_MOUSEBUTTONUP, SDL_MOUSEMOTION, SDL_MOUSEWHEEL};
     for (uint32_t type : inputTypes) {
-        SDL_Event event {};
+        SDL_Event event{};
         event.type = type;
         EXPECT_TRUE(WindowShell::routeEvent(event)) << type;
     }
     route(SDL_WINDOWEVENT_FOCUS_LOST);
-    SDL_Event other {};
+    SDL_Event other{};
     other.type = SDL_JOYAXISMOTION;
     EXPECT_FALSE(WindowShell::routeEvent(other));
     ASSERT_EQ(input->events.size(), std::size(inputTypes));
@@ -159,7 +156,7 @@ TEST_F(WindowShellTest, InputEventsGoToTheInputSystem)
 
     // Without an input system they are left alone.
     InputSystem::destroyInstance();
-    SDL_Event key {};
+    SDL_Event key{};
     key.type = SDL_KEYDOWN;
     EXPECT_FALSE(WindowShell::routeEvent(key));
 }
@@ -189,7 +186,7 @@ TEST_F(WindowShellTest, PumpRoutesQueuedEvents)
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     SDL_Event lost = windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-    SDL_Event key {};
+    SDL_Event key{};
     key.type = SDL_KEYDOWN;
     ASSERT_EQ(SDL_PushEvent(&lost), 1);
     ASSERT_EQ(SDL_PushEvent(&key), 1);

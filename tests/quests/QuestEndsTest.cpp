@@ -336,10 +336,8 @@ TEST_F(QuestEndsTest, TheMainActorsKillReachesTheGoalWithItsMessageByType)
         bool keepsActor;
     };
     const Case cases[] = {
-        {"QuestEndBoss", "QuestKilledMonster", true},
-        {"QuestEndSpotted", "QuestKilledMonster", false},
-        {"QuestEndThief", "QuestKilledThief", true},
-        {"QuestEndScout", "QuestKilledMonsterScout", false},
+        {"QuestEndBoss", "QuestKilledMonster", true},          {"QuestEndSpotted", "QuestKilledMonster", false},
+        {"QuestEndThief", "QuestKilledThief", true},           {"QuestEndScout", "QuestKilledMonsterScout", false},
         {"QuestEndHunter", "QuestKilledMonsterHunter", false},
     };
     for (const Case& c : cases) {

@@ -272,9 +272,9 @@ TEST_F(QuestLifeTest, FailureCostsStandingByTheObsoleteAndOptionalRules)
         int change;
         bool message;
     } cases[] = {
-        {"QuestTestHunt", false, -10, true},     // the full change and the news
-        {"QuestTestHunt", true, -5, false},      // ceil(-10 x 0.5), silently
-        {"QuestTestOptional", false, 0, true},   // no standing, still the news
+        {"QuestTestHunt", false, -10, true},    // the full change and the news
+        {"QuestTestHunt", true, -5, false},     // ceil(-10 x 0.5), silently
+        {"QuestTestOptional", false, 0, true},  // no standing, still the news
         {"QuestTestOptional", true, 0, false},
     };
     for (const auto& c : cases) {
@@ -357,14 +357,11 @@ TEST_F(QuestLifeTest, StartConditionsInOrder)
         const char* name;
         bool starts;
     } cases[] = {
-        {"QuestTestIfNormal", true},
-        {"QuestTestIfElite", false},
-        {"QuestTestIfLongWait", false},
-        {"QuestTestIfShortWait", true},
-        {"QuestTestIfReputation", false},
-        {"QuestTestIfHigher", false},  // the player is at least level 1
-        {"QuestTestIfNeedTutor", false},   // no tutor lives in the starter town
-        {"QuestTestIfRewardTutor", true},  // so its slot is vacant for a reward
+        {"QuestTestIfNormal", true},      {"QuestTestIfElite", false},
+        {"QuestTestIfLongWait", false},   {"QuestTestIfShortWait", true},
+        {"QuestTestIfReputation", false}, {"QuestTestIfHigher", false},  // the player is at least level 1
+        {"QuestTestIfNeedTutor", false},                                 // no tutor lives in the starter town
+        {"QuestTestIfRewardTutor", true},                                // so its slot is vacant for a reward
     };
     Time now;
     now.addSeconds(10.0f);
@@ -482,9 +479,9 @@ TEST_F(QuestLifeTest, AGroupSharesOneBlockAndARestoredOneSpawnsOnlyOpenGoals)
 // A quest record in a file's form of the version, then the server fields of that version.
 void writeOldWorldRecord(PackedData& out, int version, int mainNumber, int spawnedNumber)
 {
-    out.writeInt(1);      // level
+    out.writeInt(1);       // level
     out.writeUInt(1234u);  // seed
-    out.writeInt(0);      // count
+    out.writeInt(0);       // count
     if (version > 57)
         out.writeString("QuestTestHunt");
     else

@@ -180,10 +180,8 @@ TEST_F(QuestMechanicsTest, OnlyAnAnnouncedVisibleQuestWithATextReachesThePlayers
         int lines;
     };
     const Case cases[] = {
-        {"QuestMechBase", false, false, 1},
-        {"QuestMechBase", true, true, 0},  // hidden: not even when forced
-        {"QuestMechSilent", false, false, 0},
-        {"QuestMechSilent", false, true, 1},
+        {"QuestMechBase", false, false, 1},   {"QuestMechBase", true, true, 0},  // hidden: not even when forced
+        {"QuestMechSilent", false, false, 0}, {"QuestMechSilent", false, true, 1},
         {"QuestMechNoText", false, true, 0},  // no key: no line, no sound
     };
     for (const Case& c : cases) {

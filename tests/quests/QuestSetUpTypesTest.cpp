@@ -342,7 +342,10 @@ protected:
     std::vector<std::unique_ptr<Quest>> owned;
 };
 
-MonsterType* goalType(const Quest& quest, int i) { return quest.getGoalMonsterType(i); }
+MonsterType* goalType(const Quest& quest, int i)
+{
+    return quest.getGoalMonsterType(i);
+}
 
 // Each row prepares the world, sets the quest up under the parent and subjects
 // it names, and either checks what the quest took or expects it cancelled.

@@ -234,12 +234,14 @@ TEST_F(QuestTest, TargetCountRules)
         {"QCount", "    QuestType KillMonsters\n    Count 4\n", 1, 4, 4},
         {"QCountWins", "    QuestType KillMonsters\n    Count 5\n    MinCount 2\n    MaxCount 9\n", 1, 5, 5},
         {"QSpawnRule", "    QuestType KillMonsters\n    MinCountMult 0.1\n    MaxCountMult 0.5\n", 1, 2, 5},
-        {"QHalfRange", "    QuestType KillMonsters\n    MinCount 2\n    MinCountMult 0.1\n    MaxCountMult 0.5\n",
-         1, 2, 5},
-        {"QDungeon", "    QuestType KillMonsters\n    Count 5\n    DungeonCountMult 1.5\n    HasWorldLevel 1\n", 2, 8, 8},
+        {"QHalfRange", "    QuestType KillMonsters\n    MinCount 2\n    MinCountMult 0.1\n    MaxCountMult 0.5\n", 1, 2,
+         5},
+        {"QDungeon", "    QuestType KillMonsters\n    Count 5\n    DungeonCountMult 1.5\n    HasWorldLevel 1\n", 2, 8,
+         8},
         {"QNoMult", "    QuestType KillMonsters\n    Count 5\n    HasWorldLevel 1\n", 2, 0, 0},
         {"QMultOne", "    QuestType KillMonsters\n    Count 5\n    DungeonCountMult 1\n    HasWorldLevel 1\n", 2, 5, 5},
-        {"QSurface", "    QuestType KillMonsters\n    Count 5\n    DungeonCountMult 1.5\n    HasWorldLevel 1\n", 1, 5, 5},
+        {"QSurface", "    QuestType KillMonsters\n    Count 5\n    DungeonCountMult 1.5\n    HasWorldLevel 1\n", 1, 5,
+         5},
     };
     for (const auto& c : cases) {
         addDefinition(c.name, c.keys);
@@ -638,9 +640,8 @@ TEST_F(QuestTest, NpcNamesAreMadeOnceAndKeysRefined)
     TestQuest rescue(&game, nullptr, 3);
     rescue.create(3, 1, entry("QuestRescue"), Time(), 0, nullptr);
     EXPECT_EQ(rescue.getNpcNameText(0), "Npc" + std::to_string(rescue.subjectIndex) + " ($$NpcTypeWarmaster$$)");
-    EXPECT_EQ(rescue.getQuestionText(),
-              LocSystem::buildKey("PayRansom", "%s %s", rescue.getNpcNameText(0).c_str(),
-                                  (std::to_string(rescue.cost) + "c").c_str()));
+    EXPECT_EQ(rescue.getQuestionText(), LocSystem::buildKey("PayRansom", "%s %s", rescue.getNpcNameText(0).c_str(),
+                                                            (std::to_string(rescue.cost) + "c").c_str()));
     EXPECT_EQ(rescue.getAnswerText(0), "") << "no AnswerFormat";
 
     EXPECT_EQ(deadly.getAnnounceKey(nullptr), "PoisonNews");

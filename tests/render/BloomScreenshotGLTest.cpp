@@ -237,12 +237,12 @@ TEST(RenderStatistics, TextureMemoryCounts)
         double bytes;
     };
     const Case cases[] = {
-        {32, false, false, true, 64 * 32 * 4},             // tga
+        {32, false, false, true, 64 * 32 * 4},  // tga
         {24, false, false, true, 64 * 32 * 3},
-        {32, false, true, true, 64 * 32 * 4 * 1.33},       // rtx
-        {32, true, true, true, 64 * 32 * 4 * 1.33 / 4},    // ctx
+        {32, false, true, true, 64 * 32 * 4 * 1.33},     // rtx
+        {32, true, true, true, 64 * 32 * 4 * 1.33 / 4},  // ctx
         {24, true, true, true, 64 * 32 * 3 * 1.33 / 6},
-        {24, true, true, false, 64 * 32 * 3 * 1.33},       // decoded before upload
+        {24, true, true, false, 64 * 32 * 3 * 1.33},  // decoded before upload
     };
     for (const Case& c : cases)
         EXPECT_NEAR(textureMemoryBytes(64, 32, c.bits, c.compressed, c.mipmapped, c.uploads), c.bytes, 1e-6)
@@ -256,8 +256,8 @@ TEST_F(BloomScreenshotGL, TriangleLineFollowsTheFrameAndOnlyWhenAsked)
     shader.addStage(new ShaderStage());
     f.isGameStarted = [] { return true; };
     f.drawEntities = [&] {
-        graphics->getRenderSurfaces()->addTileSurface(Vector3(0.0f, 0.0f, 0.0f), Vector3(32.0f, 32.0f, 0.0f),
-                                                      &shader, true, false, Color(1.0f, 1.0f, 1.0f), 1.0f);
+        graphics->getRenderSurfaces()->addTileSurface(Vector3(0.0f, 0.0f, 0.0f), Vector3(32.0f, 32.0f, 0.0f), &shader,
+                                                      true, false, Color(1.0f, 1.0f, 1.0f), 1.0f);
     };
     setVar("r_CullTiles", "0");
     quellmoor_test::CapturedLog log;

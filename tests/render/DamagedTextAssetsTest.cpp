@@ -11,8 +11,8 @@
 #include "foundation/TextCheck.h"
 #include "render/FontResource.h"
 #include "render/ShaderSystem.h"
-#include "tests/render/model/ModelTestSupport.h"
 #include "tests/TestPaths.h"
+#include "tests/render/model/ModelTestSupport.h"
 
 using namespace modeltest;
 namespace fs = std::filesystem;
@@ -21,7 +21,10 @@ namespace {
 
 const std::string starterAssets = std::string(quellmoor_test::sourceDir()) + "/Assets";
 
-std::string starterFile(const std::string& name) { return filetest::readFile(starterAssets + "/" + name); }
+std::string starterFile(const std::string& name)
+{
+    return filetest::readFile(starterAssets + "/" + name);
+}
 
 std::string randomBytes(size_t count)
 {
@@ -76,7 +79,8 @@ TEST_F(DamagedTextAssetsTest, EachDamagedFontOrModelIsToldOnceAndLoadsAsMissing)
         {"Fonts/hugeSize.fnt", "size 2000000000\ncharIndexes {\n" + repeat("-1 ", 256) + "\n}\ncharData {\n}\n",
          "a font size of 2000000000"},
         {"Fonts/manyIndexes.fnt", manyIndexes, "\"}\" is missing"},
-        {"Fonts/hugeGlyph.fnt", "size 16\ncharIndexes {\n" + repeat("0 ", 256) + "\n}\ncharData {\n0 0 1 1 99999999 8\n}\n",
+        {"Fonts/hugeGlyph.fnt",
+         "size 16\ncharIndexes {\n" + repeat("0 ", 256) + "\n}\ncharData {\n0 0 1 1 99999999 8\n}\n",
          "glyph 0 is 99999999 by 8 pixels"},
         {"Fonts/noise.fnt", randomBytes(4000), "is not text"},
         {"Models/noise.mdl", randomBytes(4000), "is not text"},

@@ -10,8 +10,8 @@
 
 #include "foundation/Random.h"
 #include "render/EffectDefinition.h"
-#include "tests/render/model/ModelTestSupport.h"
 #include "tests/TestPaths.h"
+#include "tests/render/model/ModelTestSupport.h"
 
 using namespace modeltest;
 namespace fs = std::filesystem;
@@ -101,8 +101,7 @@ TEST_F(EffectFileTest, EffectKeysFillTheirFieldsWithTheirDefaultsAndRules)
          [](D d) { return float(d.spawnRateMultWeather + d.onlyInFreezingWeather + d.onlyInNonFreezingWeather); },
          2.0f},
         {"colorFromItemType 1\ncolorFromCovenant 1\nmatchRotationToInitialVelocity 1",
-         [](D d) { return float(d.colorFromItemType + d.colorFromCovenant + d.matchRotationToInitialVelocity); },
-         3.0f},
+         [](D d) { return float(d.colorFromItemType + d.colorFromCovenant + d.matchRotationToInitialVelocity); }, 3.0f},
         // sphere and circle share the surface flag: absent means on the surface
         {"sphere 5", [](D d) { return d.sphereRadius + float(d.onSurface); }, 6.0f},
         {"sphere 5 0", [](D d) { return d.sphereRadius + float(d.onSurface); }, 5.0f},
@@ -295,9 +294,9 @@ TEST_F(EffectFileTest, AMissingEffectFileYieldsNoDefinition)
 TEST_F(EffectFileTest, EveryStarterEffectReadsCleanlyWithSharedTextures)
 {
     const std::set<std::string> textures = {
-        "Textures/Effects/spark.tga",     "Textures/Effects/smoke.tga", "Textures/Effects/flame.tga",
-        "Textures/Effects/raindrop.tga",  "Textures/Effects/snowflake.tga", "Textures/Effects/ice.tga",
-        "Textures/Effects/glow.tga",      "Textures/Effects/ring.tga",
+        "Textures/Effects/spark.tga",    "Textures/Effects/smoke.tga",     "Textures/Effects/flame.tga",
+        "Textures/Effects/raindrop.tga", "Textures/Effects/snowflake.tga", "Textures/Effects/ice.tga",
+        "Textures/Effects/glow.tga",     "Textures/Effects/ring.tga",
     };
     const fs::path folder = fs::path(quellmoor_test::sourceDir()) / "Assets" / "Effects";
     std::set<std::string> files;

@@ -93,10 +93,7 @@ protected:
         entities.push_back(std::make_unique<FakeEntity>());
         return entities.back().get();
     }
-    Emitter* emitterOf(FakeEntity* e, const char* file)
-    {
-        return effects->findEmitter(e, -1, file);
-    }
+    Emitter* emitterOf(FakeEntity* e, const char* file) { return effects->findEmitter(e, -1, file); }
     int particlesOf(FakeEntity* e, const char* file)
     {
         Emitter* emitter = emitterOf(e, file);

@@ -12,9 +12,9 @@
 
 #include "render/FontResource.h"
 #include "render/Shader.h"
+#include "tests/TestPaths.h"
 #include "tests/render/MadeFiles.h"
 #include "tests/render/model/ModelTestSupport.h"
-#include "tests/TestPaths.h"
 
 using namespace modeltest;
 namespace fs = std::filesystem;
@@ -42,8 +42,8 @@ TEST_F(FontFileTest, ReadsByPositionKeepingUnreachedEntriesUnset)
 {
     const std::string text = "size 16\ncharIndexes {\n" + indexList({{65, "33"}, {66, "300"}, {67, "-7"}, {68, "0"}}) +
                              "}\ncharData {\n"
-                             "0.5\n"                         // split: the rest of glyph 0 reads as 0
-                             "0.1 0.2 0.3 0.4 5 6\n";        // glyph 1
+                             "0.5\n"                   // split: the rest of glyph 0 reads as 0
+                             "0.1 0.2 0.3 0.4 5 6\n";  // glyph 1
     std::string glyphs;
     for (int i = 2; i < 33; ++i)
         glyphs += "0 0 0 0 1 1\n";

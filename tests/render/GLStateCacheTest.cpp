@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "render/GLStateCache.h"
 #include "render/GLFunctions.h"
+#include "render/GLStateCache.h"
 
 using Calls = Array<String>;
 
@@ -11,11 +11,11 @@ TEST(GLStateCache, BlendMakesItsCallsOnlyWhenTheStateChanges)
     GLStateCache cache;
     cache.setBlend(true, GL_ONE, GL_ONE, false);
     cache.setBlend(true, GL_ONE, GL_ONE, false);
-    EXPECT_EQ(gl.lines(), (Calls {glLine("Enable", GL_BLEND), glLine("BlendFunc", GL_ONE, GL_ONE)}));
+    EXPECT_EQ(gl.lines(), (Calls{glLine("Enable", GL_BLEND), glLine("BlendFunc", GL_ONE, GL_ONE)}));
     gl.clear();
     cache.setBlend(false, GL_SRC_ALPHA, GL_ONE, false);
     cache.setBlend(false, GL_ZERO, GL_ZERO, false);
-    EXPECT_EQ(gl.lines(), (Calls {glLine("Disable", GL_BLEND)}));
+    EXPECT_EQ(gl.lines(), (Calls{glLine("Disable", GL_BLEND)}));
     gl.clear();
     // New factors while on send both calls again.
     cache.setBlend(true, GL_ONE, GL_ONE, false);
@@ -33,7 +33,7 @@ TEST(GLStateCache, AlphaTestIsSentAgainWhenItsReferenceChanges)
     EXPECT_EQ(gl.lines().size(), 2u);
     gl.clear();
     cache.setAlphaTest(true, GL_GREATER, 0.25f, false);
-    EXPECT_EQ(gl.lines(), (Calls {glLine("Enable", GL_ALPHA_TEST), glLine("AlphaFunc", GL_GREATER, 0.25f)}));
+    EXPECT_EQ(gl.lines(), (Calls{glLine("Enable", GL_ALPHA_TEST), glLine("AlphaFunc", GL_GREATER, 0.25f)}));
 }
 
 TEST(GLStateCache, StencilOperationsWaitForTheStencilTest)
@@ -45,7 +45,7 @@ TEST(GLStateCache, StencilOperationsWaitForTheStencilTest)
     cache.setStencil(true, GL_ALWAYS, 4, false);
     gl.clear();
     cache.setStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE, false);
-    EXPECT_EQ(gl.lines(), (Calls {glLine("StencilOp", GL_KEEP, GL_KEEP, GL_REPLACE)}));
+    EXPECT_EQ(gl.lines(), (Calls{glLine("StencilOp", GL_KEEP, GL_KEEP, GL_REPLACE)}));
     gl.clear();
     cache.setStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE, false);
     cache.setStencil(true, GL_ALWAYS, 4, false);
@@ -60,8 +60,8 @@ TEST(GLStateCache, CullFaceIgnoresTheFaceWhileCullingIsOff)
     EXPECT_TRUE(gl.lines().empty());
     cache.setCullFace(true, GL_BACK, false);
     cache.setCullFace(true, GL_FRONT, false);
-    EXPECT_EQ(gl.lines(), (Calls {glLine("Enable", GL_CULL_FACE), glLine("CullFace", GL_BACK), glLine("Enable", GL_CULL_FACE),
-                                  glLine("CullFace", GL_FRONT)}));
+    EXPECT_EQ(gl.lines(), (Calls{glLine("Enable", GL_CULL_FACE), glLine("CullFace", GL_BACK),
+                                 glLine("Enable", GL_CULL_FACE), glLine("CullFace", GL_FRONT)}));
 }
 
 TEST(GLStateCache, ForceMakesEverySetterCallAndTextureParametersAreNeverSkipped)
@@ -83,11 +83,10 @@ TEST(GLStateCache, ForceMakesEverySetterCallAndTextureParametersAreNeverSkipped)
     setAll(false);
     EXPECT_TRUE(gl.lines().empty());
     setAll(true);
-    EXPECT_EQ(gl.lines(),
-              (Calls {glLine("Disable", GL_CULL_FACE), glLine("Disable", GL_DEPTH_TEST), glLine("DepthMask", 0),
-                      glLine("ColorMask", 1, 1, 1, 1), glLine("DepthFunc", 0), glLine("Disable", GL_BLEND),
-                      glLine("Disable", GL_ALPHA_TEST), glLine("Disable", GL_STENCIL_TEST),
-                      glLine("StencilOp", GL_KEEP, GL_KEEP, GL_KEEP)}));
+    EXPECT_EQ(gl.lines(), (Calls{glLine("Disable", GL_CULL_FACE), glLine("Disable", GL_DEPTH_TEST),
+                                 glLine("DepthMask", 0), glLine("ColorMask", 1, 1, 1, 1), glLine("DepthFunc", 0),
+                                 glLine("Disable", GL_BLEND), glLine("Disable", GL_ALPHA_TEST),
+                                 glLine("Disable", GL_STENCIL_TEST), glLine("StencilOp", GL_KEEP, GL_KEEP, GL_KEEP)}));
     gl.clear();
     cache.setTextureWrap(GL_REPEAT, GL_CLAMP);
     cache.setTextureWrap(GL_REPEAT, GL_CLAMP);

@@ -140,10 +140,12 @@ TEST_F(GraphicsSystemCameraTest, WorldModelViewLooksAtTheTarget)
     expectNear(transform(view, Vector3(1000.0f, 2000.0f, 0.0f)), Vector3(0.0f, 0.0f, -1000.0f), 0.05f, "target");
     // Along the ground, (1, 1) runs across the view to the right; straight up
     // the world leans towards the top of the screen.
-    const Vector3 side = transform(view, Vector3(1010.0f, 2010.0f, 0.0f)) - transform(view, Vector3(1000.0f, 2000.0f, 0.0f));
+    const Vector3 side = transform(view, Vector3(1010.0f, 2010.0f, 0.0f)) -
+                         transform(view, Vector3(1000.0f, 2000.0f, 0.0f));
     EXPECT_GT(side.x, 14.0f);
     EXPECT_NEAR(side.y, 0.0f, 1e-3);
-    const Vector3 up = transform(view, Vector3(1000.0f, 2000.0f, 10.0f)) - transform(view, Vector3(1000.0f, 2000.0f, 0.0f));
+    const Vector3 up = transform(view, Vector3(1000.0f, 2000.0f, 10.0f)) -
+                       transform(view, Vector3(1000.0f, 2000.0f, 0.0f));
     EXPECT_GT(up.y, 0.0f);
     // The same matrix went to GL as it is.
     GLRecorder recorder;
@@ -216,8 +218,8 @@ TEST_F(GraphicsSystemCameraTest, PerspectiveViewPlanesFaceOut)
 
 TEST(PlaneMath, BuildAndCullBoxes)
 {
-    const Plane ground =
-        PlaneMath::buildFromPoints(Vector3(0.0f, 0.0f, 0.1f), Vector3(1.0f, 0.0f, 0.1f), Vector3(0.0f, 1.0f, 0.1f));
+    const Plane ground = PlaneMath::buildFromPoints(Vector3(0.0f, 0.0f, 0.1f), Vector3(1.0f, 0.0f, 0.1f),
+                                                    Vector3(0.0f, 1.0f, 0.1f));
     expectNear(ground.normal, Vector3(0.0f, 0.0f, 1.0f), 1e-6f, "normal");
     EXPECT_FLOAT_EQ(ground.d, 0.1f);
     const Plane wall = PlaneMath::buildFromVectors(Vector3(1.0f, 0.0f, 0.0f), Vector3(5.0f, 7.0f, 9.0f));
@@ -227,23 +229,24 @@ TEST(PlaneMath, BuildAndCullBoxes)
         Vector3 min, max;
         bool culled;
     } cases[] = {
-        {{6.0f, 0.0f, 0.0f}, {8.0f, 1.0f, 1.0f}, true},     // wholly in front
-        {{4.0f, 0.0f, 0.0f}, {8.0f, 1.0f, 1.0f}, false},    // across the plane
-        {{5.0f, 0.0f, 0.0f}, {8.0f, 1.0f, 1.0f}, false},    // touching it
-        {{-3.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, false},   // behind
+        {{6.0f, 0.0f, 0.0f}, {8.0f, 1.0f, 1.0f}, true},    // wholly in front
+        {{4.0f, 0.0f, 0.0f}, {8.0f, 1.0f, 1.0f}, false},   // across the plane
+        {{5.0f, 0.0f, 0.0f}, {8.0f, 1.0f, 1.0f}, false},   // touching it
+        {{-3.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, false},  // behind
     };
     for (const auto& c : cases)
         EXPECT_EQ(PlaneMath::cullBox(wall, c.min, c.max), c.culled) << c.min.x << ".." << c.max.x;
     // A slanted plane: the corner nearest against the normal decides.
-    const Plane slant = PlaneMath::buildFromVectors(Vector3(0.70710677f, -0.70710677f, 0.0f), Vector3(0.0f, 0.0f, 0.0f));
+    const Plane slant = PlaneMath::buildFromVectors(Vector3(0.70710677f, -0.70710677f, 0.0f),
+                                                    Vector3(0.0f, 0.0f, 0.0f));
     EXPECT_TRUE(PlaneMath::cullBox(slant, Vector3(2.0f, -3.0f, 0.0f), Vector3(3.0f, -1.0f, 1.0f)));
     EXPECT_FALSE(PlaneMath::cullBox(slant, Vector3(0.0f, -3.0f, 0.0f), Vector3(3.0f, 1.0f, 1.0f)));
 }
 
 TEST_F(GraphicsSystemCameraTest, ShadowMatrixFlattensAlongTheLightRays)
 {
-    const Plane ground =
-        PlaneMath::buildFromPoints(Vector3(0.0f, 0.0f, 0.1f), Vector3(1.0f, 0.0f, 0.1f), Vector3(0.0f, 1.0f, 0.1f));
+    const Plane ground = PlaneMath::buildFromPoints(Vector3(0.0f, 0.0f, 0.1f), Vector3(1.0f, 0.0f, 0.1f),
+                                                    Vector3(0.0f, 1.0f, 0.1f));
     const Vector4 light(100.0f, 50.0f, 400.0f, 1.0f);
     Matrix4x4 shadow;
     GraphicsSystem::buildShadowMatrix(light, ground, shadow);

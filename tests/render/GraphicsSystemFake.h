@@ -39,7 +39,7 @@ public:
     {
         antiAliasingFormats_.clear();
         for (int samples : sampleCounts)
-            antiAliasingFormats_.push_back(AntiAliasingPixelFormat {0, samples});
+            antiAliasingFormats_.push_back(AntiAliasingPixelFormat{0, samples});
         antiAliasingAvailable_ = !antiAliasingFormats_.empty();
     }
     void getGamma() override {}

@@ -25,8 +25,8 @@ using quellmoor_test::GraphicsSystemFixture;
 // The steps that tell the modes apart; the camera's matrix calls and the
 // fixed state are left out. DrawElements is the flush of queued surfaces.
 const std::set<String> stageNames = {
-    "makeContextCurrent", "clearContext", "swapBuffers", "Clear", "Ortho", "DrawElements",
-    "updateWorldMap", "drawWorldMap", "drawEntities", "drawEffects", "drawMiniMap", "drawEditors",
+    "makeContextCurrent", "clearContext",   "swapBuffers",     "Clear",       "Ortho",       "DrawElements",
+    "updateWorldMap",     "drawWorldMap",   "drawEntities",    "drawEffects", "drawMiniMap", "drawEditors",
     "drawEntityOverlays", "drawHelpBottom", "updateAndDrawUi", "drawConsole", "drawHelpTop", "drawHeldWidget",
 };
 
@@ -100,8 +100,9 @@ protected:
 };
 
 // The 2-D layer begins with its own projection.
-const std::vector<String> twoDLayer = {"Ortho", "drawEntityOverlays", "drawHelpBottom", "updateAndDrawUi", "drawConsole",
-                                       "drawHelpTop", "drawHeldWidget", "swapBuffers", "clearContext"};
+const std::vector<String> twoDLayer = {"Ortho",           "drawEntityOverlays", "drawHelpBottom",
+                                       "updateAndDrawUi", "drawConsole",        "drawHelpTop",
+                                       "drawHeldWidget",  "swapBuffers",        "clearContext"};
 
 std::vector<String> joined(std::vector<String> head, const std::vector<String>& tail)
 {
@@ -223,8 +224,10 @@ TEST_F(GraphicsSystemFrameTest, LostContextGoesBackToTheMainMenuAndTheFrameEnds)
     EXPECT_EQ(backToMenu, 1);
     const int frame = graphics->getFrameNumber();
     ASSERT_EQ(log.errors().size(), 2u);
-    EXPECT_EQ(log.errors()[0], formatString("OpenGL reported invalid enum (0x0500) in the settings of frame %d\n", frame));
-    EXPECT_EQ(log.errors()[1], formatString("OpenGL reported context lost (0x0507) in the settings of frame %d\n", frame));
+    EXPECT_EQ(log.errors()[0],
+              formatString("OpenGL reported invalid enum (0x0500) in the settings of frame %d\n", frame));
+    EXPECT_EQ(log.errors()[1],
+              formatString("OpenGL reported context lost (0x0507) in the settings of frame %d\n", frame));
     EXPECT_EQ(recorder.count("swapBuffers"), 1);
     EXPECT_EQ(graphics->getContextHolds(), 0);
 }
@@ -306,7 +309,8 @@ TEST_F(GraphicsSystemFrameTest, VisibleAreaGrowsWithThePerspectiveCameraDistance
         float fraction;
         float factor;
     } cases[] = {
-        {1.0f, false, 0.0f, 1.0f}, {1.25f, false, 0.5f, 1.25f},
+        {1.0f, false, 0.0f, 1.0f},
+        {1.25f, false, 0.5f, 1.25f},
         {1.0f, true, 0.0f, 3.75f},  // zoomMin
         {1.0f, true, 1.0f, 1.5f},   // zoomMax
     };

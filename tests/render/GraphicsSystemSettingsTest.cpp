@@ -116,11 +116,15 @@ TEST_F(GraphicsSystemSettingsTest, FixedListsKeepTheirOrder)
     } lists[] = {
         // Complex low-resolution shadows (3) come before complex (2).
         {"getShadowTypes",
-         {{"$$ShadowsNone$$", "0"}, {"$$ShadowsSimple$$", "1"}, {"$$ShadowsComplexLowRes$$", "3"},
-          {"$$ShadowsComplex$$", "2"}, {"$$ShadowsAdvanced$$", "4"}}},
+         {{"$$ShadowsNone$$", "0"},
+          {"$$ShadowsSimple$$", "1"},
+          {"$$ShadowsComplexLowRes$$", "3"},
+          {"$$ShadowsComplex$$", "2"},
+          {"$$ShadowsAdvanced$$", "4"}}},
         {"getScreenshotTypes",
          {{"png", "1"}, {"tga", "2"}, {"$$JpgLow$$", "3"}, {"$$JpgMedium$$", "0"}, {"$$JpgHigh$$", "4"}}},
-        {"getFilteringQualityTypes", {{"$$FilteringNone$$", "0"}, {"$$FilteringBilinear$$", "1"}, {"$$FilteringTrilinear$$", "2"}}},
+        {"getFilteringQualityTypes",
+         {{"$$FilteringNone$$", "0"}, {"$$FilteringBilinear$$", "1"}, {"$$FilteringTrilinear$$", "2"}}},
         {"getTextureQualityTypes", {{"High", "0"}, {"Medium", "1"}, {"Low", "2"}}},
         {"getGroundDetailTypes",
          {{"$$GroundDetailLow$$", "0"}, {"$$GroundDetailNormal$$", "1"}, {"$$GroundDetailHigh$$", "2"}}},
@@ -137,8 +141,8 @@ TEST_F(GraphicsSystemSettingsTest, FixedListsKeepTheirOrder)
 
 TEST_F(GraphicsSystemSettingsTest, HighestResolutionAndAntiAliasingFromTheLists)
 {
-    graphics->modes = {{32, 1280, 720, 60}, {32, 1920, 1080, 60}, {16, 1920, 1200, 60}, {32, 1600, 1200, 60},
-                       {32, 1920, 1080, 75}};
+    graphics->modes = {
+        {32, 1280, 720, 60}, {32, 1920, 1080, 60}, {16, 1920, 1200, 60}, {32, 1600, 1200, 60}, {32, 1920, 1080, 75}};
     graphics->sampleCounts = {2, 8, 4};
     graphics->listDisplayModes();
     graphics->listAntiAliasingFormats();
@@ -160,8 +164,7 @@ TEST_F(GraphicsSystemSettingsTest, WidescreenScaleOnlyPastTheRatioLimit)
     const struct {
         int width, height;
         float scale;
-    } cases[] = {{800, 600, 1.0f}, {1280, 1024, 1.0f}, {1400, 1000, 1.0f}, {1280, 720, 1.3333333f},
-                 {1920, 1200, 1.2f}};
+    } cases[] = {{800, 600, 1.0f}, {1280, 1024, 1.0f}, {1400, 1000, 1.0f}, {1280, 720, 1.3333333f}, {1920, 1200, 1.2f}};
     for (const auto& c : cases) {
         graphics->setScreenSize(c.width, c.height);
         EXPECT_NEAR(graphics->getWidescreenScale(), c.scale, 1e-5) << c.width << "x" << c.height;

@@ -27,7 +27,8 @@ std::string makePng(int width, int height, int colorType, int depth, const std::
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(
-        png, &out, [](png_structp p, png_bytep data, png_size_t n) {
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
             static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
         },
         nullptr);
@@ -208,7 +209,8 @@ TEST(ImageFiles, ImagesAreReadFromTheAssetFolders)
     PlatformSystem::setInstance(new LinuxPlatformSystem());
     FileSystem* files = quellmoor_test::installAssetFileSystem(root / "Assets");
     files->setDirectory(DirBase, root.path());
-    filetest::writeFile(root / "Assets/Splash/title.png", makePng(3, 1, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(9, 5)));
+    filetest::writeFile(root / "Assets/Splash/title.png",
+                        makePng(3, 1, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(9, 5)));
     filetest::writeFile(root / "Assets/Splash/title.jpg", makeJpeg(8, 8, 3, std::vector<uint8_t>(192, 5)));
 
     RgbImage image;

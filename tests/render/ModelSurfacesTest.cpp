@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "render/GLFunctions.h"
 #include "render/GLStateCache.h"
 #include "render/ModelSurfaces.h"
 #include "render/Shader.h"
 #include "render/SurfaceBatch.h"
-#include "render/GLFunctions.h"
 #include "tests/render/model/ModelTestSupport.h"
 
 using namespace modeltest;
@@ -36,9 +36,10 @@ protected:
         asset("Models/m.mds", skeletonBytes({{"root", -1}, {"arm", 0}}));
         asset("Models/wide.mdm", meshBytes(3, 3));
         asset("Models/m.mdm", meshBytes(3, 2));
-        const TestKey still {Quaternion(), Vector3()};
-        asset("Models/stand.mda", animationBytes({{still, {Quaternion(), Vector3(0, 0, 10)}},
-                                                  {still, {Quaternion(), Vector3(0, 0, 20)}}}, 0));
+        const TestKey still{Quaternion(), Vector3()};
+        asset("Models/stand.mda",
+              animationBytes({{still, {Quaternion(), Vector3(0, 0, 10)}}, {still, {Quaternion(), Vector3(0, 0, 20)}}},
+                             0));
         asset("Models/one.mda", animationBytes({{still}}, 0));
         asset("Models/m.skn", "surface 7 a.sdr\n");
         const std::string animations = "animations\n{\n stand stand\n {\n }\n one one\n {\n }\n}\n";
@@ -58,10 +59,10 @@ protected:
     GLRecorder gl;
     BatchEnvironment batchEnvironment;
     GLStateCache cache;
-    SurfaceBatch batch {cache, batchEnvironment};
+    SurfaceBatch batch{cache, batchEnvironment};
     RenderSurfaceQueue queue;
     LineEnvironment environment;
-    ModelDrawing drawing {queue, environment};
+    ModelDrawing drawing{queue, environment};
     ResourceHandle handle;
     ResourceHandle shaderHandle;
     ModelResource* model = nullptr;
@@ -89,7 +90,7 @@ TEST_F(ModelSurfacesTest, AlphaDecidesThePassesEachModelGetsItsOwnKey)
     EXPECT_NE(queue.getSurfaces()[2]->sortKey, queue.getSurfaces()[3]->sortKey);
     EXPECT_EQ(drawing.getModelBones().size(), 3u);
 
-    Array<bool> mask {false};
+    Array<bool> mask{false};
     placement.surfaceMask = &mask;
     EXPECT_EQ(drawing.addModel(placement), 3);
     EXPECT_EQ(queue.getSurfaces().size(), 4u);
@@ -127,7 +128,7 @@ TEST_F(ModelSurfacesTest, VerticesAreSkinnedFromTheBonesAndShareOneBoneEntry)
     const Vector3 expected[4] = {{0, 0, 0}, {2, 0, 20}, {4, 0, 0}, {6, 0, 20}};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(positions[size_t(i)], expected[i]) << i;
-    EXPECT_EQ(batch.getIndices(), (Array<int32_t> {0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(batch.getIndices(), (Array<int32_t>{0, 1, 2, 0, 2, 3}));
     EXPECT_EQ(batch.getNormals().size(), 4u);
 
     // A second surface of the same model reuses the bones and follows the first.
@@ -247,7 +248,7 @@ public:
 TEST_F(ModelSurfacesTest, AModelTakesTheLightWhereItStandsNotAtTheLevelsCorner)
 {
     LightProbe probe;
-    SurfaceBatch lit {cache, probe};
+    SurfaceBatch lit{cache, probe};
     dynamic_cast<Shader*>(shaderHandle.getResource())->stages[0]->colorGen = ColorGen::Vertex;
     // Turned a quarter: its x axis points along the world's y.
     placement.position = Position3(Position(0, Vector2(300.0f, 200.0f)));

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "foundation/Random.h"
+#include "render/GLFunctions.h"
 #include "render/GLStateCache.h"
 #include "render/RenderSurface.h"
 #include "render/Shader.h"
 #include "render/SurfaceBatch.h"
-#include "render/GLFunctions.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ protected:
     GLRecorder gl;
     TestEnvironment environment;
     GLStateCache cache;
-    SurfaceBatch batch {cache, environment};
+    SurfaceBatch batch{cache, environment};
     RenderSurfaceQueue queue;
     Shader shader;
 };
@@ -111,8 +111,8 @@ TEST_F(RenderSurfaceFixture, TileGivesFourCornersTwoTrianglesAndItsColours)
     queue.addTileSurface(Vector3(0, 0, 1), Vector3(2, 3, 4), &shader, false, true, Color(1, 0, 0), 0.5f);
     batch.beginBatch(&shader);
     queue.getSurfaces()[0]->draw(batch, true, &shader);
-    EXPECT_EQ(batch.getPositions(), (Array<Vector3> {{0, 3, 4}, {2, 3, 4}, {2, 0, 1}, {0, 0, 1}}));
-    EXPECT_EQ(batch.getIndices(), (Array<int32_t> {0, 2, 1, 0, 3, 2}));
+    EXPECT_EQ(batch.getPositions(), (Array<Vector3>{{0, 3, 4}, {2, 3, 4}, {2, 0, 1}, {0, 0, 1}}));
+    EXPECT_EQ(batch.getIndices(), (Array<int32_t>{0, 2, 1, 0, 3, 2}));
     EXPECT_EQ(batch.getNormals(), Array<Vector3>(4, Vector3(0, 0, 1)));
     EXPECT_EQ(batch.getCodeColors(), Array<PackedRGBAColor>(4, Color(1, 0, 0).toPackedRGBA(0.5f)));
     EXPECT_EQ(batch.getTexCoords()[0].v, 1.0f);
@@ -128,8 +128,8 @@ TEST_F(RenderSurfaceFixture, BlendedTileTakesEachStagesAlphaFromItsCorners)
     queue.addBlendedTileSurface(Vector3(0, 0, 0), Vector3(1, 1, 0), &tile, &shader, false);
     queue.addBlendedTileSurface(Vector3(1, 0, 0), Vector3(2, 1, 0), &tile, &shader, false);
     drawAll();
-    EXPECT_EQ(batch.getStageAlpha(0), (Array<uint8_t> {10, 11, 12, 13, 10, 11, 12, 13}));
-    EXPECT_EQ(batch.getStageAlpha(1), (Array<uint8_t> {20, 21, 22, 23, 20, 21, 22, 23}));
+    EXPECT_EQ(batch.getStageAlpha(0), (Array<uint8_t>{10, 11, 12, 13, 10, 11, 12, 13}));
+    EXPECT_EQ(batch.getStageAlpha(1), (Array<uint8_t>{20, 21, 22, 23, 20, 21, 22, 23}));
 }
 
 TEST_F(RenderSurfaceFixture, BeamOfOneSegmentRunsFromStartWidthToEndWidth)
@@ -231,11 +231,11 @@ TEST_F(RenderSurfaceFixture, ScreenQuadsPutTheirFirstCornerAtTheTopOfTheTexture)
     EXPECT_EQ(t[0].v, 1.0f);
     EXPECT_EQ(p[2], Vector3(30, 40, 0));
     EXPECT_EQ(t[2].v, 0.5f);
-    EXPECT_EQ(batch.getIndices(), (Array<int32_t> {0, 2, 1, 0, 3, 2}));
+    EXPECT_EQ(batch.getIndices(), (Array<int32_t>{0, 2, 1, 0, 3, 2}));
 
-    Vertex a {Vector3(0, 0, 0), 0, 0, 1, Color(1, 1, 1)};
-    Vertex b {Vector3(1, 0, 0), 1, 0, 0.5f, Color(1, 1, 1)};
-    Vertex c {Vector3(0, 1, 0), 0, 1, 1, Color(1, 1, 1)};
+    Vertex a{Vector3(0, 0, 0), 0, 0, 1, Color(1, 1, 1)};
+    Vertex b{Vector3(1, 0, 0), 1, 0, 0.5f, Color(1, 1, 1)};
+    Vertex c{Vector3(0, 1, 0), 0, 1, 1, Color(1, 1, 1)};
     batch.addScreenTriangle(a, b, c);
     EXPECT_EQ(batch.getIndices().size(), 9u);
     EXPECT_EQ(batch.getIndices()[7], 6);

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "render/FontResource.h"
+#include "render/GLFunctions.h"
 #include "render/GLStateCache.h"
 #include "render/ScreenDrawing.h"
 #include "render/SurfaceBatch.h"
 #include "render/TextureResource.h"
-#include "render/GLFunctions.h"
 #include "tests/render/model/ModelTestSupport.h"
 
 using namespace modeltest;
@@ -34,11 +34,21 @@ std::string fontText(int height, int space, int letter)
     for (int code = 0; code < 256; ++code) {
         int index = -1;
         switch (code) {
-        case ' ': index = 0; break;
-        case '^': index = 1; break;
-        case '1': index = 2; break;
-        case 'A': index = 3; break;
-        case 'B': index = 4; break;
+        case ' ':
+            index = 0;
+            break;
+        case '^':
+            index = 1;
+            break;
+        case '1':
+            index = 2;
+            break;
+        case 'A':
+            index = 3;
+            break;
+        case 'B':
+            index = 4;
+            break;
         }
         indexes += std::to_string(index) + " ";
     }
@@ -81,11 +91,11 @@ protected:
     GLRecorder gl;
     BatchEnvironment environment;
     GLStateCache cache;
-    SurfaceBatch batch {cache, environment};
-    ScreenDrawing screen {batch, cache};
+    SurfaceBatch batch{cache, environment};
+    ScreenDrawing screen{batch, cache};
     ResourceHandle base;
     ResourceHandle big;
-    const Color given {0.2f, 0.4f, 0.6f};
+    const Color given{0.2f, 0.4f, 0.6f};
 };
 
 TEST_F(ScreenDrawingTest, UiSpaceMapsToTheScreenAndStaysCentredWhenWide)
@@ -96,9 +106,9 @@ TEST_F(ScreenDrawingTest, UiSpaceMapsToTheScreenAndStaysCentredWhenWide)
         float x, y, screenX, screenY;
     };
     const Case cases[] = {
-        {800, 600, false, 320, 240, 0, 0},         {800, 600, false, 0, 0, -1, 1},
-        {800, 600, false, 640, 480, 1, -1},        {1280, 720, true, 320, 240, 0, 0},
-        {1280, 720, true, 0, 120, -0.75f, 0.5f},   {1280, 720, true, -106.6667f, 0, -1, 1},
+        {800, 600, false, 320, 240, 0, 0},       {800, 600, false, 0, 0, -1, 1},
+        {800, 600, false, 640, 480, 1, -1},      {1280, 720, true, 320, 240, 0, 0},
+        {1280, 720, true, 0, 120, -0.75f, 0.5f}, {1280, 720, true, -106.6667f, 0, -1, 1},
         {1280, 720, false, 0, 0, -1, 1},
     };
     for (const Case& c : cases) {
@@ -453,7 +463,7 @@ TEST_F(ScreenDrawingTest, OutlinesAndMarkerBoxesDrawTheirEdges)
     screen.drawRectOutline2D(Vector2(0.0f, 0.0f), Vector2(640.0f, 480.0f), 1.0f, given, ScreenDrawing::solidLine);
     EXPECT_EQ(gl.count("Begin"), 4);
     // Every corner of the screen is the end of two sides.
-    for (auto [x, y] : std::initializer_list<std::pair<int, int>> {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}})
+    for (auto [x, y] : std::initializer_list<std::pair<int, int>>{{-1, 1}, {1, 1}, {1, -1}, {-1, -1}})
         EXPECT_EQ(gl.countLine(glLine("Vertex3f", x, y, 0)), 2) << x << "," << y;
 
     gl.clear();

@@ -217,10 +217,9 @@ TEST_F(ScreenshotFiles, GeneratedTexturesAreTheFourGreyImages)
     } cases[] = {
         {"whiteSwipe.tga", 64, 0, 0, 0},      // (0 + 0) / 126 - 0.3 is below 0
         {"whiteSwipe.tga", 64, 62, 63, 176},  // 125 / 126 - 0.3
-        {"swipeSquare.tga", 64, 5, 63, 255},
-        {"swipeSquare.tga", 64, 5, 0, 0},
-        {"whiteStar.tga", 16, 8, 8, 255},     // the centre
-        {"whiteStar.tga", 16, 0, 8, 51},      // a = 1, b = 0.2: 0.2
+        {"swipeSquare.tga", 64, 5, 63, 255}, {"swipeSquare.tga", 64, 5, 0, 0},
+        {"whiteStar.tga", 16, 8, 8, 255},  // the centre
+        {"whiteStar.tga", 16, 0, 8, 51},   // a = 1, b = 0.2: 0.2
     };
     for (const auto& c : cases) {
         TgaImage image;

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <functional>
 
 #include "foundation/ColorSystem.h"
@@ -13,8 +12,8 @@
 #include "render/FontResource.h"
 #include "render/ShaderSystem.h"
 #include "render/TextureResource.h"
-#include "tests/render/model/ModelTestSupport.h"
 #include "tests/TestPaths.h"
+#include "tests/render/model/ModelTestSupport.h"
 
 using namespace modeltest;
 
@@ -309,14 +308,22 @@ TEST_F(ShaderSystemTest, ANameWithoutDefinitionMakesTheShaderOfItsKind)
         SortType sort;
         const char* texture;
     } cases[] = {
-        {0, true, true, true, true, false, GL_ONE, GL_ONE, GL_CLAMP, ColorGen::Identity, AlphaGen::Identity, SortType::Opaque, "Textures/k0.rtx"},
-        {1, false, true, true, true, false, GL_ONE, GL_ONE, GL_REPEAT, ColorGen::Vertex, AlphaGen::Identity, SortType::Opaque, "Textures/k1.rtx"},
-        {3, true, true, true, true, false, GL_ONE, GL_ONE, GL_REPEAT, ColorGen::Sphere, AlphaGen::Identity, SortType::Opaque, "Textures/k3.rtx"},
-        {4, false, true, false, true, true, GL_ONE, GL_ONE, GL_CLAMP, ColorGen::CodeGenerated, AlphaGen::CodeGenerated, SortType::Additive, "Textures/k4.rtx"},
-        {5, false, true, false, true, true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_CLAMP, ColorGen::CodeGenerated, AlphaGen::CodeGenerated, SortType::Transparent, "Textures/k5.rtx"},
-        {6, false, false, false, false, true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_CLAMP_TO_EDGE, ColorGen::CodeGenerated, AlphaGen::CodeGenerated, SortType::Transparent, "Textures/k6.rtx"},
-        {7, false, false, false, false, true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_REPEAT, ColorGen::CodeGenerated, AlphaGen::CodeGenerated, SortType::Transparent, "Textures/k7.rtx"},
-        {8, false, false, false, false, true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_CLAMP_TO_EDGE, ColorGen::CodeGenerated, AlphaGen::CodeGenerated, SortType::Transparent, "Textures/k8.tga"},
+        {0, true, true, true, true, false, GL_ONE, GL_ONE, GL_CLAMP, ColorGen::Identity, AlphaGen::Identity,
+         SortType::Opaque, "Textures/k0.rtx"},
+        {1, false, true, true, true, false, GL_ONE, GL_ONE, GL_REPEAT, ColorGen::Vertex, AlphaGen::Identity,
+         SortType::Opaque, "Textures/k1.rtx"},
+        {3, true, true, true, true, false, GL_ONE, GL_ONE, GL_REPEAT, ColorGen::Sphere, AlphaGen::Identity,
+         SortType::Opaque, "Textures/k3.rtx"},
+        {4, false, true, false, true, true, GL_ONE, GL_ONE, GL_CLAMP, ColorGen::CodeGenerated, AlphaGen::CodeGenerated,
+         SortType::Additive, "Textures/k4.rtx"},
+        {5, false, true, false, true, true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_CLAMP, ColorGen::CodeGenerated,
+         AlphaGen::CodeGenerated, SortType::Transparent, "Textures/k5.rtx"},
+        {6, false, false, false, false, true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_CLAMP_TO_EDGE,
+         ColorGen::CodeGenerated, AlphaGen::CodeGenerated, SortType::Transparent, "Textures/k6.rtx"},
+        {7, false, false, false, false, true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_REPEAT, ColorGen::CodeGenerated,
+         AlphaGen::CodeGenerated, SortType::Transparent, "Textures/k7.rtx"},
+        {8, false, false, false, false, true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_CLAMP_TO_EDGE,
+         ColorGen::CodeGenerated, AlphaGen::CodeGenerated, SortType::Transparent, "Textures/k8.tga"},
     };
     for (const auto& c : cases) {
         ResourceHandle handle;
@@ -354,9 +361,11 @@ TEST_F(ShaderSystemTest, ANameWithoutDefinitionMakesTheShaderOfItsKind)
 
 TEST_F(ShaderSystemTest, ADefinitionWinsOverTheKindAndTakesItsIndex)
 {
-    asset("Shaders/fx.sdr", "// two\nTextures/Effects/first { }\n"
-                            "Textures/Effects/beam\n{\n cull None\n sort Additive\n {\n  texture Textures/Effects/beam.tga\n"
-                            "  anim 10 Textures/Effects/b1.tga Textures/Effects/b2.tga Textures/Effects/b3.tga\n }\n useShaderTime 1\n}\n");
+    asset(
+        "Shaders/fx.sdr",
+        "// two\nTextures/Effects/first { }\n"
+        "Textures/Effects/beam\n{\n cull None\n sort Additive\n {\n  texture Textures/Effects/beam.tga\n"
+        "  anim 10 Textures/Effects/b1.tga Textures/Effects/b2.tga Textures/Effects/b3.tga\n }\n useShaderTime 1\n}\n");
     ShaderSystem::instance()->reloadShaders();
     ResourceHandle beam;
     Shader* shader = load(beam, "textures/effects/BEAM.tga", 4);
@@ -388,9 +397,10 @@ TEST_F(ShaderSystemTest, ADefinitionWinsOverTheKindAndTakesItsIndex)
 
 TEST_F(ShaderSystemTest, BlendedTilesLayTheTileTexturesOverEachOther)
 {
-    asset("Shaders/ground.sdr", "Shaders/plain { { texture Textures/plain.tga } }\n"
-                                "Shaders/tinted { { texture Textures/tinted.tga\n colorGen Constant \"0.5 0.5 0.25\" } }\n"
-                                "Shaders/third { { texture Textures/third.tga } }\n");
+    asset("Shaders/ground.sdr",
+          "Shaders/plain { { texture Textures/plain.tga } }\n"
+          "Shaders/tinted { { texture Textures/tinted.tga\n colorGen Constant \"0.5 0.5 0.25\" } }\n"
+          "Shaders/third { { texture Textures/third.tga } }\n");
     ShaderSystem::instance()->reloadShaders();
     ResourceHandle plain, tinted, third;
     ASSERT_NE(load(plain, "Shaders/plain", 1), nullptr);
@@ -467,7 +477,9 @@ TEST_F(ShaderSystemTest, TheLevelsGroundComesFromTheShaderSystemOnceItRegisters)
         const char* group;
         bool dontBlend;
     };
-    const Case cases[] = {{&grass, "shaders/grass.sdr", false}, {&moss, "green", false}, {&rock, "shaders/rock.sdr", true}};
+    const Case cases[] = {{&grass, "shaders/grass.sdr", false},
+                          {&moss, "green", false},
+                          {&rock, "shaders/rock.sdr", true}};
     for (const Case& c : cases) {
         GroundBlendInfo info;
         ASSERT_TRUE(source->getBlendInfo(c.shader->getIndex(), info)) << c.group;

@@ -16,9 +16,9 @@
 #include "render/TextureBuild.h"
 #include "render/TextureFiles.h"
 #include "render/TextureResource.h"
+#include "tests/TestPaths.h"
 #include "tests/foundation/FileTestSupport.h"
 #include "tests/render/MadeFiles.h"
-#include "tests/TestPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -111,10 +111,10 @@ TEST(StarterTextures, EveryNamedTextureExists)
           "mapQuestCompleted", "rows01", "scrollbar_downarrow", "slider_bar", "slider_notch", "stairsDown", "stairsUp"})
         textures.insert(std::string("Textures/UI/") + ui + ".tga");
     // clang-format on
-    for (const char* name : {"black", "white", "outline", "outline2", "skillOutline", "helpBorderTop",
-                             "helpBorderBottom", "helpBorderLeft", "helpBorderRight", "helpBorderUpperLeft",
-                             "helpBorderUpperRight", "helpBorderLowerLeft", "helpBorderLowerRight",
-                             "Icons/questAvailable", "Icons/questCompleted"})
+    for (const char* name :
+         {"black", "white", "outline", "outline2", "skillOutline", "helpBorderTop", "helpBorderBottom",
+          "helpBorderLeft", "helpBorderRight", "helpBorderUpperLeft", "helpBorderUpperRight", "helpBorderLowerLeft",
+          "helpBorderLowerRight", "Icons/questAvailable", "Icons/questCompleted"})
         textures.insert(std::string("Textures/") + name + ".tga");
 
     // What the definitions name: icons, crests and the rules' named textures.

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "render/GLFunctions.h"
 #include "render/GLStateCache.h"
 #include "render/RenderSurface.h"
 #include "render/Shader.h"
 #include "render/SurfaceBatch.h"
-#include "render/GLFunctions.h"
-
 
 namespace {
 
@@ -31,7 +30,7 @@ public:
     int ends = 0;
     bool culled = false;
     bool sawNormals = false;
-    Vector3 normal {0, 0, 1};
+    Vector3 normal{0, 0, 1};
     EntityClient* entity = nullptr;
 };
 
@@ -69,7 +68,7 @@ protected:
     GLRecorder gl;
     LitEnvironment environment;
     GLStateCache cache;
-    SurfaceBatch batch {cache, environment};
+    SurfaceBatch batch{cache, environment};
     RenderSurfaceQueue queue;
     std::vector<std::unique_ptr<Shader>> shaders;
     std::vector<std::unique_ptr<CountingSurface>> surfaces;
@@ -150,7 +149,7 @@ TEST_F(SurfaceBatchFixture, EmptyBatchDrawsNothingButEndsItsSurface)
     draw();
     EXPECT_EQ(gl.count("DrawElements"), 0);
     EXPECT_EQ(culled.ends, 1);
-    EXPECT_EQ(environment.culled, std::vector<EntityClient*> {culled.entity});
+    EXPECT_EQ(environment.culled, std::vector<EntityClient*>{culled.entity});
 }
 
 TEST_F(SurfaceBatchFixture, FadedSurfaceBlendsWithItsAlphaWhateverTheStage)
@@ -181,9 +180,9 @@ TEST_F(SurfaceBatchFixture, StencilShadowPassSetsItsOwnState)
     add(shader, 0.5f, 3);
     draw();
     const Array<String> calls = gl.lines();
-    for (const std::string& expected :
-         {glLine("Disable", GL_CULL_FACE), glLine("StencilFunc", GL_ALWAYS, 4, ~0u),
-          glLine("StencilOp", GL_KEEP, GL_KEEP, GL_REPLACE), glLine("ColorMask", 0, 0, 0, 0), glLine("AlphaFunc", GL_GREATER, 0.1f)})
+    for (const std::string& expected : {glLine("Disable", GL_CULL_FACE), glLine("StencilFunc", GL_ALWAYS, 4, ~0u),
+                                        glLine("StencilOp", GL_KEEP, GL_KEEP, GL_REPLACE),
+                                        glLine("ColorMask", 0, 0, 0, 0), glLine("AlphaFunc", GL_GREATER, 0.1f)})
         EXPECT_NE(std::find(calls.begin(), calls.end(), expected), calls.end()) << expected;
     EXPECT_EQ(gl.countLine(glLine("DepthMask", 0)), 1);
 }
@@ -197,7 +196,8 @@ TEST_F(SurfaceBatchFixture, SecondBatchWithTheSameStateChangesNoState)
     // Everything between the first batch's draw and the second's is array
     // set-up and the texture: no state setter call.
     const Array<String> calls = gl.lines();
-    auto first = std::find_if(calls.begin(), calls.end(), [](const String& c) { return c.rfind("DrawElements", 0) == 0; });
+    auto first = std::find_if(calls.begin(), calls.end(),
+                              [](const String& c) { return c.rfind("DrawElements", 0) == 0; });
     ASSERT_NE(first, calls.end());
     for (auto it = first + 1; it != calls.end(); ++it) {
         if (it->rfind("EnableClientState", 0) == 0 || it->rfind("DisableClientState", 0) == 0)

@@ -78,7 +78,7 @@ inline std::string ctxFile(uint32_t width, uint32_t height, uint32_t bytesPerPix
         const uint32_t w = std::max<uint32_t>(1, width >> i);
         const uint32_t h = std::max<uint32_t>(1, height >> i);
         for (uint32_t b = 0; b < (w + 3) / 4 * ((h + 3) / 4); ++b) {
-            const std::vector<uint8_t> block = dxt1 ? dxt1Block(0xF800, 0xF800, 0)
+            const std::vector<uint8_t> block = dxt1               ? dxt1Block(0xF800, 0xF800, 0)
                                                : fourCC == "DXT3" ? dxt3Block(0xFFFF, 0xF800)
                                                                   : dxt5Block(255, 255, 0, 0xF800);
             out.append(block.begin(), block.end());

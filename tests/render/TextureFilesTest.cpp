@@ -10,6 +10,7 @@
 #include "foundation/FileSystem.h"
 #include "foundation/ResourceManager.h"
 #include "platform/linux/LinuxPlatformSystem.h"
+#include "render/GLFunctions.h"
 #include "render/GLStateCache.h"
 #include "render/RenderSurface.h"
 #include "render/Shader.h"
@@ -18,7 +19,6 @@
 #include "render/TextureResource.h"
 #include "tests/foundation/AssetFileSystem.h"
 #include "tests/foundation/FileTestSupport.h"
-#include "render/GLFunctions.h"
 #include "tests/render/TextureFileBytes.h"
 
 using namespace texturetest;
@@ -137,9 +137,7 @@ TEST_F(TextureFilesFixture, TgaChecksLogTheirMessagesAndGiveThePlaceholder)
         {"colour map", tgaFile(2, 1, 24, 4, 4, 4 * 4 * 3), {"Incorrect color map type in file Textures/test\n"}},
         {"short 32-bit", tgaFile(2, 0, 32, 4, 4, 4 * 4 * 4 - 1), {"Not enough pixel data in file Textures/test\n"}},
         {"run-length", tgaFile(10, 0, 24, 2, 2, 12), {"Incorrect image type in file Textures/test\n"}},
-        {"16 bits",
-         tgaFile(2, 0, 16, 2, 2, 8),
-         {"Incorrect pixel size in file Textures/test\n"}},
+        {"16 bits", tgaFile(2, 0, 16, 2, 2, 8), {"Incorrect pixel size in file Textures/test\n"}},
         {"everything wrong",
          tgaFile(1, 1, 8, 2, 2, 4),
          {"Incorrect image type in file Textures/test\n", "Incorrect color map type in file Textures/test\n",
@@ -169,7 +167,7 @@ TEST_F(TextureFilesFixture, TgaPixelsAreUploadedRedFirstAndCursorsKeepTheirBytes
     resource->setKeepData(false);
     ASSERT_EQ(gl.uploads().size(), 1u);
     EXPECT_EQ(gl.uploads()[0].format, GLenum(GL_RGBA));
-    EXPECT_EQ(gl.uploads()[0].bytes, (std::vector<uint8_t> {3, 2, 1, 4, 7, 6, 5, 8}));
+    EXPECT_EQ(gl.uploads()[0].bytes, (std::vector<uint8_t>{3, 2, 1, 4, 7, 6, 5, 8}));
     EXPECT_EQ(uint8_t(buffer[18]), 3);
     EXPECT_TRUE(log->lines.empty());
 }
@@ -224,7 +222,7 @@ TEST_F(TextureFilesFixture, CtxUploadsItsBlocksOrDecodesThemWithoutTheDriversHel
 TEST_F(TextureFilesFixture, EveryReaderSurvivesRandomAndTruncatedBytes)
 {
     const std::string valid[] = {tgaFile(2, 0, 24, 4, 4, 48), tgaFile(2, 0, 32, 3, 5, 60), rtxFile(8, 8, 4, 4),
-                                 rtxFile(4, 2, 3, 3), ctxFile(8, 8, 3, 4, "DXT1"), ctxFile(16, 4, 4, 5, "DXT3"),
+                                 rtxFile(4, 2, 3, 3),         ctxFile(8, 8, 3, 4, "DXT1"), ctxFile(16, 4, 4, 5, "DXT3"),
                                  ctxFile(8, 8, 4, 4, "DXT5")};
     const ResourceLoadFunction readers[] = {readTga, readRtx, readCtx};
     std::mt19937 random(1234);

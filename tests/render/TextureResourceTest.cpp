@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "render/GLFunctions.h"
 #include "render/GLStateCache.h"
 #include "render/TextureResource.h"
-#include "render/GLFunctions.h"
-
 
 namespace {
 
@@ -111,9 +110,7 @@ TEST_F(TextureUploaderFixture, LowerTextureQualityStartsTheChainFurtherDown)
         int64_t firstOffset;
     };
     const Case cases[] = {
-        {0, 7, 64, 7, 0},
-        {1, 7, 32, 6, 3 * 2048},
-        {2, 7, 16, 5, 3 * (2048 + 512)},
+        {0, 7, 64, 7, 0},        {1, 7, 32, 6, 3 * 2048}, {2, 7, 16, 5, 3 * (2048 + 512)},
         {2, 2, 32, 1, 3 * 2048},  // one level is always kept
         {2, 1, 64, 1, 0},         // no chain: the interface's textures stay whole
         {-1, 7, 64, 7, 0},
@@ -200,7 +197,7 @@ TEST_F(TextureUploaderFixture, PlaceholderIsARedCrossOnWhite)
 
     gl.clear();
     placeholder.reset();
-    EXPECT_EQ(gl.lines(), (Array<String> {glLine("DeleteTextures", 1, 1024)}));
+    EXPECT_EQ(gl.lines(), (Array<String>{glLine("DeleteTextures", 1, 1024)}));
 }
 
 TEST_F(TextureUploaderFixture, TextureOutlivingTheUploaderTouchesNoGL)

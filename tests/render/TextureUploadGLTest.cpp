@@ -73,14 +73,14 @@ TEST_F(TextureUploadGLTest, RgbLevelsWithOddRowLengthsArriveWhole)
     ASSERT_TRUE(texture);
     ASSERT_GE(texture->glTexture, TextureUploader::firstTextureName);
     EXPECT_EQ(readBack(*texture), expected);
-    EXPECT_EQ(readBack(*texture, 1), (std::vector<uint8_t> {12, 13, 14, 255}));
+    EXPECT_EQ(readBack(*texture, 1), (std::vector<uint8_t>{12, 13, 14, 255}));
 }
 
 TEST_F(TextureUploadGLTest, TgaArrivesRedFirst)
 {
     std::unique_ptr<TextureResource> texture = load(readTga, tgaFile(2, 0, 32, 1, 1, 4, {10, 20, 30, 40}));
     ASSERT_TRUE(texture);
-    EXPECT_EQ(readBack(*texture), (std::vector<uint8_t> {30, 20, 10, 40}));
+    EXPECT_EQ(readBack(*texture), (std::vector<uint8_t>{30, 20, 10, 40}));
 }
 
 TEST_F(TextureUploadGLTest, CompressedFileGivesTheSamePixelsWithOrWithoutTheDriversDecoder)
@@ -110,13 +110,13 @@ TEST_F(TextureUploadGLTest, GraphicsSystemUploadsFromStartUpThroughARestartUntil
     EXPECT_EQ(uploader->hasCompressedTextures(), graphics->hasExtension("GL_EXT_texture_compression_s3tc", false));
     EXPECT_EQ(uploader->isAnisotropySupported(), graphics->hasExtension("GL_EXT_texture_filter_anisotropic", false));
     const std::string file = tgaFile(2, 0, 32, 1, 1, 4, {10, 20, 30, 40});
-    EXPECT_EQ(readBack(*load(readTga, file)), (std::vector<uint8_t> {30, 20, 10, 40}));
+    EXPECT_EQ(readBack(*load(readTga, file)), (std::vector<uint8_t>{30, 20, 10, 40}));
 
     // A new context after the restart: uploads reach it.
     graphics->vidRestart();
     ASSERT_TRUE(graphics->isDisplayReady());
     ASSERT_NE(TextureUploader::instance(), nullptr);
-    EXPECT_EQ(readBack(*load(readTga, file)), (std::vector<uint8_t> {30, 20, 10, 40}));
+    EXPECT_EQ(readBack(*load(readTga, file)), (std::vector<uint8_t>{30, 20, 10, 40}));
 
     // After shut-down a texture keeps its pixels but gets no GL name.
     graphics->shutDown();

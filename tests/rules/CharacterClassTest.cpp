@@ -10,9 +10,9 @@
 #include "rules/Attachment.h"
 #include "rules/GameRules.h"
 #include "skills/SkillTree.h"
+#include "tests/TestPaths.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/rules/RulesTestDatabase.h"
-#include "tests/TestPaths.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "rules/CovenantDefinition.h"
 #include "rules/CovenantTrait.h"
 #include "rules/GameRules.h"
+#include "tests/TestPaths.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/rules/RulesTestDatabase.h"
-#include "tests/TestPaths.h"
 
 using quellmoor_test::CapturedLog;
 using quellmoor_test::RulesTestDatabase;
@@ -25,7 +25,10 @@ CovenantDefinition loadDefinition(const char* name)
     return def;
 }
 
-uint32_t stream0() { return Random::getState(Random::table(), 0); }
+uint32_t stream0()
+{
+    return Random::getState(Random::table(), 0);
+}
 
 }  // namespace
 
@@ -333,8 +336,8 @@ TEST(CovenantDefinitionTest, TreatyDemandAndTradeRouteValues)
     EXPECT_EQ(def.getRelationChangeSignedTreaty(CovenantTreaty::NonAggressionPact), 3.0f);
     EXPECT_EQ(def.getRelationChangeSignedTreaty(CovenantTreaty::MutualProtectionPact), 6.0f);
     EXPECT_EQ(def.getRelationChangeSignedTreaty(CovenantTreaty::Alliance), 9.0f);
-    for (CovenantTreaty other : {CovenantTreaty::None, CovenantTreaty::War, CovenantTreaty::Raid,
-                                 CovenantTreaty::BreakTradeRoute}) {
+    for (CovenantTreaty other :
+         {CovenantTreaty::None, CovenantTreaty::War, CovenantTreaty::Raid, CovenantTreaty::BreakTradeRoute}) {
         const uint32_t before = stream0();
         EXPECT_EQ(def.getRelationChangeSignedTreaty(other), 0.0f);
         EXPECT_EQ(stream0(), before) << "no draw for treaty " << int(other);
@@ -438,7 +441,7 @@ TEST(CovenantDefinitionTest, AdventureRelationAndStartingRecruitsAndRelics)
     EXPECT_EQ(def.getStartRecruitLevel(0), 1);
     EXPECT_EQ(def.getStartRecruitLevel(10), 6);
     EXPECT_EQ(def.getStartRecruitLevel(9), 5);  // 5.4 rounds to 5
-    def.StartRecruitMaxLevelPercent = 1e30f;   // absurd data must not overflow
+    def.StartRecruitMaxLevelPercent = 1e30f;    // absurd data must not overflow
     for (int i = 0; i < 20; ++i)
         EXPECT_GE(def.getStartRecruitLevel(1000), 1);
 

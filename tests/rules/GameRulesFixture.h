@@ -11,9 +11,9 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/EventSystem.h"
 #include "game/ServerServices.h"
-#include "tests/game/QuietGame.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
+#include "tests/game/QuietGame.h"
 
 namespace quellmoor_test {
 
@@ -24,10 +24,7 @@ protected:
         "    Version \"1.025\"\n    TileSize 4\n    GridSize 1\n    LevelTileWidth 8\n    LevelTileHeight 8\n"
         "    BlockTileWidth 4\n    BlockTileHeight 4\n";
 
-    static std::string gameSystem(const std::string& keys)
-    {
-        return "GameSystem\n{\n" + keys + "}\n";
-    }
+    static std::string gameSystem(const std::string& keys) { return "GameSystem\n{\n" + keys + "}\n"; }
 
     void SetUp() override
     {

@@ -315,24 +315,35 @@ TEST_F(GameRulesLookupTest, ExactAndCaseIgnoringNameLookups)
         bool exactFound;
         bool otherCaseFound;
     } cases[] = {
-        {"skill", true, true},  {"class", true, true},      {"monster type", true, true},
-        {"personality", true, true}, {"skill tree", true, false}, {"npc chat", true, false},
+        {"skill", true, true},           {"class", true, true},       {"monster type", true, true},
+        {"personality", true, true},     {"skill tree", true, false}, {"npc chat", true, false},
         {"covenant trait", true, false}, {"archetype", true, false},
     };
     auto find = [&](const std::string& what, const String& name) -> bool {
-        if (what == "skill") return rules().findSkill(name) != nullptr;
-        if (what == "class") return rules().findClass(name) != nullptr;
-        if (what == "monster type") return rules().findMonsterType(name) != nullptr;
-        if (what == "personality") return rules().findPersonality(name) != nullptr;
-        if (what == "skill tree") return rules().findSkillTree(name) != nullptr;
-        if (what == "npc chat") return rules().findNpcChat(name) != nullptr;
-        if (what == "covenant trait") return rules().findCovenantTrait(name) != nullptr;
+        if (what == "skill")
+            return rules().findSkill(name) != nullptr;
+        if (what == "class")
+            return rules().findClass(name) != nullptr;
+        if (what == "monster type")
+            return rules().findMonsterType(name) != nullptr;
+        if (what == "personality")
+            return rules().findPersonality(name) != nullptr;
+        if (what == "skill tree")
+            return rules().findSkillTree(name) != nullptr;
+        if (what == "npc chat")
+            return rules().findNpcChat(name) != nullptr;
+        if (what == "covenant trait")
+            return rules().findCovenantTrait(name) != nullptr;
         return rules().findMonsterArchetype(name) != nullptr;
     };
-    const char* names[][2] = {{"SkillSlash", "skillslash"}, {"ClassWarrior", "CLASSWARRIOR"},
-                              {"Wolf", "wOLF"},             {"Calm", "calm"},
-                              {"TreeBlades", "treeblades"}, {"ChatGreeting", "chatgreeting"},
-                              {"TraitBrave", "traitbrave"}, {"Beast", "beast"}};
+    const char* names[][2] = {{"SkillSlash", "skillslash"},
+                              {"ClassWarrior", "CLASSWARRIOR"},
+                              {"Wolf", "wOLF"},
+                              {"Calm", "calm"},
+                              {"TreeBlades", "treeblades"},
+                              {"ChatGreeting", "chatgreeting"},
+                              {"TraitBrave", "traitbrave"},
+                              {"Beast", "beast"}};
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(find(cases[i].what, names[i][0]), cases[i].exactFound) << cases[i].what;
         EXPECT_EQ(find(cases[i].what, names[i][1]), cases[i].otherCaseFound) << cases[i].what;
@@ -396,12 +407,14 @@ QuestHuntInRain
     RandomQuestChance 0
     VariantChance 0
 }
-)", 1, -1, "quests.gdb");
+)",
+         1, -1, "quests.gdb");
     create("EarthquakeWeaknessHazardName Sinkhole\nEarthquakeWeaknessHazardLevel 2\n"
            "EarthquakeWeaknessHazardChance 1\nEarthquakeWeaknessHazardName Geyser\n"
            "EarthquakeWeaknessHazardLevel 3\nEarthquakeWeaknessHazardChance 1\n");
     EXPECT_FLOAT_EQ(rules().totalRandomQuestChance, 1.0f);
-    EXPECT_EQ(rules().findQuestDefinitionByType(QuestType::KillMonsters), rules().getQuestDefinitionOfEntry(entry("QuestHunt")));
+    EXPECT_EQ(rules().findQuestDefinitionByType(QuestType::KillMonsters),
+              rules().getQuestDefinitionOfEntry(entry("QuestHunt")));
     const Array<DatabaseEntry*> extras = {entry("Flask"), entry("TonicWeak")};
     const Array<float> weights = {0.0f, 3.0f};
     const Array<DatabaseEntry*> noExtras;

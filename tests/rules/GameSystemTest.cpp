@@ -8,9 +8,9 @@
 
 #include "foundation/ColorSystem.h"
 #include "rules/GameRules.h"
+#include "tests/TestPaths.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/rules/GameRulesFixture.h"
-#include "tests/TestPaths.h"
 
 namespace {
 
@@ -87,18 +87,19 @@ TEST_F(GameSystemTest, PlainKeysOfEveryKindAreReadIntoTheirMembers)
 
 TEST_F(GameSystemTest, KeyFamiliesAreIndexedByTheirEnumValues)
 {
-    GameRules& rules = read(std::string(basicKeys) +
-                            "MaxBaseSpirit 90\nValueEachPointDps 12.5\nValueEachPointMaxStamina 0.5\n"
-                            "XpMultMonsterBoss 8\nScoreMultMonsterLegend 6\n"
-                            "ItemRareColor DodgerBlue\nItemSetColor Mauve\nItemUniqueArmorMult 1.2\n"
-                            "MonsterBossColor Crimson\nAttackSoundParry clang\nDirectDamagePercentMagic 0.75\n"
-                            "BalanceCapeBase 2\nBalanceShieldPerLevel 2.5\nBalanceArmorPiecePercentHead 40\n"
-                            "BalanceArmorPiecePercentTome 5\nTreatyColorAlliance RoyalBlue\nTreatyColorWar Nope\n"
-                            "TradeRouteColorHuge Orange\nDifficultyTimeMultVeryHard 0.6\nCombatEffectNormalMiss whiff\n"
-                            "CombatElementalEffectCold frost\nCovenantPowerMultLifestone 2\n"
-                            "DifficultyMonsterLevelStartElite 28\nDifficultyMoveSpeedMultLegendary 1.2\n"
-                            "RumorCostPerLevelWellCrafted 45\nRumorChanceQuick 0.3\n"
-                            "TradeRouteMediumStart 20\nTradeRouteMediumMaxPercent 0.3\nTradeRouteMediumIncreasePerHour 7\n");
+    GameRules& rules = read(
+        std::string(basicKeys) +
+        "MaxBaseSpirit 90\nValueEachPointDps 12.5\nValueEachPointMaxStamina 0.5\n"
+        "XpMultMonsterBoss 8\nScoreMultMonsterLegend 6\n"
+        "ItemRareColor DodgerBlue\nItemSetColor Mauve\nItemUniqueArmorMult 1.2\n"
+        "MonsterBossColor Crimson\nAttackSoundParry clang\nDirectDamagePercentMagic 0.75\n"
+        "BalanceCapeBase 2\nBalanceShieldPerLevel 2.5\nBalanceArmorPiecePercentHead 40\n"
+        "BalanceArmorPiecePercentTome 5\nTreatyColorAlliance RoyalBlue\nTreatyColorWar Nope\n"
+        "TradeRouteColorHuge Orange\nDifficultyTimeMultVeryHard 0.6\nCombatEffectNormalMiss whiff\n"
+        "CombatElementalEffectCold frost\nCovenantPowerMultLifestone 2\n"
+        "DifficultyMonsterLevelStartElite 28\nDifficultyMoveSpeedMultLegendary 1.2\n"
+        "RumorCostPerLevelWellCrafted 45\nRumorChanceQuick 0.3\n"
+        "TradeRouteMediumStart 20\nTradeRouteMediumMaxPercent 0.3\nTradeRouteMediumIncreasePerHour 7\n");
     EXPECT_EQ(rules.getMaxAttribute(4), 90);
     EXPECT_EQ(rules.getMaxAttribute(5), 0);
     EXPECT_FLOAT_EQ(rules.ValueEachPoint[int(ItemValueType::Dps)], 12.5f);
@@ -136,8 +137,7 @@ TEST_F(GameSystemTest, KeyFamiliesAreIndexedByTheirEnumValues)
 
 TEST_F(GameSystemTest, FontsArePathsInTheFontFolder)
 {
-    GameRules& rules = read(std::string(basicKeys) +
-                            "FontDefault plain\nFontXP small.fnt\nFontItem Fonts/item\n");
+    GameRules& rules = read(std::string(basicKeys) + "FontDefault plain\nFontXP small.fnt\nFontItem Fonts/item\n");
     ASSERT_EQ(rules.fontNames.count(), fontTypeCount);
     EXPECT_EQ(rules.getFontName(FontType::Default), "Fonts/plain.fnt");
     EXPECT_EQ(rules.getFontName(FontType::XP), "Fonts/small.fnt");
@@ -187,7 +187,8 @@ TEST_F(GameSystemTest, NumbersThatSizeTablesAndLoopsAreClampedToTheirMaximum)
         const char* warning;
     };
     const Case cases[] = {
-        {"MaxLevel 2000000000\n", "Database entry GameSystem: MaxLevel 2000000000 is above its maximum 1000; 1000 is used\n"},
+        {"MaxLevel 2000000000\n",
+         "Database entry GameSystem: MaxLevel 2000000000 is above its maximum 1000; 1000 is used\n"},
         {"MaxReputationLevel 2000000000\n",
          "Database entry GameSystem: MaxReputationLevel 2000000000 is above its maximum 1000; 1000 is used\n"},
         {"MaxXpLevelDiff 2000000000\n",
@@ -224,10 +225,9 @@ TEST_F(GameSystemTest, FillListsOfDifferentLengthsAreDropped)
 {
     quellmoor_test::CapturedLog log;
     const std::string potions = "Flask\n{\n    Type Item\n}\nTonic\n{\n    Type Item\n    ItemLevel 6\n}\n";
-    GameRules& rules = read(std::string(basicKeys) +
-                                "FillSource Flask\nFillSource Flask\nFillSource Flask\n"
-                                "FillTarget Tonic\nFillTarget Tonic\nFillTarget Tonic\n"
-                                "FillRemoveChance 0.5\nFillRemoveChance 0.5\n",
+    GameRules& rules = read(std::string(basicKeys) + "FillSource Flask\nFillSource Flask\nFillSource Flask\n"
+                                                     "FillTarget Tonic\nFillTarget Tonic\nFillTarget Tonic\n"
+                                                     "FillRemoveChance 0.5\nFillRemoveChance 0.5\n",
                             potions);
     EXPECT_TRUE(rules.FillSource.empty());
     EXPECT_TRUE(rules.FillTarget.empty());

@@ -157,8 +157,8 @@ TEST_F(MonsterArchetypeTest, ReadsEveryKindOfKey)
     // References: unknown starting items, attachments and chats are dropped
     // (attachments match the exact name); unknown followers keep their place.
     EXPECT_EQ(hound->StartingItem, (Array<DatabaseEntry*>{RulesTestDatabase::entry("Dagger")}));
-    EXPECT_EQ(hound->followers, (Array<DatabaseEntry*>{RulesTestDatabase::entry("Hound"), nullptr,
-                                                        RulesTestDatabase::entry("Shade")}));
+    EXPECT_EQ(hound->followers,
+              (Array<DatabaseEntry*>{RulesTestDatabase::entry("Hound"), nullptr, RulesTestDatabase::entry("Shade")}));
     ASSERT_EQ(hound->attachments.count(), 1);
     EXPECT_EQ(hound->attachments[0], GameRules::instance()->findAttachment("Lantern"));
     ASSERT_EQ(hound->npcChats.count(), 1);

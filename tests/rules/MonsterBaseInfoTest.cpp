@@ -34,8 +34,8 @@ TEST(MonsterBaseInfoTest, ValuesGrowWithLevelAndTruncate)
         {0, 10, 7, -4, 2, 4, -1},
         {1, 10, 7, -4, 2, 4, -1},
         // The growth is truncated before the whole base is added: 10 + 1 (1.5), 10 + 3.
-        {2, 11, 7, -4, 3, 5, 0},   // 3.1, 5.25, -0.5: toward zero
-        {3, 13, 7, -5, 3, 6, 0},   // spirit -4 + (-1.5 -> -1)
+        {2, 11, 7, -4, 3, 5, 0},  // 3.1, 5.25, -0.5: toward zero
+        {3, 13, 7, -5, 3, 6, 0},  // spirit -4 + (-1.5 -> -1)
         {5, 16, 7, -7, 4, 9, 2},
     };
     for (const Case& c : cases) {

@@ -13,9 +13,9 @@
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterBaseInfo.h"
+#include "tests/TestPaths.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/rules/RulesTestDatabase.h"
-#include "tests/TestPaths.h"
 
 namespace {
 
@@ -285,8 +285,8 @@ TEST(MonsterTypeDeathTest, AMissingArchetypeEndsTheProgram)
                                              "Lost\n{\n    Type MonsterType\n    Rarity Normal\n") +
                                  archetypeLine + "}\n";
         const std::string archetypeName = *archetypeLine ? std::string(archetypeLine).substr(14) : "\n";
-        const std::string expected = "Missing monster archetype " +
-                                     archetypeName.substr(0, archetypeName.size() - 1) + "!";
+        const std::string expected = "Missing monster archetype " + archetypeName.substr(0, archetypeName.size() - 1) +
+                                     "!";
         EXPECT_EXIT(
             {
                 unsetenv("DISPLAY");

@@ -4,8 +4,8 @@
 
 #include <fstream>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -144,7 +144,7 @@ TEST_F(NpcChatTest, WeightIsLinesTimesChance)
 {
     EXPECT_FLOAT_EQ(chat("Greeting")->getChatWeight(), 6);  // 3 lines x 2
     EXPECT_FLOAT_EQ(chat("QuestTalk")->getChatWeight(), 1);
-    EXPECT_FLOAT_EQ(chat("Silent")->getChatWeight(), 0);    // no lines, whatever the chance
+    EXPECT_FLOAT_EQ(chat("Silent")->getChatWeight(), 0);  // no lines, whatever the chance
 }
 
 TEST_F(NpcChatTest, MatchingChecksTypeThenInclusiveRanges)
@@ -169,7 +169,7 @@ TEST_F(NpcChatTest, MatchingChecksTypeThenInclusiveRanges)
         {greeting, true, "", 0, 5, 1, false},
         {greeting, true, "", 0, 5, 6, false},
         {greeting, false, "NORMAL", hashOf("normal"), 5, 3, true},
-        {quest, false, "Quest", questHash, 10, 0, true},   // a single level matches itself
+        {quest, false, "Quest", questHash, 10, 0, true},  // a single level matches itself
         {quest, false, "quest", questHash, 10, 0, true},
         {quest, false, "Quest", questHash, 9, 0, false},
         {quest, false, "Quest", questHash + 1, 10, 0, false},
@@ -178,8 +178,7 @@ TEST_F(NpcChatTest, MatchingChecksTypeThenInclusiveRanges)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.chat->matches(c.normalOnly, c.name, c.hash, c.level, c.reputation), c.expected)
-            << c.chat->getEntryName() << " " << c.normalOnly << " " << c.name << " " << c.level << " "
-            << c.reputation;
+            << c.chat->getEntryName() << " " << c.normalOnly << " " << c.name << " " << c.level << " " << c.reputation;
 }
 
 TEST_F(NpcChatTest, RandomLineIsOneOfTheLinesOrEmpty)
@@ -203,11 +202,8 @@ TEST_F(NpcChatTest, RandomLineIsOneOfTheLinesOrEmpty)
 TEST_F(NpcChatTest, ChoiceFollowsTheWeightsOfMatchingChats)
 {
     Array<NpcChat*> list = {
-        weighted("One", 1, 1),
-        weighted("Toohigh", 4, 1, 3),  // listener level 5 is above its range
-        weighted("Three", 3, 1),
-        weighted("Nothing", 0, 3),
-        weighted("Negative", 2, -4),
+        weighted("One", 1, 1),   weighted("Toohigh", 4, 1, 3),  // listener level 5 is above its range
+        weighted("Three", 3, 1), weighted("Nothing", 0, 3),    weighted("Negative", 2, -4),
     };
     list.push_back(nullptr);
     std::map<std::string, int> counts;
@@ -270,7 +266,10 @@ TEST_F(NpcChatTest, DynamicChatIsSaidOnlyByTheRightSpeakerToTheRightListener)
     EXPECT_TRUE(line.canBeSaidBy(&other, NpcType::Steward, "Corvath"));
 }
 
-std::string readAsset(const std::string& name) { return quellmoor_test::readStarterAsset(name); }
+std::string readAsset(const std::string& name)
+{
+    return quellmoor_test::readStarterAsset(name);
+}
 
 TEST_F(NpcChatTest, StarterChatsSetEveryKeyAndHaveEnglishLines)
 {
@@ -297,8 +296,7 @@ TEST_F(NpcChatTest, StarterChatsSetEveryKeyAndHaveEnglishLines)
             // it is, so it carries its key markers.
             String key = line;
             if (record->isDynamic()) {
-                ASSERT_TRUE(key.size() > 4 && key.find("$$") == 0 && key.findLast("$$", 2) == key.length() - 2)
-                    << line;
+                ASSERT_TRUE(key.size() > 4 && key.find("$$") == 0 && key.findLast("$$", 2) == key.length() - 2) << line;
                 key = key.substr(2, key.size() - 4);
             }
             EXPECT_EQ(key.find(" "), -1) << line;
@@ -312,4 +310,4 @@ TEST_F(NpcChatTest, StarterChatsSetEveryKeyAndHaveEnglishLines)
     EXPECT_TRUE(log.warnings().empty());
 }
 
-} // namespace
+}  // namespace

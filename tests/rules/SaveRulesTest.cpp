@@ -37,8 +37,7 @@ TEST_F(SaveRulesTest, ANewerSaveIsRefusedWithoutEndingTheProgram)
 
     EXPECT_FALSE(local.checkSaveVersion(102, "Worlds/world.sav"));
     ASSERT_EQ(log.errors().count(), 1);
-    EXPECT_EQ(log.errors()[0],
-              "Save game is either corrupt or from a newer version than the game: Worlds/world.sav\n");
+    EXPECT_EQ(log.errors()[0], "Save game is either corrupt or from a newer version than the game: Worlds/world.sav\n");
     EXPECT_FALSE(local.checkSaveVersion(0x7fffffff, "stash.sav"));
 }
 
@@ -86,10 +85,9 @@ TEST_F(SaveRulesTest, OldFilesHoldNumbersAndNewerOnesNames)
 
 TEST_F(SaveRulesTest, MonsterTypeReferences)
 {
-    load(gameSystem(basicKeys) +
-         "Beast\n{\n    Type MonsterArchetype\n    InitChance 1\n    SpawnChance 1\n}\n"
-         "Wolf\n{\n    Type MonsterType\n    Archetype Beast\n    Rarity Normal\n}\n"
-         "Bear\n{\n    Type MonsterType\n    Archetype Beast\n    Rarity Normal\n}\n");
+    load(gameSystem(basicKeys) + "Beast\n{\n    Type MonsterArchetype\n    InitChance 1\n    SpawnChance 1\n}\n"
+                                 "Wolf\n{\n    Type MonsterType\n    Archetype Beast\n    Rarity Normal\n}\n"
+                                 "Bear\n{\n    Type MonsterType\n    Archetype Beast\n    Rarity Normal\n}\n");
     GameRules::create();
     const MonsterType* bear = rules().findMonsterType("Bear");
     ASSERT_NE(bear, nullptr);

@@ -76,7 +76,7 @@ TEST_F(SharedFormulasTest, RumourFailureAndLevelRandomisationDrawInTheirRanges)
         EXPECT_EQ(rules.rollRumorFailure(), 3);
 
     EXPECT_EQ(rules.randomizeLevel(7), 7);  // no perception change: unchanged
-    rules.PerceptionChanceChange = 0.25f;    // spread of 2
+    rules.PerceptionChanceChange = 0.25f;   // spread of 2
     bool low = false;
     bool high = false;
     for (int i = 0; i < 200; ++i) {

@@ -117,7 +117,8 @@ TEST_F(SkillContentTest, StarterSkillsCoverEveryKindWithGrowthAndEnglishLines)
         projectile = projectile || (!skill->Projectile.empty() && skill->ProjMaxDamage > 0.0f && grows &&
                                     skill->getProjMaxDamage(5) > skill->getProjMaxDamage(1));
         area = area || (skill->AllEnemies && grows && skill->getMaxDamage(5) > skill->getMaxDamage(1));
-        heal = heal || (skill->SkillType_ == SkillType::Heal && grows && skill->getHeal(5, nullptr) > skill->getHeal(1, nullptr));
+        heal = heal || (skill->SkillType_ == SkillType::Heal && grows &&
+                        skill->getHeal(5, nullptr) > skill->getHeal(1, nullptr));
         buff = buff || (skill->SkillType_ == SkillType::Buff && skill->statusEffect && grows);
         passive = passive || (skill->Passive && grows &&
                               skill->getStatChange(5, CharacterStat::MaxHealth) >

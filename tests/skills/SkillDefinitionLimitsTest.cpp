@@ -37,10 +37,9 @@ SkillPlain { Base SkillBase  BaseCost 2  CostIncreasePerLevel 1 }
         int level;
         int cost;
     } cases[] = {
-        {"SkillRefund", 0, 0},       {"SkillRefund", 7, 0},
-        {"SkillRefundLater", 0, 10}, {"SkillRefundLater", 9, 10},
-        {"SkillDear", 0, maxSkillCost}, {"SkillDear", 2, 3 * maxSkillCost}, {"SkillDear", INT_MAX, INT_MAX},
-        {"SkillPlain", 0, 2},        {"SkillPlain", 5, 7},
+        {"SkillRefund", 0, 0},           {"SkillRefund", 7, 0},          {"SkillRefundLater", 0, 10},
+        {"SkillRefundLater", 9, 10},     {"SkillDear", 0, maxSkillCost}, {"SkillDear", 2, 3 * maxSkillCost},
+        {"SkillDear", INT_MAX, INT_MAX}, {"SkillPlain", 0, 2},           {"SkillPlain", 5, 7},
     };
     for (const auto& c : cases) {
         SkillBase held;

@@ -5,11 +5,11 @@
 #include <climits>
 #include <functional>
 
-#include "skills/SkillBase.h"
-#include "skills/StatusEffectDefinition.h"
 #include "foundation/ColorSystem.h"
 #include "items/DamageList.h"
 #include "items/Money.h"
+#include "skills/SkillBase.h"
+#include "skills/StatusEffectDefinition.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/skills/SkillTestSupport.h"
 
@@ -235,7 +235,7 @@ SkillSummoner
         int level;
         float expected;
     } cases[] = {
-        {"SkillGrown", "inflated damage", minDamage, 3, 16.0f},  // floor(14 x 1.2); its own inflation is unused
+        {"SkillGrown", "inflated damage", minDamage, 3, 16.0f},   // floor(14 x 1.2); its own inflation is unused
         {"SkillShrunk", "deflated damage", minDamage, 3, 11.0f},  // floor(14 / 1.2)
         {"SkillGrown", "damage at 1", minDamage, 1, 10.0f},
         {"SkillHalved", "damage at 0", minDamage, 0, 6.0f},  // floor(10 / 1.5)
@@ -309,7 +309,7 @@ SkillBoundOnce
         int points;
         int level;
     } cases[] = {
-        {"SkillBound", 19, 0}, {"SkillBound", 20, 1}, {"SkillBound", 34, 3}, {"SkillBound", 100, 4},
+        {"SkillBound", 19, 0},     {"SkillBound", 20, 1},     {"SkillBound", 34, 3},      {"SkillBound", 100, 4},
         {"SkillBoundOnce", 19, 0}, {"SkillBoundOnce", 20, 1}, {"SkillBoundOnce", 500, 1},
     };
     for (const auto& c : cases) {
@@ -342,12 +342,12 @@ TEST(SkillLevelsForPoints, CountsTheLevelsThePointsBuyAndStopsWhereLevelsWouldBe
     const struct {
         int firstCost, increase, points, levels;
     } cases[] = {
-        {1, 1, 10, 4},   // 1 + 2 + 3 + 4
+        {1, 1, 10, 4},  // 1 + 2 + 3 + 4
         {1, 1, 9, 3},
         {2, 0, 7, 3},
         {5, 1, 4, 0},
-        {0, 1, 3, 3},    // 0 + 1 + 2
-        {0, 0, 5, 0},    // would never end
+        {0, 1, 3, 3},  // 0 + 1 + 2
+        {0, 0, 5, 0},  // would never end
         {-1, 0, 5, 0},
         {3, -1, 10, 3},  // 3 + 2 + 1, then free levels that never grow dearer
         {1, 0, INT_MAX, INT_MAX},
@@ -395,19 +395,13 @@ SkillOnSelf
         Vector2 target;
         bool inRange;
     } cases[] = {
-        {"SkillReach", GridDirection::North, {0, 5}, true},
-        {"SkillReach", GridDirection::North, {0, 10}, true},
-        {"SkillReach", GridDirection::North, {0, 10.5f}, false},
-        {"SkillReach", GridDirection::North, {0, 2}, false},
+        {"SkillReach", GridDirection::North, {0, 5}, true},      {"SkillReach", GridDirection::North, {0, 10}, true},
+        {"SkillReach", GridDirection::North, {0, 10.5f}, false}, {"SkillReach", GridDirection::North, {0, 2}, false},
         {"SkillReach", GridDirection::North, {0, -5}, true},  // no cone: any direction
-        {"SkillCone", GridDirection::North, {1, 1.1f}, true},
-        {"SkillCone", GridDirection::North, {1.1f, 1}, false},
-        {"SkillCone", GridDirection::North, {0, -5}, false},
-        {"SkillCone", GridDirection::East, {5, 0.5f}, true},
-        {"SkillCone", GridDirection::SouthWest, {-3, -2}, true},
-        {"SkillAround", GridDirection::North, {0, -5}, true},
-        {"SkillAnywhere", GridDirection::North, {0, 50}, true},
-        {"SkillOnSelf", GridDirection::North, {0, 50}, true},
+        {"SkillCone", GridDirection::North, {1, 1.1f}, true},    {"SkillCone", GridDirection::North, {1.1f, 1}, false},
+        {"SkillCone", GridDirection::North, {0, -5}, false},     {"SkillCone", GridDirection::East, {5, 0.5f}, true},
+        {"SkillCone", GridDirection::SouthWest, {-3, -2}, true}, {"SkillAround", GridDirection::North, {0, -5}, true},
+        {"SkillAnywhere", GridDirection::North, {0, 50}, true},  {"SkillOnSelf", GridDirection::North, {0, 50}, true},
     };
     for (const auto& c : cases) {
         FakeSentient user;
@@ -444,9 +438,9 @@ SkillNear
         float distance;
         bool safe;
     } cases[] = {
-        {"SkillFar", 79.0f, true}, {"SkillFar", 81.0f, false},   // limit 80
-        {"SkillNear", 44.0f, true}, {"SkillNear", 46.0f, false}, // limit 45
-        {"SkillNear", 4.9f, false},                              // 1.25 x MinRange
+        {"SkillFar", 79.0f, true},  {"SkillFar", 81.0f, false},   // limit 80
+        {"SkillNear", 44.0f, true}, {"SkillNear", 46.0f, false},  // limit 45
+        {"SkillNear", 4.9f, false},                               // 1.25 x MinRange
     };
     for (const auto& c : cases) {
         FakeSentient user;
@@ -585,12 +579,9 @@ SkillBroad
         bool enhances;
     } cases[] = {
         {"SkillBroad", nullptr, nullptr, false, true},  // names nothing: applies to everything
-        {"SkillBroad", &target, nullptr, true, false},
-        {"SkillNamed", &target, nullptr, false, true},
-        {"SkillNamed", &named, nullptr, false, false},
-        {"SkillNamed", nullptr, "Sting", true, true},
-        {"SkillNamed", nullptr, "Other", true, false},
-        {"SkillNamed", nullptr, nullptr, false, false},
+        {"SkillBroad", &target, nullptr, true, false}, {"SkillNamed", &target, nullptr, false, true},
+        {"SkillNamed", &named, nullptr, false, false}, {"SkillNamed", nullptr, "Sting", true, true},
+        {"SkillNamed", nullptr, "Other", true, false}, {"SkillNamed", nullptr, nullptr, false, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(skill(c.passive)->enhances(c.skill, c.effect ? entry(c.effect) : nullptr, c.strict), c.enhances)

@@ -56,11 +56,14 @@ TEST_F(SkillDescriptionTest, AGrowingCostIsShownPerLevelAndTheNextPointCostsPoin
 {
     stats.setStat(levelStat, 1);
     stats.setStat(int(CharacterStat::SkillPointsLeft), 5);
-    const auto power = [](int n) { return std::string(LocSystem::buildKey("PowerNeededX", "%s %d", "$$Power$$", n).c_str()) + "\n"; };
+    const auto power = [](int n) {
+        return std::string(LocSystem::buildKey("PowerNeededX", "%s %d", "$$Power$$", n).c_str()) + "\n";
+    };
     const std::string expected = std::string(makeTextCode('f', 7).c_str()) + "GrowingName - " +
                                  LocSystem::buildKey("SkillLevel", "%d", 1).c_str() + "\n\n" +
-                                 "$$TargetCurrentEnemy$$\n" + LocSystem::buildKey("RangeInFeet", "%.0f %.0f", 0.0, 2.0).c_str() +
-                                 "\n\n" + "$$AtCurrentSkillLevel$$ (1)\n" + power(5) + "\n$$AtNextSkillLevel$$ (2)\n" +
+                                 "$$TargetCurrentEnemy$$\n" +
+                                 LocSystem::buildKey("RangeInFeet", "%.0f %.0f", 0.0, 2.0).c_str() + "\n\n" +
+                                 "$$AtCurrentSkillLevel$$ (1)\n" + power(5) + "\n$$AtNextSkillLevel$$ (2)\n" +
                                  power(7) + "$$MaxSkillLevel$$: 3\n" + "$$CostForNextPoint$$: " + colour(2) +
                                  "\n  $$SkillPoints$$: 2" + colour(145);
     EXPECT_EQ(describe("Growing"), expected);
@@ -92,8 +95,8 @@ TEST_F(SkillDescriptionTest, RequiredStatesAreListedAsTheirRuleSays)
     } cases[] = {
         // The minor distraction stands for the stronger ones.
         {"Distracted", "$$Requires$$: $$AtLeast$$ " + state(EntityState::EnemyMinorDistraction) + "\n"},
-        {"ThreeWays", "$$RequiresOne$$: " + state(EntityState::Block) + ", " + state(EntityState::Parry) + ",\n  $$or$$ " +
-                          state(EntityState::Dodge) + "\n"},
+        {"ThreeWays", "$$RequiresOne$$: " + state(EntityState::Block) + ", " + state(EntityState::Parry) +
+                          ",\n  $$or$$ " + state(EntityState::Dodge) + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.skill);

@@ -11,8 +11,8 @@
 #include "items/Item.h"
 #include "items/ItemBase.h"
 #include "skills/Skill.h"
-#include "skills/SkillListBase.h"
 #include "skills/SkillDefinition.h"
+#include "skills/SkillListBase.h"
 #include "tests/entities/ServerEffectSupport.h"
 
 namespace quellmoor_test {
@@ -62,11 +62,11 @@ protected:
                skill("Cleave", "    NeedsEnemy 1\n    ExtraEnemies 3\n    MaxRange 10\n") +
                skill("Quake", "    NeedsEnemy 1\n    AllEnemies 1\n    MaxRange 10\n") +
                skill("Bless", "    NeedsFriend 1\n    MaxRange 10\n") +
-               skill("Feed", "    Self 1\n    StatusEffectOnSelf 1\n") +
-               skill("Harvest", "    NeedsDeadBody 1\n") +
+               skill("Feed", "    Self 1\n    StatusEffectOnSelf 1\n") + skill("Harvest", "    NeedsDeadBody 1\n") +
                skill("Trip", "    NeedsEnemy 1\n    VictimMustMove 1\n") +
                skill("Drain", "    NeedsEnemy 1\n    MaxRange 10\n    PowerAdded 80\n") +
-               skill("Shove", "    NeedsEnemy 1\n    MaxRange 10\n    Blink 1\n    BlinkMinDist 6\n    BlinkMaxDist 6\n") +
+               skill("Shove",
+                     "    NeedsEnemy 1\n    MaxRange 10\n    Blink 1\n    BlinkMinDist 6\n    BlinkMaxDist 6\n") +
                skill("Mend", "    Self 1\n    NeedsFriend 1\n    Heal 30\n") +
                skill("Renew", "    Self 1\n    HealPercent 0.1\n") +
                skill("Purge", "    Self 1\n    CureEffectName Poison\n    CureEffectStrength 4\n") +
@@ -147,12 +147,12 @@ TEST_F(SkillEffectsTest, TargetsByAttitudeStateAndKind)
     const Case cases[] = {
         {"Cleave", false, 4, false, false},  // loved: never a hostile skill's target
         {"Cleave", false, 3, false, true},
-        {"Bless", false, 0, false, false},   // hated: never a friendly skill's target
+        {"Bless", false, 0, false, false},  // hated: never a friendly skill's target
         {"Bless", false, 1, false, true},
-        {"Feed", true, 0, false, true},      // on itself whatever its faction feels
-        {"Harvest", false, 2, false, false}, // only a corpse
+        {"Feed", true, 0, false, true},       // on itself whatever its faction feels
+        {"Harvest", false, 2, false, false},  // only a corpse
         {"Harvest", false, 2, true, true},
-        {"Trip", false, 2, false, true},     // sentients can move
+        {"Trip", false, 2, false, true},  // sentients can move
     };
     for (const Case& c : cases) {
         AttitudeSkill* s = make(c.skill);
@@ -337,12 +337,10 @@ TEST_F(SkillEffectsTest, ARequestByTreeAndSlotUsesTheSkillOnATargetItAccepts)
         bool accepted;
     };
     const Case cases[] = {
-        {"Drain", follower, true},   // anything the user may attack
-        {"Harvest", enemy, true},    // a corpse
-        {"Harvest", follower, false},
-        {"Bless", follower, true},   // an ally
-        {"Bless", enemy, false},
-        {"Renew", follower, false},  // a skill on itself names nobody
+        {"Drain", follower, true},                                 // anything the user may attack
+        {"Harvest", enemy, true},                                  // a corpse
+        {"Harvest", follower, false}, {"Bless", follower, true},   // an ally
+        {"Bless", enemy, false},      {"Renew", follower, false},  // a skill on itself names nobody
     };
     for (const Case& c : cases)
         EXPECT_EQ(make(c.skill)->acceptsTarget(c.target), c.accepted) << c.skill;

@@ -124,7 +124,7 @@ protected:
     {
         SkillFixture::SetUp();
         loadRules(treesAndClasses);
-        owner.stats.setStat(int(CharacterStat::Skill1) + 2, 2);  // SkillA, tree 0 slot 2
+        owner.stats.setStat(int(CharacterStat::Skill1) + 2, 2);       // SkillA, tree 0 slot 2
         owner.stats.setStat(int(CharacterStat::Skill1) + 20 + 1, 3);  // SkillC, tree 1 slot 1
     }
     static CharacterClass* cls(const char* name) { return rules().findClass(name); }
@@ -338,11 +338,9 @@ TEST_F(SkillListTest, SumsCountOnlyLearnedSkillsWithTheirWeapon)
     EXPECT_FLOAT_EQ(list.getPowerGainWhenDefending(&owner, AvoidanceKind::Block), 3.0f);
     EXPECT_FLOAT_EQ(list.getPowerGainWhenDefending(&owner, AvoidanceKind::Parry), 0.0f);
     EXPECT_FLOAT_EQ(list.getPowerGainWhenDefending(&owner, AvoidanceKind::Deflection), 0.0f);
-    EXPECT_FLOAT_EQ(list.getStatChangePerAttribute(&owner, int(CharacterStat::MaxHealth),
-                                                   int(CharacterStat::Vitality)),
+    EXPECT_FLOAT_EQ(list.getStatChangePerAttribute(&owner, int(CharacterStat::MaxHealth), int(CharacterStat::Vitality)),
                     2.5f);
-    EXPECT_FLOAT_EQ(list.getStatChangePerAttribute(&owner, int(CharacterStat::MaxHealth),
-                                                   int(CharacterStat::Strength)),
+    EXPECT_FLOAT_EQ(list.getStatChangePerAttribute(&owner, int(CharacterStat::MaxHealth), int(CharacterStat::Strength)),
                     0.0f);
 }
 

@@ -32,9 +32,9 @@ protected:
     }
     void request(const Entity* target)
     {
-        fromClient(player, formatString("useSkill %d %d %d %d %f %f", tree, slot, target->entityNumber,
-                                        target->position.level, double(target->position.x),
-                                        double(target->position.y)));
+        fromClient(player,
+                   formatString("useSkill %d %d %d %d %f %f", tree, slot, target->entityNumber, target->position.level,
+                                double(target->position.x), double(target->position.y)));
     }
     bool sent(const String& line) const
     {

@@ -28,19 +28,24 @@ protected:
     {
         return effect("Toughness", "    EffectType OnlyOne\n    GroupName Toughness\n    Forever 1\n") +
                skill("BogHide", "    Passive 1\n    StatusEffect Toughness\n") +
-               ownSkill("Training", "Simple", "    Passive 1\n    MaxSkillLevel 5\n    ApplyStatsOnIncrease 1\n    StatChangeStrength 3\n") +
+               ownSkill("Training", "Simple",
+                        "    Passive 1\n    MaxSkillLevel 5\n    ApplyStatsOnIncrease 1\n    StatChangeStrength 3\n") +
                skill("Might", "    Passive 1\n    StatChangeStrength 5\n") +
                skill("GrowingStep", "    StatChangeStrength 2\n") +
                skill("Growing", "    Passive 1\n    PerLevel GrowingStep\n") +
                skill("Archery", "    Passive 1\n    StatChangeStrength 7\n    WeaponType Bow\n") +
                skill("Fury", "    NeedsEnemy 1\n    Power 30\n    DamagePerExtraRage 2\n") +
                ownSkill("Finisher", "Finish", "    BasicSkill 1\n    NeedsEnemy 1\n    MaxRange 100\n") +
-               ownSkill("Reach", "Simple", "    BasicSkill 1\n    BasePriority 0.5\n    NeedsEnemy 1\n    MinRange 50\n    MaxRange 100\n") +
+               ownSkill(
+                   "Reach", "Simple",
+                   "    BasicSkill 1\n    BasePriority 0.5\n    NeedsEnemy 1\n    MinRange 50\n    MaxRange 100\n") +
                ownSkill("Plain", "Simple", "    BasicSkill 1\n    BasePriority 0.5\n    Self 1\n") +
                ownSkill("Strong", "Simple", "    BasicSkill 1\n    BasePriority 0.9\n    Self 1\n") +
                ownSkill("Vanish", "Simple", "    BasicSkill 1\n    BasePriority 0.3\n    Self 1\n    Hide 1\n") +
-               ownSkill("BigMend", "Heal", "    BasicSkill 1\n    BasePriority 1\n    Self 1\n    MaxRange 50\n    Heal 50\n") +
-               ownSkill("SmallMend", "Heal", "    BasicSkill 1\n    BasePriority 1\n    Self 1\n    MaxRange 50\n    Heal 30\n");
+               ownSkill("BigMend", "Heal",
+                        "    BasicSkill 1\n    BasePriority 1\n    Self 1\n    MaxRange 50\n    Heal 50\n") +
+               ownSkill("SmallMend", "Heal",
+                        "    BasicSkill 1\n    BasePriority 1\n    Self 1\n    MaxRange 50\n    Heal 30\n");
     }
     void SetUp() override
     {
@@ -155,9 +160,8 @@ TEST_F(SkillPassiveTest, PriorityCurveWithItsJitter)
     const Case cases[] = {
         {"Finisher", 50, 1.0f, 1.05f},      // below a tenth
         {"Finisher", 150, 0.75f, 0.7875f},  // below a fifth
-        {"Finisher", 500, 0.0f, 0.0f},
-        {"Plain", 500, 0.5f, 0.525f},
-        {"Reach", 500, 0.0f, 0.0f},         // fails its use check: the enemy is too close
+        {"Finisher", 500, 0.0f, 0.0f},     {"Plain", 500, 0.5f, 0.525f},
+        {"Reach", 500, 0.0f, 0.0f},  // fails its use check: the enemy is too close
     };
     for (const Case& c : cases) {
         enemy->setHealth(c.enemyHealth);

@@ -48,8 +48,16 @@ public:
     bool isEdible() const override { return edible; }
     bool canAttack(const EntityBase* other) const override { return other && attackable; }
     Position getTargetPosition() const override { return Position(0, aimedAt); }
-    bool hasLineOfSightTo(const Entity* other) const override { (void)other; return seesTarget; }
-    bool hasClearLineTo(const Position& point) const override { (void)point; return seesAimedPoint; }
+    bool hasLineOfSightTo(const Entity* other) const override
+    {
+        (void)other;
+        return seesTarget;
+    }
+    bool hasClearLineTo(const Position& point) const override
+    {
+        (void)point;
+        return seesAimedPoint;
+    }
     Entity* getEnemy() const override { return enemy; }
     bool findNearbyEnemy(bool, bool, bool, float range, bool) const override
     {

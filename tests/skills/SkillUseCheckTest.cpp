@@ -146,7 +146,11 @@ TEST_F(SkillUseCheckTest, ResultCodesComeInTheOrderOfTheirTests)
         {SkillUseResult::NotLearned, "not learned", [&] { user.stats.setStat(int(CharacterStat::Skill1), 1); }},
         {SkillUseResult::Blocked, "skills blocked", [&] { user.skillsAllowed = true; }},
         {SkillUseResult::SpellsBlocked, "spells blocked", [&] { user.spellsAllowed = true; }},
-        {SkillUseResult::NotReady, "paced owner", [&] { user.player = true; skill.startUseCheckTimer(); }},
+        {SkillUseResult::NotReady, "paced owner",
+         [&] {
+             user.player = true;
+             skill.startUseCheckTimer();
+         }},
         {SkillUseResult::CantSee, "target not seen", [&] { user.seesTarget = true; }},
         {SkillUseResult::Reusing, "reuse time", [&] { skill.clearReuseTimer(); }},
         {SkillUseResult::Busy, "animation", [&] { user.play(""); }},
@@ -156,11 +160,15 @@ TEST_F(SkillUseCheckTest, ResultCodesComeInTheOrderOfTheirTests)
         {SkillUseResult::Busy, "health share", [&] { user.health = 50; }},
         {SkillUseResult::NotEdible, "not edible", [&] { target.edible = true; }},
         {SkillUseResult::Requirements, "weapon", [&] { user.primary = ItemRequirementType::WeaponSword; }},
-        {SkillUseResult::NotEnoughPower, "power and stamina", [&] { user.stats.setStat(int(CharacterStat::Power), 10); }},
+        {SkillUseResult::NotEnoughPower, "power and stamina",
+         [&] { user.stats.setStat(int(CharacterStat::Power), 10); }},
         {SkillUseResult::NotEnoughStamina, "stamina", [&] { user.stats.setStat(int(CharacterStat::Stamina), 5); }},
         {SkillUseResult::NeedsEnemy, "may not attack", [&] { user.attackable = true; }},
         {SkillUseResult::MissingState, "state", [&] { user.setStateFlag(int(EntityState::Block), true); }},
-        {SkillUseResult::OutOfRange, "range", [&] { target.putAt({0.0f, 5.0f}); }},
+        {SkillUseResult::OutOfRange, "range",
+         [&] {
+             target.putAt({0.0f, 5.0f});
+         }},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(skill.checkUse(checked, &target, SkillUseStage::New, false), row.code) << row.fault;
@@ -186,9 +194,9 @@ TEST_F(SkillUseCheckTest, StagesForceAndTargetKinds)
     } cases[] = {
         {"SkillEverything", "force passes a dead user", [](FakeSentient& u, FakeSentient&, Skill&) { u.health = 0; },
          SkillUseStage::New, true, true, SkillUseResult::Usable},
-        {"SkillEverything", "paced owner at a re-entry", [](FakeSentient&, FakeSentient&, Skill& s) {
-             s.startUseCheckTimer();
-         }, SkillUseStage::AfterCast, false, true, SkillUseResult::NotLearned},
+        {"SkillEverything", "paced owner at a re-entry",
+         [](FakeSentient&, FakeSentient&, Skill& s) { s.startUseCheckTimer(); }, SkillUseStage::AfterCast, false, true,
+         SkillUseResult::NotLearned},
         {"SkillBodyAndEnemy", "live enemy for a body skill", nullptr, SkillUseStage::New, false, true,
          SkillUseResult::NeedsDeadBody},
         {"SkillBodyAndEnemy", "no target", nullptr, SkillUseStage::New, false, false, SkillUseResult::NeedsEnemy},
@@ -198,14 +206,15 @@ TEST_F(SkillUseCheckTest, StagesForceAndTargetKinds)
          SkillUseStage::New, false, true, SkillUseResult::Usable},
         {"SkillCombat", "combat only, no target", nullptr, SkillUseStage::New, false, false,
          SkillUseResult::CombatOnly},
-        {"SkillQuick", "another use pending", [](FakeSentient& u, FakeSentient& t, Skill&) { u.pendingSkill = nullptr, (void)t; },
-         SkillUseStage::New, false, false, SkillUseResult::Usable},
-        {"SkillQuick", "special attack playing", [](FakeSentient& u, FakeSentient&, Skill&) {
-             u.animationPriority = AnimationPriority::SpecialAttack;
-         }, SkillUseStage::New, false, false, SkillUseResult::Busy},
-        {"SkillQuick", "special attack at a re-entry", [](FakeSentient& u, FakeSentient&, Skill&) {
-             u.animationPriority = AnimationPriority::SpecialAttack;
-         }, SkillUseStage::Triggered, false, false, SkillUseResult::Usable},
+        {"SkillQuick", "another use pending",
+         [](FakeSentient& u, FakeSentient& t, Skill&) { u.pendingSkill = nullptr, (void)t; }, SkillUseStage::New, false,
+         false, SkillUseResult::Usable},
+        {"SkillQuick", "special attack playing",
+         [](FakeSentient& u, FakeSentient&, Skill&) { u.animationPriority = AnimationPriority::SpecialAttack; },
+         SkillUseStage::New, false, false, SkillUseResult::Busy},
+        {"SkillQuick", "special attack at a re-entry",
+         [](FakeSentient& u, FakeSentient&, Skill&) { u.animationPriority = AnimationPriority::SpecialAttack; },
+         SkillUseStage::Triggered, false, false, SkillUseResult::Usable},
         {"SkillAimed", "aimed point hidden", [](FakeSentient& u, FakeSentient&, Skill&) { u.seesAimedPoint = false; },
          SkillUseStage::New, false, false, SkillUseResult::CantSee},
     };
@@ -217,7 +226,8 @@ TEST_F(SkillUseCheckTest, StagesForceAndTargetKinds)
         hold(skill, c.skill, u);
         if (c.setup)
             c.setup(u, t, skill);
-        EXPECT_EQ(skill.checkUse(&u, c.withTarget ? &t : nullptr, c.stage, c.force), c.code) << c.skill << ": " << c.what;
+        EXPECT_EQ(skill.checkUse(&u, c.withTarget ? &t : nullptr, c.stage, c.force), c.code)
+            << c.skill << ": " << c.what;
     }
 
     Skill quick;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "skills/Skill.h"
-#include "skills/SkillListBase.h"
 #include "skills/SkillDefinition.h"
+#include "skills/SkillListBase.h"
 #include "tests/entities/ServerEffectSupport.h"
 
 namespace quellmoor_test {
@@ -201,9 +201,9 @@ TEST_F(SkillUseTest, AimedPointsCountOnlyOnTheUsersLevelWithinReach)
     };
     const Case cases[] = {
         {"Leap", Position(1, Vector2(25.0f, 10.0f)), true, true},
-        {"Leap", Position(1, Vector2(31.0f, 10.0f)), true, false},  // beyond MaxRange 20
-        {"Leap", Position(2, Vector2(10.0f, 10.0f)), true, false},  // another level
-        {"Leap", Position(1, Vector2(15.0f, 10.0f)), false, false}, // no clear line
+        {"Leap", Position(1, Vector2(31.0f, 10.0f)), true, false},   // beyond MaxRange 20
+        {"Leap", Position(2, Vector2(10.0f, 10.0f)), true, false},   // another level
+        {"Leap", Position(1, Vector2(15.0f, 10.0f)), false, false},  // no clear line
         {"FarLeap", Position(1, Vector2(31.0f, 31.0f)), true, true},
         {"FarLeap", Position(1, Vector2(10.0f, 80.0f)), true, false},
     };

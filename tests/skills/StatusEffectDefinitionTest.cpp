@@ -58,7 +58,7 @@ TEST_F(StatusEffectDefinitionTest, NumbersGrowOnlyAboveLevelOneAndOnlyWithAPerLe
         int strength;
         int statMult;
     } cases[] = {
-        {"Poison", 3, -18.0f, 16, 450}, {"Poison", 1, -10.0f, 10, 250}, {"Poison", 0, -10.0f, 10, 250},
+        {"Poison", 3, -18.0f, 16, 450},  {"Poison", 1, -10.0f, 10, 250},       {"Poison", 0, -10.0f, 10, 250},
         {"Poison", -4, -10.0f, 10, 250}, {"PoisonPerLevel", 5, -4.0f, 3, 100},
     };
     for (const auto& c : cases) {
@@ -264,8 +264,8 @@ TEST_F(StatusEffectDefinitionTest, DurationMultiplierAgainstTheHoldersLevel)
         float strength;
         int level;
         float mult;
-    } cases[] = {{12.0f, 10, 1.2f}, {10.0f, 10, 1.0f}, {8.0f, 10, 0.275f}, {8.5f, 10, 0.525f},
-                 {std::nanf(""), 10, 1.0f}};
+    } cases[] = {
+        {12.0f, 10, 1.2f}, {10.0f, 10, 1.0f}, {8.0f, 10, 0.275f}, {8.5f, 10, 0.525f}, {std::nanf(""), 10, 1.0f}};
     for (const auto& c : cases)
         EXPECT_NEAR(effect.getStrengthMult(c.strength, c.level), c.mult, 1e-5f) << c.strength;
     // A strength far below the level ends at once.

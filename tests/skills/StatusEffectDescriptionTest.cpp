@@ -63,10 +63,9 @@ TEST_F(StatusEffectDescriptionTest, HealthAndPowerLinesFollowForeverAndTicks)
 {
     loadWith(false);
     // Forever: no duration line; per-second healing and power every own tick.
-    EXPECT_EQ(describe("Spring"),
-              key(LocSystem::buildKey("XHealthEachSecond", "+%.1f", 4.0)) +
-                  key(LocSystem::buildKey("XPowerEveryY", "%.1f %s %s", 1.0, "$$Power$$",
-                                          formatSeconds(2.0f, false, 0.05f).c_str())));
+    EXPECT_EQ(describe("Spring"), key(LocSystem::buildKey("XHealthEachSecond", "+%.1f", 4.0)) +
+                                      key(LocSystem::buildKey("XPowerEveryY", "%.1f %s %s", 1.0, "$$Power$$",
+                                                              formatSeconds(2.0f, false, 0.05f).c_str())));
     // Ten seconds at a tick of three: three ticks of 4.
     const String ten = formatSeconds(10.0f, false, 0.05f);
     EXPECT_EQ(describe("Salve"), std::string("$$Duration$$: ") + ten.c_str() + "\n" +
@@ -77,12 +76,11 @@ TEST_F(StatusEffectDescriptionTest, LinesComeInTheirOrderWithScaledNumbers)
 {
     loadWith(false);
     const std::string strength = stat(CharacterStat::Strength);
-    EXPECT_EQ(describe("Mixed"),
-              "+2 " + strength + "\n" + "-17% " + strength + "\n" + "-50% " +
-                  dynamicStatToName(DynamicStat::EscapeNotice, true).c_str() + "\n" +
-                  "25% $$LifeStolenPerHit$$\n$$AbsorbsAllDamage$$\n$$PreventsMovement$$\n"
-                  "$$AnyDamageBreaksEffect$$\n$$Causes$$: " +
-                  entityStateToName(EntityState::Dodge, true).c_str() + "\n");
+    EXPECT_EQ(describe("Mixed"), "+2 " + strength + "\n" + "-17% " + strength + "\n" + "-50% " +
+                                     dynamicStatToName(DynamicStat::EscapeNotice, true).c_str() + "\n" +
+                                     "25% $$LifeStolenPerHit$$\n$$AbsorbsAllDamage$$\n$$PreventsMovement$$\n"
+                                     "$$AnyDamageBreaksEffect$$\n$$Causes$$: " +
+                                     entityStateToName(EntityState::Dodge, true).c_str() + "\n");
     // Level 3: the own numbers plus twice the per-level ones.
     EXPECT_EQ(describe("Ward", 3), "+8 " + strength + "\n" + key(LocSystem::buildKey("AbsorbsUpToXDamage", "%d", 20)));
     EXPECT_EQ(describe("Ward", 1), "+4 " + strength + "\n" + key(LocSystem::buildKey("AbsorbsUpToXDamage", "%d", 10)));

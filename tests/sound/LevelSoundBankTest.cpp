@@ -74,12 +74,12 @@ TEST_F(LevelSoundBankTest, TheFileGivesRandomSoundsAndTheLastBaseSound)
 TEST_F(LevelSoundBankTest, ChanceZeroNeverPlaysAndChanceOneAtEveryCheck)
 {
     EXPECT_TRUE(playsOver(bank("randomSound Sounds/a.wav 0 2 0 5 9\n"), 10).empty());
-    EXPECT_EQ(playsOver(bank("randomSound Sounds/a.wav 0 2 1 5 9\n"), 7), (std::vector<int> {1, 3, 5, 7}));
+    EXPECT_EQ(playsOver(bank("randomSound Sounds/a.wav 0 2 1 5 9\n"), 7), (std::vector<int>{1, 3, 5, 7}));
 }
 
 TEST_F(LevelSoundBankTest, AfterAPlayTheDelayPassesBeforeTheNextCheck)
 {
-    EXPECT_EQ(playsOver(bank("randomSound Sounds/a.wav 10 2 1 5 9\n"), 25), (std::vector<int> {1, 11, 21}));
+    EXPECT_EQ(playsOver(bank("randomSound Sounds/a.wav 10 2 1 5 9\n"), 25), (std::vector<int>{1, 11, 21}));
 }
 
 TEST_F(LevelSoundBankTest, EqualDistancesPlayExactlyThatFarFromThePlayer)

@@ -45,8 +45,8 @@ TEST_F(OpenALDriverTest, OpensWithSourcesAndRefusesLayoutsItCannotPlay)
         int channels, bits;
         bool plays;
     };
-    for (const Layout& l : {Layout {1, 8, true}, Layout {1, 16, true}, Layout {2, 8, true}, Layout {2, 16, true},
-                            Layout {3, 16, false}, Layout {1, 24, false}, Layout {60000, 16, false}}) {
+    for (const Layout& l : {Layout{1, 8, true}, Layout{1, 16, true}, Layout{2, 8, true}, Layout{2, 16, true},
+                            Layout{3, 16, false}, Layout{1, 24, false}, Layout{60000, 16, false}}) {
         WavInfo info;
         info.channels = l.channels;
         info.bitsPerSample = l.bits;

@@ -48,7 +48,6 @@ protected:
 
 }
 
-
 TEST_F(SoundSystemTest, AnOwnersSoundIdReplacesItsSoundAndIdZeroDoesNot)
 {
     play(*mono, 3, 5);
@@ -89,7 +88,7 @@ TEST_F(SoundSystemTest, MusicAlternatesBetweenItsTwoChannels)
         EXPECT_FALSE(sound->getChannel(1 - channels.back())->isActive()) << "the old piece stops at once";
         EXPECT_FLOAT_EQ(out(channels.back()).volume, 0.0f) << "the new piece fades in";
     }
-    EXPECT_EQ(channels, (std::vector<int> {0, 1, 0}));
+    EXPECT_EQ(channels, (std::vector<int>{0, 1, 0}));
     host.clock += 1.0;
     sound->update();
     EXPECT_NEAR(out(0).volume, 0.5f, 1e-4);

@@ -83,9 +83,17 @@ public:
     void updateStreams() override { ++streamUpdates; }
     void setMasterVolume(float gain) override { master = gain; }
     void setListener(const Position3& position) override { listener = position; }
-    void closeStream(int c, SoundStream*) override { at(c).playing = false; at(c).stream = nullptr; }
+    void closeStream(int c, SoundStream*) override
+    {
+        at(c).playing = false;
+        at(c).stream = nullptr;
+    }
     void stop(int c) override { at(c).playing = false; }
-    void setVolume(int c, float gain) override { at(c).volume = gain; ++volumeCalls; }
+    void setVolume(int c, float gain) override
+    {
+        at(c).volume = gain;
+        ++volumeCalls;
+    }
     void setPosition(int c, const Position3& p) override { at(c).position = p; }
     void setMinDistance(int c, float minDistance, float) override { at(c).minDistance = minDistance; }
     void setPitch(int c, int, float pitch) override { at(c).pitch = pitch; }
@@ -100,7 +108,7 @@ public:
         live.insert(++lastBuffer);
         return lastBuffer;
     }
-    SoundStream* createSoundHandle(const char* data, int length) override { return new SoundStream {data, length}; }
+    SoundStream* createSoundHandle(const char* data, int length) override { return new SoundStream{data, length}; }
     void play(int c, SoundBuffer buffer) override
     {
         at(c).playing = true;
@@ -249,7 +257,10 @@ protected:
         LogSystemBase::destroy();
     }
 
-    void asset(const std::string& name, const std::string& bytes) { filetest::writeFile(root / ("Assets/" + name), bytes); }
+    void asset(const std::string& name, const std::string& bytes)
+    {
+        filetest::writeFile(root / ("Assets/" + name), bytes);
+    }
 
     // A loaded handle of the file (kept until the test ends).
     const ResourceHandle& load(const std::string& name)

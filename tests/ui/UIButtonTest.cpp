@@ -19,8 +19,10 @@ protected:
     UIButton* button(const std::string& keys = "")
     {
         const std::string name = "B" + std::to_string(++made);
-        UIMenu* menu = load(name + ".mnu", "name " + name + "\nButton {\ninternalName Go\nposition 100 100\n"
-                                           "size 100 30\naddCommand \"note go\"\n" + keys + "\n}\n");
+        UIMenu* menu = load(name + ".mnu", "name " + name +
+                                               "\nButton {\ninternalName Go\nposition 100 100\n"
+                                               "size 100 30\naddCommand \"note go\"\n" +
+                                               keys + "\n}\n");
         menu->setVisible(true);
         return dynamic_cast<UIButton*>(ui->findWidget(name + "::Go"));
     }
@@ -112,7 +114,7 @@ TEST_F(UIButtonTest, AHeldButtonCapturesTheMouseUntilItLetsGo)
     b->mouseButton(0, true, 150, 110);
     ASSERT_EQ(ui->getMouseWidget(), b);
     EXPECT_EQ(ui->giveCapturedClick(0, false, 150, 110), CapturedClick::Used);
-    EXPECT_EQ(notes(), Notes {"go"});
+    EXPECT_EQ(notes(), Notes{"go"});
     EXPECT_EQ(ui->getMouseWidget(), nullptr);
     EXPECT_EQ(ui->giveCapturedClick(0, false, 150, 110), CapturedClick::NotUsed);
 
@@ -143,8 +145,10 @@ protected:
     UICheckBox* box(float height, const std::string& keys)
     {
         const std::string name = "C" + std::to_string(++made);
-        UIMenu* menu = load(name + ".mnu", "name " + name + "\nCheckBox {\ninternalName Box\nposition 50 50\n"
-                                           "size 200 " + std::to_string(int(height)) + "\n" + keys + "\n}\n");
+        UIMenu* menu = load(name + ".mnu", "name " + name +
+                                               "\nCheckBox {\ninternalName Box\nposition 50 50\n"
+                                               "size 200 " +
+                                               std::to_string(int(height)) + "\n" + keys + "\n}\n");
         menu->setVisible(true);
         return dynamic_cast<UICheckBox*>(ui->findWidget(name + "::Box"));
     }
@@ -233,7 +237,7 @@ TEST_F(UIButtonTest, AListButtonForgetsAListOfAnotherMenuThatIsDeleted)
     CommandSystem::instance()->addInfoProc("twoRows", twoRows);
     UIMenu* lists = load("rows.mnu", "name Rows\nList {\ninternalName Rows\nsize 100 40\ninfoProc twoRows\n}\n");
     UIMenu* buttons = load("send.mnu", "name Send\nListButton {\ninternalName Send\nposition 0 100\n"
-                                      "size 100 30\nlistCommand note\nlist Rows::Rows\n}\n");
+                                       "size 100 30\nlistCommand note\nlist Rows::Rows\n}\n");
     buttons->setVisible(true);
     auto* send = dynamic_cast<UIListButton*>(ui->findWidget("Send::Send"));
     ASSERT_NE(send->getList(), nullptr);

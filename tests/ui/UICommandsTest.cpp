@@ -44,21 +44,36 @@ TEST_F(UICommandsTest, AllThirtyCommandsAreRegisteredWithTheirArgumentsAndOrigin
         bool menuOnly;
     };
     const Row rows[] = {
-        {"showMenu", "s", true},           {"hideMenu", "s", true},
-        {"pushMenu", "s", true},           {"popMenu", "S", true},
-        {"toggleMenu", "s", true},         {"pushPopMenu", "s", true},
-        {"refreshWidget", "s", true},      {"selectWidget", "sb", true},
-        {"setCovenantDir", "", true},      {"widgetCommand", "ssSSSSSS", true},
-        {"sendCommandToMenu", "sSSSSSS", true}, {"reloadMenus", "", false},
-        {"setUIMode", "s", true},          {"showHistory", "", true},
-        {"toggleWorldHistory", "", true},  {"showCharHistory", "", true},
-        {"showRescueText", "", true},      {"sellHighlightedItem", "", true},
-        {"clearSlot", "", true},           {"setFocus", "s", true},
-        {"moveWidgetY", "sdds", true},     {"calculateUserVar", "ss", true},
-        {"addHelpTopic", "s", true},       {"readHelpTopic", "", true},
-        {"hideHelpTopicButton", "", true}, {"readAllHelpTopics", "", false},
-        {"resetAllHelpTopics", "", false}, {"repositionHelpTopics", "", true},
-        {"uiBusy", "", true},              {"conditionalShowWidget", "ssdd", true},
+        {"showMenu", "s", true},
+        {"hideMenu", "s", true},
+        {"pushMenu", "s", true},
+        {"popMenu", "S", true},
+        {"toggleMenu", "s", true},
+        {"pushPopMenu", "s", true},
+        {"refreshWidget", "s", true},
+        {"selectWidget", "sb", true},
+        {"setCovenantDir", "", true},
+        {"widgetCommand", "ssSSSSSS", true},
+        {"sendCommandToMenu", "sSSSSSS", true},
+        {"reloadMenus", "", false},
+        {"setUIMode", "s", true},
+        {"showHistory", "", true},
+        {"toggleWorldHistory", "", true},
+        {"showCharHistory", "", true},
+        {"showRescueText", "", true},
+        {"sellHighlightedItem", "", true},
+        {"clearSlot", "", true},
+        {"setFocus", "s", true},
+        {"moveWidgetY", "sdds", true},
+        {"calculateUserVar", "ss", true},
+        {"addHelpTopic", "s", true},
+        {"readHelpTopic", "", true},
+        {"hideHelpTopicButton", "", true},
+        {"readAllHelpTopics", "", false},
+        {"resetAllHelpTopics", "", false},
+        {"repositionHelpTopics", "", true},
+        {"uiBusy", "", true},
+        {"conditionalShowWidget", "ssdd", true},
     };
     for (const Row& row : rows) {
         const CommandInfo* info = CommandSystem::instance()->findCommand(row.name);
@@ -143,12 +158,9 @@ TEST_F(UICommandsTest, CalculateUserVarMakesTheLevelEven)
         int after;
     };
     const Row rows[] = {
-        {7, "ParsedCharacterLevel", 0, 6},
-        {7, "parsedcharacterlevel", 0, 6},
-        {7, "ParsedCharacterLevelNewMin", 8, 8},
-        {7, "ParsedCharacterLevelNewMin", 4, 6},
-        {-3, "ParsedCharacterLevel", 5, 0},
-        {7, "SomethingElse", 5, 5},
+        {7, "ParsedCharacterLevel", 0, 6},       {7, "parsedcharacterlevel", 0, 6},
+        {7, "ParsedCharacterLevelNewMin", 8, 8}, {7, "ParsedCharacterLevelNewMin", 4, 6},
+        {-3, "ParsedCharacterLevel", 5, 0},      {7, "SomethingElse", 5, 5},
     };
     for (const Row& row : rows) {
         vars().setInt("ParsedCharacterLevel", row.level);
@@ -187,13 +199,17 @@ TEST_F(UICommandsTest, UserVariablesAreBoundWithTheirDefaultsAndKeepAnEarlierVal
     vars().setString("ui_showPlayerNames", "0");
     ui->bindUserVars();
     const std::pair<const char*, const char*> defaults[] = {
-        {"ui_inGameHealthBars", "1"},   {"ui_playerHealthBar", "0"},      {"ui_hardwareCursor", "1"},
-        {"drawUI", "1"},                {"ui_showSimpleTips", "1"},       {"ui_constrainMouse", "0"},
-        {"ui_showDamageNumbers", "1"},  {"ui_showXpNumbers", "1"},        {"ui_hideNumbersDuringRaids", "0"},
-        {"ui_showUseHints", "1"},       {"ui_maxTextEventsShown", "10"},  {"ui_autoAttack", "1"},
-        {"ui_disablePartyMemberDialog", "0"}, {"ui_canClickOnPets", "1"}, {"ui_useShowItemsToggle", "0"},
-        {"ui_useStayStillToggle", "0"}, {"ui_mouseWheelAction", "0"},     {"ui_pickupItemsOnlyByText", "0"},
-        {"ui_centerWidescreenUI", "0"}, {"ui_hideCrappyItems", "0"},      {"ui_toolTipDelay", "0.0"},
+        {"ui_inGameHealthBars", "1"},         {"ui_playerHealthBar", "0"},
+        {"ui_hardwareCursor", "1"},           {"drawUI", "1"},
+        {"ui_showSimpleTips", "1"},           {"ui_constrainMouse", "0"},
+        {"ui_showDamageNumbers", "1"},        {"ui_showXpNumbers", "1"},
+        {"ui_hideNumbersDuringRaids", "0"},   {"ui_showUseHints", "1"},
+        {"ui_maxTextEventsShown", "10"},      {"ui_autoAttack", "1"},
+        {"ui_disablePartyMemberDialog", "0"}, {"ui_canClickOnPets", "1"},
+        {"ui_useShowItemsToggle", "0"},       {"ui_useStayStillToggle", "0"},
+        {"ui_mouseWheelAction", "0"},         {"ui_pickupItemsOnlyByText", "0"},
+        {"ui_centerWidescreenUI", "0"},       {"ui_hideCrappyItems", "0"},
+        {"ui_toolTipDelay", "0.0"},
     };
     for (const auto& [name, value] : defaults)
         EXPECT_EQ(std::string(vars().getString(name)), value) << name;

@@ -50,8 +50,8 @@ protected:
         if (menu)
             menu->setVisible(false);
         menu = load(name + ".mnu", "name " + name + "\nDropDownBox {\ninternalName Box\nposition 100 100\n" + sizes +
-                                        "\ninfoProc choices\nuserVar choice c0\naddSelectCommand \"note picked\"\n" +
-                                        keys + "\n}\n");
+                                       "\ninfoProc choices\nuserVar choice c0\naddSelectCommand \"note picked\"\n" +
+                                       keys + "\n}\n");
         menu->setVisible(true);
         return dynamic_cast<UIDropDownBox*>(ui->findWidget(name + "::Box"));
     }
@@ -96,8 +96,8 @@ TEST_F(UIDropDownTest, FiveRowsOfTwentyScrollTwelveChoicesAndFitFive)
     struct Case {
         int x, y, row;
     };
-    for (const Case& c : {Case {150, 119, -1}, Case {150, 120, 0}, Case {150, 159, 1}, Case {150, 219, 4},
-                          Case {150, 225, -1}, Case {99, 130, -1}, Case {301, 130, -1}})
+    for (const Case& c : {Case{150, 119, -1}, Case{150, 120, 0}, Case{150, 159, 1}, Case{150, 219, 4},
+                          Case{150, 225, -1}, Case{99, 130, -1}, Case{301, 130, -1}})
         EXPECT_EQ(b->rowAt(c.x, c.y), c.row) << c.x << "," << c.y;
     bar->setPosition(3);
     EXPECT_EQ(b->rowAt(150, 120), 3);
@@ -123,7 +123,7 @@ TEST_F(UIDropDownTest, AClickOpensAndAClickOnARowChoosesAndCloses)
     EXPECT_EQ(ui->getMouseWidget(), nullptr);
     EXPECT_EQ(var("choice"), "c2");
     EXPECT_EQ(std::string(b->getCurrentText()), "Choice2");
-    EXPECT_EQ(notes(), (Values {"picked"}));
+    EXPECT_EQ(notes(), (Values{"picked"}));
 }
 
 TEST_F(UIDropDownTest, AClickOutsideClosesWithoutEffect)
@@ -186,7 +186,7 @@ TEST_F(UIDropDownTest, KeysOpenMoveChooseAndEscapeCloses)
     key(keyEnter);
     EXPECT_FALSE(b->isOpen());
     EXPECT_EQ(var("choice"), "c5");
-    EXPECT_EQ(notes(), (Values {"picked"}));
+    EXPECT_EQ(notes(), (Values{"picked"}));
 
     key(keyF2);
     key(keyDown);
@@ -261,7 +261,7 @@ TEST_F(UIDropDownMenuTest, OpenRowsAddTheirHeightAndAPressRunsTheRow)
     EXPECT_EQ(m->rowAt(160), 2);
     EXPECT_EQ(m->rowAt(161), -1);
     click(120, 116);
-    EXPECT_EQ(notes(), (Values {"open"}));
+    EXPECT_EQ(notes(), (Values{"open"}));
     EXPECT_FALSE(m->isOpen());
     EXPECT_EQ(m->getSize().y, 15.0f);
     EXPECT_EQ(ui->getMouseWidget(), nullptr);
@@ -281,13 +281,13 @@ TEST_F(UIDropDownMenuTest, AClickOutsideClosesAndKeysChooseARow)
     key(keyDown);
     key(keyDown);
     key(keyEnter);
-    EXPECT_EQ(notes(), (Values {"save"}));
+    EXPECT_EQ(notes(), (Values{"save"}));
     EXPECT_FALSE(m->isOpen());
 
     key(keyF3);
     key(keyEscape);
     EXPECT_FALSE(m->isOpen());
-    EXPECT_EQ(notes(), (Values {"save"}));
+    EXPECT_EQ(notes(), (Values{"save"}));
 }
 
 TEST_F(UIDropDownMenuTest, ACloneOwnsItsOwnChoices)

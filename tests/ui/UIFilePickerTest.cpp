@@ -60,9 +60,11 @@ protected:
         const std::string name = "P" + std::to_string(++made);
         if (menu)
             menu->setVisible(false);
-        menu = load(name + ".mnu", "name " + name + "\nFilePicker {\ninternalName Picker\nposition 50 50\n"
-                                        "size 300 200\nbaseDirectory Levels\naddExtension are\naddExtension TXT\n"
-                                        "userVar picked \"\"\nsuccessCommand \"note done\"\n" + keys + "\n}\n");
+        menu = load(name + ".mnu", "name " + name +
+                                       "\nFilePicker {\ninternalName Picker\nposition 50 50\n"
+                                       "size 300 200\nbaseDirectory Levels\naddExtension are\naddExtension TXT\n"
+                                       "userVar picked \"\"\nsuccessCommand \"note done\"\n" +
+                                       keys + "\n}\n");
         menu->setVisible(true);
         return dynamic_cast<UIFilePicker*>(ui->findWidget(name + "::Picker"));
     }
@@ -102,7 +104,7 @@ TEST_F(UIFilePickerTest, FoldersComeFirstThenTheFilesOfAllExtensionsInOneRun)
 {
     UIFilePicker* p = picker("");
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(entryNames(p), (Values {"Archive", "test", "alpha.are", "arena.are", "Beta.txt"}));
+    EXPECT_EQ(entryNames(p), (Values{"Archive", "test", "alpha.are", "arena.are", "Beta.txt"}));
     EXPECT_TRUE(p->getEntries()[0].isDirectory);
     EXPECT_FALSE(p->getEntries()[2].isDirectory);
     EXPECT_EQ(p->getVisibleRows(), 9);
@@ -113,7 +115,7 @@ TEST_F(UIFilePickerTest, FoldersComeFirstThenTheFilesOfAllExtensionsInOneRun)
 
     UIFilePicker* records = picker("infoProc twoRecords\nuseIdentifier");
     EXPECT_EQ(records->getVisibleRows(), 11);
-    EXPECT_EQ(entryNames(records), (Values {"First", "Second"}));
+    EXPECT_EQ(entryNames(records), (Values{"First", "Second"}));
     click(100, 50 + 15 + 5);  // rows start at the top without the path line
     EXPECT_EQ(std::string(records->getResult()), "id-Second");
 }
@@ -123,13 +125,13 @@ TEST_F(UIFilePickerTest, ADoubleClickedFileIsStoredBelowTheBaseFolderAndTheMenuH
     UIFilePicker* p = picker("");
     doubleClickRow(3);
     EXPECT_EQ(var("picked"), "arena.are");
-    EXPECT_EQ(notes(), (Values {"done"}));
+    EXPECT_EQ(notes(), (Values{"done"}));
     EXPECT_FALSE(menu->isVisible());
 
     menu->setVisible(true);
     doubleClickRow(1);  // into test
     EXPECT_EQ(std::string(p->getCurrentFolder()), "/test");
-    EXPECT_EQ(entryNames(p), (Values {"arena.are"}));
+    EXPECT_EQ(entryNames(p), (Values{"arena.are"}));
     clickRow(0);
     pressOk();
     EXPECT_EQ(var("picked"), "/test/arena.are");
@@ -142,7 +144,7 @@ TEST_F(UIFilePickerTest, PickingAFolderStoresTheCurrentFolder)
     UIFilePicker* p = picker("pickingFile 0");
     pressOk();
     EXPECT_EQ(var("picked"), "");
-    EXPECT_EQ(notes(), (Values {"done"}));
+    EXPECT_EQ(notes(), (Values{"done"}));
     menu->setVisible(true);
     clickRow(1);
     pressOk();  // a selected folder is entered, not confirmed
@@ -190,10 +192,9 @@ TEST_F(UIFilePickerTest, ATypedNameStaysInItsFolder)
         const char* stored;
     };
     const Case cases[] = {
-        {"../secret.are", ""},      {"test/../../secret.are", ""}, {"/etc/passwd.are", ""},
-        {"..\\secret.are", ""},     {"test\\arena.are", ""},      {"C:secret.are", ""},
-        {"other.exe", ""},          {"ARENA.ARE", "arena.are"},   {"new.Are", "new.Are"},
-        {"notes.Txt", "notes.Txt"},
+        {"../secret.are", ""},   {"test/../../secret.are", ""}, {"/etc/passwd.are", ""}, {"..\\secret.are", ""},
+        {"test\\arena.are", ""}, {"C:secret.are", ""},          {"other.exe", ""},       {"ARENA.ARE", "arena.are"},
+        {"new.Are", "new.Are"},  {"notes.Txt", "notes.Txt"},
     };
     for (const Case& c : cases) {
         const std::string stored = typed(c.typed);
@@ -203,7 +204,7 @@ TEST_F(UIFilePickerTest, ATypedNameStaysInItsFolder)
             EXPECT_TRUE(menu->isVisible()) << c.typed;
         } else {
             EXPECT_EQ(stored, c.stored) << c.typed;
-            EXPECT_EQ(notes(), (Values {"done"})) << c.typed;
+            EXPECT_EQ(notes(), (Values{"done"})) << c.typed;
         }
     }
     EXPECT_TRUE(logged("Refused the typed file name ../secret.are"));

@@ -46,10 +46,12 @@ protected:
     UIList* list(const std::string& keys)
     {
         const std::string name = "L" + std::to_string(++made);
-        UIMenu* menu = load(name + ".mnu", "name " + name + "\nList {\ninternalName Rows\nposition 0 100\n"
-                                           "size 100 95\ncanClick 1\ninfoProc rows\nItemSelectedUserVar picked\n" + keys +
-                                           "\n}\nWidget {\ninternalName Target\nposition 300 300\nsize 10 10\n"
-                                           "canClick 1\naddCommand \"note pressed\"\n}\n");
+        UIMenu* menu = load(name + ".mnu", "name " + name +
+                                               "\nList {\ninternalName Rows\nposition 0 100\n"
+                                               "size 100 95\ncanClick 1\ninfoProc rows\nItemSelectedUserVar picked\n" +
+                                               keys +
+                                               "\n}\nWidget {\ninternalName Target\nposition 300 300\nsize 10 10\n"
+                                               "canClick 1\naddCommand \"note pressed\"\n}\n");
         menu->setVisible(true);
         return dynamic_cast<UIList*>(ui->findWidget(name + "::Rows"));
     }

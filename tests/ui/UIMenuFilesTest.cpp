@@ -37,10 +37,7 @@ protected:
         std::filesystem::remove_all(root);
     }
 
-    void writeMenu(const std::string& name, const std::string& text)
-    {
-        std::ofstream(root + "/UI/" + name) << text;
-    }
+    void writeMenu(const std::string& name, const std::string& text) { std::ofstream(root + "/UI/" + name) << text; }
 
     std::vector<std::string> menuFiles() const
     {
@@ -99,11 +96,10 @@ TEST_F(UIMenuFilesTest, TheFirstTokenChoosesTheMenuType)
 
 TEST_F(UIMenuFilesTest, UnknownKeysAreReportedAndReadingGoesOn)
 {
-    UIMenu* menu = load("m.mnu",
-                        "bogus 3\nname Shop\n"
-                        "WIDGET { frob 1 internalName first }\n"
-                        "widget\n{\n  internalName second\n  hotKey\n}\n"
-                        "Widget { internalName third\n");
+    UIMenu* menu = load("m.mnu", "bogus 3\nname Shop\n"
+                                 "WIDGET { frob 1 internalName first }\n"
+                                 "widget\n{\n  internalName second\n  hotKey\n}\n"
+                                 "Widget { internalName third\n");
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->getName(), "Shop");
     EXPECT_TRUE(logged("Unknown menu parm bogus"));
@@ -173,9 +169,8 @@ TEST_F(UIMenuFilesTest, ABagTemplateChangeForgetsTheCarriedWidget)
     // Clones are added in the template's list order, so equal draw orders turn round.
     EXPECT_EQ(widgetNames(bag), (std::vector<std::string>{"t1", "t2"}));
     // A class without a copy of its own gives a plain widget with the base fields.
-    UIMenu* source = load("s.mnu",
-                          "name S\nButton { internalName b position 4 5 texture Textures/UI/panel.tga "
-                          "text Hi addCommand \"note pressed\" }\n");
+    UIMenu* source = load("s.mnu", "name S\nButton { internalName b position 4 5 texture Textures/UI/panel.tga "
+                                   "text Hi addCommand \"note pressed\" }\n");
     UIWidget* copy = ui->cloneWidget(source->findWidget("b"));
     UIWidget* plain = ui->cloneWidget(bag->findWidget("t1"));
     EXPECT_EQ(dynamic_cast<quellmoor_test::NotingWidget*>(plain), nullptr);
@@ -209,8 +204,8 @@ TEST_F(UIMenuFilesTest, TextureNamesStayInsideTheAssetFolders)
         const char* name;
         bool kept;
     } cases[] = {
-        {"Textures/UI/panel.tga", true}, {"../outside.tga", false},   {"Textures/../../x.tga", false},
-        {"/etc/passwd", false},          {"C:/x.tga", false},         {"Textures\\UI\\panel.tga", false},
+        {"Textures/UI/panel.tga", true}, {"../outside.tga", false}, {"Textures/../../x.tga", false},
+        {"/etc/passwd", false},          {"C:/x.tga", false},       {"Textures\\UI\\panel.tga", false},
     };
     for (const auto& c : cases) {
         logLines.clear();
@@ -232,7 +227,8 @@ TEST_F(UIMenuFilesTest, ADamagedMenuFileIsToldByPathAndLeftOutAsAMissingOneIs)
     };
     const Case cases[] = {
         {"cutInQuote.mnu", hud.substr(0, hud.find("HudText")), "it ends inside the quote opened at line 5"},
-        {"hugeKey.mnu", "name Huge\n" + std::string(300000, 'k') + " 1\n", "a token longer than 4096 characters at line 2"},
+        {"hugeKey.mnu", "name Huge\n" + std::string(300000, 'k') + " 1\n",
+         "a token longer than 4096 characters at line 2"},
         {"noise.mnu", "name Noise\n\x02\x03", "byte 0x02 at line 2 is not text"},
     };
     for (const Case& c : cases)
@@ -260,9 +256,10 @@ TEST_F(UIMenuFilesTest, DamagedMenuFilesNeitherCrashNorHang)
         "  parentWidget Fuzz::w\n  parentLinked 1 1\n  internalName w\n  userVar fuzzVar 3 1\n"
         "  hotKey Escape\n  AutoClick fuzzVar 0.1\n  highlightProtectedZone 1 2 3 4\n}\n"
         "Button { canClick 1 size 640 480 addCommand \"menuCommand selectSubMenu 99999999999\" }\n";
-    const char* pieces[] = {"{", "}", "\"", "/*", "//", "99999999999999999999", "-1e39", "nan", "inf",
-                            "MenuType", "Widget", "visible", "1", "mergeWith", "addSubMenu", "parent",
-                            "drawOrder", "textSource", "..", "/etc/passwd", "C:\\x", "\n", " "};
+    const char* pieces[] = {"{",     "}",           "\"",         "/*",       "//",        "99999999999999999999",
+                            "-1e39", "nan",         "inf",        "MenuType", "Widget",    "visible",
+                            "1",     "mergeWith",   "addSubMenu", "parent",   "drawOrder", "textSource",
+                            "..",    "/etc/passwd", "C:\\x",      "\n",       " "};
     std::mt19937 random(12345);
     for (int round = 0; round < 300; ++round) {
         std::string text = sample;

@@ -42,22 +42,20 @@ TEST_F(UIMenuTest, WidgetsKeepDrawOrderAndLaterEqualsGoBelow)
 
 TEST_F(UIMenuTest, DrawOrderKeyReadInAFileTakesEffectAtInsertion)
 {
-    UIMenu* menu = load("m.mnu",
-                        "name M\n"
-                        "Widget { internalName zero }\n"
-                        "Widget { internalName ten drawOrder 10 }\n"
-                        "Widget { internalName five drawOrder 5 }\n");
+    UIMenu* menu = load("m.mnu", "name M\n"
+                                 "Widget { internalName zero }\n"
+                                 "Widget { internalName ten drawOrder 10 }\n"
+                                 "Widget { internalName five drawOrder 5 }\n");
     EXPECT_EQ(widgetNames(menu), (Notes{"zero", "five", "ten"}));
 }
 
 TEST_F(UIMenuTest, ShowRunsStartCommandsRefreshesWidgetsThenEndCommands)
 {
-    UIMenu* menu = load("m.mnu",
-                        "name M\n"
-                        "addShowEndCommand \"note end\"\n"
-                        "addShowCommand \"note start\"\n"
-                        "addHideCommand \"note hidden\"\n"
-                        "Widget { internalName w userVar menuVar written }\n");
+    UIMenu* menu = load("m.mnu", "name M\n"
+                                 "addShowEndCommand \"note end\"\n"
+                                 "addShowCommand \"note start\"\n"
+                                 "addHideCommand \"note hidden\"\n"
+                                 "Widget { internalName w userVar menuVar written }\n");
     UserVarSystemBase* vars = UserVarSystemBase::instance();
     // The bound value waits for the first show.
     EXPECT_EQ(vars->getString("menuVar"), "");
@@ -186,11 +184,11 @@ TEST_F(UIMenuTest, UserVariablesAreSavedAppliedAndRestored)
     int restarts = 0;
     static int* counter = nullptr;
     counter = &restarts;
-    CommandSystem::instance()->addCommand("vidRestart", [](const Array<String>&) { ++*counter; }, "", "", "", false, 0);
-    UIMenu* menu = load("o.mnu",
-                        "name O\n"
-                        "Widget { internalName w1 userVar r_mode 2 }\n"
-                        "Widget { internalName w2 userVar s_volume 5 }\n");
+    CommandSystem::instance()->addCommand(
+        "vidRestart", [](const Array<String>&) { ++*counter; }, "", "", "", false, 0);
+    UIMenu* menu = load("o.mnu", "name O\n"
+                                 "Widget { internalName w1 userVar r_mode 2 }\n"
+                                 "Widget { internalName w2 userVar s_volume 5 }\n");
     UserVarSystemBase* vars = UserVarSystemBase::instance();
     menu->setVisible(true);
     vars->find("r_mode", String(), false)->setVidRestart(true);

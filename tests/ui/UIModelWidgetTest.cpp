@@ -30,8 +30,10 @@ protected:
         const std::string name = "W" + std::to_string(++made);
         if (menu)
             menu->setVisible(false);
-        menu = load(name + ".mnu", "name " + name + "\nModelWidget {\ninternalName Preview\nposition 100 100\n"
-                                        "size 200 200\n" + keys + "\n}\n");
+        menu = load(name + ".mnu", "name " + name +
+                                       "\nModelWidget {\ninternalName Preview\nposition 100 100\n"
+                                       "size 200 200\n" +
+                                       keys + "\n}\n");
         menu->setVisible(true);
         return dynamic_cast<UIModelWidget*>(ui->findWidget(name + "::Preview"));
     }
@@ -127,12 +129,14 @@ TEST_F(UIModelWidgetTest, AnEmptyModelNameClearsAndTheSameNameLoadsAgain)
 
 TEST_F(UIModelWidgetTest, TheActionPauseRunsOnlyWithALongestPause)
 {
-    UIModelWidget* acting = preview("modelUserVar previewModel Characters/warden.mdl\nactionAnim 5 10 previewAction wave");
+    UIModelWidget* acting = preview(
+        "modelUserVar previewModel Characters/warden.mdl\nactionAnim 5 10 previewAction wave");
     acting->update(0.05f);
     ASSERT_TRUE(acting->getActionTimer().isActive());
     EXPECT_GE(acting->getActionTimer().getDuration(), 5.0f);
     EXPECT_LE(acting->getActionTimer().getDuration(), 10.0f);
-    UIModelWidget* still = preview("modelUserVar previewModel2 Characters/warden.mdl\nactionAnim 5 0 previewAction wave");
+    UIModelWidget* still = preview(
+        "modelUserVar previewModel2 Characters/warden.mdl\nactionAnim 5 0 previewAction wave");
     still->update(0.05f);
     EXPECT_FALSE(still->getActionTimer().isActive());
 }

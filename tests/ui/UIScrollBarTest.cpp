@@ -85,10 +85,10 @@ TEST_F(UIScrollBarTest, PartsUnderThePoint)
         int x, y;
         ScrollBarPart part;
     } cases[] = {
-        {108, 100, ScrollBarPart::BackArrow},  {108, 115, ScrollBarPart::BackArrow},
-        {108, 120, ScrollBarPart::Thumb},      {108, 200, ScrollBarPart::TrackAfter},
+        {108, 100, ScrollBarPart::BackArrow},    {108, 115, ScrollBarPart::BackArrow},
+        {108, 120, ScrollBarPart::Thumb},        {108, 200, ScrollBarPart::TrackAfter},
         {108, 284, ScrollBarPart::ForwardArrow}, {108, 299, ScrollBarPart::ForwardArrow},
-        {99, 200, ScrollBarPart::None},        {108, 301, ScrollBarPart::None},
+        {99, 200, ScrollBarPart::None},          {108, 301, ScrollBarPart::None},
     };
     for (const auto& c : cases)
         EXPECT_EQ(b->partAt(c.x, c.y), c.part) << c.x << "," << c.y;
@@ -181,7 +181,8 @@ class UISliderTest : public UiFixture {
 protected:
     UISlider* slider(const std::string& keys)
     {
-        UIMenu* menu = load("s.mnu", "name S\nSlider {\ninternalName S\nposition 100 100\nsize 200 20\n" + keys + "\n}\n");
+        UIMenu* menu = load("s.mnu",
+                            "name S\nSlider {\ninternalName S\nposition 100 100\nsize 200 20\n" + keys + "\n}\n");
         menu->setVisible(true);
         return dynamic_cast<UISlider*>(ui->findWidget("S::S"));
     }

@@ -11,13 +11,13 @@
 #include "client/PlayerClient.h"
 #include "foundation/VirtualKeySystem.h"
 #include "net/MasterServerClient.h"
-#include "tests/ui/UiFixture.h"
 #include "render/GraphicsSystem.h"
+#include "tests/TestPaths.h"
+#include "tests/ui/UiFixture.h"
 #include "ui/UIButton.h"
 #include "ui/UIDropDown.h"
 #include "ui/UIModelWidget.h"
 #include "ui/UIScrollBar.h"
-#include "tests/TestPaths.h"
 
 namespace quellmoor_test {
 namespace {

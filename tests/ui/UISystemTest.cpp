@@ -46,8 +46,8 @@ TEST_F(UISystemTest, InputOrderHasFourPassesAndStopsAtAVisibleFullScreenMenu)
     ui->pushMenuByName("stacked2");
     EXPECT_EQ(order(true, false),
               (Names{"top", "both", "stacked2", "game", "stacked1", "plain1", "plain2", "bottom", "both"}));
-    EXPECT_EQ(order(true, true), (Names{"top", "both", "stacked2", "game", "stacked1", "plain1", "plain2", "handler",
-                                        "bottom", "both"}));
+    EXPECT_EQ(order(true, true),
+              (Names{"top", "both", "stacked2", "game", "stacked1", "plain1", "plain2", "handler", "bottom", "both"}));
 
     // A full-screen menu on the stack: nothing below it.
     load("l.mnu", "name full\nfullScreen 1\n");
@@ -184,14 +184,11 @@ TEST_F(UISystemTest, StackOperationsKeepTheOtherEntriesInOrder)
         const char* name;
         Names stack;
     } steps[] = {
-        {"push", "C", {"A", "B", "C"}},
-        {"pop", "B", {"A", "C"}},      // from under the top
-        {"pop", "Nope", {"A", "C"}},   // a name of no menu
-        {"pushPop", "C", {"A"}},       // visible: taken off
-        {"pushPop", "B", {"A", "B"}},  // hidden: pushed
-        {"popTop", "", {"A"}},
-        {"popTop", "", {}},
-        {"popTop", "", {}},            // an empty stack stays empty
+        {"push", "C", {"A", "B", "C"}}, {"pop", "B", {"A", "C"}},                      // from under the top
+        {"pop", "Nope", {"A", "C"}},                                                   // a name of no menu
+        {"pushPop", "C", {"A"}},                                                       // visible: taken off
+        {"pushPop", "B", {"A", "B"}},                                                  // hidden: pushed
+        {"popTop", "", {"A"}},          {"popTop", "", {}},       {"popTop", "", {}},  // an empty stack stays empty
     };
     for (const auto& step : steps) {
         const std::string op = step.operation;
@@ -266,7 +263,9 @@ TEST_F(UISystemTest, WidescreenCentringNeedsTheChoiceAndAScreenWiderThanFourByTh
         const char* choice;
         float aspect;
         bool centred;
-    } cases[] = {{"1", 1024.0f / 768.0f, false}, {"1", 1280.0f / 720.0f, true}, {"0", 1280.0f / 720.0f, false},
+    } cases[] = {{"1", 1024.0f / 768.0f, false},
+                 {"1", 1280.0f / 720.0f, true},
+                 {"0", 1280.0f / 720.0f, false},
                  {"1", 1.25f, false}};
     for (const auto& c : cases) {
         UserVarSystemBase::instance()->setString("ui_centerWidescreenUI", c.choice);

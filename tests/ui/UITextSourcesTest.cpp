@@ -38,9 +38,9 @@ TEST(UITextSourceRules, LevelDifferenceColours)
     const struct {
         int d;
         ColorType color;
-    } cases[] = {{-9, ColorType::Grey},   {-5, ColorType::Grey},   {-4, ColorType::Green}, {-2, ColorType::Green},
-                 {-1, ColorType::Yellow}, {0, ColorType::Yellow},  {2, ColorType::Yellow}, {3, ColorType::Orange},
-                 {4, ColorType::Orange},  {5, ColorType::Red},     {6, ColorType::Purple}, {40, ColorType::Purple}};
+    } cases[] = {{-9, ColorType::Grey},   {-5, ColorType::Grey},  {-4, ColorType::Green}, {-2, ColorType::Green},
+                 {-1, ColorType::Yellow}, {0, ColorType::Yellow}, {2, ColorType::Yellow}, {3, ColorType::Orange},
+                 {4, ColorType::Orange},  {5, ColorType::Red},    {6, ColorType::Purple}, {40, ColorType::Purple}};
     for (const auto& c : cases)
         EXPECT_EQ(UITextSources::levelDifferenceColor(c.d), c.color) << c.d;
 }

@@ -40,8 +40,10 @@ protected:
     UIText* text(const std::string& keys)
     {
         const std::string name = "T" + std::to_string(++made);
-        UIMenu* menu = load(name + ".mnu", "name " + name + "\nText {\ninternalName T\nposition 10 10\n"
-                                           "size 100 100\n" + keys + "\n}\n");
+        UIMenu* menu = load(name + ".mnu", "name " + name +
+                                               "\nText {\ninternalName T\nposition 10 10\n"
+                                               "size 100 100\n" +
+                                               keys + "\n}\n");
         menu->setVisible(true);
         auto* t = dynamic_cast<UIText*>(ui->findWidget(name + "::T"));
         t->setTextMeasure(fixedMeasure);
@@ -140,11 +142,14 @@ protected:
     UITextInput* input(const std::string& keys)
     {
         const std::string name = made++ == 0 ? "I" : "I" + std::to_string(made);
-        UIMenu* menu = load(name + ".mnu", "name " + name + "\nTextInput {\ninternalName In\nposition 10 10\n"
-                                           "size 100 20\n" + keys + "\nuserVar typed \"\"\n}\n"
-                                         "Widget {\ninternalName Ok\nposition 200 200\nsize 20 20\ncanClick 1\n"
-                                         "addCommand \"note ok\"\n}\n"
-                                         "Widget {\ninternalName Next\nposition 300 200\nsize 20 20\n}\n");
+        UIMenu* menu = load(name + ".mnu", "name " + name +
+                                               "\nTextInput {\ninternalName In\nposition 10 10\n"
+                                               "size 100 20\n" +
+                                               keys +
+                                               "\nuserVar typed \"\"\n}\n"
+                                               "Widget {\ninternalName Ok\nposition 200 200\nsize 20 20\ncanClick 1\n"
+                                               "addCommand \"note ok\"\n}\n"
+                                               "Widget {\ninternalName Next\nposition 300 200\nsize 20 20\n}\n");
         menu->setVisible(true);
         return dynamic_cast<UITextInput*>(ui->findWidget(name + "::In"));
     }
@@ -161,7 +166,7 @@ TEST_F(UITextInputTest, NumbersOnlyWithinTheLimitButBackspaceStillWorks)
         char ch;
         const char* after;
     } keys[] = {
-        {keyMinus, '-', ""}, {keyPeriod, '.', ""}, {keyOne, '1', "1"}, {keyOne, '2', "12"},
+        {keyMinus, '-', ""},  {keyPeriod, '.', ""}, {keyOne, '1', "1"},      {keyOne, '2', "12"},
         {keyOne, '3', "123"}, {keyOne, '4', "123"}, {keyBackspace, 0, "12"}, {keyOne, '9', "129"},
     };
     for (const auto& k : keys) {

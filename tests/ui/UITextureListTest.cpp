@@ -64,7 +64,8 @@ protected:
     {
         UIMenu* menu = load("T.mnu", "name T\nTextureList {\ninternalName Palette\nposition 0 100\nsize 100 300\n"
                                      "elementSize 64 64\nuserVar paletteFolder /Tiles\ntextureUserVar leftPick\n"
-                                     "textureUserVarAlt rightPick\n" + keys + "\n}\n");
+                                     "textureUserVarAlt rightPick\n" +
+                                         keys + "\n}\n");
         menu->setVisible(true);
         return dynamic_cast<UITextureList*>(ui->findWidget("T::Palette"));
     }
@@ -88,7 +89,7 @@ TEST_F(UITextureListTest, FilesAndShaderDefinitionsOfTheFolderInOneSortedColumn)
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(std::string(l->getFolder()), "Textures/Tiles");
     // Definitions name ".tga" pictures whether or not such a file exists.
-    EXPECT_EQ(elementNames(l), (Values {"A.ctx", "b.ctx", "c.ctx", "d.ctx", "e.ctx", "F.ctx", "grass.tga", "moss.tga"}));
+    EXPECT_EQ(elementNames(l), (Values{"A.ctx", "b.ctx", "c.ctx", "d.ctx", "e.ctx", "F.ctx", "grass.tga", "moss.tga"}));
     EXPECT_EQ(l->getVisibleElements(), 4);
 }
 
@@ -104,7 +105,7 @@ TEST_F(UITextureListTest, TheBarPagesThroughTheElements)
     struct Case {
         int y, element;
     };
-    for (const Case& c : {Case {99, -1}, Case {100, 0}, Case {167, 0}, Case {168, 1}, Case {371, 3}, Case {372, -1}})
+    for (const Case& c : {Case{99, -1}, Case{100, 0}, Case{167, 0}, Case{168, 1}, Case{371, 3}, Case{372, -1}})
         EXPECT_EQ(l->elementAt(500, c.y), c.element) << c.y;
     bar->step(ScrollBarPart::TrackAfter);
     EXPECT_EQ(l->getFirstVisible(), 4);
@@ -146,7 +147,7 @@ TEST_F(UITextureListTest, TheVariableSwitchesTheFolderOnTheNextFrame)
     setVar("paletteFolder", "/Other/");
     l->update(0.05f);
     EXPECT_EQ(std::string(l->getFolder()), "Textures/Other");
-    EXPECT_EQ(elementNames(l), (Values {"stone.tga"}));
+    EXPECT_EQ(elementNames(l), (Values{"stone.tga"}));
     EXPECT_FALSE(l->getScrollBar()->isShown());
     setVar("paletteFolder", "/Missing");
     l->update(0.05f);
@@ -162,8 +163,8 @@ TEST_F(UITextureListTest, LargeModelsAreScaledDownToTheAutoSize)
     struct Case {
         float radius, autoSize, scale;
     };
-    for (const Case& c : {Case {60.0f, 30.0f, 0.5f}, Case {20.0f, 30.0f, 1.0f}, Case {60.0f, 0.0f, 1.0f},
-                          Case {0.0f, 30.0f, 1.0f}})
+    for (const Case& c :
+         {Case{60.0f, 30.0f, 0.5f}, Case{20.0f, 30.0f, 1.0f}, Case{60.0f, 0.0f, 1.0f}, Case{0.0f, 30.0f, 1.0f}})
         EXPECT_FLOAT_EQ(UITextureList::modelScale(c.radius, c.autoSize), c.scale) << c.radius << " " << c.autoSize;
 }
 

@@ -100,8 +100,7 @@ protected:
     {
         const size_t before = ui->getMenus().size();
         ui->loadMenuText(String("UI/") + file, text.data(), int(text.size()), reload);
-        return ui->getMenus().size() >= before && !ui->getMenus().empty() ? ui->findMenuByFile("UI/" + file)
-                                                                          : nullptr;
+        return ui->getMenus().size() >= before && !ui->getMenus().empty() ? ui->findMenuByFile("UI/" + file) : nullptr;
     }
 
     // A plain menu made in code, with widgets that note, named in list order.

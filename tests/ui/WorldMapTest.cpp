@@ -313,8 +313,8 @@ protected:
 
     void writeBytes(const PackedData& stream, const char* name = "Hero") const
     {
-        filetest::writeFile(path(name), std::string(reinterpret_cast<const char*>(stream.getData()),
-                                                    size_t(stream.size())));
+        filetest::writeFile(path(name),
+                            std::string(reinterpret_cast<const char*>(stream.getData()), size_t(stream.size())));
     }
 
     filetest::TempFolder folder;

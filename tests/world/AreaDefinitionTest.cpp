@@ -113,10 +113,10 @@ TEST_F(AreaDefinitionTest, ConnectionsBetweenAreasAndSections)
     end.section = &two;
     end.isSectionEnd = true;
     EXPECT_TRUE(a.canConnectTo(&b));
-    EXPECT_FALSE(a.canConnectTo(&c));    // another Section
-    EXPECT_TRUE(end.canConnectTo(&a));   // a Section's end reaches across
+    EXPECT_FALSE(a.canConnectTo(&c));   // another Section
+    EXPECT_TRUE(end.canConnectTo(&a));  // a Section's end reaches across
     a.addLinkedArea(&b);
-    EXPECT_FALSE(a.canConnectTo(&b));    // linked already, even in one Section
+    EXPECT_FALSE(a.canConnectTo(&b));  // linked already, even in one Section
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "foundation/Random.h"
+#include "tests/TestPaths.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/world/AreaTestSupport.h"
-#include "tests/TestPaths.h"
 
 using namespace quellmoor_test;
 
@@ -158,22 +158,35 @@ TEST(AreaFile, EdgeMatchingTable)
         const char* edge;
         bool matches;
     } cases[] = {
-        {requireClosed, "levelEdgeClosed", true},  {requireClosed, "closed", true},
-        {requireClosed, "wall", false},            {requireClosed, "ground", false},
-        {requireLevelEdgeOpen, "levelEdgeOpen", true}, {requireLevelEdgeOpen, "ground", false},
-        {requireBottleneck, "levelBottleneck", true},  {requireBottleneck, "closed", false},
-        {requireNothing, "ground", true},          {requireNothing, "closed", true},
-        {requireNothing, "levelEdgeClosed", false}, {requireNothing, "levelEdgeOpen", false},
+        {requireClosed, "levelEdgeClosed", true},
+        {requireClosed, "closed", true},
+        {requireClosed, "wall", false},
+        {requireClosed, "ground", false},
+        {requireLevelEdgeOpen, "levelEdgeOpen", true},
+        {requireLevelEdgeOpen, "ground", false},
+        {requireBottleneck, "levelBottleneck", true},
+        {requireBottleneck, "closed", false},
+        {requireNothing, "ground", true},
+        {requireNothing, "closed", true},
+        {requireNothing, "levelEdgeClosed", false},
+        {requireNothing, "levelEdgeOpen", false},
         {requireNothing, "levelBottleneck", false},
-        {e("door"), "passage", true},              {e("wall"), "levelBottleneck", false},
-        {e("bottomOpen"), "bottomOpen", true},     {e("bottomOpen"), "cornerOnly", true},
-        {e("bottomOpen"), "door", true},           {e("leftOpen"), "bottomOpen", false},
+        {e("door"), "passage", true},
+        {e("wall"), "levelBottleneck", false},
+        {e("bottomOpen"), "bottomOpen", true},
+        {e("bottomOpen"), "cornerOnly", true},
+        {e("bottomOpen"), "door", true},
+        {e("leftOpen"), "bottomOpen", false},
         {e("leftOpen"), "wall", true},
-        {e("cornerOnly"), "bottomOpen", true},     {e("cornerOnly"), "leftOpen", true},
+        {e("cornerOnly"), "bottomOpen", true},
+        {e("cornerOnly"), "leftOpen", true},
         {e("cornerOnly"), "cornerOnly", false},
-        {e("ground"), "ground", true},             {e("ground"), "door", true},
-        {e("ground"), "wall", true},               {e("ground"), "passage", false},
-        {e("closed"), "closed", true},             {e("closed"), "levelEdgeClosed", false},
+        {e("ground"), "ground", true},
+        {e("ground"), "door", true},
+        {e("ground"), "wall", true},
+        {e("ground"), "passage", false},
+        {e("closed"), "closed", true},
+        {e("closed"), "levelEdgeClosed", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(area.connectionMatches(c.required, e(c.edge)), c.matches)
@@ -200,8 +213,8 @@ TEST(AreaFile, MissingSpecialNamesMatchNothingButTheirOwnRows)
 TEST(AreaFile, ChoiceKeepsToUseLimitsAndFittingEdges)
 {
     AreaResource area(1, 1);
-    BlockText limited {"ground", "ground", "ground", "ground", "limited 1 15 2"};
-    BlockText closedTop {"closed", "ground", "ground", "ground", "closedTop 1 15"};
+    BlockText limited{"ground", "ground", "ground", "ground", "limited 1 15 2"};
+    BlockText closedTop{"closed", "ground", "ground", "ground", "closedTop 1 15"};
     ASSERT_TRUE(parseArea(area, areaText({limited, closedTop}, 1, 1)));
     int g = edgeIndex("ground");
     int open[4] = {g, g, g, g};
@@ -224,12 +237,8 @@ TEST(AreaFile, DamagedFilesLoadWhatTheyCanOrAreRefused)
         bool refused;
         int blocks;
     } cases[] = {
-        {"truncated.ara", false, 1},
-        {"truncated_names.ara", true, 0},
-        {"huge_count.ara", true, 0},
-        {"negative_count.ara", true, 0},
-        {"bad_indices.ara", false, 1},
-        {"no_match.ara", false, 1},
+        {"truncated.ara", false, 1},     {"truncated_names.ara", true, 0}, {"huge_count.ara", true, 0},
+        {"negative_count.ara", true, 0}, {"bad_indices.ara", false, 1},    {"no_match.ara", false, 1},
     };
     for (const Case& c : cases) {
         CapturedLog log;

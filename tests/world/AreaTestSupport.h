@@ -15,7 +15,12 @@ namespace quellmoor_test {
 struct BlockText {
     BlockText(const char* t, const char* l, const char* r, const char* b, std::string line = "b 1 15",
               int tileShader = 0, std::string objectLines = "")
-        : top(t), left(l), right(r), bottom(b), header(std::move(line)), shader(tileShader),
+        : top(t),
+          left(l),
+          right(r),
+          bottom(b),
+          header(std::move(line)),
+          shader(tileShader),
           objects(std::move(objectLines))
     {
     }
@@ -32,8 +37,8 @@ struct BlockText {
 inline const std::vector<std::string>& edgeNames()
 {
     static const std::vector<std::string> names = {
-        "levelEdgeClosed", "levelEdgeOpen", "levelBottleneck", "closed", "door", "wall",
-        "bottomOpen", "leftOpen", "cornerOnly", "ground", "passage",
+        "levelEdgeClosed", "levelEdgeOpen", "levelBottleneck", "closed", "door",    "wall",
+        "bottomOpen",      "leftOpen",      "cornerOnly",      "ground", "passage",
     };
     return names;
 }

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "foundation/Random.h"
+#include "tests/TestPaths.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/world/AreaTestSupport.h"
-#include "tests/TestPaths.h"
 
 using namespace quellmoor_test;
 
@@ -157,7 +157,8 @@ TEST(BlockLayout, AnUnreachableMinimumStopsAfterBoundedRepeats)
     // No block can ever stand anywhere: every try leaves one counted cell.
     CapturedLog log;
     AreaResource area(1, 1);
-    ASSERT_TRUE(parseArea(area, areaText({{"levelEdgeOpen", "levelEdgeOpen", "levelEdgeOpen", "levelEdgeOpen"}}, 1, 1)));
+    ASSERT_TRUE(
+        parseArea(area, areaText({{"levelEdgeOpen", "levelEdgeOpen", "levelEdgeOpen", "levelEdgeOpen"}}, 1, 1)));
     for (int maxLevelFailures : {0, 1, 3, 1000000}) {
         log.clear();
         BlockLayoutSettings settings = settingsFor(RandomLevelGenerator::Cave, 4, 4, 11);
@@ -215,7 +216,8 @@ TEST(BlockLayout, AnAreaFileThatNeverLoadedLeavesNothingReachable)
     AreaResource refused(1, 1);
     CapturedLog log;
     EXPECT_FALSE(refused.parse("", 0, "gone.ara"));
-    for (const AreaResource* resource : {static_cast<const AreaResource*>(nullptr), static_cast<const AreaResource*>(&refused)}) {
+    for (const AreaResource* resource :
+         {static_cast<const AreaResource*>(nullptr), static_cast<const AreaResource*>(&refused)}) {
         BlockLayout layout;
         layout.build(resource, settingsFor(RandomLevelGenerator::Cave, 3, 3, 1));
         EXPECT_TRUE(layout.isBuilt());
@@ -348,11 +350,14 @@ TEST(BlockLayout, KeptChoicesDrawWhatAScanOfEveryBlockDraws)
             for (int row = 0; row < rows; ++row)
                 for (int column = 0; column < columns; ++column) {
                     int required[blockEdgeCount];
-                    required[int(BlockEdge::Top)] = row < rows - 1 ? -1 : layout.getBorderRequirement(BlockEdge::Top, column);
+                    required[int(BlockEdge::Top)] = row < rows - 1
+                                                        ? -1
+                                                        : layout.getBorderRequirement(BlockEdge::Top, column);
                     required[int(BlockEdge::Left)] = column > 0 ? edgeOf(column - 1, row, BlockEdge::Right)
                                                                 : layout.getBorderRequirement(BlockEdge::Left, row);
-                    required[int(BlockEdge::Right)] =
-                        column < columns - 1 ? -1 : layout.getBorderRequirement(BlockEdge::Right, row);
+                    required[int(BlockEdge::Right)] = column < columns - 1
+                                                          ? -1
+                                                          : layout.getBorderRequirement(BlockEdge::Right, row);
                     required[int(BlockEdge::Bottom)] = row > 0 ? edgeOf(column, row - 1, BlockEdge::Top)
                                                                : layout.getBorderRequirement(BlockEdge::Bottom, column);
                     grid[size_t(row * columns + column)] = area.chooseBlock(required, uses);

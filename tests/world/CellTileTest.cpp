@@ -91,7 +91,7 @@ TEST_F(CellTileTest, CellsBeyondEachSideAndCornerAreTheNeighboursCells)
     EXPECT_GT(neighbours, 0) << "the town of this seed has no neighbour";
 
     // Seen from each neighbour beside the town, the town's cells come with their objects and the look they keep.
-    for (const auto& [dx, dy] : {std::pair {-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+    for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
         const int beside = walkedTo(0, dx < 0 ? -1 : dx > 0 ? w : 5, dy < 0 ? -1 : dy > 0 ? h : 5).level;
         if (beside == 0)
             continue;

@@ -81,10 +81,8 @@ TEST(CollisionGrid, BorderWallsFollowTheSideEdgeTypes)
         int bottleneck;
         bool wall[3];  // per block row (Left) or column (Top)
     } cases[] = {
-        {LevelEdgeType::Closed, -1, {true, true, true}},
-        {LevelEdgeType::Pending, -1, {true, true, true}},
-        {LevelEdgeType::Open, -1, {false, false, false}},
-        {LevelEdgeType::Bottleneck, 1, {true, false, true}},
+        {LevelEdgeType::Closed, -1, {true, true, true}},     {LevelEdgeType::Pending, -1, {true, true, true}},
+        {LevelEdgeType::Open, -1, {false, false, false}},    {LevelEdgeType::Bottleneck, 1, {true, false, true}},
         {LevelEdgeType::Bottleneck, 2, {true, true, false}},
     };
     AreaResource area(2, 2);

@@ -1,5 +1,5 @@
-#include "foundation/PackedData.h"
 #include "world/GateInfoList.h"
+#include "foundation/PackedData.h"
 #include "tests/world/WorldFixture.h"
 
 namespace quellmoor_test {

@@ -54,28 +54,57 @@ TEST(GroundTiles, BlendingGivesLayersAndCornerOpacities)
     const char* groups = "xabad-ce";
     const BlendCase cases[] = {
         {"all alike: the tile's shader twice, all weight on the first",
-         {{1, 1, 1, 1, 1, 1, 1, 1, 1}}, groups, {1, 1}, {{255, 0}, {255, 0}, {255, 0}, {255, 0}}},
+         {{1, 1, 1, 1, 1, 1, 1, 1, 1}},
+         groups,
+         {1, 1},
+         {{255, 0}, {255, 0}, {255, 0}, {255, 0}}},
         {"two of four in a corner: 128",
-         {{2, 2, 1, 1, 1, 1, 1, 1, 1}}, groups, {1, 1, 2}, {{255, 0, 0}, {255, 0, 0}, {255, 0, 64}, {255, 0, 128}}},
+         {{2, 2, 1, 1, 1, 1, 1, 1, 1}},
+         groups,
+         {1, 1, 2},
+         {{255, 0, 0}, {255, 0, 0}, {255, 0, 64}, {255, 0, 128}}},
         {"one diagonal: a quarter of one corner",
-         {{1, 1, 1, 1, 1, 1, 1, 1, 2}}, groups, {1, 1, 2}, {{255, 0, 0}, {255, 0, 64}, {255, 0, 0}, {255, 0, 0}}},
+         {{1, 1, 1, 1, 1, 1, 1, 1, 2}},
+         groups,
+         {1, 1, 2},
+         {{255, 0, 0}, {255, 0, 64}, {255, 0, 0}, {255, 0, 0}}},
         {"same blend group counts as the tile",
-         {{3, 3, 3, 3, 1, 3, 3, 3, 3}}, groups, {1, 1}, {{255, 0}, {255, 0}, {255, 0}, {255, 0}}},
+         {{3, 3, 3, 3, 1, 3, 3, 3, 3}},
+         groups,
+         {1, 1},
+         {{255, 0}, {255, 0}, {255, 0}, {255, 0}}},
         {"a neighbour that never blends counts as the tile",
-         {{4, 4, 4, 4, 1, 4, 4, 4, 4}}, groups, {1, 1}, {{255, 0}, {255, 0}, {255, 0}, {255, 0}}},
+         {{4, 4, 4, 4, 1, 4, 4, 4, 4}},
+         groups,
+         {1, 1},
+         {{255, 0}, {255, 0}, {255, 0}, {255, 0}}},
         {"a tile that never blends takes its neighbours' place",
-         {{1, 2, 1, 2, 4, 2, 1, 2, 1}}, groups, {4, 4}, {{255, 0}, {255, 0}, {255, 0}, {255, 0}}},
+         {{1, 2, 1, 2, 4, 2, 1, 2, 1}},
+         groups,
+         {4, 4},
+         {{255, 0}, {255, 0}, {255, 0}, {255, 0}}},
         {"a neighbour without a definition counts as the tile",
-         {{5, 5, 5, 5, 1, 5, 5, 5, 5}}, groups, {1, 1}, {{255, 0}, {255, 0}, {255, 0}, {255, 0}}},
+         {{5, 5, 5, 5, 1, 5, 5, 5, 5}},
+         groups,
+         {1, 1},
+         {{255, 0}, {255, 0}, {255, 0}, {255, 0}}},
         {"no ground anywhere: one empty layer",
-         {{2, 2, 2, 2, -1, 2, 2, 2, 2}}, groups, {-1}, {{255}, {255}, {255}, {255}}},
+         {{2, 2, 2, 2, -1, 2, 2, 2, 2}},
+         groups,
+         {-1},
+         {{255}, {255}, {255}, {255}}},
         // Layers are sorted by handle with the tile's own in place of the first:
         // its second entry (7) is never referenced.
         {"a lower neighbour handle comes before the tile's second entry",
-         {{7, 7, 7, 7, 7, 7, 6, 7, 7}}, groups, {7, 6, 7}, {{255, 64, 0}, {255, 0, 0}, {255, 0, 0}, {255, 0, 0}}},
+         {{7, 7, 7, 7, 7, 7, 6, 7, 7}},
+         groups,
+         {7, 6, 7},
+         {{255, 64, 0}, {255, 0, 0}, {255, 0, 0}, {255, 0, 0}}},
         {"three layers share a corner in the order they come",
-         {{2, 6, 1, 6, 1, 1, 1, 1, 1}}, groups, {1, 1, 2, 6}, {{255, 0, 0, 64}, {255, 0, 0, 0}, {255, 0, 0, 64},
-                                                               {255, 0, 128, 128}}},
+         {{2, 6, 1, 6, 1, 1, 1, 1, 1}},
+         groups,
+         {1, 1, 2, 6},
+         {{255, 0, 0, 64}, {255, 0, 0, 0}, {255, 0, 0, 64}, {255, 0, 128, 128}}},
     };
     for (const BlendCase& c : cases)
         runBlend(c);
@@ -84,10 +113,9 @@ TEST(GroundTiles, BlendingGivesLayersAndCornerOpacities)
 TEST(GroundTiles, ShaderKeywordsGiveBlendGroups)
 {
     ShaderKeywords keywords;
-    const std::string text =
-        "Shaders/Mud { { texture a.tga } }\n"
-        "Shaders/WetMud { blendGroup Shaders/Mud.sdr { texture b.tga } }\n"
-        "Shaders/Ice { dontBlend { texture c.tga } }\n";
+    const std::string text = "Shaders/Mud { { texture a.tga } }\n"
+                             "Shaders/WetMud { blendGroup Shaders/Mud.sdr { texture b.tga } }\n"
+                             "Shaders/Ice { dontBlend { texture c.tga } }\n";
     keywords.parse(text.data(), int(text.size()));
     ShaderKeywords::Blending mud, wet, ice, none;
     ASSERT_TRUE(keywords.getBlending("shaders/mud.sdr", mud));

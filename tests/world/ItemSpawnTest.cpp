@@ -36,8 +36,8 @@ TEST_F(ItemSpawnTest, RarityBonusFillsCommonFirstAndCarriesItsExcessUpward)
         {0, {0, 50, 20, 10, 5}, {50, 20, 10, 5}},
         {100, {0, 50, 20, 10, 5}, {75, 20 * 100.0f / 75, 10, 5}},  // 50 x 2 caps at 75; 4/3 carries on
         {300, {0, 50, 30, 10, 5}, {75, 75, 10 * 80.0f / 75, 5}},   // 200/75 lifts Uncommon to 80: 80/75 on
-        {-50, {0, 50, 20, 10, 5}, {25, 20, 10, 5}},                 // a malus only lowers Common
-        {100, {0, 90, 20, 10, 5}, {90, 20 * 2.0f, 10, 5}},          // a chance above 75 is its own cap
+        {-50, {0, 50, 20, 10, 5}, {25, 20, 10, 5}},                // a malus only lowers Common
+        {100, {0, 90, 20, 10, 5}, {90, 20 * 2.0f, 10, 5}},         // a chance above 75 is its own cap
     };
     for (const Case& c : cases) {
         setChances(c.chances);
@@ -76,12 +76,8 @@ TEST_F(ItemSpawnTest, ItemLevelsStayBetweenOneAndOneHundred)
     };
     // Spread at level L: 2 + floor(4 L / 100 + 0.5), times the rarity's multiplier 1.
     const Case cases[] = {
-        {1, 0.0f, 0, 1, 1},
-        {50, 0.0f, 0, 46, 50},
-        {150, 0.0f, 0, 100, 100},
-        {50, 100.0f, 3, 51, 53},
-        {99, 100.0f, 5, 100, 100},
-        {-20, 0.0f, 0, 1, 1},
+        {1, 0.0f, 0, 1, 1},      {50, 0.0f, 0, 46, 50},     {150, 0.0f, 0, 100, 100},
+        {50, 100.0f, 3, 51, 53}, {99, 100.0f, 5, 100, 100}, {-20, 0.0f, 0, 1, 1},
     };
     for (const Case& c : cases) {
         int seenLow = 1000, seenHigh = -1000;
@@ -155,8 +151,7 @@ TEST_F(ItemSpawnTest, MoneyPilesComeOnlyFromNormalRollsWhenAllowed)
     GameRules::instance()->MoneyChance = 1.0f;
     setChances({0, 0});
     for (int i = 0; i < 20; ++i) {
-        std::unique_ptr<Item> item(spawn.generateItem(7, true, 0, 0, -1, -1, -1.0f, -1, nullptr,
-                                                      ItemRarity::Normal));
+        std::unique_ptr<Item> item(spawn.generateItem(7, true, 0, 0, -1, -1, -1.0f, -1, nullptr, ItemRarity::Normal));
         ASSERT_NE(item, nullptr);
         EXPECT_TRUE(item->isMoney());
         item.reset(spawn.generateItem(7, false, 0, 0, -1, -1, -1.0f, -1, nullptr, ItemRarity::Normal));
@@ -167,8 +162,7 @@ TEST_F(ItemSpawnTest, MoneyPilesComeOnlyFromNormalRollsWhenAllowed)
     spawn.normalItems.clear();
     spawn.normalItems.add(entry("Sword"), 1.0f, 1, 105);
     for (int i = 0; i < 20; ++i) {
-        std::unique_ptr<Item> item(spawn.generateItem(7, true, 0, 0, -1, -1, -1.0f, -1, nullptr,
-                                                      ItemRarity::Normal));
+        std::unique_ptr<Item> item(spawn.generateItem(7, true, 0, 0, -1, -1, -1.0f, -1, nullptr, ItemRarity::Normal));
         ASSERT_NE(item, nullptr);
         EXPECT_FALSE(item->isMoney());
         EXPECT_EQ(item->rarity, ItemRarity::Common);
@@ -292,8 +286,8 @@ TEST_F(ItemSpawnTest, LevelSettingsAtTheLimitsNeverOverflow)
                 std::fill(std::begin(spawn.ItemLevelSpreadMult), std::end(spawn.ItemLevelSpreadMult), mult);
                 for (int i = 0; i < 20; ++i)
                     for (ItemRarity rarity : {ItemRarity::Normal, ItemRarity::Common, ItemRarity::Rare}) {
-                        const int level = spawn.rollItemLevel(std::numeric_limits<int32_t>::max() - i, -7, 2,
-                                                              rarity, -1.0f, value, i % 2 == 0);
+                        const int level = spawn.rollItemLevel(std::numeric_limits<int32_t>::max() - i, -7, 2, rarity,
+                                                              -1.0f, value, i % 2 == 0);
                         EXPECT_GE(level, 1);
                         EXPECT_LE(level, 100);
                     }

@@ -11,9 +11,9 @@
 #include "foundation/UserVarSystem.h"
 #include "render/GraphicsSystem.h"
 #include "render/model/ModelProcessors.h"
+#include "tests/TestPaths.h"
 #include "tests/foundation/AssetFileSystem.h"
 #include "tests/world/WorldFixture.h"
-#include "tests/TestPaths.h"
 
 namespace quellmoor_test {
 

@@ -41,7 +41,7 @@ TEST_F(LevelTilesTest, GroundBlendsTowardsTheNeighbourThatDiffers)
             if (differing == 0) {
                 ++uniform;
                 for (const Array<unsigned char>& weights : tile->cornerWeights)
-                    EXPECT_EQ(weights, (Array<unsigned char> {255, 0})) << x << "," << y;
+                    EXPECT_EQ(weights, (Array<unsigned char>{255, 0})) << x << "," << y;
                 EXPECT_EQ(nameOf(tile->shader.getIndex()), formatString("BT %d %d.sdr", own, own));
             } else if (differing == 1 && diagonalX != 0 && diagonalY != 0) {
                 ++oneDiagonal;
@@ -175,8 +175,9 @@ protected:
         GroundShaderSource::install(&shaders);
 
         // Object 0 stands on tile (1, 1), written on storage row 2 of four, facing 3.
-        ASSERT_TRUE(parseArea(area, areaText({BlockText("ground", "ground", "ground", "ground", "b 1 15", 0, "1 2 0 3\n")},
-                                             4, 4, {"Textures/Ground/grass.sdr"}, {"Models/spin.mdl"})));
+        ASSERT_TRUE(
+            parseArea(area, areaText({BlockText("ground", "ground", "ground", "ground", "b 1 15", 0, "1 2 0 3\n")}, 4,
+                                     4, {"Textures/Ground/grass.sdr"}, {"Models/spin.mdl"})));
         level = std::make_unique<Level>();
         level->showSingleBlock(&area, 0);
         area.prepare();
@@ -198,7 +199,7 @@ protected:
 
     filetest::TempFolder folder;
     ResourceGroundShaders shaders;
-    AreaResource area {4, 4};
+    AreaResource area{4, 4};
     std::unique_ptr<Level> level;
 };
 

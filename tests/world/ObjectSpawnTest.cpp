@@ -10,8 +10,8 @@
 #include "entities/Gate.h"
 #include "entities/Torch.h"
 #include "items/ItemGround.h"
-#include "world/World.h"
 #include "tests/entities/ActorFixture.h"
+#include "world/World.h"
 
 namespace quellmoor_test {
 namespace {

@@ -119,7 +119,6 @@ private:
     bool exactGoal_ = true;
     int goalX_ = 0;
     int goalY_ = 0;
-
 };
 
 float cellDistance(int x0, int y0, int x1, int y1)
@@ -174,14 +173,14 @@ void ListFinder::freeNode(ListNode* node)
     freeList_ = node;
 }
 
-bool ListFinder::canReach(const PathEntity* mover, const Position& from, const Position& to,
-                          const PathEntity* target, int mask)
+bool ListFinder::canReach(const PathEntity* mover, const Position& from, const Position& to, const PathEntity* target,
+                          int mask)
 {
     return findPathTo(mover, from, to, target, mask, nullptr, nullptr);
 }
 
-bool ListFinder::findPathTo(const PathEntity* mover, const Position& from, const Position& to,
-                            const PathEntity* target, int mask, Path* path, Position* best)
+bool ListFinder::findPathTo(const PathEntity* mover, const Position& from, const Position& to, const PathEntity* target,
+                            int mask, Path* path, Position* best)
 {
     if (!mover)
         return false;
@@ -662,7 +661,7 @@ namespace {
 
 struct Outcome {
     bool found = false;
-    PathFinder::Path path {};
+    PathFinder::Path path{};
     Position best;
     int expansions = 0;
     int obstacles = 0;

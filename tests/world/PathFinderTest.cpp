@@ -18,11 +18,12 @@ constexpr int allMask = 1;
 
 struct Search {
     bool found = false;
-    PathFinder::Path path {};
+    PathFinder::Path path{};
     Position best;
 };
 
-Search search(PathFinder& finder, const PathTestEntity& mover, float dx, float dy, const PathTestEntity* target = nullptr)
+Search search(PathFinder& finder, const PathTestEntity& mover, float dx, float dy,
+              const PathTestEntity* target = nullptr)
 {
     Search result;
     result.path.fill(-7);
@@ -53,7 +54,7 @@ class PathFinderTest : public testing::Test {
 protected:
     GridWorld world;
     std::unique_ptr<PathFinder> finder = std::make_unique<PathFinder>();
-    PathTestEntity mover {100.0f, 100.0f};
+    PathTestEntity mover{100.0f, 100.0f};
 };
 
 TEST_F(PathFinderTest, OpenFieldPathsAreShortestWithFewestTurns)

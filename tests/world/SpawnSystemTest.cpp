@@ -150,10 +150,10 @@ TEST_F(MonsterRarityTest, StepsUpOneRarityAtATimeUntilAChanceOrMinimumLevelStops
     };
     const Case cases[] = {
         {20, MonsterRarity::Normal, MonsterRarity::VeryRare, MonsterRarity::VeryRare},
-        {10, MonsterRarity::Normal, MonsterRarity::VeryRare, MonsterRarity::Rare},     // VeryRare needs 12
-        {6, MonsterRarity::Normal, MonsterRarity::Boss, MonsterRarity::Uncommon},      // Rare needs 8
+        {10, MonsterRarity::Normal, MonsterRarity::VeryRare, MonsterRarity::Rare},  // VeryRare needs 12
+        {6, MonsterRarity::Normal, MonsterRarity::Boss, MonsterRarity::Uncommon},   // Rare needs 8
         {20, MonsterRarity::Uncommon, MonsterRarity::Uncommon, MonsterRarity::Uncommon},
-        {0, MonsterRarity::Common, MonsterRarity::Rare, MonsterRarity::Common},        // lowest kept
+        {0, MonsterRarity::Common, MonsterRarity::Rare, MonsterRarity::Common},  // lowest kept
     };
     for (const Case& c : cases) {
         world.difficulty = c.difficulty;
@@ -176,8 +176,7 @@ TEST_F(MonsterRarityTest, EqualBoundsAndAlwaysNormalArchetypesDrawNothing)
     EXPECT_EQ(spawn.rollMonsterRarity(0, &type, MonsterRarity::Rare, MonsterRarity::Boss), MonsterRarity::Normal);
     type.archetype = nullptr;
     const uint32_t before = Random::getState(Random::table(), 0);
-    EXPECT_EQ(spawn.rollMonsterRarity(0, &type, MonsterRarity::Normal, MonsterRarity::Normal),
-              MonsterRarity::Normal);
+    EXPECT_EQ(spawn.rollMonsterRarity(0, &type, MonsterRarity::Normal, MonsterRarity::Normal), MonsterRarity::Normal);
     EXPECT_EQ(Random::getState(Random::table(), 0), before);
 }
 
@@ -187,8 +186,7 @@ class MonsterCreateTest : public SpawnFixture {
 protected:
     TestMonster* create(MonsterType& type, MonsterRarity rarity, int level, bool noEnhancements = false)
     {
-        made.reset(static_cast<TestMonster*>(spawn.createMonster(&type, rarity, level, false, noEnhancements,
-                                                                  false)));
+        made.reset(static_cast<TestMonster*>(spawn.createMonster(&type, rarity, level, false, noEnhancements, false)));
         return made.get();
     }
     std::unique_ptr<TestMonster> made;

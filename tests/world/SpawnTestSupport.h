@@ -13,8 +13,8 @@
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
 #include "tests/rules/GameRulesFixture.h"
-#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace quellmoor_test {
 
@@ -39,10 +39,7 @@ public:
             effects.erase(effects.begin() + at);
     }
     MonsterRarity getMonsterRarity() const override { return rarity; }
-    void attachModel(const String& model, bool attach) override
-    {
-        models.push_back((attach ? "+" : "-") + model);
-    }
+    void attachModel(const String& model, bool attach) override { models.push_back((attach ? "+" : "-") + model); }
     void recalculateStats() override { ++recalculated; }
 
     bool npc = false;

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/TestPaths.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/foundation/StarterAssets.h"
 #include "world/BlockLayout.h"
 #include "world/ShaderKeywords.h"
-#include "tests/TestPaths.h"
 
 using quellmoor_test::CapturedLog;
 
@@ -20,7 +20,10 @@ namespace {
 
 const std::string assets = std::string(quellmoor_test::sourceDir()) + "/Assets/";
 
-std::string readAsset(const std::string& name) { return quellmoor_test::readStarterAsset(name); }
+std::string readAsset(const std::string& name)
+{
+    return quellmoor_test::readStarterAsset(name);
+}
 
 struct StarterArea {
     const char* file;

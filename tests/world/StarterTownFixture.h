@@ -12,7 +12,10 @@
 namespace quellmoor_test {
 
 // Shader files load as plain records: the tiles only need their handles.
-inline Resource* loadShaderRecord(const String&, char*, int, int) { return new Resource(); }
+inline Resource* loadShaderRecord(const String&, char*, int, int)
+{
+    return new Resource();
+}
 
 inline void addShaderRecordProcessor()
 {

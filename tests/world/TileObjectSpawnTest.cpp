@@ -241,7 +241,7 @@ TEST_F(TileObjectSpawnTest, AnEntryNamesItsModelWithOrWithoutTheFileType)
         const char* entry;
         bool made;
     } cases[] = {
-        {"NamedBare", true},      {"NamedFull", true},       {"NamedInFolder", true}, {"NamedMissing", false},
+        {"NamedBare", true},       {"NamedFull", true},     {"NamedInFolder", true}, {"NamedMissing", false},
         {"NamedOtherType", false}, {"NamedOutside", false}, {"NamedNothing", false},
     };
     const Position at = tileSpot(populatableBlocks()[0], 3, 3);

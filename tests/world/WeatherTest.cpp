@@ -3,8 +3,8 @@
 #include "foundation/Geometry.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
-#include "world/spawn/Weather.h"
 #include "tests/world/WorldFixture.h"
+#include "world/spawn/Weather.h"
 
 namespace quellmoor_test {
 namespace {

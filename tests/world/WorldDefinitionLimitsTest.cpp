@@ -25,10 +25,17 @@ struct Adventure {
     std::string text() const
     {
         return "Adv\n{\n    Type Adventure\n    WorldSize SizeOne\n    Section Sec\n}\n"
-               "SizeOne\n{\n    Name \"Standard\"\n" + size + "}\n"
-               "Sec\n{\n" + section + "}\n"
-               "Town\n{\n    Type Area\n    Name \"Town\"\n    SpawnChance 1\n" + town + "}\n"
-               "Wild\n{\n    Type Area\n    Name \"Wild\"\n    SpawnChance 1\n" + wild + "}\n";
+               "SizeOne\n{\n    Name \"Standard\"\n" +
+               size +
+               "}\n"
+               "Sec\n{\n" +
+               section +
+               "}\n"
+               "Town\n{\n    Type Area\n    Name \"Town\"\n    SpawnChance 1\n" +
+               town +
+               "}\n"
+               "Wild\n{\n    Type Area\n    Name \"Wild\"\n    SpawnChance 1\n" +
+               wild + "}\n";
     }
 };
 
@@ -39,9 +46,10 @@ TEST_F(WorldDefinitionLimitsTest, SizesCountsAndStepsAreHeldWithOneWarning)
         const char* key;  // named by the warning
         std::string Adventure::*part;
         std::string text;
-        int offset = 0;   // start level offset, so that monster levels pass the higher-level threshold
+        int offset = 0;  // start level offset, so that monster levels pass the higher-level threshold
     };
-    const std::string wildChain = "    MinWidth 1\n    MaxWidth 1\n    MinHeight 1\n    MaxHeight 1\n    AreaDown Wild\n";
+    const std::string wildChain =
+        "    MinWidth 1\n    MaxWidth 1\n    MinHeight 1\n    MaxHeight 1\n    AreaDown Wild\n";
     const Case cases[] = {
         // Out of memory before: the grid was Width x Height slots.
         {"world width 100000", "Width", &Adventure::size,
@@ -66,7 +74,8 @@ TEST_F(WorldDefinitionLimitsTest, SizesCountsAndStepsAreHeldWithOneWarning)
          "    MinWidth 1\n    MaxWidth 1\n    MinHeight 1\n    MaxHeight 1\n    NumMonsterTypesToUse 2147483647\n"},
         // Overflowed before: difficulty plus offset, then a loop over every level between.
         {"monster level offset at the integer limit", "MaxMonsterLevelOffset", &Adventure::wild,
-         "    MinWidth 1\n    MaxWidth 1\n    MinHeight 1\n    MaxHeight 1\n    MaxMonsterLevelOffset 2147483647\n", 10},
+         "    MinWidth 1\n    MaxWidth 1\n    MinHeight 1\n    MaxHeight 1\n    MaxMonsterLevelOffset 2147483647\n",
+         10},
         {"monsters per block at the integer limit", "MaxMonstersPerBlock", &Adventure::wild,
          "    MinWidth 1\n    MaxWidth 1\n    MinHeight 1\n    MaxHeight 1\n    MaxMonstersPerBlock 2147483647\n"},
         // A difficulty of the integer minimum before, and an overflow with the offset.
@@ -148,8 +157,9 @@ TEST_F(WorldDefinitionLimitsTest, SelfNamingAreaChainsStopAtTheLevelLimits)
     CapturedLog log;
     Adventure adventure;
     adventure.size = "    Width 9\n    Height 9\n    SectionLevelDepth 3\n    SectionMinLevelsMult 1\n";
-    adventure.wild = "    MinWidth 1\n    MaxWidth 1\n    MinHeight 1\n    MaxHeight 1\n    MinDepth 3\n    MaxDepth 3\n"
-                     "    AreaDown Wild\n    AreaEast Wild\n    AreaWest Wild\n    AreaNorth Wild\n    AreaSouth Wild\n";
+    adventure.wild =
+        "    MinWidth 1\n    MaxWidth 1\n    MinHeight 1\n    MaxHeight 1\n    MinDepth 3\n    MaxDepth 3\n"
+        "    AreaDown Wild\n    AreaEast Wild\n    AreaWest Wild\n    AreaNorth Wild\n    AreaSouth Wild\n";
     loadDefinitions(adventure.text());
     ASSERT_TRUE(generate("Adv", "Standard", 3));
     EXPECT_LE(world().getLevelCount(), maxWorldLevels);

@@ -18,13 +18,13 @@
 #include "game/ServerServices.h"
 #include "platform/linux/LinuxPlatformSystem.h"
 #include "rules/GameRules.h"
+#include "tests/TestPaths.h"
 #include "world/Area.h"
 #include "world/AreaFile.h"
 #include "world/BlockLayout.h"
 #include "world/Level.h"
 #include "world/Section.h"
 #include "world/World.h"
-#include "tests/TestPaths.h"
 
 namespace quellmoor_test {
 
@@ -66,7 +66,8 @@ protected:
     static void loadStarterContent(const std::string& extra = std::string())
     {
         int index = 0;
-        for (const char* file : {"core.gdb", "classes.gdb", "chats.gdb", "monsters.gdb", "covenants.gdb", "world.gdb"}) {
+        for (const char* file :
+             {"core.gdb", "classes.gdb", "chats.gdb", "monsters.gdb", "covenants.gdb", "world.gdb"}) {
             std::ifstream in(std::string(quellmoor_test::sourceDir()) + "/Assets/Database/" + file);
             ASSERT_TRUE(in) << file;
             std::stringstream text;
@@ -152,8 +153,8 @@ protected:
         out << "levels " << w.getLevelCount() << " size " << w.getWorldSizeName() << "\n";
         for (int id = 0; id < w.getLevelCount(); ++id) {
             Level* level = w.getLevel(id);
-            out << id << " area " << (level->area ? level->area->Name : "-") << " grid " << level->gridColumn
-                << "," << level->gridRow << " depth " << level->depth << " seed " << level->seed << " difficulty "
+            out << id << " area " << (level->area ? level->area->Name : "-") << " grid " << level->gridColumn << ","
+                << level->gridRow << " depth " << level->depth << " seed " << level->seed << " difficulty "
                 << level->difficulty << " dungeon " << level->isDungeon << " gate " << level->hasGate << " "
                 << level->gatePosition.x << "," << level->gatePosition.y << " n";
             for (int d = 0; d < 8; ++d)

@@ -7,9 +7,9 @@
 #include "foundation/Random.h"
 #include "items/Item.h"
 #include "rules/GameRules.h"
+#include "tests/world/WorldFixture.h"
 #include "world/Level.h"
 #include "world/spawn/WorldModifier.h"
-#include "tests/world/WorldFixture.h"
 
 namespace quellmoor_test {
 namespace {

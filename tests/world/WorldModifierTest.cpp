@@ -4,8 +4,8 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/PackedData.h"
 #include "foundation/Random.h"
-#include "world/spawn/WorldModifier.h"
 #include "tests/world/WorldFixture.h"
+#include "world/spawn/WorldModifier.h"
 
 namespace quellmoor_test {
 namespace {
@@ -36,7 +36,9 @@ TEST_F(WorldModifierTest, NumbersAreScaledByTheBonusThenChanged)
     const struct {
         const char* name;
         float expected;
-    } cases[] = {{"MoreMonsters", 15.0f}, {"FewerMonsters", 10.0f / 1.5f}, {"MoreMonstersPlus", 17.0f},
+    } cases[] = {{"MoreMonsters", 15.0f},
+                 {"FewerMonsters", 10.0f / 1.5f},
+                 {"MoreMonstersPlus", 17.0f},
                  {"FewerMonstersPlus", 10.0f / 1.5f + 2.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

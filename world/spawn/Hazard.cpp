@@ -100,7 +100,10 @@ SpreadKeys readSpreadKeys(const DatabaseEntry& entry)
 
 }  // namespace
 
-Entity* Hazard::getEntity() const { return static_cast<Entity*>(entity.getTarget()); }
+Entity* Hazard::getEntity() const
+{
+    return static_cast<Entity*>(entity.getTarget());
+}
 
 void Hazard::trySpread()
 {
@@ -132,8 +135,8 @@ void Hazard::spawn(const String& objectName, Entity* source)
         return;
     if (spawnInvisible)
         object->alpha = 0.0f;
-    if (Triggerable* triggerable = Triggerable::cast(object); triggerSpawn && triggerable &&
-                                                              triggerable->canBeTriggered()) {
+    if (Triggerable* triggerable = Triggerable::cast(object);
+        triggerSpawn && triggerable && triggerable->canBeTriggered()) {
         // Names may repeat between spawns; each fires only what it names.
         const String name = formatString("hazard%d", Random::getInt(triggerNameRange));
         triggerable->setTriggerName(name);
@@ -195,7 +198,10 @@ int Hazard::getSourceStrength(DamageType type) const
 
 // ---------------------------------------------------------------- the list
 
-HazardList::~HazardList() { clear(); }
+HazardList::~HazardList()
+{
+    clear();
+}
 
 void HazardList::clear()
 {

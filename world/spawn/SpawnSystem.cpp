@@ -261,7 +261,8 @@ void SpawnSystem::readSettings(const DatabaseEntry* s)
         add({"MaxNormalItemLevel", +[](S& spawn, const DatabaseEntry& e, const String& k) {
                  spawn.MaxNormalItemLevel = e.getInt(k);
                  if (spawn.MaxNormalItemLevel <= 0) {
-                     logPrint("SpawnSystem MaxNormalItemLevel %d is not above 0, 1 is used\n", spawn.MaxNormalItemLevel);
+                     logPrint("SpawnSystem MaxNormalItemLevel %d is not above 0, 1 is used\n",
+                              spawn.MaxNormalItemLevel);
                      spawn.MaxNormalItemLevel = 1;
                  }
              }});
@@ -354,12 +355,13 @@ void SpawnSystem::loadSpawnLists()
         int low = k.minLevel, high = k.maxLevel;
         if (low == 0 && high == 0) {
             low = k.itemLevel;
-            high = spawnLevels::bounded(int64_t(low) + (set ? levelSpread(low, MinSetItemLevelSpread, MaxSetItemLevelSpread)
-                                                            : levelSpread(low, MinLevelSpread, MaxLevelSpread)));
+            high = spawnLevels::bounded(int64_t(low) +
+                                        (set ? levelSpread(low, MinSetItemLevelSpread, MaxSetItemLevelSpread)
+                                             : levelSpread(low, MinLevelSpread, MaxLevelSpread)));
         }
         if (k.availableAtMaxLevel)
             high = SpawnList::maxLevel;
-        SpawnList& list = k.legendary ? legendaryItems
+        SpawnList& list = k.legendary  ? legendaryItems
                           : k.artifact ? artifactItems
                           : k.unique   ? uniqueItems
                           : set        ? setItems
@@ -557,8 +559,8 @@ void SpawnSystem::enhanceMonster(SpawnedMonster& monster, MonsterRarity rarity, 
 {
     if (rarity != MonsterRarity::Normal && !monster.isNpc()) {
         Database* database = Database::instance();
-        DatabaseEntry* effect =
-            database ? database->getEntry("EnhancementRarity" + monsterRarityName(rarity)) : nullptr;
+        DatabaseEntry* effect = database ? database->getEntry("EnhancementRarity" + monsterRarityName(rarity))
+                                         : nullptr;
         if (effect)
             monster.addSelfStatusEffect(effect, monster.getLevel());
     }
@@ -575,8 +577,9 @@ SpawnedMonster* SpawnSystem::createMonsterOfType(MonsterType* type, int level, i
 {
     if (!type)
         return nullptr;
-    const MonsterRarity rarity =
-        type->Rarity != MonsterRarity::Normal ? type->Rarity : rollMonsterRarity(levelIndex, type, lowest, highest);
+    const MonsterRarity rarity = type->Rarity != MonsterRarity::Normal
+                                     ? type->Rarity
+                                     : rollMonsterRarity(levelIndex, type, lowest, highest);
     return createMonster(type, rarity, level, keepModel, false, false);
 }
 
@@ -607,8 +610,8 @@ DatabaseEntry* SpawnSystem::pickEnhancement(MonsterRarity rarity, const SpawnedM
 
 // ---- Monsters for other callers ----
 
-SpawnedMonster* SpawnSystem::spawnMonster(const Position& position, MonsterType* type, int level,
-                                          MonsterRarity lowest, MonsterRarity highest)
+SpawnedMonster* SpawnSystem::spawnMonster(const Position& position, MonsterType* type, int level, MonsterRarity lowest,
+                                          MonsterRarity highest)
 {
     if (!type)
         return nullptr;
@@ -652,8 +655,7 @@ SpawnedMonster* SpawnSystem::spawnMonsterOfArchetype(const Position& position, c
     return monster;
 }
 
-bool SpawnSystem::placeMonster(SpawnedMonster* monster, const Position& position, MonsterType* requested,
-                               bool fromSave)
+bool SpawnSystem::placeMonster(SpawnedMonster* monster, const Position& position, MonsterType* requested, bool fromSave)
 {
     if (!monster || !context->placeMonster(monster, position, requested, fromSave))
         return false;

@@ -135,8 +135,7 @@ public:
     // Puts a made monster into the world at a free spot near the position
     // (searched as far as a level row of cells, twice over); false when
     // there is none or the entity table is full.
-    virtual bool placeMonster(SpawnedMonster* monster, const Position& position, MonsterType* requested,
-                              bool fromSave);
+    virtual bool placeMonster(SpawnedMonster* monster, const Position& position, MonsterType* requested, bool fromSave);
     // False when a living monster of the same archetype stands within the
     // archetype's MinDistanceFromSameType of the position (a distance below
     // a tile keeps nothing away).
@@ -163,7 +162,7 @@ struct ChestContents {
     Entity* chest = nullptr;
     Position position;
     int32_t level = 1;
-    float itemChance = 0.0f;    // already 0 for a trapped chest that drops nothing then
+    float itemChance = 0.0f;  // already 0 for a trapped chest that drops nothing then
     int32_t minItems = 0, maxItems = 0, increasedMagicChance = 0;
     ItemRarity atLeastOneOrAboveRarity = ItemRarity::Normal;
 };
@@ -245,8 +244,8 @@ public:
     Entity* spawnObjectAtTile(int level, int column, int row, const ModelResource* model, int facing,
                               const String& entryName, bool fromSave, bool findFreeSpot);
     // Loads the model file for the spawn; null when it is not a model.
-    Entity* spawnObjectWithModel(const Position& position, int facing, const String& modelFile,
-                                 const String& entryName, bool fromSave, bool findFreeSpot);
+    Entity* spawnObjectWithModel(const Position& position, int facing, const String& modelFile, const String& entryName,
+                                 bool fromSave, bool findFreeSpot);
     // The entry's own model, a random facing; null for an unknown entry.
     Entity* spawnObject(const String& entryName, const Position& position, bool findFreeSpot);
     Entity* spawnRandomObject(const Position& position);
@@ -297,8 +296,8 @@ public:
     ItemRarity rollItemRarity(int bonus, ItemRarity lowest, ItemRarity highest) const;
     // The upgrade chance to each rarity with the bonus carried upward.
     void getItemRarityChances(int bonus, float chances[itemRarityCount]) const;
-    int rollItemLevel(int level, int minSpread, int maxSpread, ItemRarity rarity, float aboveChance,
-                      int aboveBonus, bool forModifier) const;
+    int rollItemLevel(int level, int minSpread, int maxSpread, ItemRarity rarity, float aboveChance, int aboveBonus,
+                      bool forModifier) const;
     // The most items one drop may hold, whatever a definition asks.
     static constexpr int maxItemsPerDrop = 100;
     int rollItemCount(int minimum, int maximum, int bonus) const;
@@ -323,11 +322,10 @@ public:
                    Array<Item*>* groundItems);
     // What an opened chest drops, from the chest's own values; a break
     // chance can spoil one item or all of them. The items land on the ground.
-    void dropChestItems(const ChestContents& chest, int moneyBonus, int countBonus, int rarityBonus,
-                        float breakChance);
+    void dropChestItems(const ChestContents& chest, int moneyBonus, int countBonus, int rarityBonus, float breakChance);
     // Drops of a monster of the rarity and level that died at the position.
-    void dropMonsterLoot(MonsterRarity rarity, int level, const Position& position, Entity* holder,
-                         float groundChance, int moneyBonus, int countBonus, int rarityBonus);
+    void dropMonsterLoot(MonsterRarity rarity, int level, const Position& position, Entity* holder, float groundChance,
+                         int moneyBonus, int countBonus, int rarityBonus);
     // Up to 100 draws until the item is food, armour or a weapon; false when none came.
     bool dropFoodItem(int level, const Position& position);
     bool dropArmorItem(int level, int rarityBonus, const Position& position);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "entities/Actor.h"
 #include "foundation/Database.h"
 #include "foundation/Random.h"
 #include "game/ServerContext.h"
@@ -12,9 +13,8 @@
 #include "rules/MonsterArchetype.h"
 #include "rules/MonsterType.h"
 #include "world/Level.h"
-#include "entities/Actor.h"
-#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
 
 // ---- Default block answers: the running world and game ----
 
@@ -215,10 +215,10 @@ bool SpawnSystem::populateBlock(int level, int block, bool forceMonsters, bool r
     if (!context->isBlockReachable(level, column, row))
         return true;
 
-    const int monsters = context->rollMonsterCount(
-        level, block, forceMonsters, context->getModifiedNumber(ModifiedNumberType::Monsters, 1.0f));
-    const int chests =
-        context->rollChestCount(level, block, context->getModifiedNumber(ModifiedNumberType::Chests, 1.0f));
+    const int monsters = context->rollMonsterCount(level, block, forceMonsters,
+                                                   context->getModifiedNumber(ModifiedNumberType::Monsters, 1.0f));
+    const int chests = context->rollChestCount(level, block,
+                                               context->getModifiedNumber(ModifiedNumberType::Chests, 1.0f));
     const int trapCount = context->rollTrapCount(level,
                                                  context->getModifiedNumber(ModifiedNumberType::GroundTraps, 1.0f));
     const int objects = context->rollObjectCount(level, context->getModifiedNumber(ModifiedNumberType::Objects, 1.0f));

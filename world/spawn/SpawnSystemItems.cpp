@@ -104,8 +104,8 @@ int SpawnSystem::rollItemCount(int minimum, int maximum, int bonus) const
 
 DatabaseEntry* SpawnSystem::pickMagicModifier(const Item* item, int level, ItemRarity rarity) const
 {
-    const int m = rollItemLevel(level, MinModifierLevelSpread, MaxModifierLevelSpread, rarity,
-                                ItemDropAboveBaseLevel, MaxItemDropLevelAboveBase, true);
+    const int m = rollItemLevel(level, MinModifierLevelSpread, MaxModifierLevelSpread, rarity, ItemDropAboveBaseLevel,
+                                MaxItemDropLevelAboveBase, true);
     const SpawnList* list = nullptr;
     if (item && item->hasOnlyPrefixes())
         list = &suffixes;
@@ -137,11 +137,16 @@ bool SpawnSystem::addMagicModifiers(Item* item, ItemRarity rarity, int level) co
 const SpawnList& SpawnSystem::itemListOf(ItemRarity rarity) const
 {
     switch (rarity) {
-    case ItemRarity::Set: return setItems;
-    case ItemRarity::Unique: return uniqueItems;
-    case ItemRarity::Artifact: return artifactItems;
-    case ItemRarity::Legendary: return legendaryItems;
-    default: return normalItems;
+    case ItemRarity::Set:
+        return setItems;
+    case ItemRarity::Unique:
+        return uniqueItems;
+    case ItemRarity::Artifact:
+        return artifactItems;
+    case ItemRarity::Legendary:
+        return legendaryItems;
+    default:
+        return normalItems;
     }
 }
 
@@ -185,8 +190,7 @@ Item* SpawnSystem::generateItem(int level, bool allowMoney, int moneyBonus, int 
     const int itemLevel = rollItemLevel(level, minDropSpread, maxDropSpread, rarity, aboveChance, aboveBonus, false);
     if (allowMoney && rarity == ItemRarity::Normal) {
         const GameRules* rules = GameRules::instance();
-        const float chance =
-            context->getModifiedNumber(ModifiedNumberType::Money, rules->MoneyChance);
+        const float chance = context->getModifiedNumber(ModifiedNumberType::Money, rules->MoneyChance);
         if (chance > 0.0f && chance > Random::getFloat(1.0f))
             return createMoney(itemLevel, moneyBonus);
     }
@@ -304,8 +308,8 @@ bool SpawnSystem::dropMoneyAmount(int amount, const Position& position)
     return true;
 }
 
-Item* SpawnSystem::dropRandomItem(int level, const Position& position, Entity* holder, int moneyBonus,
-                                  int rarityBonus, bool fromKill, ItemRarity lowest)
+Item* SpawnSystem::dropRandomItem(int level, const Position& position, Entity* holder, int moneyBonus, int rarityBonus,
+                                  bool fromKill, ItemRarity lowest)
 {
     Item* item = generateItem(level, true, moneyBonus, rarityBonus, -1, -1, -1.0f, -1, nullptr, lowest);
     if (!item)
@@ -395,7 +399,8 @@ void SpawnSystem::dropExtraSetItems(const Item* item, const Position& position)
     if (n == 0)
         return;
     const int level = itemEntry->getInt("ItemLevel");
-    const int limit = spawnLevels::bounded(int64_t(level) + levelSpread(level, MinSetItemLevelSpread, MaxSetItemLevelSpread));
+    const int limit = spawnLevels::bounded(int64_t(level) +
+                                           levelSpread(level, MinSetItemLevelSpread, MaxSetItemLevelSpread));
     Array<DatabaseEntry*> candidates;
     for (const String& name : pieces) {
         DatabaseEntry* piece = database->getEntry(name);

@@ -7,8 +7,8 @@
 #include "entities/Actor.h"
 #include "entities/Chest.h"
 #include "entities/Door.h"
-#include "entities/EntityKinds.h"
 #include "entities/Entity.h"
+#include "entities/EntityKinds.h"
 #include "entities/Gate.h"
 #include "entities/Secret.h"
 #include "entities/Torch.h"
@@ -27,8 +27,8 @@
 #include "rules/MonsterType.h"
 #include "world/AreaFile.h"
 #include "world/Level.h"
-#include "world/spawn/SpawnSystem.h"
 #include "world/World.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace {
 
@@ -40,7 +40,10 @@ int levelRingCount(int level)
     return found ? found->getCellsPerRow() : 8;
 }
 
-Database* database() { return Database::instance(); }
+Database* database()
+{
+    return Database::instance();
+}
 
 // An entry names its model by its path under "Models", and the starter
 // entries leave out the file type: a name without one means the model file.
@@ -52,7 +55,6 @@ String modelFileOf(const String& modelName)
         FileSystem::appendExtension("mdl", file);
     return file;
 }
-
 
 // What the spawn system reads of an object's definition.
 struct ObjectKeys {
@@ -123,8 +125,8 @@ Entity* SpawnContext::spawnTrap(const Position& position, int level)
         return nullptr;
     const int trapLevel = spawner->rollItemLevel(level, spawner->MinItemDropLevelSpread,
                                                  spawner->MaxItemDropLevelSpread, ItemRarity::Common,
-                                                 spawner->ItemDropAboveBaseLevel,
-                                                 spawner->MaxItemDropLevelAboveBase, false);
+                                                 spawner->ItemDropAboveBaseLevel, spawner->MaxItemDropLevelAboveBase,
+                                                 false);
     return TrapGround::create(entry, position, trapLevel, true);
 }
 
@@ -171,8 +173,8 @@ Entity* SpawnSystem::spawnObjectWithModel(const Position& position, int facing, 
 {
     FileSystem* files = FileSystem::instance();
     // Asking the manager for a file that does not exist ends the program: look first.
-    if (!ResourceManager::instance() || !files || modelFile.empty() ||
-        !FileSystem::hasExtension(modelFile, "mdl") || !files->fileExists(modelFile, DirAssets))
+    if (!ResourceManager::instance() || !files || modelFile.empty() || !FileSystem::hasExtension(modelFile, "mdl") ||
+        !files->fileExists(modelFile, DirAssets))
         return nullptr;
     ResourceHandle handle;
     handle.loadResource(modelFile);
@@ -219,7 +221,7 @@ Entity* SpawnSystem::createObjectOfType(ObjectType type, const ObjectRequest& re
     // entity-kinds table are made there; the secret and the trigger share the
     // plain entity's kind and are made by their own classes; an item and a
     // monster need the set-up of their own systems.
-    using Make = Entity* (*)(SpawnSystem& spawn, const ObjectRequest& request);
+    using Make = Entity* (*)(SpawnSystem & spawn, const ObjectRequest& request);
     struct ObjectTypeRow {
         ObjectType type;
         Make make;
@@ -270,8 +272,8 @@ Entity* SpawnSystem::createObjectOfType(ObjectType type, const ObjectRequest& re
              int level = spawn.getSpawnLevel(monsterType, r.position.level);
              if (r.fromSave && monsterType->archetype && monsterType->archetype->Npc)
                  level = 1;
-             SpawnedMonster* monster =
-                 spawn.createMonster(monsterType, monsterType->Rarity, level, false, false, r.fromSave);
+             SpawnedMonster* monster = spawn.createMonster(monsterType, monsterType->Rarity, level, false, false,
+                                                           r.fromSave);
              Actor* actor = SpawnedMonster::actorOf(monster);
              if (!monster)
                  return nullptr;
@@ -347,7 +349,10 @@ Entity* SpawnSystem::createTorchObject(const ObjectRequest& request)
 {
     return placeNewObject(makeEntityOfKind(NetworkObjectType::Torch), request);
 }
-Entity* SpawnSystem::createSecretObject(const ObjectRequest& request) { return placeNewObject(new Secret, request); }
+Entity* SpawnSystem::createSecretObject(const ObjectRequest& request)
+{
+    return placeNewObject(new Secret, request);
+}
 
 // A gate takes no model from the tile; its kind comes from its entry.
 Entity* SpawnSystem::createGateObject(const ObjectRequest& request)
@@ -410,7 +415,10 @@ Entity* SpawnSystem::createTrapObject(const ObjectRequest& request)
     return made;
 }
 
-Entity* SpawnSystem::createTriggerObject(const ObjectRequest& request) { return placeNewObject(new Trigger, request); }
+Entity* SpawnSystem::createTriggerObject(const ObjectRequest& request)
+{
+    return placeNewObject(new Trigger, request);
+}
 
 // The nearest chest within 300 that collects lying items takes the item.
 bool SpawnSystem::putItemIntoNearbyChest(Item* item, const Position& position)

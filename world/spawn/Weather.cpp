@@ -81,10 +81,19 @@ constexpr float puddleMaxShift = 100.0f;
 constexpr int32_t tornadoPlaceMask = 53;
 constexpr int tornadoMessageType = 3;
 
-float worldWidth() { return worldGrid().levelWidth; }
-float worldHeight() { return worldGrid().levelHeight; }
+float worldWidth()
+{
+    return worldGrid().levelWidth;
+}
+float worldHeight()
+{
+    return worldGrid().levelHeight;
+}
 
-bool chanceHolds(float chance) { return chance > 0.0f && chance > Random::getFloat(1.0f); }
+bool chanceHolds(float chance)
+{
+    return chance > 0.0f && chance > Random::getFloat(1.0f);
+}
 
 // Weather also runs over a world of levels alone, with no game above it
 // (the world's own fixtures drive it so), so the game may be absent here.
@@ -119,8 +128,7 @@ bool isHouseSpot(const Position& spot)
 
 bool isOffLevel(const Position& place)
 {
-    return place.level < 0 || place.x < 0.0f || place.y < 0.0f || place.x >= worldWidth() ||
-           place.y >= worldHeight();
+    return place.level < 0 || place.x < 0.0f || place.y < 0.0f || place.x >= worldWidth() || place.y >= worldHeight();
 }
 
 }  // namespace
@@ -548,8 +556,8 @@ void Weather::tryTornado(const Position& centre, float intensity, float radius) 
     DamageList damage;
     tornado->getDamage(nullptr, nullptr, damage);
     const DamageList none;
-    Projectile* wind = Projectile::spawn("ProjTornadoNatural", damage, false, false, tornado, nullptr, spot, nullptr,
-                                         0, 0.0f, none, nullptr, 0.0f, false);
+    Projectile* wind = Projectile::spawn("ProjTornadoNatural", damage, false, false, tornado, nullptr, spot, nullptr, 0,
+                                         0.0f, none, nullptr, 0.0f, false);
     if (!wind) {
         server->removeEntity(tornado, false);
         return;

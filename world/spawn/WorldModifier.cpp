@@ -44,7 +44,10 @@ void matchLists(Array<A>& first, Array<B>& second, const char* message, const St
     second.clear();
 }
 
-bool changesPrice(float mult) { return mult != 0.0f && mult != 1.0f; }
+bool changesPrice(float mult)
+{
+    return mult != 0.0f && mult != 1.0f;
+}
 
 }
 
@@ -120,10 +123,10 @@ void WorldModifier::load(DatabaseEntry* from)
     readKeyTable(*this, *entry, rows);
     // Each list pairs with its chances; a mismatch is reported and evened out.
     const String& name = entry->getName();
-    matchLists(activities, activityChanceMults, "Activity name count doesn't match activity chance mult in %s\n",
-               name, false);
-    matchLists(monsterArchetypes, monsterChanceMults, "Mismatched MonsterArchetype and MonsterChanceMult list size in %s\n",
-               name, true);
+    matchLists(activities, activityChanceMults, "Activity name count doesn't match activity chance mult in %s\n", name,
+               false);
+    matchLists(monsterArchetypes, monsterChanceMults,
+               "Mismatched MonsterArchetype and MonsterChanceMult list size in %s\n", name, true);
     matchLists(enhancementTypes, enhancementChanceMults,
                "Mismatched EnhancementType and EnhancementChanceMult list size in %s\n", name, true);
     matchLists(objectTypes, objectChanceMults, "Mismatched ObjectType and ObjectChanceMult list size in %s\n", name,
@@ -154,7 +157,10 @@ float WorldModifier::applyToActivityChance(const DatabaseEntry* activity, float 
     return chance;
 }
 
-bool WorldModifier::disallowsNpcType(NpcType type) const { return disallowedNpcTypes.find(type) != -1; }
+bool WorldModifier::disallowsNpcType(NpcType type) const
+{
+    return disallowedNpcTypes.find(type) != -1;
+}
 
 bool WorldModifier::isCompatibleWith(const WorldModifier& other) const
 {

@@ -183,7 +183,8 @@ TEST(ModelFiles, DamagedSkeletonsAndMeshesAreRefused)
         {"parent below -1", [&] { return patched(skeleton, 20, -2); }},
         {"name past the end", [&] { return patched(skeleton, 16, int32_t(skeleton.size())); }},
         {"negative name offset", [&] { return patched(skeleton, 16, -4); }},
-        {"name without its end", [&] {
+        {"name without its end",
+         [&] {
              std::string s = skeleton;
              s.back() = 'x';
              s[s.size() - 2] = 'x';
@@ -235,9 +236,7 @@ TEST(ModelFiles, DamagedAnimationsBecomeTheEmptyAnimation)
     // Header: 8 frames, 12 bones, 16 keys, 20 root motion, 24 bounds.
     const std::vector<Damage> damages = {
         {"frames past the end", [&] { return patched(animation, 8, 3); }},
-        {"key count that overflows 32 bits", [&] {
-             return patched(patched(animation, 8, 0x10000), 12, 0x10000);
-         }},
+        {"key count that overflows 32 bits", [&] { return patched(patched(animation, 8, 0x10000), 12, 0x10000); }},
         {"negative frames", [&] { return patched(animation, 8, -2); }},
         {"negative bones", [&] { return patched(animation, 12, -2); }},
         {"keys past the end", [&] { return patched(animation, 16, int32_t(animation.size()) - 4); }},

@@ -38,24 +38,27 @@ protected:
         for (int f = 0; f < 10; ++f)
             swing.push_back({{aboutZ(10.0f * float(f)), Vector3()}, {Quaternion(), Vector3(1, 0, 0)}});
         asset("Models/Anims/swing.mda", animationBytes(swing, 2.0f));
-        asset("Models/Anims/turned.mda", animationBytes({{{aboutZ(90), Vector3()}, {Quaternion(), Vector3(1, 0, 0)}}}, 0));
-        TestKey still {Quaternion(), Vector3()};
-        asset("Models/Anims/wrong.mda", animationBytes({{still, still, still}, {still, still, still}, {still, still, still}}, 0));
+        asset("Models/Anims/turned.mda",
+              animationBytes({{{aboutZ(90), Vector3()}, {Quaternion(), Vector3(1, 0, 0)}}}, 0));
+        TestKey still{Quaternion(), Vector3()};
+        asset("Models/Anims/wrong.mda",
+              animationBytes({{still, still, still}, {still, still, still}, {still, still, still}}, 0));
         asset("Models/test.tag", "tip arm 0.5 0 0 1 0 0 0\n"
                                  "turnedTip \"arm\" 0.5 0 0 0.7071068 0 0 0.7071068\n"
                                  "ghost nobone 0 0 0 1 0 0 0\n");
-        asset("Models/test.mdl", "dir Models/\nskeleton test.mds\ntags test.tag\n"
-                                 "animations\n{\n"
-                                 "    swing Anims/swing matchMoveSpeed\n    {\n"
-                                 "        server\n        {\n            last done\n            first begun\n        }\n"
-                                 "        client\n        {\n            first start\n            every step\n"
-                                 "            3 hit\n            3 hitSound\n            entry begin\n"
-                                 "            exit end\n            last finish\n        }\n    }\n"
-                                 "    turned Anims/turned.mda\n    {\n    }\n"
-                                 "    wrong Anims/wrong\n    {\n    }\n"
-                                 "    missing Anims/missing\n    {\n    }\n"
-                                 "    swing Anims/swing\n    {\n    }\n"
-                                 "}\n");
+        asset("Models/test.mdl",
+              "dir Models/\nskeleton test.mds\ntags test.tag\n"
+              "animations\n{\n"
+              "    swing Anims/swing matchMoveSpeed\n    {\n"
+              "        server\n        {\n            last done\n            first begun\n        }\n"
+              "        client\n        {\n            first start\n            every step\n"
+              "            3 hit\n            3 hitSound\n            entry begin\n"
+              "            exit end\n            last finish\n        }\n    }\n"
+              "    turned Anims/turned.mda\n    {\n    }\n"
+              "    wrong Anims/wrong\n    {\n    }\n"
+              "    missing Anims/missing\n    {\n    }\n"
+              "    swing Anims/swing\n    {\n    }\n"
+              "}\n");
         startSystems(root / "Assets");
         model = loadModel("Models/test.mdl", handle);
         ASSERT_NE(model, nullptr);
@@ -76,10 +79,7 @@ protected:
     }
 
     // Where a root turned by degrees puts the arm: (1, 0, 0) as a row times R.
-    static Vector3 turnedArm(float degrees)
-    {
-        return {std::cos(degrees * degree), -std::sin(degrees * degree), 0.0f};
-    }
+    static Vector3 turnedArm(float degrees) { return {std::cos(degrees * degree), -std::sin(degrees * degree), 0.0f}; }
 
     ResourceHandle handle;
     ModelResource* model = nullptr;
@@ -132,17 +132,18 @@ TEST_F(ModelPoseTest, CommandsFireFrameByFrame)
     const Animation* swing = model->getAnimation(0);
     auto fired = [&](AnimationCommandKind kind, int frame) {
         std::vector<std::string> names;
-        for (int i = swing->findFirstCommand(kind, frame, true); i != -1; i = swing->findNextCommand(kind, frame, i, true))
+        for (int i = swing->findFirstCommand(kind, frame, true); i != -1;
+             i = swing->findNextCommand(kind, frame, i, true))
             names.push_back(swing->getCommand(i, true)->name);
         return names;
     };
     using Names = std::vector<std::string>;
-    EXPECT_EQ(fired(AnimationCommandKind::Frame, 0), (Names {"start", "step"}));
-    EXPECT_EQ(fired(AnimationCommandKind::Frame, 3), (Names {"step", "hit", "hitSound"}));
-    EXPECT_EQ(fired(AnimationCommandKind::Frame, 9), (Names {"step", "finish"}));
-    EXPECT_EQ(fired(AnimationCommandKind::Entry, 4), (Names {"begin"}));
-    EXPECT_EQ(fired(AnimationCommandKind::Exit, 0), (Names {"end"}));
-    EXPECT_EQ(fired(AnimationCommandKind::First, 0), (Names {}));
+    EXPECT_EQ(fired(AnimationCommandKind::Frame, 0), (Names{"start", "step"}));
+    EXPECT_EQ(fired(AnimationCommandKind::Frame, 3), (Names{"step", "hit", "hitSound"}));
+    EXPECT_EQ(fired(AnimationCommandKind::Frame, 9), (Names{"step", "finish"}));
+    EXPECT_EQ(fired(AnimationCommandKind::Entry, 4), (Names{"begin"}));
+    EXPECT_EQ(fired(AnimationCommandKind::Exit, 0), (Names{"end"}));
+    EXPECT_EQ(fired(AnimationCommandKind::First, 0), (Names{}));
 }
 
 TEST_F(ModelPoseTest, PoseAtFractionalFrames)
@@ -333,14 +334,15 @@ TEST_F(ModelPartsTest, MissingPartsAreAbsent)
 TEST_F(ModelPartsTest, FrameTextureAnimations)
 {
     ResourceHandle handle;
-    ModelResource* model = parse("type 2d\nanimations\n{\n"
-                                 "    spin\n    {\n        baseTexture Effects/spark.tga\n        frames 12\n"
-                                 "        directions 8\n        fps 10\n        additive\n    }\n"
-                                 "    flat\n    {\n        baseTexture flat\n        frames 3\n        directions 1\n    }\n"
-                                 "    empty\n    {\n        baseTexture nothing\n    }\n"
-                                 "    huge\n    {\n        baseTexture big\n        frames 2000000000\n    }\n"
-                                 "}\n",
-                                 handle);
+    ModelResource* model =
+        parse("type 2d\nanimations\n{\n"
+              "    spin\n    {\n        baseTexture Effects/spark.tga\n        frames 12\n"
+              "        directions 8\n        fps 10\n        additive\n    }\n"
+              "    flat\n    {\n        baseTexture flat\n        frames 3\n        directions 1\n    }\n"
+              "    empty\n    {\n        baseTexture nothing\n    }\n"
+              "    huge\n    {\n        baseTexture big\n        frames 2000000000\n    }\n"
+              "}\n",
+              handle);
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->getType(), ModelType::Model2d);
     ASSERT_EQ(model->getNumAnimations(), 2);

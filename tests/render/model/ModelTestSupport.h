@@ -24,8 +24,8 @@
 #include "render/model/ModelProcessors.h"
 #include "render/model/ModelResource.h"
 #include "rules/GameRules.h"
-#include "tests/render/model/ModelSystems.h"
 #include "tests/foundation/FileTestSupport.h"
+#include "tests/render/model/ModelSystems.h"
 
 namespace modeltest {
 
@@ -164,7 +164,10 @@ struct Loaded {
     Loaded& operator=(const Loaded&) = delete;
 
     template <typename T>
-    T* as() const { return dynamic_cast<T*>(resource); }
+    T* as() const
+    {
+        return dynamic_cast<T*>(resource);
+    }
 
     char* buffer = nullptr;
     Resource* resource = nullptr;

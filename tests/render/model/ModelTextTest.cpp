@@ -57,11 +57,9 @@ TEST(ModelText, RotatedCollisionCells)
         bool blocked;
     };
     const Case cases[] = {
-        {0, 0, 0, true}, {1, 0, 0, true}, {2, 0, 0, false}, {0, 1, 0, false},
-        {2, 1, 4, true}, {1, 1, 4, true}, {0, 1, 4, false}, {0, 0, 4, false},
-        {1, 0, 6, true}, {1, 1, 6, true}, {0, 0, 6, false},
-        {0, 2, 2, true}, {0, 1, 2, true}, {0, 0, 2, false},
-        {0, 0, 1, true}, {2, 0, 3, false},
+        {0, 0, 0, true},  {1, 0, 0, true},  {2, 0, 0, false}, {0, 1, 0, false}, {2, 1, 4, true},  {1, 1, 4, true},
+        {0, 1, 4, false}, {0, 0, 4, false}, {1, 0, 6, true},  {1, 1, 6, true},  {0, 0, 6, false}, {0, 2, 2, true},
+        {0, 1, 2, true},  {0, 0, 2, false}, {0, 0, 1, true},  {2, 0, 3, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(m.blocksCellRotated(c.x, c.y, c.facing), c.blocked) << c.x << "," << c.y << " facing " << c.facing;

@@ -11,9 +11,9 @@
 #include <set>
 #include <sstream>
 
+#include "tests/TestPaths.h"
 #include "tests/render/MadeFiles.h"
 #include "tests/render/model/ModelTestSupport.h"
-#include "tests/TestPaths.h"
 
 using namespace modeltest;
 namespace fs = std::filesystem;
@@ -48,14 +48,10 @@ TEST(StarterModels, EveryNamedModelExists)
 {
     std::set<std::string> wanted = {
         // Effects the game places by name.
-        "Models/Effects/teleport.mdl",
-        "Models/Effects/fireExplosion.mdl",
-        "Models/Effects/iceExplosion.mdl",
-        "Models/Effects/lightningExplosion.mdl",
-        "Models/Effects/poisonExplosion.mdl",
-        "Models/Effects/lightningSource.mdl",
-        "Models/Effects/lightningDest.mdl",
-        "Models/Effects/lightningBoltExplosionWeather.mdl",
+        "Models/Effects/teleport.mdl",        "Models/Effects/fireExplosion.mdl",
+        "Models/Effects/iceExplosion.mdl",    "Models/Effects/lightningExplosion.mdl",
+        "Models/Effects/poisonExplosion.mdl", "Models/Effects/lightningSource.mdl",
+        "Models/Effects/lightningDest.mdl",   "Models/Effects/lightningBoltExplosionWeather.mdl",
     };
     // Every model the definitions name, as the entities load it.
     for (const auto& entry : fs::directory_iterator(assetFolder + "/Database")) {
