@@ -89,7 +89,7 @@ struct FullWorld {
         quellmoor_test::generateSmallWorld(*game);
         game->setWorldCreated(true);
         // A world that has run a while: freed slots are old enough to take at once.
-        game->setGameTime(Time(0, 2, 0, 0.0f));
+        game->clock.time = Time(0, 2, 0, 0.0f);
     }
 
     // Monsters and items on a grid of cell centres until every slot is taken.

@@ -108,7 +108,6 @@ Game::Game()
         numActiveVar = vars->find("ai_numActive", "0", true);
     registerLevelCallbacks();
     setRunningWorldLookup(&Game::runningWorld);
-    numCovenantPositions = 0;
     taxTimer.setRegistered();
     questBoard.schedule.registerTimers();
     tuning.purgeTimer.setRegistered();
@@ -131,7 +130,7 @@ void Game::reset()
     adventureBegun = false;
     victory.reset();
     worldCreated = false;
-    numCovenantPositions = covenantPositions.count();
+    tuning.numCovenantPositions = tuning.covenantPositions.count();
     townLevel = -1;
     clock.time = Time();
     creation.numAiCovenants = 0;
@@ -246,11 +245,6 @@ void Game::removeEntityLeavingBody(Entity* actor)
     if (Actor* person = Actor::cast(actor))
         Chest::createDeadBody(person, person->position, true);
     removeEntity(actor, false);
-}
-
-int Game::getEntityNumber(const Entity* entity) const
-{
-    return entity ? entity->entityNumber : -1;
 }
 
 void Game::purgeEntities(bool force)

@@ -1,46 +1,27 @@
 #pragma once
 // The server's world: one object for the whole run behind one process-wide
 // pointer. It owns the services the world is made of and runs the tick over
-// them: the entity table (EntityTable.h), the grids and searches
-// (SpatialIndex.h), the delayed events (EventQueue.h), the clock
-// (GameClock.h), the lines to the players (ServerMessages.h), the covenants
-// (covenants/CovenantRegistry.h), the tuning and world-modifier numbers
-// (WorldTuning.h), the notices to the quests (QuestNotices.h) and the
-// questions about the players present (PresentPlayers.h), the town's people
-// (TownLife.h), what they say (TownChats.h), gates and secrets (Passages.h),
-// earthquakes (Earthquakes.h), the trades (Trades.h), the world file
-// (WorldFile.h), a new world and its modifiers (WorldCreation.h) and the
-// archetypes' behaviour stacks (BehaviorStacks.h); what a death changes
-// (Kills.h), how the adventure ends (Victory.h) and the town's lottery
-// (Lottery.h). The server's folders reach them through the
-// ServerContext (ServerContext.h); an operation named on Game stays here as a
-// one-line forward, or has gone to its service (docs/ARCHITECTURE.md maps
-// each name).
+// them; the server's folders reach those services through the ServerContext
+// (ServerContext.h). docs/ARCHITECTURE.md draws the services and maps each
+// operation named on Game to the service member that does it.
 //
-// What the Game still does itself lives in Game.cpp (life cycle, joining
-// and leaving the table, level records), GameTuning.cpp (the "GameSystem"
-// entry), GameTick.cpp (the tick and monster
-// respawns), GameSpatial.cpp (a loaded level's entities put on free places),
-// GameQueries.cpp (small questions of the other subsystems), GameMessages.cpp
-// (announcements), GameCovenants.cpp (the town's banishment candidates),
-// GameAmbience.cpp (the creatures that fly past a player) and GameJoin.cpp
-// (a joined player's welcome).
-//
-// The systems the world waits for are quiet stand-ins (game/WaitingSystems.h)
-// that the Game holds and calls where those systems go.
+// What the Game still does itself: its life cycle, joining and leaving the
+// table and the level records (Game.cpp), the "GameSystem" entry
+// (GameTuning.cpp), the tick and respawns (GameTick.cpp), spawning
+// (GameSpawning.cpp), a loaded level's entities put on free places
+// (GameSpatial.cpp), small questions of the other subsystems
+// (GameQueries.cpp), announcements (GameMessages.cpp), the creatures that fly
+// past a player (GameAmbience.cpp), a joined player's welcome (GameJoin.cpp)
+// and the replication baselines (GameBaselines.cpp). The systems the world
+// waits for are quiet stand-ins (WaitingSystems.h).
 
 #include <cstdint>
-#include <memory>
-#include <unordered_map>
 
-#include "ai/Behavior.h"
 #include "covenants/CovenantRegistry.h"
-#include "foundation/BitArray.h"
 #include "foundation/Containers.h"
 #include "foundation/PackedData.h"
 #include "foundation/Position.h"
 #include "foundation/SafePtr.h"
-#include "foundation/Stats.h"
 #include "foundation/String.h"
 #include "game/BehaviorStacks.h"
 #include "game/Diplomacy.h"
@@ -53,7 +34,6 @@
 #include "game/Lottery.h"
 #include "game/Passages.h"
 #include "game/PresentPlayers.h"
-#include "game/QuadTree.h"
 #include "game/QuestBoard.h"
 #include "game/QuestHost.h"
 #include "game/QuestNotices.h"
@@ -67,7 +47,6 @@
 #include "game/WaitingSystems.h"
 #include "game/WorldCreation.h"
 #include "game/WorldFile.h"
-#include "game/WorldFileName.h"
 #include "game/WorldRequests.h"
 #include "game/WorldTuning.h"
 #include "platform/TimerSystem.h"
@@ -75,29 +54,15 @@
 #include "rules/GameEnums.h"
 #include "world/spawn/Weather.h"
 
-class Actor;
-class Covenant;
-class DatabaseEntry;
-class Player;
-enum class QuestType : int;
 class Entity;
 class Item;
-class ItemBase;
-class Event;
-class Listener;
-class MonsterArchetype;
-class MonsterType;
-class Quest;
+class Player;
 class Sentient;
 class UserVar;
-class WorldModifier;
 
 class Game : public GameBase {
 public:
     static constexpr int maxEntities = EntityTable::maxEntities;
-    static constexpr float slotReuseSeconds = EntityTable::slotReuseSeconds;
-    // Longest text that goes between quotes in a notification line.
-    static constexpr int maxQuotedLength = ServerMessages::maxQuotedLength;
 
     // Life cycle.
     static void create();
@@ -108,27 +73,19 @@ public:
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
     void reset();
-    void resetWorld() { reset(); }
     virtual void loadGameSystem();
-    // The archetypes' prototype behaviour stacks (game/BehaviorStacks.h).
+    // The archetypes' prototype behaviour stacks, built again from the database.
     void buildBehaviorStacks() { behaviors.build(); }
-    void applyBehaviorStack(const MonsterArchetype* archetype, Actor* actor, Array<BehaviorBase*>& out) const
-    {
-        behaviors.apply(archetype, actor, out);
-    }
 
-    // What the server's folders reach the world through (game/ServerContext.h).
+    // What the server's folders reach the world through.
     ServerContext& getContext() { return context; }
 
     // The systems around the world (not owned); null gives the quiet stand-ins.
     void setOutbox(ServerOutbox* value) { messages.setOutbox(value); }
-    ServerOutbox* getOutbox() const { return messages.getOutbox(); }
     void setWorld(WorldAccess* value) { world = value; }
-    // Never null: the world set here, else the running World, else a quiet
-    // stand-in (no levels loaded, nothing blocked).
+    // Never null: the world set here, else the running World, else a quiet stand-in.
     WorldAccess* getWorld() const;
-    // The running game's world; without a game, the running World or the
-    // quiet stand-in.
+    // The running game's world; without a game, as getWorld() without one set.
     static WorldAccess* runningWorld();
     // The animation data of the model files; installed for entities by create.
     static ModelCatalog* getModelLink();
@@ -142,18 +99,15 @@ public:
     void setWorldCreated(bool value) { worldCreated = value; }
     bool isWorldCreated() const { return worldCreated; }
 
-    // Entity table (game/EntityTable.h); joining and leaving it in Game.cpp.
+    // The entity table and joining and leaving it; the delayed events.
     EntityTable& getEntityTable() { return table; }
+    EventQueue& eventQueue() { return events; }
     int addEntity(Entity* entity, bool loading, bool allowPurge);
     void releaseEntitySlot(Entity* entity);
     void removeEntity(Entity* entity, bool now);
     void removeEntityLeavingBody(Entity* actor);
-    int getEntityNumber(const Entity* entity) const;
     void purgeEntities(bool force);
     Entity* spawnTemporaryEntity(const String& modelName, const Position& place, float lifetime);
-
-    // Delayed events (game/EventQueue.h).
-    EventQueue& eventQueue() { return events; }
 
     // The tick.
     void update(float dt);
@@ -161,7 +115,7 @@ public:
     // No monster rises near the closest player nor near that player's own gate.
     bool isRespawnClearOfPlayers(const Position& place) const;
     void queueRespawn(GameLevelData& record, const Position& place, float time, bool kill);
-    // Populates the blocks near every present player (GameSpawning.cpp).
+    // Populates the blocks near every present player.
     void spawnAroundPlayers();
     // An object of a definition exactly at a place; null when none was made.
     Entity* spawnObject(const String& entryName, const Position& place);
@@ -177,49 +131,28 @@ public:
     // An item that starts a quest: refused with "ItemQuestStartBad" (false).
     bool startItemQuest(Entity* user, Item* item);
     bool isActorAwake(const Entity* entity) const;
+    void spawnAmbientCreature();
+    // The tutor fades away; skipped, the world's tutorial quests go with it.
+    void endTutorial(bool skipped);
 
-    // What a death changes in the world, its news and the rewards the
-    // players share (game/Kills.h); how the adventure ends, its record and
-    // unlocks (game/Victory.h); the town's lottery and donations
-    // (game/Lottery.h). The creatures that fly past a player: GameAmbience.cpp.
+    // What a death changes, how the adventure ends, the town's lottery.
     Kills kills{*this, players, messages, questBoard};
     Victory victory{*this, players, messages, covenants, questBoard};
     Lottery lottery{*this, messages};
-    void spawnAmbientCreature();
-    // The tutor fades away; skipped, the world's tutorial quests go with it (GameSpawning.cpp).
-    void endTutorial(bool skipped);
-    // World tuning (game/WorldTuning.h); the town's people (game/TownLife.h),
-    // gates and secrets (game/Passages.h) and earthquakes (game/Earthquakes.h)
-    // are reached through the context.
+    // The tuning, the world's creation, the spatial index; a loaded level placed.
     WorldTuning& getTuning() { return tuning; }
-    Position takeCovenantPosition();
-
-    // World creation, the adventure start and the world modifiers
-    // (game/WorldCreation.h).
     WorldCreation& getWorldCreation() { return creation; }
-
-    // Spatial queries (game/SpatialIndex.h, asked of the index itself); placing
-    // a loaded level's entities in GameSpatial.cpp.
     SpatialIndex& getSpatial() { return spatial; }
     void placeEntitiesOnLevel(int levelIndex);
 
-    // World queries; the lines to the players, the sounds and whether the
-    // world is shared are ServerMessages' (getMessages()).
-    const Time& getGameTime() const { return clock.time; }
-    void setGameTime(const Time& value) { clock.time = value; }
-    float getFrameTime() const { return clock.frameTime; }
+    // The clock: the game time, the hour of the day, the tick's length.
+    GameClock clock;
     int getTownLevel() const { return townLevel; }
-    double getTimeOfDay() const { return clock.timeOfDay; }
-    void setTimeOfDay(double value) { clock.timeOfDay = value; }
-    bool isNight() const { return clock.isNight(); }
-    // The players present (game/PresentPlayers.h).
     const PresentPlayers& getPlayers() const { return present; }
     Entity* getSaveLocalPlayer() const;
     void addPlayer(Entity* player);
-    // A joined player's welcome (GameJoin.cpp): town people raised to its
-    // level, quests given and told, what the rules share taken from the
-    // first other player, the beginning quest, the news and its unique
-    // record's mark.
+    // A joined player's welcome: the town raised to its level, its quests,
+    // what it shares with the others, the news and its unique record's mark.
     void onPlayerJoined(Entity* player);
     void giveBeginningQuest(Entity* player);
     // One player who ever joined the world (kept in the world file).
@@ -230,20 +163,11 @@ public:
     // The world's record of a player who ever joined; with create a missing
     // one is made (active). Null for a non-player.
     UniquePlayer* getUniquePlayer(Entity* player, bool create);
-    void markUniquePlayer(Entity* player);
-    // Players, covenant members, pets and actors above the common rarity.
-    static bool isImportantEntity(const Entity* entity);
     bool isPlayerSide(const Entity* entity) const;
-    // The covenant list (covenants/CovenantRegistry.h, asked of the registry
-    // itself); the players' covenants and the news (game/Diplomacy.h).
+    // The covenant list; treaties, routes, raids and their news.
     CovenantRegistry& getCovenants() { return covenants; }
     const CovenantRegistry& getCovenants() const { return covenants; }
-    // Every computer-run covenant keeps a copy of the world's recruit quest,
-    // or forgets it (covenants/CovenantRecruitQuests.cpp).
-    void copyQuestToActorCovenants(const Quest* quest);
-    void clearActorCovenantQuests();
-    // Adds the NPC, once, to the candidates the town may banish.
-    void considerBanishment(Entity* npc, bool decideNow);
+    Diplomacy& getDiplomacy() { return diplomacy; }
     bool isLevelCleared(int levelIndex) const;
     void setLevelCleared(int levelIndex);
     void markBlockFixedSpawn(int levelIndex, int block);
@@ -252,47 +176,28 @@ public:
     bool noLivingMonstersLeft() const;
     bool adventureHasBegun() const { return adventureBegun; }
 
-    // Treaties, routes, raids and their news (game/Diplomacy.h).
-    Diplomacy& getDiplomacy() { return diplomacy; }
-
-    // Lines to the players (game/ServerMessages.h, asked of the service
-    // itself; the announcements in GameMessages.cpp).
+    // Lines to the players, and the Game's own announcements.
     ServerMessages& getMessages() { return messages; }
     void announceWorldModifiers();
     void announcePlayerLeft(Entity* player);
 
-    // Replication baselines and the game-state object (GameBaselines.cpp).
+    // Replication baselines and the game-state object.
     PackedDataObject* getBaseline(NetworkObjectType type) override;
     void buildBaselines();
     void writeGameState(Sentient* viewer, PackedData& stream);
 
-    // The world file (game/WorldFile.h; its name WorldFileName.h). The name is the saving user's;
-    // one that leaves nothing after dropping separators and dots names no file.
-    static String getWorldFileName(const String& name) { return worldFileName(name); }
+    // The world file, written and read back whole.
     WorldFile worldFile{*this};
 
-    // The world's quests and their scheduler (game/QuestBoard.h, asked of the
-    // board itself); what the quests ask of the town and the covenants is the
-    // quest host's (game/QuestHost.h). A picked-up key's copies: GameJoin.cpp.
+    // The quests and what the world tells them; the stand-ins the tick calls,
+    // the town talk and the trades.
     QuestBoard& getQuestBoard() { return questBoard; }
-    // Every other present player gets a copy of the item where a picked-up key goes;
-    // a copy that does not fit is deleted.
-    void giveItemToOtherPlayers(Entity* from, const ItemBase* item);
-
-    // The world's quests, and what the world tells them (over the board's
-    // slots); the systems the world waits for, the town talk and the trades
-    // the tick and the entities reach.
     QuestBoard questBoard{*this, players};
     QuestNotices quests{questBoard.slots()};
     CovenantsStandIn covenantSystem;
     TownChats townChats{context};
     Trades trades{context};
     Weather weather;
-
-    // Where the covenants stand and their pedestals ("GameSystem" keys).
-    Array<Position> covenantPositions;
-    int32_t numCovenantPositions = 0;
-    Array<Vector2> pedestalOffsets;
 
     // World state.
     int32_t townLevel = -1;
@@ -326,7 +231,6 @@ private:
     BehaviorStacks behaviors;
     WorldAccess* world = nullptr;
     UserVar* numActiveVar = nullptr;
-    GameClock clock;
     WorldTuning tuning;
     bool worldCreated = false;
     QuestHost questHost{*this};

@@ -35,23 +35,6 @@ void shareGates(Game& game, Player& joiner, const Player& other)
             game.getContext().passages.activateGate(level, &joiner);
 }
 
-// A copy of a key placed where a picked-up key would go: the main group's
-// key places when the rules give some, else the first bag. False (and the
-// copy is deleted) when it does not fit.
-bool placeKeyCopy(InventoryBase& into, Item* copy)
-{
-    const GameRules* rules = GameRules::instance();
-    bool placed = false;
-    if (rules->InventoryNumKeys > 0)
-        placed = into.addItem(copy, int(InventoryGroupIndex::Main), rules->InventoryKeysStart,
-                              rules->InventoryNumKeys) == 0;
-    else
-        placed = into.addItem(copy, int(InventoryGroupIndex::Bag1)) == 0;
-    if (!placed)
-        delete copy;
-    return placed;
-}
-
 // Every key the other players carry, copied into the joiner's inventory.
 // Keys live in the main group only where the rules give them places there;
 // otherwise they ride in the bags, so both are searched, and a copy goes
@@ -76,7 +59,7 @@ void shareKeys(const Game& game, Player& joiner)
                     continue;
                 auto* copy = new Item;
                 if (copy->copyFrom(*key))
-                    placeKeyCopy(*into, copy);
+                    PresentPlayers::placeKeyCopy(*into, copy);
                 else
                     delete copy;
             }
@@ -158,31 +141,4 @@ Game::UniquePlayer* Game::getUniquePlayer(Entity* entity, bool create)
     record.id = player->uniqueId;
     uniquePlayers.push_back(record);
     return &uniquePlayers.back();
-}
-
-void Game::markUniquePlayer(Entity* player)
-{
-    if (UniquePlayer* record = getUniquePlayer(player, false))
-        record->active = true;
-}
-
-void Game::giveItemToOtherPlayers(Entity* from, const ItemBase* item)
-{
-    if (!item)
-        return;
-    for (int slot = 0; slot < present.slotCount(); ++slot) {
-        Player* other = Player::cast(present.get(slot));
-        InventoryBase* into = other && other != from ? other->getInventory() : nullptr;
-        if (!into)
-            continue;
-        auto* copy = new Item;
-        if (!copy->copyFrom(*item) || !copy->validate()) {
-            delete copy;
-            continue;
-        }
-        if (placeKeyCopy(*into, copy)) {
-            copy->sendPickupText(other);
-            other->inventoryChanged();
-        }
-    }
 }

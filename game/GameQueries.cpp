@@ -31,11 +31,6 @@ void Game::addPlayer(Entity* player)
         players.push_back(player);
 }
 
-bool Game::isImportantEntity(const Entity* entity)
-{
-    return Sentient::isImportant(entity);
-}
-
 bool Game::isPlayerSide(const Entity* entity) const
 {
     if (!entity)

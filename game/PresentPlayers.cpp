@@ -3,8 +3,11 @@
 #include <cmath>
 
 #include "entities/Entity.h"
+#include "entities/Player.h"
 #include "entities/Sentient.h"
 #include "foundation/Random.h"
+#include "items/InventoryBase.h"
+#include "items/Item.h"
 #include "rules/GameRules.h"
 
 int PresentPlayers::count() const
@@ -104,4 +107,39 @@ bool PresentPlayers::isOnScreen(const Position& place) const
 {
     GameRules* rules = GameRules::instance();
     return distanceToClosest(place) < rules->OnScreenDistance;
+}
+
+bool PresentPlayers::placeKeyCopy(InventoryBase& into, Item* copy)
+{
+    const GameRules* rules = GameRules::instance();
+    bool placed = false;
+    if (rules->InventoryNumKeys > 0)
+        placed = into.addItem(copy, int(InventoryGroupIndex::Main), rules->InventoryKeysStart,
+                              rules->InventoryNumKeys) == 0;
+    else
+        placed = into.addItem(copy, int(InventoryGroupIndex::Bag1)) == 0;
+    if (!placed)
+        delete copy;
+    return placed;
+}
+
+void PresentPlayers::giveItemToOtherPlayers(Entity* from, const ItemBase* item) const
+{
+    if (!item)
+        return;
+    for (int slot = 0; slot < slotCount(); ++slot) {
+        Player* other = Player::cast(get(slot));
+        InventoryBase* into = other && other != from ? other->getInventory() : nullptr;
+        if (!into)
+            continue;
+        auto* copy = new Item;
+        if (!copy->copyFrom(*item) || !copy->validate()) {
+            delete copy;
+            continue;
+        }
+        if (placeKeyCopy(*into, copy)) {
+            copy->sendPickupText(other);
+            other->inventoryChanged();
+        }
+    }
 }

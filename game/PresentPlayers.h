@@ -1,6 +1,7 @@
 #pragma once
 // The questions the server's folders ask about the players in the world:
-// how many, which, the closest to a place, their levels. The Game keeps the
+// how many, which, the closest to a place, their levels; and a key's copies
+// handed to the others. The Game keeps the
 // list (a slot per joined player, empty once it left) and these read it as
 // it stands.
 
@@ -8,6 +9,9 @@
 #include "foundation/Position.h"
 
 class Entity;
+class InventoryBase;
+class Item;
+class ItemBase;
 
 class PresentPlayers {
 public:
@@ -33,6 +37,14 @@ public:
     float distanceToClosest(const Position& place) const;
     // Within the rules' on-screen distance of the closest player.
     bool isOnScreen(const Position& place) const;
+
+    // A key opens for everybody: every other present player gets a copy of
+    // the item where a picked-up key goes; a copy that does not fit is deleted.
+    void giveItemToOtherPlayers(Entity* from, const ItemBase* item) const;
+    // A copy of a key placed where a picked-up key would go: the main group's
+    // key places when the rules give some, else the first bag. False (and the
+    // copy is deleted) when it does not fit.
+    static bool placeKeyCopy(InventoryBase& into, Item* copy);
 
 private:
     const Array<Entity*>& list;

@@ -87,7 +87,7 @@ Quest* QuestBoard::createQuest(DatabaseEntry* entry, Quest* parent, int level, b
             return nullptr;
         auto* quest = new Quest;
         quest->hidden = hidden;
-        quest->create(computeQuestLevel(level, levelFromWorld), Random::getUInt(0), chosen, owner.getGameTime(), 0,
+        quest->create(computeQuestLevel(level, levelFromWorld), Random::getUInt(0), chosen, owner.clock.time, 0,
                       parent);
         const QuestDefinition* def = quest->definition;
         if (!def) {
@@ -131,7 +131,7 @@ Quest* QuestBoard::createQuestAbout(DatabaseEntry* entry, Entity* subject, Entit
         if (DatabaseEntry* variant = rules->pickQuestVariant(entry))
             entry = variant;
     auto* quest = new Quest;
-    quest->createAbout(computeQuestLevel(-1, false), Random::getUInt(0), entry, owner.getGameTime(), subject, second);
+    quest->createAbout(computeQuestLevel(-1, false), Random::getUInt(0), entry, owner.clock.time, subject, second);
     return keepMadeQuest(quest);
 }
 
@@ -500,7 +500,7 @@ Quest* QuestBoard::createEvent()
     if (!entry || !rules->getQuestDefinitionOfEntry(entry))
         return nullptr;
     auto* quest = new Quest;
-    quest->create(computeQuestLevel(-1, false), Random::getUInt(0), entry, owner.getGameTime(), 0, nullptr);
+    quest->create(computeQuestLevel(-1, false), Random::getUInt(0), entry, owner.clock.time, 0, nullptr);
     return keepMadeQuest(quest);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "covenants/Covenant.h"
+#include "covenants/CovenantMind.h"
 #include "entities/Actor.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
@@ -46,19 +47,27 @@ void QuestHost::queueNpcEventChats(bool ordinary, const String& key, const Strin
     owner.townChats.queueNpcEventChats(ordinary, key, argument, filter, subject);
 }
 
+// The world's recruit quest as each computer-run covenant keeps it.
 void QuestHost::copyQuestToActorCovenants(const Quest* quest)
 {
-    owner.copyQuestToActorCovenants(quest);
+    CovenantRegistry& covenants = owner.getCovenants();
+    for (int i = 0; i < covenants.count(); ++i)
+        if (auto* computerRun = dynamic_cast<ActorCovenant*>(covenants.get(i)))
+            computerRun->copyRecruitQuest(quest);
 }
 
 void QuestHost::clearActorCovenantQuests()
 {
-    owner.clearActorCovenantQuests();
+    CovenantRegistry& covenants = owner.getCovenants();
+    for (int i = 0; i < covenants.count(); ++i)
+        if (auto* computerRun = dynamic_cast<ActorCovenant*>(covenants.get(i)))
+            computerRun->clearRecruitQuest();
 }
 
 void QuestHost::markUniquePlayer(Entity* player)
 {
-    owner.markUniquePlayer(player);
+    if (Game::UniquePlayer* record = owner.getUniquePlayer(player, false))
+        record->active = true;
 }
 
 Entity* QuestHost::getSaveLocalPlayer() const

@@ -314,7 +314,7 @@ void WorldCreation::readdPlayers(const Array<Entity*>& kept)
         if (context.addEntity(player, false, true) == -1) {
             // One player that finds no room is dropped; the others play on.
             logError("Failed to readd players!\n");
-            if (ServerOutbox* outbox = owner.getOutbox())
+            if (ServerOutbox* outbox = owner.getMessages().getOutbox())
                 outbox->releasePlayerClient(player);
             if (own) {
                 own->clearPlayer();

@@ -30,6 +30,7 @@
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "game/PersistentPlayerList.h"
+#include "game/WorldFileName.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
 #include "rules/GameRules.h"

@@ -1,5 +1,6 @@
 #include "game/WorldRequests.h"
 
+#include "entities/Entity.h"
 #include "game/Game.h"
 
 int WorldRequests::getTownLevel() const
@@ -7,9 +8,16 @@ int WorldRequests::getTownLevel() const
     return owner.getTownLevel();
 }
 
+// The tick hands the queue to the town's vote.
 void WorldRequests::considerBanishment(Entity* npc, bool decideNow)
 {
-    owner.considerBanishment(npc, decideNow);
+    (void)decideNow;
+    if (!npc)
+        return;
+    for (const SafePtr<Entity>& queued : owner.crimeQueue)
+        if (queued.get() == npc)
+            return;
+    owner.crimeQueue.push_back(SafePtr<Entity>(npc));
 }
 
 bool WorldRequests::adventureHasBegun() const
@@ -24,7 +32,7 @@ int WorldRequests::getLevelRecordCount() const
 
 Position WorldRequests::takeCovenantPosition()
 {
-    return owner.takeCovenantPosition();
+    return owner.getTuning().takeCovenantPosition();
 }
 
 int WorldRequests::maxRaidGroupSize() const
@@ -34,7 +42,7 @@ int WorldRequests::maxRaidGroupSize() const
 
 const Array<Vector2>& WorldRequests::pedestalOffsets() const
 {
-    return owner.pedestalOffsets;
+    return owner.getTuning().pedestalOffsets;
 }
 
 void WorldRequests::markSpecialRoomBlock(int levelIndex, int block)

@@ -1,9 +1,38 @@
 #include "game/WorldTuning.h"
 
 #include "foundation/DatabaseEntry.h"
+#include "foundation/Random.h"
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
 #include "rules/KeyTable.h"
+
+namespace {
+
+// "x y" or "x, y": two decimals; missing parts read 0.
+Vector2 parsePair(const String& text)
+{
+    Array<String> parts;
+    String current;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == ',') {
+            if (!current.empty())
+                parts.push_back(current);
+            current.clear();
+        } else {
+            current.push_back(c);
+        }
+    }
+    if (!current.empty())
+        parts.push_back(current);
+    Vector2 result;
+    if (parts.count() > 0)
+        result.x = DatabaseEntry::toDecimal(parts[0]);
+    if (parts.count() > 1)
+        result.y = DatabaseEntry::toDecimal(parts[1]);
+    return result;
+}
+
+}
 
 void WorldTuning::read(const DatabaseEntry& entry)
 {
@@ -45,9 +74,44 @@ void WorldTuning::read(const DatabaseEntry& entry)
                  tuning.purgeTimer.setDuration(e.getFloat(k));
              }});
         add({"PurgeEntitiesThreshold", &T::purgeThreshold});
+        // Fractions of the level's size.
+        add({"CovenantPosition", +[](T& tuning, const DatabaseEntry& e, const String& k) {
+                 GameRules* rules = GameRules::instance();
+                 float levelWidth = float(rules->LevelTileWidth) * rules->TileSize;
+                 float levelHeight = float(rules->LevelTileHeight) * rules->TileSize;
+                 Array<String> values;
+                 e.getValues(k, values);
+                 tuning.covenantPositions.clear();
+                 tuning.numCovenantPositions = 0;
+                 for (const String& value : values) {
+                     Vector2 fraction = parsePair(value);
+                     tuning.covenantPositions.push_back(
+                         Position(0, Vector2(fraction.x * levelWidth, fraction.y * levelHeight)));
+                 }
+                 tuning.numCovenantPositions = tuning.covenantPositions.count();
+             }});
+        add({"PedestalOffset", +[](T& tuning, const DatabaseEntry& e, const String& k) {
+                 Array<String> values;
+                 e.getValues(k, values);
+                 tuning.pedestalOffsets.clear();
+                 for (const String& value : values)
+                     tuning.pedestalOffsets.push_back(parsePair(value));
+             }});
         return r;
     }();
     readKeyTable(*this, entry, rows);
+}
+
+Position WorldTuning::takeCovenantPosition()
+{
+    // More covenants than positions: an invalid position, never an index of -1.
+    if (numCovenantPositions <= 0 || numCovenantPositions > covenantPositions.count())
+        return Position();
+    int r = Random::getInt(numCovenantPositions);
+    Position taken = covenantPositions[size_t(r)];
+    std::swap(covenantPositions[size_t(r)], covenantPositions[size_t(numCovenantPositions - 1)]);
+    --numCovenantPositions;
+    return taken;
 }
 
 float WorldTuning::getModifiedNumber(ModifiedNumberType type, float value) const

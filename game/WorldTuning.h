@@ -3,13 +3,15 @@
 // "GameSystem" entry that entities and items ask for (identify and chest
 // times, the item effect records, experience debt, the party's size), the
 // town's roster, the spawning around players, the purge of a full entity
-// table, the raids' size, and the quantities the active world modifiers change. The Game owns one: it reads
+// table, the raids' size, where the covenants stand and their pedestals, and
+// the quantities the active world modifiers change. The Game owns one: it reads
 // these keys with the rest of the entry and keeps the modifiers' numbers in
 // step with its list of modifiers.
 
 #include <cstdint>
 
 #include "foundation/Containers.h"
+#include "foundation/Position.h"
 #include "foundation/Stats.h"
 #include "foundation/String.h"
 #include "game/ModifiedNumbers.h"
@@ -70,6 +72,16 @@ public:
     int32_t maxRaidGroupSize = 0;
     float potentialRecruitArriveTime = 0.0f;
     float potentialRecruitArriveChance = 0.0f;
+
+    // Where the covenants stand on the town level ("CovenantPosition",
+    // fractions of the level's size), each handed out once per world: the
+    // first numCovenantPositions are still free. An invalid position when
+    // none is left.
+    Position takeCovenantPosition();
+    Array<Position> covenantPositions;
+    int32_t numCovenantPositions = 0;
+    // A covenant's guards stand at these offsets from its pedestal.
+    Array<Vector2> pedestalOffsets;
 
 private:
     Array<Array<ModifiedNumber>> worldModifierNumbers;

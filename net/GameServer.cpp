@@ -112,7 +112,7 @@ GameServer::~GameServer()
     deleteAllClients();
     Game* game = Game::instance();
     // The server may be torn down after the game it served.
-    if (game && game->getOutbox() == this)
+    if (game && game->getMessages().getOutbox() == this)
         game->setOutbox(nullptr);
 }
 
@@ -186,7 +186,7 @@ void GameServer::stop()
     }
     deleteAllClients();
     Game* game = Game::instance();
-    game->resetWorld();
+    game->reset();
 }
 
 void GameServer::disconnect()
@@ -203,7 +203,7 @@ void GameServer::disconnect()
         for (ClientData* client : clients)
             if (client)
                 removeClientPlayer(client);
-        game->resetWorld();
+        game->reset();
         running = false;
     }
     deleteAllClients();

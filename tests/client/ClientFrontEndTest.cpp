@@ -104,8 +104,8 @@ TEST_P(ClientGameTest, JoinsAndMirrorsTheGameTickByTick)
     // the mirror may trail by a few ticks until the client has acknowledged them.
     if (udp) {
         auto caughtUp = [&] {
-            return game->getGameTime().minutes == server_game->getGameTime().minutes &&
-                   game->getGameTime().seconds == server_game->getGameTime().seconds;
+            return game->getGameTime().minutes == server_game->clock.time.minutes &&
+                   game->getGameTime().seconds == server_game->clock.time.seconds;
         };
         for (int i = 0; i < 20 && !caughtUp(); ++i) {
             frame(0.25f);
@@ -120,10 +120,10 @@ TEST_P(ClientGameTest, JoinsAndMirrorsTheGameTickByTick)
         if (!udp) {
             EXPECT_GT(game->getUpdatesApplied(), before);
         }
-        EXPECT_EQ(game->getGameTime().days, server_game->getGameTime().days);
-        EXPECT_EQ(game->getGameTime().hours, server_game->getGameTime().hours);
-        EXPECT_EQ(game->getGameTime().minutes, server_game->getGameTime().minutes);
-        EXPECT_FLOAT_EQ(game->getGameTime().seconds, server_game->getGameTime().seconds);
+        EXPECT_EQ(game->getGameTime().days, server_game->clock.time.days);
+        EXPECT_EQ(game->getGameTime().hours, server_game->clock.time.hours);
+        EXPECT_EQ(game->getGameTime().minutes, server_game->clock.time.minutes);
+        EXPECT_FLOAT_EQ(game->getGameTime().seconds, server_game->clock.time.seconds);
         EXPECT_EQ(game->getEntityCount(), entitiesSent());
         ASSERT_NE(game->getEntity(player->entityNumber), nullptr);
         EXPECT_EQ(game->getEntity(player->entityNumber)->getEntryId(), player->getEntryId());
@@ -363,7 +363,7 @@ TEST_F(ClientFrontEndTest, AServerUpdateCutShortLeavesTheGameAndItsReplicasAsThe
     const EntityClient* replica = game->getEntity(changed->entityNumber);
     ASSERT_NE(replica->alpha, 0.25f);
     const Time clock = game->getGameTime();
-    ASSERT_NE(clock.seconds, Game::instance()->getGameTime().seconds);
+    ASSERT_NE(clock.seconds, Game::instance()->clock.time.seconds);
     const int entities = game->getEntityCount();
     const int32_t lastFrame = client->getLastServerFrame();
 
@@ -399,7 +399,7 @@ TEST_F(ClientFrontEndTest, AServerUpdateCutShortLeavesTheGameAndItsReplicasAsThe
     // The whole update is taken.
     client->handlePacket(sender, sealed);
     EXPECT_GT(client->getLastServerFrame(), lastFrame);
-    EXPECT_EQ(game->getGameTime().seconds, Game::instance()->getGameTime().seconds);
+    EXPECT_EQ(game->getGameTime().seconds, Game::instance()->clock.time.seconds);
     EXPECT_EQ(game->getEntity(changed->entityNumber)->alpha, 0.25f);
 }
 
@@ -449,7 +449,7 @@ TEST_F(ClientFrontEndTest, TheClientRecoversOnceAThirdOfTheServersDatagramsStopA
     EXPECT_EQ(client->getConnectionState(), ConnectionState::InGame);
     EXPECT_GE(client->getLastServerFrame(), record()->serverPacketNumber - 2);
     EXPECT_LT(client->getLastServerFrame(), record()->serverPacketNumber);
-    EXPECT_EQ(game->getGameTime().minutes, Game::instance()->getGameTime().minutes);
+    EXPECT_EQ(game->getGameTime().minutes, Game::instance()->clock.time.minutes);
 }
 
 TEST_F(ClientFrontEndTest, EachServerLineRunsOnceThoughRefusedCopiesCarryIt)

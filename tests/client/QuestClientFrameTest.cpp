@@ -78,7 +78,7 @@ protected:
     {
         Game* game = Game::instance();
         auto* quest = new Quest;
-        quest->set(1, 4321u, Database::instance()->getEntry("QuestKillMonsters"), game->getGameTime(), 0);
+        quest->set(1, 4321u, Database::instance()->getEntry("QuestKillMonsters"), game->clock.time, 0);
         quest->initialise(false);
         quest->setMonsterType(GameRules::instance()->findMonsterType("MonsterMireShambler"));
         quest->computeGoals();

@@ -245,7 +245,7 @@ TEST_F(CovenantGuardsTest, HeroesSetTheLifestoneAndRelicsMultiply)
 
 TEST_F(CovenantGuardsTest, PedestalsShowRelicsUntilTheirDisplayIsRemoved)
 {
-    game->pedestalOffsets = {Vector2(1.0f, 1.0f), Vector2(-1.0f, 1.0f)};
+    game->getTuning().pedestalOffsets = {Vector2(1.0f, 1.0f), Vector2(-1.0f, 1.0f)};
     GuardedTown* town = addTown(30.0f, 30.0f);
     town->createPedestals();
     ASSERT_NE(town->pedestals[0], nullptr);

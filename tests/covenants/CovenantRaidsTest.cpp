@@ -344,7 +344,7 @@ TEST_F(CovenantRaidsTest, TheStopTestAddsItsChangesWithoutADraw)
         raider->startRaid(target->index);
         raider->getLifestone()->health = c.ownHealth;
         target->getLifestone()->health = c.targetHealth;
-        game->setGameTime(raider->adventure.raidStart + c.minutes * 60.0f);
+        game->clock.time = raider->adventure.raidStart + c.minutes * 60.0f;
         EXPECT_FALSE(raider->shouldStopRaid()) << c.what << ": the first test waits for the timer";
         raider->adventure.stopRaidTimer.update(1.0f);
         EXPECT_EQ(raider->shouldStopRaid(), c.stops) << c.what;
@@ -361,7 +361,7 @@ TEST_F(CovenantRaidsTest, WithNoChangesARaidEndsOnlyByWarPeaceOrDestruction)
     warWith(raider, target);
     raider->startRaid(target->index);
     raider->getLifestone()->health = 10;
-    game->setGameTime(raider->adventure.raidStart + 3600.0f);
+    game->clock.time = raider->adventure.raidStart + 3600.0f;
     for (int i = 0; i < 3; ++i) {
         raider->adventure.stopRaidTimer.update(1.0f);
         EXPECT_FALSE(raider->shouldStopRaid()) << "d stays 1";

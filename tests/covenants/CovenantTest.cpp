@@ -211,9 +211,9 @@ TEST_F(CovenantTest, AnAttackNearTownRaisesTheAlarmForTenSeconds)
         EXPECT_EQ(town->isAlarmed(), c.alarmed) << c.x << (c.quiet ? " quiet" : "");
     }
     town->memberAttacked(spawn(1, 18.0f, 10.0f), attacker, 5.0f, false);
-    game->setGameTime(game->getGameTime() + 9.9f);
+    game->clock.time = game->clock.time + 9.9f;
     EXPECT_TRUE(town->isAlarmed());
-    game->setGameTime(game->getGameTime() + 0.2f);
+    game->clock.time = game->clock.time + 0.2f;
     EXPECT_FALSE(town->isAlarmed());
 }
 

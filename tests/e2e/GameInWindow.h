@@ -190,7 +190,7 @@ protected:
     // light is set to it at once instead of fading there over half a minute.
     static void setHour(float hours)
     {
-        Game::instance()->setTimeOfDay(hours);
+        Game::instance()->clock.timeOfDay = hours;
         framesUntil([hours] { return std::fabs(GameClient::instance()->getTimeOfDay() - hours) < 0.1f; }, 40);
         GameClient::instance()->fadeAmbientColor(Color(-1.0f, -1.0f, -1.0f), 0.0f, 0.0f);
         frame();

@@ -113,7 +113,7 @@ TEST(LightAndSightChild, TakesThePicturesOfTheTownAtNight)
         runFrames(0.05);
     ASSERT_TRUE(front->isInGame()) << "the game did not start";
     // Midnight, and nothing left to load.
-    Game::instance()->setTimeOfDay(0.0);
+    Game::instance()->clock.timeOfDay = 0.0;
     // The town's light fades between hours over half a minute; once midnight
     // has reached the client, the light is set to it at once.
     runFrames(0.3);

@@ -18,7 +18,7 @@ protected:
     static Time settledTime()
     {
         frames(2);
-        return Game::instance()->getGameTime();
+        return Game::instance()->clock.time;
     }
 };
 
@@ -43,7 +43,7 @@ TEST_F(LostGamePause, TheServerHaltsWhenALoneAdventureIsOver)
     const Time halted = settledTime();
     EXPECT_FALSE(ClientFrontEnd::instance()->isPaused()) << "a won game should not hold the client";
     frames(30);
-    EXPECT_TRUE(game->getGameTime() == halted) << "time passed in an ended game";
+    EXPECT_TRUE(game->clock.time == halted) << "time passed in an ended game";
 }
 
 TEST_F(LostGamePause, TheClientHoldsTheGameWhileTheLossIsShown)
@@ -62,7 +62,7 @@ TEST_F(LostGamePause, TheClientHoldsTheGameWhileTheLossIsShown)
     EXPECT_TRUE(client->isPaused()) << "the loss on screen does not hold the game";
     const Time held = settledTime();
     frames(30);
-    EXPECT_TRUE(game->getGameTime() == held) << "time passed behind the loss";
+    EXPECT_TRUE(game->clock.time == held) << "time passed behind the loss";
 }
 
 TEST_F(LostGamePause, ANewWorldFromTheLossStartsAndRuns)
@@ -87,9 +87,9 @@ TEST_F(LostGamePause, ANewWorldFromTheLossStartsAndRuns)
     EXPECT_FALSE(client->isPaused()) << "the new world stands paused";
     EXPECT_NE(World::instance()->getSeed(), oldSeed) << "the same world again";
     EXPECT_EQ(serverPlayer(), character) << "the character did not come along";
-    const Time before = game->getGameTime();
+    const Time before = game->clock.time;
     frames(30);
-    EXPECT_FALSE(game->getGameTime() == before) << "time stands still in the new world";
+    EXPECT_FALSE(game->clock.time == before) << "time stands still in the new world";
 }
 
 }  // namespace

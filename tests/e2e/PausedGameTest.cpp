@@ -16,20 +16,20 @@ TEST_F(PausedGame, TheServerWorldGainsNoTimeWhilePaused)
     ASSERT_TRUE(newGame()) << "no game after New game";
     Game* game = Game::instance();
 
-    const Time running = game->getGameTime();
+    const Time running = game->clock.time;
     frames(20);
-    EXPECT_TRUE(game->getGameTime() > running) << "the world's time does not run";
+    EXPECT_TRUE(game->clock.time > running) << "the world's time does not run";
 
     run("setUserVar paused 1");
     ASSERT_TRUE(ClientFrontEnd::instance()->isPaused());
     frames(2);  // a tick already in the budget may still run
-    const Time paused = game->getGameTime();
+    const Time paused = game->clock.time;
     frames(30);
-    EXPECT_TRUE(game->getGameTime() == paused) << "time passed in a paused game";
+    EXPECT_TRUE(game->clock.time == paused) << "time passed in a paused game";
 
     run("setUserVar paused 0");
     frames(20);
-    EXPECT_TRUE(game->getGameTime() > paused) << "the world did not go on after the pause";
+    EXPECT_TRUE(game->clock.time > paused) << "the world did not go on after the pause";
 }
 
 // Escape's menu holds a game of one player, and closing it lets the game go on.
@@ -45,15 +45,15 @@ TEST_F(PausedGame, TheInGameMenuPausesAGameOfOnePlayer)
     ASSERT_TRUE(menuShown("InGameMenu"));
     EXPECT_TRUE(client->isPaused()) << "the open menu does not pause the game";
     frames(2);
-    const Time paused = game->getGameTime();
+    const Time paused = game->clock.time;
     frames(30);
-    EXPECT_TRUE(game->getGameTime() == paused) << "time passed behind the menu";
+    EXPECT_TRUE(game->clock.time == paused) << "time passed behind the menu";
 
     tap(SDL_SCANCODE_ESCAPE);
     ASSERT_FALSE(menuShown("InGameMenu"));
     EXPECT_FALSE(client->isPaused()) << "the game stays paused after the menu closed";
     frames(20);
-    EXPECT_TRUE(game->getGameTime() > paused) << "the world did not go on after the menu";
+    EXPECT_TRUE(game->clock.time > paused) << "the world did not go on after the menu";
 }
 
 }  // namespace

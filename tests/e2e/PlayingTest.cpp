@@ -30,6 +30,7 @@
 #include "foundation/DebugSystem.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
+#include "game/WorldFileName.h"
 #include "items/InventoryBase.h"
 #include "items/Item.h"
 #include "items/ItemGround.h"
@@ -202,7 +203,7 @@ TEST_F(PlayingTest, NewGameWalkFightLootSaveAndResume)
     EXPECT_FALSE(menuShown("InGameMenu"));
     EXPECT_FALSE(ClientFrontEnd::instance()->isInGame());
     EXPECT_EQ(serverPlayer(), nullptr) << "the server still holds the player";
-    const fs::path worldFile = dataHome_ / "Quellmoor/User" / Game::getWorldFileName(localPlayerName()).c_str();
+    const fs::path worldFile = dataHome_ / "Quellmoor/User" / worldFileName(localPlayerName()).c_str();
     ASSERT_TRUE(fs::exists(worldFile)) << worldFile;
     EXPECT_GT(fs::file_size(worldFile), 100u);
     const fs::path characterFile = dataHome_ / "Quellmoor/User" /

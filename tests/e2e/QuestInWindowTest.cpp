@@ -248,7 +248,7 @@ TEST_F(QuestInWindow, AQuestIsTakenFromTheWarmasterWonInTheWildByTheMouseAndRewa
     Quest* quest = nullptr;
     for (uint32_t draw = 1; draw < 200 && !quest; ++draw) {
         auto* made = new Quest;
-        made->set(1, draw * 2654435761u, killMonsters, game->getGameTime(), 0);
+        made->set(1, draw * 2654435761u, killMonsters, game->clock.time, 0);
         made->initialise(false);
         made->setMonsterType(GameRules::instance()->findMonsterType("MonsterMireShambler"));
         made->computeGoals();

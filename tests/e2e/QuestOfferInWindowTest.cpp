@@ -49,7 +49,7 @@ TEST_F(QuestOfferInWindow, TheWarmastersQuestIsAcceptedFollowedInTheJournalAndHa
     for (int slot = 0; slot < game->questBoard.getQuestSlotCount(); ++slot)
         game->questBoard.removeQuest(slot);
     auto* quest = new Quest;
-    quest->set(1, 4321u, Database::instance()->getEntry("QuestKillMonsters"), game->getGameTime(), 0);
+    quest->set(1, 4321u, Database::instance()->getEntry("QuestKillMonsters"), game->clock.time, 0);
     quest->initialise(false);
     quest->setMonsterType(GameRules::instance()->findMonsterType("MonsterMireShambler"));
     quest->computeGoals();

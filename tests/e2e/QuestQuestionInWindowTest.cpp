@@ -53,7 +53,7 @@ TEST_F(QuestQuestionInWindow, TheWarmasterAsksTheQuestionOfAQuestAboutHimAndTheC
         game->questBoard.removeQuest(slot);
     // The starter kill quest, asked of its giver with two answers.
     auto* quest = new Quest;
-    quest->set(1, 4321u, Database::instance()->getEntry("QuestKillMonsters"), game->getGameTime(), 0);
+    quest->set(1, 4321u, Database::instance()->getEntry("QuestKillMonsters"), game->clock.time, 0);
     auto* definition = const_cast<QuestDefinition*>(quest->definition);
     ASSERT_NE(definition, nullptr);
     const QuestionGuard withQuestion(definition);

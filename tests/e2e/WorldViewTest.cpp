@@ -109,7 +109,7 @@ TEST(WorldViewChild, TakesThePicturesOfANewGame)
     ASSERT_TRUE(front->isInGame()) << "the game did not start";
     // Noon: the hour a new world starts at is drawn from a stream that the
     // frames before the world draw from as well.
-    Game::instance()->setTimeOfDay(12.0);
+    Game::instance()->clock.timeOfDay = 12.0;
     // The town's light fades between hours over half a minute; once noon has
     // reached the client, the light is set to it at once, as on arriving in a level.
     runFrames(0.3);

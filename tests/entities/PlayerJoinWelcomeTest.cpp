@@ -76,7 +76,7 @@ TEST_F(PlayerJoinWelcomeTest, EachPlayerHasOneUniqueRecordWhoseMarkTheJoinCarrie
     game->onPlayerJoined(player);
     EXPECT_FALSE(player->getPlayerFlag(PlayerFlag::TeleportStone));
     EXPECT_EQ(game->getUniquePlayer(player, true), record) << "no second record";
-    game->markUniquePlayer(player);
+    game->getContext().questHost.markUniquePlayer(player);
     EXPECT_TRUE(record->active);
 }
 

@@ -40,11 +40,11 @@ protected:
 TEST_F(SecretTest, RevealedAtNightByRedTorchesOncePerPlayer)
 {
     ASSERT_NE(torch("TestTorchRed", 44.5f), nullptr);
-    game->setTimeOfDay(noon);
+    game->clock.timeOfDay = noon;
     secret->finishUse(player);
     EXPECT_EQ(countGates(), 0) << "nothing by day";
 
-    game->setTimeOfDay(night);
+    game->clock.timeOfDay = night;
     secret->finishUse(player);
     ASSERT_EQ(countGates(), 2);
     EXPECT_EQ(passages.setDifficulties[5], 50) << "25 x (world difficulty + 1)";
@@ -69,7 +69,7 @@ TEST_F(SecretTest, EveryLitTorchNearbyMustBeRed)
         {"the blue torch is out", "TestTorchRed", "TestTorchBlue", true, true},
         {"only a blue torch", "TestTorchBlue", nullptr, false, false},
     };
-    game->setTimeOfDay(night);
+    game->clock.timeOfDay = night;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         player->setStat(CharacterStat::SpecificSecrets, 0);
@@ -89,7 +89,7 @@ TEST_F(SecretTest, EveryLitTorchNearbyMustBeRed)
 TEST_F(SecretTest, NoPassageWithoutTheSuperSecretLevel)
 {
     ASSERT_NE(torch("TestTorchRed", 44.5f), nullptr);
-    game->setTimeOfDay(night);
+    game->clock.timeOfDay = night;
     passages.superSecret = -1;
     secret->finishUse(player);
     EXPECT_EQ(countGates(), 0);

@@ -186,8 +186,8 @@ TEST_F(GameBaselinesTest, TheGameStateCarriesTheWorldAsAClientReadsIt)
     game->townNpcs[1] = trader;
     ASSERT_NE(game->getWorldCreation().addWorldModifier("ModifierHidden"), nullptr);
     ASSERT_NE(game->getWorldCreation().addWorldModifier("ModifierShown"), nullptr);
-    game->setGameTime(Time(3, 4, 5, 6.5f));
-    game->setTimeOfDay(22.5);
+    game->clock.time = Time(3, 4, 5, 6.5f);
+    game->clock.timeOfDay = 22.5;
     game->day = 300;
     game->victory.adventureLost = true;
     game->victory.winPending = true;

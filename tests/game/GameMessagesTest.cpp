@@ -78,9 +78,9 @@ TEST_F(GameMessagesTest, QuotedTextStaysOneToken)
         EXPECT_EQ(parser.getToken(false), "1") << line;
     }
     String longText(5000, 'a');
-    EXPECT_EQ(ServerMessages::quoteText(longText).size(), size_t(Game::maxQuotedLength));
+    EXPECT_EQ(ServerMessages::quoteText(longText).size(), size_t(ServerMessages::maxQuotedLength));
     String quotes(5000, '"');
-    EXPECT_LE(ServerMessages::quoteText(quotes).size(), size_t(Game::maxQuotedLength));
+    EXPECT_LE(ServerMessages::quoteText(quotes).size(), size_t(ServerMessages::maxQuotedLength));
     EXPECT_NE(ServerMessages::quoteText(quotes).back(), '\\');
 }
 

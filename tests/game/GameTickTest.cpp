@@ -25,26 +25,26 @@ TEST_F(GameTickTest, CalendarEdges)
         {5.0, 0, 1.0f, 6.0, 0},
     };
     for (const Case& c : cases) {
-        game->setTimeOfDay(c.start);
+        game->clock.timeOfDay = c.start;
         game->day = c.startDay;
         game->update(c.seconds);
-        EXPECT_NEAR(game->getTimeOfDay(), c.hour, 1e-5) << c.start << " + " << c.seconds;
+        EXPECT_NEAR(game->clock.timeOfDay, c.hour, 1e-5) << c.start << " + " << c.seconds;
         EXPECT_EQ(game->day, c.day) << c.start << " + " << c.seconds;
     }
     // The 24 left above wraps on the next tick that adds anything.
-    game->setTimeOfDay(24.0);
+    game->clock.timeOfDay = 24.0;
     game->day = 4;
     game->update(0.05f);
-    EXPECT_NEAR(game->getTimeOfDay(), 0.05, 1e-5);
+    EXPECT_NEAR(game->clock.timeOfDay, 0.05, 1e-5);
     EXPECT_EQ(game->day, 5);
 }
 
 TEST_F(GameTickTest, GameTimeGrowsByTheRealSecondsOfEveryTick)
 {
     tick(1200);  // a minute of 50 ms ticks
-    const Time& now = game->getGameTime();
+    const Time& now = game->clock.time;
     EXPECT_NEAR(float(now.minutes) * 60.0f + now.seconds, 60.0f, 0.01f);
-    EXPECT_FLOAT_EQ(game->getFrameTime(), 0.05f);
+    EXPECT_FLOAT_EQ(game->clock.frameTime, 0.05f);
 }
 
 TEST_F(GameTickTest, OnlyAStepOffTheTownBeginsTheAdventure)

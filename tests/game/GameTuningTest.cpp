@@ -28,10 +28,10 @@ protected:
 TEST_F(GameTuningTest, CovenantPositionsSpanTheTownLevelAndAreEachDrawnOnce)
 {
     // The level is 16 tiles of 4: 64 world units.
-    ASSERT_EQ(game->numCovenantPositions, 3);
+    ASSERT_EQ(game->getTuning().numCovenantPositions, 3);
     Array<std::pair<float, float>> drawn;
     for (int i = 0; i < 3; ++i) {
-        Position p = game->takeCovenantPosition();
+        Position p = game->getTuning().takeCovenantPosition();
         EXPECT_EQ(p.level, 0);
         drawn.push_back({p.x, p.y});
     }
@@ -39,12 +39,12 @@ TEST_F(GameTuningTest, CovenantPositionsSpanTheTownLevelAndAreEachDrawnOnce)
     Array<std::pair<float, float>> expected{{16.0f, 48.0f}, {32.0f, 32.0f}, {64.0f, 0.0f}};
     EXPECT_EQ(drawn, expected);
     // None left: an invalid position, also when asked again.
-    EXPECT_EQ(game->takeCovenantPosition().level, -1);
-    EXPECT_EQ(game->takeCovenantPosition().level, -1);
+    EXPECT_EQ(game->getTuning().takeCovenantPosition().level, -1);
+    EXPECT_EQ(game->getTuning().takeCovenantPosition().level, -1);
     // A reset hands them all out again.
     game->reset();
-    EXPECT_EQ(game->numCovenantPositions, 3);
-    EXPECT_EQ(game->takeCovenantPosition().level, 0);
+    EXPECT_EQ(game->getTuning().numCovenantPositions, 3);
+    EXPECT_EQ(game->getTuning().takeCovenantPosition().level, 0);
 }
 
 TEST_F(GameTuningTest, IdentifyTimeByLevelGap)
@@ -105,8 +105,8 @@ TEST(GameTuningMissingTest, WithoutTheEntryNothingIsReadAndAnErrorIsLogged)
     CapturedLog log;
     Game game;
     EXPECT_EQ(game.questBoard.schedule.createQuestTries, 0);
-    EXPECT_EQ(game.numCovenantPositions, 0);
-    EXPECT_EQ(game.takeCovenantPosition().level, -1);
+    EXPECT_EQ(game.getTuning().numCovenantPositions, 0);
+    EXPECT_EQ(game.getTuning().takeCovenantPosition().level, -1);
     ASSERT_FALSE(log.errors().empty());
     EXPECT_EQ(log.errors()[0], "GameSystem database entry not found!\n");
 }

@@ -17,6 +17,7 @@
 
 #include "entities/StatusEffect.h"
 #include "foundation/FileSystem.h"
+#include "game/WorldFileName.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "tests/entities/ActorFixture.h"
 #include "tests/foundation/CapturedLog.h"
@@ -173,8 +174,8 @@ TEST_F(WorldFileTest, ALoadedWorldIsTheSavedOneAndSavesToTheSameBytes)
     level->keptBlockCount = 2;
     level->cleared = true;
     game->queueRespawn(*level, Position(1, Vector2(10.0f, 10.0f)), 30.0f, false);
-    game->setGameTime(Time(2, 3, 4, 5.5f));
-    game->setTimeOfDay(13.25);
+    game->clock.time = Time(2, 3, 4, 5.5f);
+    game->clock.timeOfDay = 13.25;
     game->day = 77;
     game->adventureBegun = true;
     game->victory.adventureWon = true;
@@ -207,8 +208,8 @@ TEST_F(WorldFileTest, ALoadedWorldIsTheSavedOneAndSavesToTheSameBytes)
     EXPECT_TRUE(loaded->cleared);
     ASSERT_EQ(loaded->pendingRespawns.count(), 1);
     EXPECT_GT(loaded->pendingRespawns[0].timer.getRemaining(), 0.0f);
-    EXPECT_TRUE(game->getGameTime() == Time(2, 3, 4, 5.5f));
-    EXPECT_EQ(game->getTimeOfDay(), 13.25);
+    EXPECT_TRUE(game->clock.time == Time(2, 3, 4, 5.5f));
+    EXPECT_EQ(game->clock.timeOfDay, 13.25);
     EXPECT_EQ(game->day, 77);
     EXPECT_TRUE(game->adventureBegun && game->victory.adventureWon);
     EXPECT_FALSE(game->victory.adventureLost || game->victory.adventureOver);
@@ -296,7 +297,7 @@ TEST_F(WorldFileTest, TheFileNameNeverLeavesTheUsersFolder)
         {"bad\nname", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Game::getWorldFileName(c.name), c.file) << c.name;
+        EXPECT_EQ(worldFileName(c.name), c.file) << c.name;
     ASSERT_NE(addLocalPlayer(), nullptr);
     EXPECT_FALSE(game->worldFile.saveWorld(".."));
     EXPECT_FALSE(game->worldFile.loadWorld("../x"));
@@ -312,7 +313,7 @@ TEST_F(WorldFileTest, NamesThatCleaningWouldChangeNeverSaveOverAnotherPlayersWor
     for (const char* name : {"Tam/sin", "Tam.sin", "Tam\\sin", "Tam:sin", "Tam*sin", "Tam?sin", "Tam<sin", "Tam>sin",
                              "Tam|sin", "Tam\"sin", "Tamsin."}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(Game::getWorldFileName(name), "") << "no file is named after it";
+        EXPECT_EQ(worldFileName(name), "") << "no file is named after it";
         CapturedLog log;
         EXPECT_FALSE(game->worldFile.saveWorld(name));
         EXPECT_FALSE(log.warnings().empty()) << "the refusal is said";

@@ -518,7 +518,7 @@ protected:
         players[1]->selectedEntity = hound;
 
         // The clock starts at a random hour.
-        Game::instance()->setTimeOfDay(6.5);
+        Game::instance()->clock.timeOfDay = 6.5;
         uint64_t hash = 1469598103934665603ull;
         int64_t bytes = 0;
         for (int tick = 0; tick < 12; ++tick) {

@@ -334,7 +334,7 @@ TEST_F(QuestByFightingTest, AKillQuestIsTakenFoughtInTheWildAndHandedInForItsRew
     // The starter kill quest about the mire shamblers, put in the game's list
     // as the scheduler would.
     auto* quest = new Quest;
-    quest->set(1, 4321u, Database::instance()->getEntry("QuestKillMonsters"), game->getGameTime(), 0);
+    quest->set(1, 4321u, Database::instance()->getEntry("QuestKillMonsters"), game->clock.time, 0);
     quest->initialise(false);
     quest->setMonsterType(GameRules::instance()->findMonsterType("MonsterMireShambler"));
     quest->computeGoals();

@@ -303,9 +303,9 @@ TEST_F(QuestLifeTest, AnOverdueQuestGivesUpAndStaysOnlyWhileHeld)
     game->update(0.05f);
     EXPECT_FALSE(held->failed) << "not before its deadline";
 
-    Time late = game->getGameTime();
+    Time late = game->clock.time;
     late.addSeconds(61.0f);
-    game->setGameTime(late);
+    game->clock.time = late;
     game->update(0.05f);
     EXPECT_EQ(game->questBoard.getQuest(0), nullptr) << "the unheld quest is dropped";
     ASSERT_EQ(game->questBoard.getQuest(1), held) << "the held one stays, failed, until its holder drops it";
@@ -342,9 +342,9 @@ TEST_F(QuestLifeTest, APlayersKillsCompleteTheQuestAndItsCopy)
     EXPECT_TRUE(quest->isComplete());
     EXPECT_EQ(player->quests[0].count, 2);
     // Goals reached: the deadline no longer fails it.
-    Time late = game->getGameTime();
+    Time late = game->clock.time;
     late.addSeconds(120.0f);
-    game->setGameTime(late);
+    game->clock.time = late;
     game->update(0.05f);
     EXPECT_FALSE(quest->failed);
 }
@@ -365,7 +365,7 @@ TEST_F(QuestLifeTest, StartConditionsInOrder)
     };
     Time now;
     now.addSeconds(10.0f);
-    game->setGameTime(now);
+    game->clock.time = now;
     for (const auto& c : cases) {
         Quest* quest = bare(c.name);
         EXPECT_EQ(quest->canStart(), c.starts) << c.name;
@@ -650,7 +650,7 @@ TEST_F(QuestLifeTest, TheStarterTownOffersARecruitQuest)
     Quest* quest = create("QuestRecruit", nullptr, 2);
     ASSERT_NE(quest, nullptr) << "the starter's recruit quest cannot be made";
     EXPECT_EQ(quest->getType(), QuestType::Recruit);
-    EXPECT_TRUE(game->getGameTime() < quest->deadline) << "the recruit waits without end";
+    EXPECT_TRUE(game->clock.time < quest->deadline) << "the recruit waits without end";
     Actor* recruit = quest->getMainActor();
     ASSERT_NE(recruit, nullptr) << "no would-be recruit came to town";
     EXPECT_NE(recruit->entityNumber, -1) << "the recruit is not in the world";

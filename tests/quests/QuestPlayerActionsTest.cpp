@@ -414,7 +414,7 @@ TEST_F(QuestPlayerActionsTest, ARecruitQuestIsHandedInByTakingItsRecruitIntoTheC
     recruit->dontSave = true;  // as the quest places its recruit
     auto* town = new ActorCovenant;
     game->getCovenants().add(town);
-    game->copyQuestToActorCovenants(quest);
+    game->getContext().questHost.copyQuestToActorCovenants(quest);
     EXPECT_TRUE(town->recruitQuest.isValid());
     EXPECT_EQ(town->recruitQuest.id, id);
     ASSERT_NE(QuestPlayerActions::acceptQuest(hero, id), nullptr);

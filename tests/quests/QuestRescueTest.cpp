@@ -390,7 +390,7 @@ TEST_F(QuestRescueTest, ARecruitTakenByACovenantIsAnnouncedAndLetGo)
     // The computer-run covenants forget the recruit quest when another takes the recruit.
     auto* town = new ActorCovenant;
     game->getCovenants().add(town);
-    game->copyQuestToActorCovenants(quest);
+    game->getContext().questHost.copyQuestToActorCovenants(quest);
     ASSERT_TRUE(town->recruitQuest.isValid());
     quest->onRecruitTakenByCovenant(covenant);
     EXPECT_TRUE(quest->solved);
@@ -398,7 +398,7 @@ TEST_F(QuestRescueTest, ARecruitTakenByACovenantIsAnnouncedAndLetGo)
     EXPECT_EQ(countLines("QuestSolvedRecruitOtherCovenant"), 1);
     EXPECT_FALSE(town->recruitQuest.isValid());
     // And when the quest is tidied away.
-    game->copyQuestToActorCovenants(quest);
+    game->getContext().questHost.copyQuestToActorCovenants(quest);
     ASSERT_TRUE(town->recruitQuest.isValid());
     quest->cleanUp();
     EXPECT_FALSE(town->recruitQuest.isValid());
@@ -579,14 +579,14 @@ TEST_F(QuestRescueTest, TownspeopleGatherOnlyForAnOldEnoughOpenQuestWhoseReturnN
     finished->count = finished->targetCount;
     ASSERT_TRUE(finished->isComplete());
     for (Quest* quest : {gatherable, plain, forWarmaster, finished})
-        quest->startTime = game->getGameTime();
+        quest->startTime = game->clock.time;
     Actor* warmaster = game->getContext().town.npcOfType(NpcType::Warmaster);
     ASSERT_NE(warmaster, nullptr);
     warmaster->health = 0;
     ASSERT_FALSE(warmaster->isAlive());
 
     EXPECT_EQ(Quest::pickGatherableQuest(60.0f), nullptr) << "every quest is too young";
-    game->setGameTime(game->getGameTime() + 120.0f);
+    game->clock.time = game->clock.time + 120.0f;
     for (int draw = 0; draw < 20; ++draw)
         EXPECT_EQ(Quest::pickGatherableQuest(60.0f), gatherable);
 }
