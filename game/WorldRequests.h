@@ -2,10 +2,11 @@
 // What the covenants and the spawn system ask of the world's own work that
 // no service of its own holds yet: the town's level and banishments, the
 // covenants' place in the world and the special rooms.
-// Each answer is the Game's (the file its header names); the folders reach
-// them through the ServerContext, not the Game object. The quests, the town's
-// people, passages, earthquakes and the trades are services of their own in
-// the context.
+// The banishment candidates are queued here for the tick; the covenants'
+// places and the raid tuning are WorldTuning's; the rest is the Game's (the
+// file its header names). The folders reach them through the ServerContext,
+// not the Game object. The quests, the town's people, passages, earthquakes
+// and the trades are services of their own in the context.
 
 #include "foundation/Containers.h"
 #include "foundation/Position.h"
