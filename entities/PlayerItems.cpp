@@ -431,8 +431,7 @@ bool Player::pickupEntity(int number)
         // A key opens for everybody: the other players get a copy, wherever
         // the rules keep keys (in the bags when the main group has no places).
         if (placed != 1 && item->isKey() && rules->ShouldShareKeys)
-            if (ServerContext* server = ServerContext::running())
-                server->players.giveItemToOtherPlayers(this, item);
+            server->players.giveItemToOtherPlayers(this, item);
         if (placed != 1) {
             if (placed == 0)
                 if (auto* held = dynamic_cast<Item*>(item))
