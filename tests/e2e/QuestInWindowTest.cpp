@@ -91,7 +91,14 @@ protected:
                   << nameOf(ClientFrontEnd::instance()->getHoverEntity()) << ", the client's target "
                   << nameOf(clientPlayer()->selectedTarget.get()) << ", action " << clientPlayer()->actionMode
                   << ", the townsperson's interaction " << replica(number)->getInteractionType(true, false, false)
-                  << " at " << npc->position.getDistanceTo(serverPlayer()->position) << "\n";
+                  << " at " << npc->position.getDistanceTo(serverPlayer()->position) << "; the client in reach "
+                  << clientPlayer()->isInReach() << " at " << clientPlayer()->distanceTo(replica(number), false)
+                  << ", at its step " << clientPlayer()->atStep << ", walking " << clientPlayer()->walking
+                  << ", the townsperson in sight "
+                  << GameClient::instance()->isPositionVisible(replica(number)->getGridPosition());
+            if (const EntityClient* enemy = clientPlayer()->findNearestEnemy(false))
+                story << ", the nearest enemy " << nameOf(enemy) << " at " << clientPlayer()->distanceTo(enemy, false);
+            story << "\n";
         }
         return false;
     }
