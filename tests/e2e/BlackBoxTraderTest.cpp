@@ -240,12 +240,14 @@ protected:
             }
             glance(window);
             keepPicture("not-a-trader-" + std::to_string(int(seconds())) + ".xwd");
-            // A press that showed nothing may have missed a person who stepped aside: once more.
+            // A press that showed nothing may have missed a person who stepped aside
+            // (one walking by leaves the pointer's place between the look and the
+            // press on a busy machine): a few times more.
             // A word that offered no wares came from someone else by the stall (the
             // trader's press opens his shelf at once): the others there are tried.
             if (word)
                 rememberWhoSpoke(window);
-            chosen = word ? heard_.size() < 3 : ++silent < 2;
+            chosen = word ? heard_.size() < 3 : ++silent < 4;
             story_ << seconds() << " s: " << (word ? "a word but no shelf" : "nothing showed")
                    << (chosen ? "; again\n" : "; on to the next\n");
             // The press on the first answer closes a townsperson's word; one still
