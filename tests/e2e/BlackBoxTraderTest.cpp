@@ -234,7 +234,9 @@ protected:
                 clickAt(firstAnswer);
                 restPointer();
             }
-            if (waitToSee(shelfShown, 5.0)) {
+            // Nothing shown in that time is a press that missed: no more waiting, while
+            // the person it missed walks on.
+            if (word && waitToSee(shelfShown, 5.0)) {
                 story_ << seconds() << " s: the trader's shelf\n";
                 return true;
             }
