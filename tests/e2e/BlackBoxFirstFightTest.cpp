@@ -179,7 +179,7 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
             story_ << seconds() << " s: health " << health << ", " << nearBy.size() << " on the mini map";
             if (!nearBy.empty())
                 story_ << ", the nearest (" << nearBy[0].x << ", " << nearBy[0].y << ") away";
-            story_ << ", " << moving.size() << " moving\n";
+            story_ << ", " << moving.size() << " moving, " << unknownLooks_ << " looks saw no pointer\n";
             // A look takes a while on a busy machine: after some seconds the
             // creatures stand elsewhere and the player looks again.
             bool found = false;

@@ -460,6 +460,9 @@ protected:
 
     double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
 
+    // Looks after which no frame showed the pointer where it was moved, for a failure's story.
+    int unknownLooks_ = 0;
+
     // Which pointer the window shows with its tip at an interface point.
     PointerKind pointerAt(const Glance& window, Point ui) const
     {
@@ -482,6 +485,7 @@ protected:
             if (glance(window))
                 kind = pointerAt(window, ui);
         }
+        unknownLooks_ += kind == PointerKind::Unknown ? 1 : 0;
         return kind;
     }
 
@@ -946,6 +950,7 @@ protected:
             if (normal > 0.7f && normal > talk + 0.3f)
                 return false;
         }
+        ++unknownLooks_;
         return false;
     }
 

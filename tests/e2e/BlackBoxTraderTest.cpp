@@ -102,7 +102,8 @@ protected:
     }
 
     // Speaks to one of the people whose names show in the view, nearest the
-    // player first; false when no talk pointer shows under any of them.
+    // player first, passing over those that already gave a word here; false
+    // when no talk pointer shows under any of them.
     bool speakToSomeone(int& namesSeen)
     {
         Glance window;
@@ -110,6 +111,14 @@ protected:
             return false;
         std::vector<Point> labels = nameLabels(window);
         namesSeen = int(labels.size());
+        labels.erase(std::remove_if(labels.begin(), labels.end(),
+                                    [&](Point label) {
+                                        for (Point heard : heard_)
+                                            if (std::hypot(label.x - heard.x, label.y - heard.y) < 30.0)
+                                                return true;
+                                        return false;
+                                    }),
+                     labels.end());
         std::sort(labels.begin(), labels.end(), [](Point a, Point b) {
             return std::hypot(a.x - 320.0, a.y - 200.0) < std::hypot(b.x - 320.0, b.y - 200.0);
         });
@@ -127,7 +136,8 @@ protected:
                 }
             }
         keepPicture("no-talk-" + std::to_string(int(seconds())) + ".xwd");
-        story_ << seconds() << " s: no talk pointer; " << labels.size() << " names seen\n";
+        story_ << seconds() << " s: no talk pointer; " << labels.size() << " names seen, " << unknownLooks_
+               << " looks saw no pointer\n";
         restPointer();
         return false;
     }
@@ -176,6 +186,7 @@ protected:
                     });
                     chosen = true;
                     misses = 0;
+                    heard_.clear();
                 } else if (!steps.empty()) {
                     // The one whose bearing is nearest the last, no farther than it was.
                     const double was = std::hypot(bearing.x, bearing.y);
@@ -223,19 +234,30 @@ protected:
                 clickAt(firstAnswer);
                 restPointer();
             }
-            if (waitToSee(shelfShown, 5.0)) {
+            // Nothing shown in that time is a press that missed: no more waiting, while
+            // the person it missed walks on.
+            if (word && waitToSee(shelfShown, 5.0)) {
                 story_ << seconds() << " s: the trader's shelf\n";
                 return true;
             }
             glance(window);
             keepPicture("not-a-trader-" + std::to_string(int(seconds())) + ".xwd");
-            // A press that showed nothing may have missed a person who stepped aside: once more.
-            chosen = !word && ++silent < 2;
+            // A press that showed nothing may have missed a person who stepped aside
+            // (one walking by leaves the pointer's place between the look and the
+            // press on a busy machine): a few times more.
+            // A word that offered no wares came from someone else by the stall (the
+            // trader's press opens his shelf at once): the others there are tried.
+            if (word)
+                rememberWhoSpoke(window);
+            chosen = word ? heard_.size() < 3 : ++silent < 4;
             story_ << seconds() << " s: " << (word ? "a word but no shelf" : "nothing showed")
                    << (chosen ? "; again\n" : "; on to the next\n");
-            if (chosen)
+            // The press on the first answer closes a townsperson's word; one still
+            // shown is left by walking off, as the next place is.
+            if (chosen && !wordShown(window))
                 continue;
-            silent = 0;
+            if (!chosen)
+                silent = 0;
             // Walking off leaves whatever the person showed.
             clickAt(Point{590.0, 300.0});
             restPointer();
@@ -258,7 +280,22 @@ protected:
         restPointer();
     }
 
+    // The one who spoke stands by the player, the name nearest the view's
+    // middle: passed over at the next try at this place of business.
+    void rememberWhoSpoke(const Glance& window)
+    {
+        const std::vector<Point> labels = nameLabels(window);
+        const auto nearest = std::min_element(labels.begin(), labels.end(), [](Point a, Point b) {
+            return std::hypot(a.x - 320.0, a.y - 200.0) < std::hypot(b.x - 320.0, b.y - 200.0);
+        });
+        heard_.push_back(nearest != labels.end() && std::hypot(nearest->x - 320.0, nearest->y - 200.0) < 90.0
+                             ? *nearest
+                             : Point{-100.0, -100.0});
+    }
+
     std::ostringstream story_;
+    // The names of those by the place of business being tried whose word offered no wares.
+    std::vector<Point> heard_;
 };
 
 TEST_F(BlackBoxTrader, SoldToTheTraderAndBoughtBackTheMoneyMovesBothWaysAndASaveKeepsIt)

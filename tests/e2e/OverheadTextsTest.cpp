@@ -27,6 +27,9 @@ protected:
             return;
         start();
         ASSERT_TRUE(newGame()) << "no game after New game";
+        // A new world starts at a random hour. By night the ground is as dark
+        // as a bar's black plate, and only the bar's coloured part would show.
+        setHour(12.0f);
         // The world stands still, so that two pictures differ only by what a test changes.
         run("setUserVar paused 1");
         frames(4);

@@ -91,7 +91,14 @@ protected:
                   << nameOf(ClientFrontEnd::instance()->getHoverEntity()) << ", the client's target "
                   << nameOf(clientPlayer()->selectedTarget.get()) << ", action " << clientPlayer()->actionMode
                   << ", the townsperson's interaction " << replica(number)->getInteractionType(true, false, false)
-                  << " at " << npc->position.getDistanceTo(serverPlayer()->position) << "\n";
+                  << " at " << npc->position.getDistanceTo(serverPlayer()->position) << "; the client in reach "
+                  << clientPlayer()->isInReach() << " at " << clientPlayer()->distanceTo(replica(number), false)
+                  << ", at its step " << clientPlayer()->atStep << ", walking " << clientPlayer()->walking
+                  << ", the townsperson in sight "
+                  << GameClient::instance()->isPositionVisible(replica(number)->getGridPosition());
+            if (const EntityClient* enemy = clientPlayer()->findNearestEnemy(false))
+                story << ", the nearest enemy " << nameOf(enemy) << " at " << clientPlayer()->distanceTo(enemy, false);
+            story << "\n";
         }
         return false;
     }
@@ -147,17 +154,36 @@ protected:
         return places;
     }
 
-    // The wild's own creatures near the place leave it, so that only the
-    // quest's creatures fight the player there.
-    static void clearCreaturesNear(const Position& place)
+    // The wild's own creatures near the place leave it, on its level and on
+    // the other one given (across the town's edge), so that only the quest's
+    // creatures fight the player there, and none stands within the ten cells
+    // that keep a townsperson from talking of quests.
+    // The client sees them go before the test goes on.
+    static void clearCreaturesNear(const Position& place, int otherLevel = -1)
     {
-        Array<int> numbers;
-        Game::instance()->getSpatial().getLevelEntityNumbers(place.level, numbers);
-        for (int number : numbers) {
-            Actor* actor = Actor::cast(Game::instance()->getEntityTable().get(number));
-            if (actor && actor->getMonsterType() && !actor->isNpc() && actor->position.getDistanceTo(place) < 40.0f)
-                Game::instance()->removeEntity(actor, true);
+        std::vector<int> removed;
+        for (int level : {place.level, otherLevel}) {
+            if (level < 0)
+                continue;
+            Array<int> numbers;
+            Game::instance()->getSpatial().getLevelEntityNumbers(level, numbers);
+            for (int number : numbers) {
+                Actor* actor = Actor::cast(Game::instance()->getEntityTable().get(number));
+                if (actor && actor->getMonsterType() && !actor->isNpc() &&
+                    actor->position.getDistanceTo(place) < 40.0f) {
+                    Game::instance()->removeEntity(actor, true);
+                    removed.push_back(number);
+                }
+            }
         }
+        framesUntil(
+            [&] {
+                for (int number : removed)
+                    if (replica(number))
+                        return false;
+                return true;
+            },
+            100);
     }
 
     // A creature of the kind near the place that stands in the open: one
@@ -277,6 +303,7 @@ TEST_F(QuestInWindow, AQuestIsTakenFromTheWarmasterWonInTheWildByTheMouseAndRewa
         [&] { return replica(warmaster->entityNumber) && replica(warmaster->entityNumber)->hasQuestForPlayer(); }, 200))
         << "the warmaster's replica never showed his offer";
     std::ostringstream story;
+    clearCreaturesNear(player->position, exit.wild);
     ASSERT_TRUE(talkTo(warmaster, beside, "GetQuest", story)) << "no offer after clicks on the warmaster:\n"
                                                               << story.str();
     const String text = quest->definition->Text;
@@ -392,6 +419,8 @@ TEST_F(QuestInWindow, AQuestIsTakenFromTheWarmasterWonInTheWildByTheMouseAndRewa
         },
         200))
         << "the warmaster's replica never waited for the finished quest";
+    // The wild's creatures come after the player to the town's edge.
+    clearCreaturesNear(player->position, exit.wild);
     ASSERT_TRUE(talkTo(warmaster, beside, "SolveQuest", story)) << "the warmaster took no finished quest:\n"
                                                                 << story.str();
     const int money = player->getStat(CharacterStat::Money);
