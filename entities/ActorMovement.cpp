@@ -38,18 +38,9 @@ void Actor::PathView::addCollidingEntities(CollisionMap& map, float width, float
     // One list for every search: searches never nest, and a list made per
     // search would cost an allocation each time an actor looks for a path.
     static Array<Entity*> found;
-    server->spatial.getEntitiesInRadius(entity->position, std::sqrt(halfWidth * halfWidth + halfHeight * halfHeight),
-                                        false, found);
+    server->spatial.getEntitiesInBox(entity->position, halfWidth, halfHeight, found);
     for (Entity* other : found) {
         if (other == entity || !other->solid || !(mask & (1 << other->solidType)))
-            continue;
-        // Measured across a level border too: raw coordinates of two levels
-        // say nothing of how far apart they stand.
-        const Vector2 offset = other->position.level == entity->position.level
-                                   ? Vector2(other->position.x - entity->position.x,
-                                             other->position.y - entity->position.y)
-                                   : other->position - entity->position;
-        if (std::fabs(offset.x) > halfWidth || std::fabs(offset.y) > halfHeight)
             continue;
         // The same place and radius a view of it would give, handed over
         // without a call through the view for each.

@@ -470,10 +470,16 @@ Item* Sentient::getEquippedItem(int position) const
 
 bool Sentient::applyEquipmentSetBonuses()
 {
+    // Every sentient asks each tick, and most positions are empty: the worn
+    // group is looked up once, and only a filled slot is cast.
+    const InventoryGroup* worn = inventory ? inventory->getGroup(equipmentGroup) : nullptr;
+    if (!worn)
+        return false;
     bool added = false;
     for (int p = 0; p < equipmentPositions; ++p)
-        if (Item* item = getEquippedItem(p))
-            added = item->applySetBonuses(this) || added;
+        if (ItemBase* held = worn->getSlot(p))
+            if (Item* item = dynamic_cast<Item*>(held))
+                added = item->applySetBonuses(this) || added;
     return added;
 }
 

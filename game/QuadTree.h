@@ -81,13 +81,21 @@ public:
     // centre +- range (unsorted; may lie outside the circle).
     void getLeaves(const Vector2& centre, float range, Array<T>& out) const
     {
-        // A quarter lies inside its parent, so a node the square misses has
-        // nothing below it to give: the walk stays near the square.
-        if (minX > centre.x + range || minY > centre.y + range || centre.x - range > maxX || centre.y - range > maxY)
+        getLeavesInBox(centre, range, range, out);
+    }
+
+    // The same for the box centre +- (rangeX, rangeY): a subset of the
+    // square's nodes, in the same order.
+    void getLeavesInBox(const Vector2& centre, float rangeX, float rangeY, Array<T>& out) const
+    {
+        // A quarter lies inside its parent, so a node the box misses has
+        // nothing below it to give: the walk stays near the box.
+        if (minX > centre.x + rangeX || minY > centre.y + rangeY || centre.x - rangeX > maxX ||
+            centre.y - rangeY > maxY)
             return;
         if (children[0]) {
             for (QuadTree* child : children)
-                child->getLeaves(centre, range, out);
+                child->getLeavesInBox(centre, rangeX, rangeY, out);
             return;
         }
         for (const QuadTreeLeaf<T>& leaf : leaves)

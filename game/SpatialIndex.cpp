@@ -111,13 +111,13 @@ namespace {
 // A neighbour's grid is this level's rectangle moved by whole level sizes,
 // so a square that keeps clear of every edge of its own level (by a unit,
 // beyond any rounding of the move) meets no neighbour's.
-bool searchStaysInLevel(const QuadTree<int>* grid, const Position& centre, float range)
+bool searchStaysInLevel(const QuadTree<int>* grid, const Position& centre, float rangeX, float rangeY)
 {
     const WorldGrid& size = worldGrid();
     constexpr float margin = 1.0f;
     return grid && grid->minX == 0.0f && grid->minY == 0.0f && grid->maxX == size.levelWidth &&
-           grid->maxY == size.levelHeight && centre.x - range >= margin && centre.y - range >= margin &&
-           centre.x + range <= size.levelWidth - margin && centre.y + range <= size.levelHeight - margin;
+           grid->maxY == size.levelHeight && centre.x - rangeX >= margin && centre.y - rangeY >= margin &&
+           centre.x + rangeX <= size.levelWidth - margin && centre.y + rangeY <= size.levelHeight - margin;
 }
 
 }
@@ -135,7 +135,7 @@ void SpatialIndex::getEntitiesInRadius(const Position& centre, float radius, boo
     // order), measuring in each level's own frame so that the centre is
     // converted once per level rather than once per candidate.
     LevelLayout* layout = LevelLayout::instance();
-    const bool ownLevelOnly = searchStaysInLevel(levels[size_t(centre.level)].entityGrid.get(), centre, range);
+    const bool ownLevelOnly = searchStaysInLevel(levels[size_t(centre.level)].entityGrid.get(), centre, range, range);
     for (int d = -1; d < 8; ++d) {
         int levelIndex = centre.level;
         if (d >= 0) {
@@ -163,6 +163,61 @@ void SpatialIndex::getEntitiesInRadius(const Position& centre, float radius, boo
             if (edgeMode)
                 distance -= entity->radius;
             if (distance <= radius)
+                out.push_back(entity);
+        }
+    }
+    giveScratch();
+}
+
+void SpatialIndex::getEntitiesInBox(const Position& centre, float halfWidth, float halfHeight, Array<Entity*>& out)
+{
+    out.clear();
+    if (centre.level < 0 || centre.level >= levels.count())
+        return;
+    // Measured in the centre's own level, a box lies inside its circumscribed
+    // circle to the last bit (each sum rounds the same way, and rounding keeps
+    // order): only the box is tested there, and only the grid nodes it meets
+    // are read. Across a level border the offset through the layout may round
+    // otherwise than the neighbour's own frame, so a candidate there must also
+    // lie within that circle as the radius search measures it.
+    const float radius = std::sqrt(halfWidth * halfWidth + halfHeight * halfHeight);
+    Array<int>& numbers = takeScratch();
+    LevelLayout* layout = LevelLayout::instance();
+    const bool ownLevelOnly = searchStaysInLevel(levels[size_t(centre.level)].entityGrid.get(), centre, halfWidth,
+                                                 halfHeight);
+    for (int d = -1; d < 8; ++d) {
+        int levelIndex = centre.level;
+        if (d >= 0) {
+            if (!layout || ownLevelOnly)
+                break;
+            levelIndex = layout->getNeighbourLevel(centre.level, LevelDirection(d));
+            if (levelIndex < 0 || levelIndex >= levels.count() || levelIndex == centre.level)
+                continue;
+        }
+        const GameLevelData& record = levels[size_t(levelIndex)];
+        if (!record.entityGrid)
+            continue;
+        Position local(centre);
+        local.convertToLevel(levelIndex);
+        numbers.clear();
+        record.entityGrid->getLeavesInBox(Vector2(local.x, local.y), halfWidth, halfHeight, numbers);
+        for (int number : numbers) {
+            Entity* entity = table.get(number);
+            if (!entity)
+                continue;
+            const Position& place = entity->position;
+            if (levelIndex == centre.level && place.level == centre.level) {
+                if (std::fabs(place.x - centre.x) <= halfWidth && std::fabs(place.y - centre.y) <= halfHeight)
+                    out.push_back(entity);
+                continue;
+            }
+            const float distance = place.level == levelIndex ? Vector2(place.x - local.x, place.y - local.y).length()
+                                                             : (place - centre).length();
+            if (!(distance <= radius))
+                continue;
+            const Vector2 offset = place.level == centre.level ? Vector2(place.x - centre.x, place.y - centre.y)
+                                                               : place - centre;
+            if (std::fabs(offset.x) <= halfWidth && std::fabs(offset.y) <= halfHeight)
                 out.push_back(entity);
         }
     }

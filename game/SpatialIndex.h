@@ -63,6 +63,11 @@ public:
 
     // Searches.
     void getEntitiesInRadius(const Position& centre, float radius, bool edgeMode, Array<Entity*>& out);
+    // Every entity whose offset from the centre lies within +-halfWidth
+    // across and +-halfHeight down (measured through the level layout for
+    // one on another level), in the order the radius search of the box's
+    // circumscribed circle would give them.
+    void getEntitiesInBox(const Position& centre, float halfWidth, float halfHeight, Array<Entity*>& out);
     void findEntities(Entity* asker, float radius, uint32_t flags, const Position& centre, bool edgeMode,
                       Array<Entity*>& out);
     void findEntitiesAround(Entity* asker, float radius, uint32_t flags, bool edgeMode, Array<Entity*>& out);

@@ -2,6 +2,7 @@
 // events sent in a radius.
 
 #include <algorithm>
+#include <cmath>
 
 #include "tests/game/GameFixture.h"
 
@@ -171,6 +172,53 @@ TEST_F(GameSpatialTest, SearchesNearAndAwayFromLevelEdgesFindWhatMeasuringEveryE
             EXPECT_EQ(found, measured) << "centre " << c.x << ", " << c.y << " radius " << c.radius
                                        << (edgeMode ? " by edge" : "");
         }
+    }
+}
+
+// A box search finds what measuring every entity's offset finds, across
+// level edges too, and in the order the search of the box's circle gives.
+TEST_F(GameSpatialTest, BoxSearchesFindTheBoxInTheOrderOfTheirCircle)
+{
+    Array<Entity*> all;
+    // Level 1's east neighbour is level 2 and its west neighbour level 0;
+    // a crowd in the middle splits level 1's tree.
+    const float places[][3] = {{0, 62, 30}, {2, 1.5f, 30}, {2, 3, 40},  {1, 40, 30}, {1, 40, 36},
+                               {1, 44, 30}, {1, 36, 24},   {1, 60, 30}, {1, 58, 27}, {1, 32, 32}};
+    for (const auto& place : places)
+        all.push_back(spawn(int(place[0]), place[1], place[2]));
+    for (int i = 0; i < 12; ++i)
+        all.push_back(spawn(1, 38.0f + float(i % 4), 28.0f + float(i / 4)));
+    struct Case {
+        float x, y, halfWidth, halfHeight;
+    };
+    // Edges exactly on an entity; a corner of the circle beyond the box;
+    // boxes over the east and west borders, and one kept inside.
+    const Case cases[] = {{40, 30, 4, 6}, {40, 30, 3.9f, 5.9f}, {36, 30, 4, 1},  {60, 30, 5, 10},
+                          {62, 30, 4, 2}, {2, 30, 4, 1},        {32, 32, 20, 3}, {50, 30, 8, 8}};
+    for (const Case& c : cases) {
+        const Position centre(1, Vector2(c.x, c.y));
+        Array<Entity*> found;
+        game->getSpatial().getEntitiesInBox(centre, c.halfWidth, c.halfHeight, found);
+        auto inBox = [&](const Entity* entity) {
+            const Vector2 offset = entity->position - centre;
+            return std::fabs(offset.x) <= c.halfWidth && std::fabs(offset.y) <= c.halfHeight;
+        };
+        Array<Entity*> circled;
+        game->getSpatial().getEntitiesInRadius(centre,
+                                               std::sqrt(c.halfWidth * c.halfWidth + c.halfHeight * c.halfHeight),
+                                               false, circled);
+        Array<Entity*> inOrder;
+        for (Entity* entity : circled)
+            if (inBox(entity))
+                inOrder.push_back(entity);
+        EXPECT_EQ(found, inOrder) << "box " << c.x << ", " << c.y << " +- " << c.halfWidth << ", " << c.halfHeight;
+        Array<Entity*> measured;
+        for (Entity* entity : all)
+            if (inBox(entity))
+                measured.push_back(entity);
+        std::sort(found.begin(), found.end());
+        std::sort(measured.begin(), measured.end());
+        EXPECT_EQ(found, measured) << "box " << c.x << ", " << c.y << " +- " << c.halfWidth << ", " << c.halfHeight;
     }
 }
 
