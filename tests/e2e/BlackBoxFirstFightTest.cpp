@@ -1,7 +1,7 @@
 // A new character's first fight, played from outside as a person plays it:
 // "New game", a name, "Create"; the world map (M) shows where the way out of
-// the town is, and the player walks there with the button held until the
-// mini map shows creatures about. It picks the nearest on the mini map, makes
+// the town is, and the player walks there with the button held, through it
+// and on until the mini map shows creatures about. It picks the nearest on the mini map, makes
 // sure of it by the attack pointer the game draws over it, holds the button
 // on it until it dies (the experience bar moves) or the player does, and
 // holds Alt to see the names of what the kill left on the ground (a creature
@@ -79,6 +79,12 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
         Glance window, before;
         if (glance(window))
             health0 = filled(window, Bar::Health);
+        // The purse as the player sets out: the money a kill drops is picked
+        // up at the player's next step, and may be gone before Alt is held.
+        // Looked at in the town, where nothing bites while the inventory is
+        // open (in the wild the creatures come while a busy machine shows it).
+        Glance purse;
+        bool purseSeen = lookInTheInventory(purse);
         inWild = walkOutOfTown(story_, deadline - std::chrono::seconds(25));
         if (!inWild) {
             tellWhereItStood(story_, "town.xwd");
@@ -99,10 +105,6 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
         int stalled = 0;
         if (!creaturesNear(window).empty())
             way = creaturesNear(window)[0];
-        // The purse as the fights begin: the money a kill drops is picked
-        // up at the player's next step, and may be gone before Alt is held.
-        Glance purse;
-        bool purseSeen = lookInTheInventory(purse);
         // A kill counted: the health it left, the experience it gave, and
         // the loot it dropped, whose name shows while Alt is held, or the
         // money that the purse holds more.
@@ -180,12 +182,11 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
             if (!nearBy.empty())
                 story_ << ", the nearest (" << nearBy[0].x << ", " << nearBy[0].y << ") away";
             story_ << ", " << moving.size() << " moving\n";
-            // A look takes a while on a busy machine: after some seconds the
-            // creatures stand elsewhere and the player looks again.
+            if (candidates.size() > size_t(candidatesPerLook))
+                candidates.resize(size_t(candidatesPerLook));
             bool found = false;
-            const auto lookEnd = std::min(deadline, Clock::now() + std::chrono::seconds(6));
             for (const Point& p : candidates)
-                if (!found && Clock::now() < lookEnd && lookThere(p, window) == PointerKind::Attack) {
+                if (!found && Clock::now() < deadline && lookThere(p, window) == PointerKind::Attack) {
                     found = true;
                     story_ << seconds() << " s: the attack pointer at (" << p.x << ", " << p.y << ")\n";
                 }
