@@ -103,6 +103,8 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
         // How far the nearest was after the last walk toward it, and how many walks brought it no nearer.
         double nearest = -1.0;
         int stalled = 0;
+        // Bitten while the button was held on another: the one that bites stands next to the player.
+        bool bittenInTheLastFight = false;
         if (!creaturesNear(window).empty())
             way = creaturesNear(window)[0];
         // A kill counted: the health it left, the experience it gave, and
@@ -148,7 +150,8 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
             died = now <= 0.0 || (now > health + 0.3 && !xpMoved);
             if (died)
                 break;
-            const bool struck = now < health - 0.01;
+            const bool struck = now < health - 0.01 || bittenInTheLastFight;
+            bittenInTheLastFight = false;
             // A walk toward a creature holds the button where it stands: the
             // player may have fought it and won on the way.
             if (xpMoved) {
@@ -217,6 +220,10 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
             // The health as the fight ends: the kill may raise the level,
             // which fills the bar again, so the picture before it counts too.
             double healthAtKill = health;
+            // Bitten again and again while the held one does not die (it runs,
+            // or it is not the one that bites): the player lets go and strikes
+            // back at what stands next to it, as a player would.
+            int bites = 0;
             xdotool("mousedown 1");
             for (int i = 0; i < 25 && !killed && !died && Clock::now() < deadline; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -228,10 +235,15 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
                 died = health <= 0.0 || (health > previous + 0.3 && !killed);
                 if (killed)
                     healthAtKill = std::min(previous, health);
+                bites += !killed && health < previous - 0.01 ? 1 : 0;
+                if (bites >= 3 && i >= 5 && !killed && !died) {
+                    bittenInTheLastFight = true;
+                    break;
+                }
             }
             xdotool("mouseup 1");
             story_ << seconds() << " s: button released, health " << health << (killed ? ", killed" : "")
-                   << (died ? ", the player died" : "") << "\n";
+                   << (died ? ", the player died" : "") << (bittenInTheLastFight ? ", bitten meanwhile" : "") << "\n";
             if (killed)
                 afterKill(healthAtKill);
         }
