@@ -63,6 +63,13 @@ TEST(BlackBoxMapReading, AWayOutLeadsOffTheTownsGroundWhateverLiesBeyond)
         EXPECT_EQ(outward.x, c.outward.x) << c.edge;
         EXPECT_EQ(outward.y, c.outward.y) << c.edge;
     }
+
+    // The player counts as out of the town only off its ground: at the
+    // town's middle and just inside its edge it is not, past a way it is.
+    EXPECT_GT(quellmoor_test::groundShareAround(map, Point{448.0, 356.0}, ground), 0.9);
+    EXPECT_GT(quellmoor_test::groundShareAround(map, Point{330.0, 378.0}, ground), 0.5);
+    EXPECT_LT(quellmoor_test::groundShareAround(map, Point{310.0, 378.0}, ground), 0.5);
+    EXPECT_LT(quellmoor_test::groundShareAround(map, Point{434.0, 226.0}, ground), 0.5);
 }
 
 }  // namespace

@@ -485,6 +485,25 @@ Point wayOutward(const Window& window, Point way, uint32_t ground)
     return best;
 }
 
+// The share of a ring round a point of a map (interface space, 6 to 12
+// units out, past a blip drawn there) that is the given ground: near all of
+// it inside the town, about half on the town's edge, little beyond it.
+template <class Window>
+double groundShareAround(const Window& window, Point at, uint32_t ground)
+{
+    int on = 0, all = 0;
+    for (double radius = 6.0; radius <= 12.0; radius += 2.0)
+        for (int step = 0; step < 16; ++step) {
+            const double angle = step * M_PI / 8.0;
+            const int x = int((at.x + radius * std::cos(angle)) * window.width / 640.0);
+            const int y = int((at.y + radius * std::sin(angle)) * window.height / 480.0);
+            ++all;
+            if (x >= 0 && y >= 0 && x < window.width && y < window.height)
+                on += largestChannelDifference(window.at(x, y), ground) <= 10 ? 1 : 0;
+        }
+    return double(on) / double(all);
+}
+
 // A step on a map (y down, north up) as a step on the screen: the view looks
 // at the ground from the south-west corner, so north is up and to the right.
 inline Point mapStepOnScreen(double mapX, double mapY)
@@ -667,7 +686,9 @@ protected:
                 const double past = (me.x - way.x) * outward.x + (me.y - way.y) * outward.y;
                 story << seconds() << " s: on the world map at (" << me.x << ", " << me.y << "), the way out (" << way.x
                       << ", " << way.y << ") leading (" << outward.x << ", " << outward.y << ")\n";
-                if (length < 25.0 && past > 3.0) {
+                // Past the way's edge and off the town's ground: a misread way cannot send the
+                // player on along the town's edge.
+                if (length < 25.0 && past > 3.0 && groundShareAround(window, me, ground) < 0.5) {
                     heading = outward;
                     through = true;
                     story << seconds() << " s: through the way out\n";
