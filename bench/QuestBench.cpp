@@ -15,8 +15,11 @@ namespace {
 constexpr int openQuests = 20;
 
 // A kill quest of the starter world whose goal no run reaches: every death
-// of its kind by a player's hand is counted and none completes it.
-const std::string benchQuest = "\n" + quellmoor_test::huntEntry("QuestBenchHunt", 2000000000) + "\n";
+// of its kind by a player's hand is counted and none completes it. Its count
+// stands on a dungeon level too, where a hunt without the multiplier asks
+// for no kills at all and is complete from the start.
+const std::string benchQuest =
+    "\n" + quellmoor_test::huntEntry("QuestBenchHunt", 2000000000, "None", "    DungeonCountMult 1\n") + "\n";
 
 // The tick benchmark's starter world with the bench quest among its definitions.
 class QuestWorld : public bench_world::StarterWorld {
@@ -27,12 +30,16 @@ public:
     }
 
     // Open kill quests that hear every death and never reach their goal.
+    // They are made while the world's first quests are still pending: a
+    // world with no quest and none pending has been won, and a won world
+    // starts no quest. The schedule makes no quests of its own after them.
     void addQuests(int n)
     {
-        game->questBoard.schedule.initialQuestsPending = false;
+        game->questBoard.schedule.initialQuestsPending = true;
         DatabaseEntry* hunt = Database::instance()->getEntry("QuestBenchHunt");
         for (int i = 0; i < n; ++i)
             game->questBoard.createQuest(hunt, nullptr, 1, true, false);
+        game->questBoard.schedule.initialQuestsPending = false;
     }
 
     int countQuests() const

@@ -1,7 +1,7 @@
 // A new character's first fight, played from outside as a person plays it:
 // "New game", a name, "Create"; the world map (M) shows where the way out of
-// the town is, and the player walks there with the button held until the
-// mini map shows creatures about. It picks the nearest on the mini map, makes
+// the town is, and the player walks there with the button held, through it
+// and on until the mini map shows creatures about. It picks the nearest on the mini map, makes
 // sure of it by the attack pointer the game draws over it, holds the button
 // on it until it dies (the experience bar moves) or the player does, and
 // holds Alt to see the names of what the kill left on the ground (a creature
@@ -79,6 +79,12 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
         Glance window, before;
         if (glance(window))
             health0 = filled(window, Bar::Health);
+        // The purse as the player sets out: the money a kill drops is picked
+        // up at the player's next step, and may be gone before Alt is held.
+        // Looked at in the town, where nothing bites while the inventory is
+        // open (in the wild the creatures come while a busy machine shows it).
+        Glance purse;
+        bool purseSeen = lookInTheInventory(purse);
         inWild = walkOutOfTown(story_, deadline - std::chrono::seconds(25));
         if (!inWild) {
             tellWhereItStood(story_, "town.xwd");
@@ -97,12 +103,10 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
         // How far the nearest was after the last walk toward it, and how many walks brought it no nearer.
         double nearest = -1.0;
         int stalled = 0;
+        // Bitten while the button was held on another: the one that bites stands next to the player.
+        bool bittenInTheLastFight = false;
         if (!creaturesNear(window).empty())
             way = creaturesNear(window)[0];
-        // The purse as the fights begin: the money a kill drops is picked
-        // up at the player's next step, and may be gone before Alt is held.
-        Glance purse;
-        bool purseSeen = lookInTheInventory(purse);
         // A kill counted: the health it left, the experience it gave, and
         // the loot it dropped, whose name shows while Alt is held, or the
         // money that the purse holds more.
@@ -146,7 +150,8 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
             died = now <= 0.0 || (now > health + 0.3 && !xpMoved);
             if (died)
                 break;
-            const bool struck = now < health - 0.01;
+            const bool struck = now < health - 0.01 || bittenInTheLastFight;
+            bittenInTheLastFight = false;
             // A walk toward a creature holds the button where it stands: the
             // player may have fought it and won on the way.
             if (xpMoved) {
@@ -180,12 +185,11 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
             if (!nearBy.empty())
                 story_ << ", the nearest (" << nearBy[0].x << ", " << nearBy[0].y << ") away";
             story_ << ", " << moving.size() << " moving, " << unknownLooks_ << " looks saw no pointer\n";
-            // A look takes a while on a busy machine: after some seconds the
-            // creatures stand elsewhere and the player looks again.
+            if (candidates.size() > size_t(candidatesPerLook))
+                candidates.resize(size_t(candidatesPerLook));
             bool found = false;
-            const auto lookEnd = std::min(deadline, Clock::now() + std::chrono::seconds(6));
             for (const Point& p : candidates)
-                if (!found && Clock::now() < lookEnd && lookThere(p, window) == PointerKind::Attack) {
+                if (!found && Clock::now() < deadline && lookThere(p, window) == PointerKind::Attack) {
                     found = true;
                     story_ << seconds() << " s: the attack pointer at (" << p.x << ", " << p.y << ")\n";
                 }
@@ -216,6 +220,10 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
             // The health as the fight ends: the kill may raise the level,
             // which fills the bar again, so the picture before it counts too.
             double healthAtKill = health;
+            // Bitten again and again while the held one does not die (it runs,
+            // or it is not the one that bites): the player lets go and strikes
+            // back at what stands next to it, as a player would.
+            int bites = 0;
             xdotool("mousedown 1");
             for (int i = 0; i < 25 && !killed && !died && Clock::now() < deadline; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -227,10 +235,15 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
                 died = health <= 0.0 || (health > previous + 0.3 && !killed);
                 if (killed)
                     healthAtKill = std::min(previous, health);
+                bites += !killed && health < previous - 0.01 ? 1 : 0;
+                if (bites >= 3 && i >= 5 && !killed && !died) {
+                    bittenInTheLastFight = true;
+                    break;
+                }
             }
             xdotool("mouseup 1");
             story_ << seconds() << " s: button released, health " << health << (killed ? ", killed" : "")
-                   << (died ? ", the player died" : "") << "\n";
+                   << (died ? ", the player died" : "") << (bittenInTheLastFight ? ", bitten meanwhile" : "") << "\n";
             if (killed)
                 afterKill(healthAtKill);
         }

@@ -429,6 +429,81 @@ constexpr uint32_t playerBlip = 0x00ff00, passageBlip = 0x800080, creatureBlip =
 // The mini map in the top right corner, in interface space.
 constexpr double miniMapLeft = 512.0, miniMapTop = 8.0, miniMapRight = 632.0, miniMapBottom = 128.0;
 
+// The colour of the ground around a point of a map (interface space): the
+// commonest colour of a square about it, blips and roads being small.
+template <class Window>
+uint32_t groundColour(const Window& window, Point at, double half = 30.0)
+{
+    std::vector<std::pair<uint32_t, int>> counts;
+    for (double dy = -half; dy <= half; dy += 1.0)
+        for (double dx = -half; dx <= half; dx += 1.0) {
+            const int x = int((at.x + dx) * window.width / 640.0), y = int((at.y + dy) * window.height / 480.0);
+            if (x < 0 || y < 0 || x >= window.width || y >= window.height)
+                continue;
+            const uint32_t v = window.at(x, y);
+            auto known = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == v; });
+            if (known == counts.end())
+                counts.emplace_back(v, 1);
+            else
+                ++known->second;
+        }
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? 0u : most->first;
+}
+
+// Which way a way out on a map leads out of the ground it lies at the edge
+// of: of the four steps along the map's axes, the one whose side holds the
+// least of that ground and whose opposite side the most. Beyond the edge
+// lies unexplored black or another level's ground, which is near but not
+// the same colour; along the edge the ground runs on either side.
+template <class Window>
+Point wayOutward(const Window& window, Point way, uint32_t ground)
+{
+    auto share = [&](Point d) {
+        int on = 0, all = 0;
+        for (double along = 5.0; along <= 15.0; along += 1.0)
+            for (double aside = -3.0; aside <= 3.0; aside += 1.5) {
+                const double uiX = way.x + d.x * along - d.y * aside, uiY = way.y + d.y * along + d.x * aside;
+                const int x = int(uiX * window.width / 640.0), y = int(uiY * window.height / 480.0);
+                ++all;
+                if (x >= 0 && y >= 0 && x < window.width && y < window.height)
+                    on += largestChannelDifference(window.at(x, y), ground) <= 10 ? 1 : 0;
+            }
+        return double(on) / double(all);
+    };
+    const Point steps[] = {{0.0, -1.0}, {1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}};
+    Point best = steps[0];
+    double bestScore = -2.0;
+    for (const Point& d : steps) {
+        const double score = share(Point{-d.x, -d.y}) - share(d);
+        if (score > bestScore) {
+            bestScore = score;
+            best = d;
+        }
+    }
+    return best;
+}
+
+// The share of a ring round a point of a map (interface space, 6 to 12
+// units out, past a blip drawn there) that is the given ground: near all of
+// it inside the town, about half on the town's edge, little beyond it.
+template <class Window>
+double groundShareAround(const Window& window, Point at, uint32_t ground)
+{
+    int on = 0, all = 0;
+    for (double radius = 6.0; radius <= 12.0; radius += 2.0)
+        for (int step = 0; step < 16; ++step) {
+            const double angle = step * M_PI / 8.0;
+            const int x = int((at.x + radius * std::cos(angle)) * window.width / 640.0);
+            const int y = int((at.y + radius * std::sin(angle)) * window.height / 480.0);
+            ++all;
+            if (x >= 0 && y >= 0 && x < window.width && y < window.height)
+                on += largestChannelDifference(window.at(x, y), ground) <= 10 ? 1 : 0;
+        }
+    return double(on) / double(all);
+}
+
 // A step on a map (y down, north up) as a step on the screen: the view looks
 // at the ground from the south-west corner, so north is up and to the right.
 inline Point mapStepOnScreen(double mapX, double mapY)
@@ -488,6 +563,13 @@ protected:
         unknownLooks_ += kind == PointerKind::Unknown ? 1 : 0;
         return kind;
     }
+
+    // The places where a creature may stand that one look tries, nearest
+    // guesses first: each takes a move of the pointer and the frames that
+    // show it, slower on a busy machine, so the look counts places, not
+    // seconds, and a loaded machine tries the whole ring round the player as
+    // a quick one does (one that bites stands there and stays).
+    static constexpr int candidatesPerLook = 16;
 
     // Glances until seen answers true; false after seconds.
     bool waitToSee(const std::function<bool(const Glance&)>& seen, double seconds)
@@ -552,24 +634,34 @@ protected:
     }
 
     // From the town's middle to the wild: the world map shows where the
-    // player stands and where the way out is; the player walks toward it
-    // with the button held, looks again, and so on, until the mini map
-    // shows creatures about (none live in the town).
+    // player stands and where the nearest way out is; the player walks toward
+    // it with the button held, looks again, and so on. At the way it walks on
+    // through the way's gap, off the town's ground, until the map shows it
+    // past the town's edge; from there it keeps going the same way until the
+    // mini map shows creatures about. Creatures the mini map shows before then
+    // are beyond the town's edge (none live in the town), where a walk from
+    // inside does not reach them: the player goes on to the way out.
     bool walkOutOfTown(std::ostream& story, std::chrono::steady_clock::time_point deadline)
     {
         Point heading{0.0, -1.0};
-        bool headingKnown = false;
+        bool groundKnown = false, through = false, toldOfCreatures = false;
+        uint32_t ground = 0;
         Point lastPlace{-1000.0, -1000.0};
-        int stuck = 0, beyond = 0;
+        int stuck = 0;
         while (std::chrono::steady_clock::now() < deadline) {
             Glance window;
             if (glance(window) && !creaturesNear(window).empty()) {
-                story << seconds() << " s: creatures on the mini map\n";
-                return true;
+                if (through) {
+                    story << seconds() << " s: creatures on the mini map\n";
+                    return true;
+                }
+                if (!toldOfCreatures)
+                    story << seconds() << " s: creatures on the mini map beyond the town's edge\n";
+                toldOfCreatures = true;
             }
-            // Through the passage the way on is the way the player came: no need to look at the map.
-            if (beyond > 0) {
-                --beyond;
+            // Past the way out the way on is straight on: the next level's own ways show on the
+            // map from here on, and would lead the player back or further on.
+            if (through) {
                 walkToward(Point{heading.x * 20.0, heading.y * 20.0}, 3.0);
                 continue;
             }
@@ -581,33 +673,43 @@ protected:
             glance(window);
             const std::vector<Blip> self = blips(window, playerBlip, 0.0, 0.0, 615.0, 455.0);
             std::vector<Blip> ways = blips(window, passageBlip, 0.0, 0.0, 615.0, 455.0);
-            Point step = heading;
+            Point step = Point{heading.x * 20.0, heading.y * 20.0};
             if (!self.empty() && !ways.empty()) {
                 const Point me = self[0].at;
+                // The first look is from the town's middle, on the town's ground.
+                if (!groundKnown)
+                    ground = groundColour(window, me);
+                groundKnown = true;
                 std::sort(ways.begin(), ways.end(), [&](const Blip& a, const Blip& b) {
                     return std::hypot(a.at.x - me.x, a.at.y - me.y) < std::hypot(b.at.x - me.x, b.at.y - me.y);
                 });
-                step = Point{ways[0].at.x - me.x, ways[0].at.y - me.y};
-                const double length = std::hypot(step.x, step.y);
-                // At the passage itself the way on is the way out of the town's middle, where the
-                // player set out: the first look at the map gives it.
-                if (length > 10.0) {
-                    if (!headingKnown)
-                        heading = Point{step.x / length, step.y / length};
-                    headingKnown = true;
-                } else {
-                    step = Point{heading.x * 20.0, heading.y * 20.0};
-                    // The next level's own ways out show on the map from here on: the player keeps going.
-                    beyond = 1000;
+                const Point way = ways[0].at;
+                const Point outward = wayOutward(window, way, ground);
+                step = Point{way.x - me.x, way.y - me.y};
+                const double length = std::max(std::hypot(step.x, step.y), 1e-6);
+                const double past = (me.x - way.x) * outward.x + (me.y - way.y) * outward.y;
+                story << seconds() << " s: on the world map at (" << me.x << ", " << me.y << "), the way out (" << way.x
+                      << ", " << way.y << ") leading (" << outward.x << ", " << outward.y << ")\n";
+                // Past the way's edge and off the town's ground: a misread way cannot send the
+                // player on along the town's edge.
+                if (length < 25.0 && past > 3.0 && groundShareAround(window, me, ground) < 0.5) {
+                    heading = outward;
+                    through = true;
+                    story << seconds() << " s: through the way out\n";
+                    xdotool("key m");
+                    waitToSee([](const Glance& w) { return !worldMapShown(w); }, 6.0);
+                    continue;
                 }
+                heading = Point{step.x / length, step.y / length};
+                // At the way: on to a point beyond it, through its gap and not along the town's edge.
+                if (length <= 10.0)
+                    step = Point{step.x + outward.x * 12.0, step.y + outward.y * 12.0};
                 stuck = std::hypot(me.x - lastPlace.x, me.y - lastPlace.y) < 1.5 ? stuck + 1 : 0;
                 lastPlace = me;
-                story << seconds() << " s: on the world map at (" << me.x << ", " << me.y << "), the way out ("
-                      << ways[0].at.x << ", " << ways[0].at.y << ")\n";
             } else {
                 story << seconds() << " s: the world map shows " << self.size() << " player and " << ways.size()
                       << " ways out\n";
-                if (!headingKnown) {
+                if (!groundKnown) {
                     xdotool("key m");
                     return false;
                 }
@@ -617,7 +719,7 @@ protected:
             // Held against a wall or a person the walk stops: a step aside first.
             if (stuck >= 2)
                 step = Point{step.x - step.y * 0.8, step.y + step.x * 0.8};
-            // About five units a second: held until near the passage, and a few seconds on beyond it.
+            // About four units a second: held until near the way, and on beyond it.
             walkToward(step, std::clamp(std::hypot(step.x, step.y) / 4.0, 2.0, 10.0));
         }
         story << seconds() << " s: still in the town\n";
@@ -897,17 +999,14 @@ protected:
         }
         const std::vector<Point> moving = movingPlacesNearestTheMiddle(before, now);
         candidates.insert(candidates.end(), moving.begin(), moving.end());
-        // A look takes a while on a busy machine: after some seconds the creatures stand elsewhere.
-        const auto lookEnd = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+        if (candidates.size() > size_t(candidatesPerLook))
+            candidates.resize(size_t(candidatesPerLook));
         Glance window;
-        for (const Point& p : candidates) {
-            if (std::chrono::steady_clock::now() >= lookEnd)
-                break;
+        for (const Point& p : candidates)
             if (lookThere(p, window) == PointerKind::Attack) {
                 at = p;
                 return true;
             }
-        }
         return false;
     }
 };

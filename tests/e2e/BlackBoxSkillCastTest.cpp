@@ -78,6 +78,8 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
                 // last two brought it no nearer: a wall or the wild's edge stands between), or a walk
                 // to find one.
                 const std::vector<Point> nearBy = creaturesNear(window);
+                story_ << seconds() << " s: no attack pointer, health " << health << ", " << nearBy.size()
+                       << " on the mini map\n";
                 if (nearBy.empty()) {
                     seekCreatures(story_, way);
                     nearest = -1.0;
