@@ -69,6 +69,19 @@ public:
     static int pooledCount();
 
     void reset();
+    // Storage for as many values as other holds: an object recorded against
+    // a baseline mostly records what that baseline did, and grows once.
+    void reserveLike(const PackedDataObject& other)
+    {
+        if (parms_.capacity() < other.parms_.size())
+            parms_.reserve(other.parms_.size());
+        if (ints_.capacity() < other.ints_.size())
+            ints_.reserve(other.ints_.size());
+        if (floats_.capacity() < other.floats_.size())
+            floats_.reserve(other.floats_.size());
+        if (bools_.capacity() < other.bools_.size())
+            bools_.reserve(other.bools_.size());
+    }
 
     // A kept object may be held by several owners at once (clients that were
     // sent the same values in the same round). The first owner holds it from
