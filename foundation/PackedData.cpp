@@ -966,6 +966,8 @@ void PackedData::startObject(const PackedDataObject* baseline, bool bisection)
         object_ = new PackedDataObject();
     object_->setStream(this);
     object_->setBaseline(baseline);
+    if (baseline)
+        object_->reserveLike(*baseline);
     object_->setPacketNumbers(packetNumber_, acknowledgedPacketNumber_);
     object_->setBisectionFlag(bisection);
     objectMode_ = true;

@@ -304,20 +304,28 @@ inline void PackedData::writeBool(bool value, bool resend)
 
 inline void PackedData::writeInt(int32_t value, int bits, bool resend)
 {
-    if (bits == 32 && isPackedDirect()) {
-        const bool shortForm = value >= -32768 && value <= 32767;
-        if (putAtEnd(flaggedBits(shortForm, uint32_t(value)), shortForm ? 17 : 33))
+    if (isPackedDirect()) {
+        if (bits == 32) {
+            const bool shortForm = value >= -32768 && value <= 32767;
+            if (putAtEnd(flaggedBits(shortForm, uint32_t(value)), shortForm ? 17 : 33))
+                return;
+        } else if (bits > 0 && bits < 32 && putAtEnd(uint32_t(value) & ((1u << bits) - 1u), bits)) {
             return;
+        }
     }
     writeIntGeneral(value, bits, resend);
 }
 
 inline void PackedData::writeUInt(uint32_t value, int bits, bool resend)
 {
-    if (bits == 32 && isPackedDirect()) {
-        const bool shortForm = value <= 65535u;
-        if (putAtEnd(flaggedBits(shortForm, value), shortForm ? 17 : 33))
+    if (isPackedDirect()) {
+        if (bits == 32) {
+            const bool shortForm = value <= 65535u;
+            if (putAtEnd(flaggedBits(shortForm, value), shortForm ? 17 : 33))
+                return;
+        } else if (bits > 0 && bits < 32 && putAtEnd(value & ((1u << bits) - 1u), bits)) {
             return;
+        }
     }
     writeUIntGeneral(value, bits, resend);
 }

@@ -119,39 +119,10 @@ void PackedDataObject::reset()
 
 // ---------------------------------------------------------------- recording
 
-PackedDataParm& PackedDataObject::appendParm(PackedDataParmType type, int index, int bits, bool resend)
-{
-    PackedDataParm parm;
-    parm.type = type;
-    parm.index = index;
-    parm.bits = uint8_t(bits);
-    parm.resend = resend;
-    parms_.push_back(parm);
-    return parms_.back();
-}
-
-void PackedDataObject::addInt(uint32_t value, int bits, bool isSigned, bool resend)
-{
-    appendParm(PackedDataParmType::Int, ints_.count(), bits, resend).isSigned = isSigned;
-    ints_.push_back(value);
-}
-
-void PackedDataObject::addFloat(float value, bool resend)
-{
-    appendParm(PackedDataParmType::Float, floats_.count(), 32, resend);
-    floats_.push_back(value);
-}
-
 void PackedDataObject::addDouble(double value, bool resend)
 {
     appendParm(PackedDataParmType::Double, doubles_.count(), 64, resend);
     doubles_.push_back(value);
-}
-
-void PackedDataObject::addBool(bool value, bool resend)
-{
-    appendParm(PackedDataParmType::Bool, bools_.count(), 1, resend);
-    bools_.push_back(value);
 }
 
 void PackedDataObject::addString(const String& value, bool resend)
@@ -216,6 +187,11 @@ PackedDataObject* PackedDataObject::addOptionalChild(bool present, const PackedD
         return &absentChild();
     }
 
+    return openPresentChild(position, defaultBaseline);
+}
+
+PackedDataObject* PackedDataObject::openPresentChild(int position, const PackedDataObject* defaultBaseline)
+{
     // The child the baseline recorded at this position, not the one at this
     // child's own place: those differ once earlier parameters changed kind.
     const PackedDataObject* childBaseline = defaultBaseline;
@@ -235,13 +211,26 @@ bool PackedDataObject::addAbsentChildren(int count)
     // Within an absent child, each close would close that child itself.
     if (this == &absentChild())
         return false;
-    PackedDataParm parm;
-    parm.type = PackedDataParmType::OptionalChild;
-    parm.index = -1;
-    parm.present = false;
-    parm.resend = true;
-    if (count > 0)
-        parms_.insert(parms_.end(), size_t(count), parm);
+    // Runs are copied from a ready-made block of absent slots: a player's
+    // state holds about a thousand of them every update.
+    struct AbsentRun {
+        PackedDataParm parms[64];
+        AbsentRun()
+        {
+            for (PackedDataParm& parm : parms) {
+                parm.type = PackedDataParmType::OptionalChild;
+                parm.index = -1;
+                parm.present = false;
+                parm.resend = true;
+            }
+        }
+    };
+    static const AbsentRun run;
+    while (count > 0) {
+        const int take = count < 64 ? count : 64;
+        parms_.insert(parms_.end(), run.parms, run.parms + take);
+        count -= take;
+    }
     return true;
 }
 
@@ -254,13 +243,17 @@ PackedDataObject* PackedDataObject::addChildWithId(int32_t id)
     parm.countOrId = id;
     parm.resend = true;
     parms_.push_back(parm);
+    return openChildWithId(position);
+}
 
+PackedDataObject* PackedDataObject::openChildWithId(int position)
+{
     // The child the baseline recorded at this position, as computing the
     // changes compares against: both ends must pick the same one, also when
     // earlier parameters changed kind and the children's places shifted.
     PackedDataObject* child = allocate();
     const PackedDataParm* base = baselineParm(position, PackedDataParmType::ChildWithId);
-    child->baseline_ = baseline_ ? baseline_->getChild(base ? base->index : parm.index) : nullptr;
+    child->baseline_ = baseline_ ? baseline_->getChild(base ? base->index : parms_[size_t(position)].index) : nullptr;
     adoptChild(child);
     child->bisectionAllowed_ = false;
     return child;
@@ -283,6 +276,50 @@ void PackedDataObject::addRecordOf(const PackedDataObject& record)
     bitArrays_.insert(bitArrays_.end(), record.bitArrays_.begin(), record.bitArrays_.end());
     // Recorded into an empty object, the usual case, every value keeps its place.
     const bool shifted = (intBase | floatBase | doubleBase | boolBase | stringBase | bitArrayBase) != 0;
+    if (!shifted) {
+        // Every value keeps its place: the parameters are taken whole, and
+        // each child is made in place as its adder would make it.
+        PackedDataParm absent;
+        absent.type = PackedDataParmType::OptionalChild;
+        absent.index = -1;
+        absent.resend = true;
+        const size_t first = parms_.size();
+        parms_.insert(parms_.end(), record.parms_.begin(), record.parms_.end());
+        for (size_t i = first; i < parms_.size(); ++i) {
+            PackedDataParm& parm = parms_[i];
+            switch (parm.type) {
+            case PackedDataParmType::OptionalChild:
+                if (parm.present) {
+                    const PackedDataObject& child = *record.children_[size_t(parm.index)];
+                    PackedDataParm present = absent;
+                    present.index = children_.count();
+                    present.present = true;
+                    parm = present;
+                    openPresentChild(int(i), child.defaultBaseline_)->addRecordOf(child);
+                } else {
+                    parm = absent;
+                }
+                openChild_ = nullptr;
+                break;
+            case PackedDataParmType::ChildWithId: {
+                const PackedDataObject& child = *record.children_[size_t(parm.index)];
+                PackedDataParm withId;
+                withId.type = PackedDataParmType::ChildWithId;
+                withId.index = children_.count();
+                withId.countOrId = parm.countOrId;
+                withId.resend = true;
+                parm = withId;
+                openChildWithId(int(i))->addRecordOf(child);
+                openChild_ = nullptr;
+                break;
+            }
+            default:
+                parm.stamp = -1;
+                break;
+            }
+        }
+        return;
+    }
     parms_.reserve(parms_.size() + record.parms_.size());
     for (const PackedDataParm& from : record.parms_) {
         switch (from.type) {
@@ -332,14 +369,6 @@ void PackedDataObject::addRecordOf(const PackedDataObject& record)
             break;
         }
     }
-}
-
-PackedDataObject* PackedDataObject::innermost()
-{
-    PackedDataObject* object = this;
-    while (object->openChild_)
-        object = object->openChild_;
-    return object;
 }
 
 void PackedDataObject::closeInnermostChild()

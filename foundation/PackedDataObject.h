@@ -69,6 +69,19 @@ public:
     static int pooledCount();
 
     void reset();
+    // Storage for as many values as other holds: an object recorded against
+    // a baseline mostly records what that baseline did, and grows once.
+    void reserveLike(const PackedDataObject& other)
+    {
+        if (parms_.capacity() < other.parms_.size())
+            parms_.reserve(other.parms_.size());
+        if (ints_.capacity() < other.ints_.size())
+            ints_.reserve(other.ints_.size());
+        if (floats_.capacity() < other.floats_.size())
+            floats_.reserve(other.floats_.size());
+        if (bools_.capacity() < other.bools_.size())
+            bools_.reserve(other.bools_.size());
+    }
 
     // A kept object may be held by several owners at once (clients that were
     // sent the same values in the same round). The first owner holds it from
@@ -220,6 +233,10 @@ private:
     // The baseline's parameter at position when it has one of that type.
     const PackedDataParm* baselineParm(int position, PackedDataParmType type) const;
     PackedDataObject* adoptChild(PackedDataObject* child);
+    // Opens the child of the parameter already at position, with the
+    // baseline's child there (or the default) as its baseline.
+    PackedDataObject* openPresentChild(int position, const PackedDataObject* defaultBaseline);
+    PackedDataObject* openChildWithId(int position);
     // The open child that stands for every absent optional child.
     static PackedDataObject& absentChild();
 
@@ -230,7 +247,8 @@ private:
     Array<uint32_t> ints_;
     Array<float> floats_;
     Array<double> doubles_;
-    Array<bool> bools_;
+    // A byte a value: a bit vector costs more to fill and copy than it saves.
+    Array<uint8_t> bools_;
     Array<String> strings_;
     Array<BitArray> bitArrays_;
     Array<PackedDataObject*> children_;
@@ -245,3 +263,41 @@ private:
     // Holders beyond the first (see addHolder).
     mutable int32_t extraHolders_ = 0;
 };
+
+// Every value an entity's writers record passes here, hundreds a round for
+// each entity in view: kept inline so that a value costs a few stores.
+inline PackedDataParm& PackedDataObject::appendParm(PackedDataParmType type, int index, int bits, bool resend)
+{
+    PackedDataParm& parm = parms_.emplace_back();
+    parm.type = type;
+    parm.index = index;
+    parm.bits = uint8_t(bits);
+    parm.resend = resend;
+    return parm;
+}
+
+inline void PackedDataObject::addInt(uint32_t value, int bits, bool isSigned, bool resend)
+{
+    appendParm(PackedDataParmType::Int, ints_.count(), bits, resend).isSigned = isSigned;
+    ints_.push_back(value);
+}
+
+inline void PackedDataObject::addFloat(float value, bool resend)
+{
+    appendParm(PackedDataParmType::Float, floats_.count(), 32, resend);
+    floats_.push_back(value);
+}
+
+inline void PackedDataObject::addBool(bool value, bool resend)
+{
+    appendParm(PackedDataParmType::Bool, bools_.count(), 1, resend);
+    bools_.push_back(value ? 1 : 0);
+}
+
+inline PackedDataObject* PackedDataObject::innermost()
+{
+    PackedDataObject* object = this;
+    while (object->openChild_)
+        object = object->openChild_;
+    return object;
+}

@@ -398,8 +398,26 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     const int32_t acknowledged = stream.getAcknowledgedPacketNumber();
     stream.setPacketNumber(updateStamp);
     stream.setAcknowledgedPacketNumber(client->getAcknowledgedStamp());
-    for (Entity* entity : sendList)
+    // Most entities in view are steady and unchanged for the client: the
+    // round's record of the entity tells so before anything else is asked,
+    // here in the loop, as it holds for most of them.
+    const bool quickSteady = client->pendingRemovals.empty() && stream.isBitPacked();
+    for (Entity* entity : sendList) {
+        if (quickSteady) {
+            const CommonRecord* made = findRecordOfRound(entity, player);
+            if (made && made->steady) {
+                const int number = entity->entityNumber;
+                const PackedDataObject* kept = client->findOwnBaseline(made->type, number);
+                ClientData::SharedCheck& check = client->sharedCheckFor(number);
+                if (kept && check.kept == kept && check.round + 1 == updateRound &&
+                    stream.getAcknowledgedPacketNumber() >= check.acknowledged) {
+                    check.round = updateRound;
+                    continue;
+                }
+            }
+        }
         writeEntity(client, player, stream, entity);
+    }
     stream.setPacketNumber(packetNumber);
     stream.setAcknowledgedPacketNumber(acknowledged);
     stream.writeInt(-1, 12);
@@ -543,21 +561,6 @@ void GameServer::writePlayerList(ClientData* client, PackedData& stream)
 
 void GameServer::writeEntity(ClientData* client, Player* player, PackedData& stream, Entity* entity)
 {
-    // Most entities in view are steady and unchanged for the client: the
-    // round's record of the entity tells so before anything else is asked.
-    if (client->pendingRemovals.empty() && stream.isBitPacked()) {
-        const CommonRecord* made = findRecordOfRound(entity, player);
-        if (made && made->steady) {
-            const int number = entity->entityNumber;
-            const PackedDataObject* kept = client->findOwnBaseline(made->type, number);
-            ClientData::SharedCheck& check = client->sharedCheckFor(number);
-            if (kept && check.kept == kept && check.round + 1 == updateRound &&
-                stream.getAcknowledgedPacketNumber() >= check.acknowledged) {
-                check.round = updateRound;
-                return;
-            }
-        }
-    }
     const NetworkObjectType type = entity->kind();
     const int number = entity->entityNumber;
     const bool packed = stream.isBitPacked();
@@ -857,6 +860,21 @@ void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*
     const float sendY = rules->EntitySendDistY;
     const Position& place = player->position;
     beginSendList(list);
+    // addEntityToSendList for the list just begun, its marks asked here:
+    // some eight hundred entities a client pass this way every round.
+    const auto addMarked = [this, &list](Entity* entity) {
+        const int number = entity->entityNumber;
+        if (number < 0 || number >= sendListMarks.count()) {
+            addEntityToSendList(entity, list);
+            return;
+        }
+        uint32_t& mark = sendListMarks[size_t(number)];
+        if (mark == sendListStamp)
+            return;
+        mark = sendListStamp;
+        list.push_back(entity);
+        entity->addRelatedToSendList(list);
+    };
     if (filtered) {
         // What isEntityInView asks, with the round's answers for each entity.
         // Out of the view box, only an entity that may be seen from afar can
@@ -872,7 +890,7 @@ void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*
                 continue;
             if (inBox ? !(lowBand && candidate.lowBandOptional)
                       : candidate.entity->isNetworkRelevantTo(player) || player->isAlwaysRelevant(candidate.entity))
-                addEntityToSendList(candidate.entity, list);
+                addMarked(candidate.entity);
         }
     } else {
         for (int number = 0; number < Game::maxEntities; ++number) {

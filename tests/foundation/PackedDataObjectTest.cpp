@@ -737,33 +737,58 @@ TEST_F(PackedDataObjectTest, ACopiedRecordWritesWhatItsWritersWould)
             d.beginOptionalSubObject(true);
             d.writeBool(round == 2, true);
             d.endOptionalSubObjectWrite();
+            // Runs of empty slots, one longer than any single block of them.
+            d.writeAbsentSubObjects(round % 2 == 0 ? 3 : 70);
+            d.beginOptionalSubObject(round > 3);
+            if (round > 3)
+                d.writeInt(round, 8);
+            d.endOptionalSubObjectWrite();
         };
     };
-    // The writers' own objects and the copies' kept objects each serve as
-    // the next baseline of their side; the bits must agree every time.
-    Link direct;
-    std::unique_ptr<PackedDataObject> copyBase;
-    for (int round = 0; round < 5; ++round) {
-        const int acknowledged = round - 2;
-        PackedData expected = direct.send(writer(round), round, acknowledged);
+    // The record copied into an empty object, and after values of its own
+    // (its values then follow those in each list).
+    for (const bool lead : {false, true}) {
+        auto leadThen = [&](int round) {
+            return [lead, write = writer(round)](PackedData& d) {
+                if (lead) {
+                    d.writeInt(11, 32, true);
+                    d.writeBool(true);
+                    d.writeString("first");
+                }
+                write(d);
+            };
+        };
+        // The writers' own objects and the copies' kept objects each serve as
+        // the next baseline of their side; the bits must agree every time.
+        Link direct;
+        std::unique_ptr<PackedDataObject> copyBase;
+        for (int round = 0; round < 5; ++round) {
+            const int acknowledged = round - 2;
+            PackedData expected = direct.send(leadThen(round), round, acknowledged);
 
-        PackedData source;
-        source.setBitPacked(true);
-        source.beginObjectWrite(nullptr, false);
-        writer(round)(source);
-        source.endObjectWrite(false);
-        PackedData copied;
-        copied.setBitPacked(true);
-        copied.setPacketNumber(round);
-        copied.setAcknowledgedPacketNumber(acknowledged);
-        copied.beginObjectWrite(copyBase.get(), true);
-        copied.writeObjectRecord(*source.getObject());
-        copied.endObjectWrite(true);
-        copyBase.reset(copied.detachObject());
+            PackedData source;
+            source.setBitPacked(true);
+            source.beginObjectWrite(nullptr, false);
+            writer(round)(source);
+            source.endObjectWrite(false);
+            PackedData copied;
+            copied.setBitPacked(true);
+            copied.setPacketNumber(round);
+            copied.setAcknowledgedPacketNumber(acknowledged);
+            copied.beginObjectWrite(copyBase.get(), true);
+            if (lead) {
+                copied.writeInt(11, 32, true);
+                copied.writeBool(true);
+                copied.writeString("first");
+            }
+            copied.writeObjectRecord(*source.getObject());
+            copied.endObjectWrite(true);
+            copyBase.reset(copied.detachObject());
 
-        ASSERT_EQ(copied.getBitsWritten(), expected.getBitsWritten()) << "round " << round;
-        EXPECT_EQ(bitsOf(copied, 0, copied.getBitsWritten()), bitsOf(expected, 0, expected.getBitsWritten()))
-            << "round " << round;
+            ASSERT_EQ(copied.getBitsWritten(), expected.getBitsWritten()) << "lead " << lead << " round " << round;
+            EXPECT_EQ(bitsOf(copied, 0, copied.getBitsWritten()), bitsOf(expected, 0, expected.getBitsWritten()))
+                << "lead " << lead << " round " << round;
+        }
     }
 }
 
