@@ -52,10 +52,19 @@ set(script "")
 foreach(suite IN LISTS suites)
   list(LENGTH tests_${suite} count)
   if(e2e_${suite})
+    # A black-box test plays as a person would, through the window only, and
+    # reads the screen with whole-window pictures between the program's frames:
+    # the program and its player each want a core. Beside another test on a
+    # two-core machine both starve, and the player loses fights it would win.
+    set(processors 1)
+    if(suite MATCHES "^BlackBox")
+      set(processors 2)
+    endif()
     foreach(test IN LISTS tests_${suite})
       string(APPEND script
         "add_test([==[${suite}.${test}]==] [==[${TEST_BINARY}]==] [==[--gtest_filter=${suite}.${test}]==])\n"
-        "set_tests_properties([==[${suite}.${test}]==] PROPERTIES TIMEOUT ${TIMEOUT_E2E} COST 1000 LABELS e2e)\n")
+        "set_tests_properties([==[${suite}.${test}]==] PROPERTIES TIMEOUT ${TIMEOUT_E2E} COST 1000 LABELS e2e"
+        " PROCESSORS ${processors})\n")
     endforeach()
   else()
     string(APPEND script
