@@ -104,6 +104,7 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
             nearest = -1.0;
             // The pointer rests on the creature: the bar's hot key, again each time the bolt is
             // ready while the attack pointer stays there, and what the display shows after each.
+            const int pressedBefore = presses;
             for (int volley = 0; volley < 4 && !(cast && struck) && Clock::now() < deadline; ++volley) {
                 Glance atPress;
                 if (!glance(atPress) || pointerAt(atPress, at) != PointerKind::Attack)
@@ -148,6 +149,22 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
             if (health <= 0.0) {
                 story_ << seconds() << " s: the player died\n";
                 break;
+            }
+            // Presses that took no power: the creature may stand where the bolt
+            // does not reach, beyond its range or behind what hides it. A player
+            // walks half way toward it, on the ground, not on a creature (a click
+            // there would strike it), and tries again.
+            if (!cast && presses > pressedBefore) {
+                const Point halfWay{(320.0 + at.x) / 2.0, (230.0 + at.y) / 2.0};
+                Glance ground;
+                if (std::hypot(at.x - 320.0, at.y - 230.0) > 40.0 &&
+                    lookThere(halfWay, ground) == PointerKind::Normal) {
+                    story_ << seconds() << " s: no power taken at (" << at.x << ", " << at.y
+                           << "), a walk half way toward it\n";
+                    pointAt(halfWay);
+                    xdotool("mousedown 1 sleep 0.6 mouseup 1");
+                    restPointer();
+                }
             }
         }
         if (!cast)
