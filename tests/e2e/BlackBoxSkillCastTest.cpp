@@ -40,7 +40,7 @@ protected:
 TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePointer)
 {
     std::atomic<bool> done{false};
-    bool inWorld = false, onBar = false, inWild = false, aimed = false, cast = false, struck = false;
+    bool inWorld = false, onBar = false, inWild = false, aimed = false, cast = false, struck = false, died = false;
     int presses = 0;
     std::thread player([&] {
         const auto deadline = Clock::now() + std::chrono::seconds(200);
@@ -72,6 +72,11 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
             const double now = filled(window, Bar::Health);
             const bool bitten = now < health - 0.01;
             health = now;
+            if (health <= 0.0) {
+                died = true;
+                story_ << seconds() << " s: the player died\n";
+                break;
+            }
             Point at;
             if (!pointAtACreature(before, window, bitten, at)) {
                 // None under the pointer: a step toward the nearest on the mini map (aside when the
@@ -104,7 +109,6 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
             nearest = -1.0;
             // The pointer rests on the creature: the bar's hot key, again each time the bolt is
             // ready while the attack pointer stays there, and what the display shows after each.
-            const int pressedBefore = presses;
             for (int volley = 0; volley < 4 && !(cast && struck) && Clock::now() < deadline; ++volley) {
                 Glance atPress;
                 if (!glance(atPress) || pointerAt(atPress, at) != PointerKind::Attack)
@@ -147,24 +151,9 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
                     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             }
             if (health <= 0.0) {
+                died = true;
                 story_ << seconds() << " s: the player died\n";
                 break;
-            }
-            // Presses that took no power: the creature may stand where the bolt
-            // does not reach, beyond its range or behind what hides it. A player
-            // walks half way toward it, on the ground, not on a creature (a click
-            // there would strike it), and tries again.
-            if (!cast && presses > pressedBefore) {
-                const Point halfWay{(320.0 + at.x) / 2.0, (230.0 + at.y) / 2.0};
-                Glance ground;
-                if (std::hypot(at.x - 320.0, at.y - 230.0) > 40.0 &&
-                    lookThere(halfWay, ground) == PointerKind::Normal) {
-                    story_ << seconds() << " s: no power taken at (" << at.x << ", " << at.y
-                           << "), a walk half way toward it\n";
-                    pointAt(halfWay);
-                    xdotool("mousedown 1 sleep 0.6 mouseup 1");
-                    restPointer();
-                }
             }
         }
         if (!cast)
@@ -182,7 +171,9 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
     ASSERT_TRUE(onBar) << "the bolt did not go on the bar\n" << story_.str();
     ASSERT_TRUE(inWild) << "the player never got out of the town\n" << story_.str();
     ASSERT_TRUE(aimed) << "the attack pointer showed over no creature in the wild\n" << story_.str();
-    ASSERT_TRUE(cast) << "2 with the pointer on a creature never took power (" << presses << " presses)\n"
+    // A dead player's presses are refused: a death before the cast is told as such, not as a key that did nothing.
+    ASSERT_TRUE(cast) << (died ? "the player was killed before the bolt was cast; " : "")
+                      << "2 with the pointer on a creature never took power (" << presses << " presses)\n"
                       << story_.str();
     std::cout << "the bolt cast with its hot key after " << presses << " presses, " << seconds() << " s; "
               << (struck ? "a creature seen hurt or killed" : "no creature seen hurt") << "\n"
