@@ -40,7 +40,7 @@ protected:
 TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePointer)
 {
     std::atomic<bool> done{false};
-    bool inWorld = false, onBar = false, inWild = false, aimed = false, cast = false, struck = false;
+    bool inWorld = false, onBar = false, inWild = false, aimed = false, cast = false, struck = false, died = false;
     int presses = 0;
     std::thread player([&] {
         const auto deadline = Clock::now() + std::chrono::seconds(200);
@@ -72,6 +72,11 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
             const double now = filled(window, Bar::Health);
             const bool bitten = now < health - 0.01;
             health = now;
+            if (health <= 0.0) {
+                died = true;
+                story_ << seconds() << " s: the player died\n";
+                break;
+            }
             Point at;
             if (!pointAtACreature(before, window, bitten, at)) {
                 // None under the pointer: a step toward the nearest on the mini map (aside when the
@@ -146,6 +151,7 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
                     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             }
             if (health <= 0.0) {
+                died = true;
                 story_ << seconds() << " s: the player died\n";
                 break;
             }
@@ -165,7 +171,9 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
     ASSERT_TRUE(onBar) << "the bolt did not go on the bar\n" << story_.str();
     ASSERT_TRUE(inWild) << "the player never got out of the town\n" << story_.str();
     ASSERT_TRUE(aimed) << "the attack pointer showed over no creature in the wild\n" << story_.str();
-    ASSERT_TRUE(cast) << "2 with the pointer on a creature never took power (" << presses << " presses)\n"
+    // A dead player's presses are refused: a death before the cast is told as such, not as a key that did nothing.
+    ASSERT_TRUE(cast) << (died ? "the player was killed before the bolt was cast; " : "")
+                      << "2 with the pointer on a creature never took power (" << presses << " presses)\n"
                       << story_.str();
     std::cout << "the bolt cast with its hot key after " << presses << " presses, " << seconds() << " s; "
               << (struck ? "a creature seen hurt or killed" : "no creature seen hurt") << "\n"

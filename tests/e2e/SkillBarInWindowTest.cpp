@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 
 #include "client/PlayerClient.h"
 #include "client/SkillClient.h"
@@ -87,17 +88,33 @@ TEST_F(SkillBarInWindow, ASkillPointSpentPutsTheSkillOnTheBarAndItsHotKeyUsesIt)
     tap(SDL_SCANCODE_K);
     ASSERT_TRUE(framesUntil([] { return !menuShown("Skills"); }, 30));
 
-    // The sweep needs resolve, which fighting builds.
-    player->addPower(100);
     Actor* whelp = monsterNear("MonsterFenHoundWhelp", player->position, Vector2(1.2f, 0.0f));
     ASSERT_NE(whelp, nullptr);
     const SafePtr<Entity> alive(whelp);
     const int fullHealth = whelp->health;
     const int number = whelp->entityNumber;
+    const SkillClient* sweep = clientPlayer()->getSkillReplica(0, 1);
+    ASSERT_NE(sweep, nullptr);
+    std::ostringstream story;
     bool struck = false;
-    for (int attempt = 0; attempt < 5 && !struck; ++attempt) {
+    // A swing may miss, so the key is pressed again; each press waits for the
+    // sweep to be ready (its reuse time outlasts many frames on a quick
+    // machine, and a press before then is only refused).
+    for (int attempt = 0; attempt < 6 && !struck; ++attempt) {
         if (!replica(number))
             break;
+        // The sweep needs resolve, which fighting builds and which ebbs away
+        // outside a fight: on a loaded machine the seconds between presses
+        // drain more than a sweep costs, so it is given afresh before each,
+        // and the client is let see it.
+        player->addPower(100);
+        const int resolve = player->getStat(CharacterStat::Power);
+        framesUntil(
+            [&] {
+                return clientPlayer()->getStat(CharacterStat::Power) >= resolve - 5 && !sweep->isUsePending() &&
+                       sweep->getReuseRemaining() <= 0.0f;
+            },
+            600);
         // The pointer rests on the creature until the client has it under the
         // pointer (a loaded machine draws few frames), then the hot key.
         for (int tries = 0;
@@ -106,13 +123,33 @@ TEST_F(SkillBarInWindow, ASkillPointSpentPutsTheSkillOnTheBarAndItsHotKeyUsesIt)
             moveTo(onScreen(replica(number)->getPosition()));
             frames(3);
         }
+        const EntityClient* hover = ClientFrontEnd::instance()->getHoverEntity();
+        story << "press " << attempt + 1 << ": distance " << (alive.get() ? player->distanceTo(whelp, true) : -1.0f)
+              << ", resolve " << player->getStat(CharacterStat::Power) << " (client "
+              << clientPlayer()->getStat(CharacterStat::Power) << "), sweep ready in " << sweep->getReuseRemaining()
+              << " s, under the pointer " << (hover ? hover->entityNumber : -1) << " (the whelp " << number
+              << "), effects";
+        for (StatusEffectClient* effect : clientPlayer()->getStatusEffects())
+            story << " " << effect->getName().c_str();
         tap(SDL_SCANCODE_2);
-        struck = framesUntil([&] { return !alive.get() || whelp->health < fullHealth; }, 120);
+        // Whether the client asked (the bar's place waits for an answer), what
+        // the server answered, and the creature's health once the blow fell.
+        bool asked = sweep->isUsePending(), answered = false;
+        struck = framesUntil(
+            [&] {
+                asked = asked || sweep->isUsePending();
+                answered = answered || (asked && !sweep->isUsePending());
+                return !alive.get() || whelp->health < fullHealth;
+            },
+            120);
+        const TextMessage* shown = GraphicsSystem::instance()->findTextEvent(int(TextEventKind::Boxed));
+        story << "; " << (asked ? "asked" : "not asked") << ", "
+              << (answered ? (sweep->getReuseRemaining() > 0.0f ? "used" : "refused") : "no answer")
+              << (shown ? ", shown: " : "") << (shown ? shown->text.c_str() : "") << "; whelp health "
+              << (alive.get() ? whelp->health : 0) << " of " << fullHealth << "\n";
     }
-    EXPECT_TRUE(struck) << "the hot key struck nothing";
+    EXPECT_TRUE(struck) << "the hot key struck nothing\n" << story.str();
     // The sweep went off, not a plain blow: its reuse time runs.
-    const SkillClient* sweep = clientPlayer()->getSkillReplica(0, 1);
-    ASSERT_NE(sweep, nullptr);
     EXPECT_TRUE(framesUntil([&] { return sweep->getReuseRemaining() > 0.0f; }, 30)) << "the sweep was not used";
 
     // Saved, left and resumed: the level and the bar are kept.
