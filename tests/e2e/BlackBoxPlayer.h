@@ -594,6 +594,9 @@ protected:
 
     // Looks after which no frame showed the pointer where it was moved, for a failure's story.
     int unknownLooks_ = 0;
+    // Looks at the pointer and the seconds they took, for the story.
+    int looks_ = 0;
+    double lookSeconds_ = 0.0;
 
     // Which pointer the window shows with its tip at an interface point.
     PointerKind pointerAt(const Glance& window, Point ui) const
@@ -610,6 +613,7 @@ protected:
     // The pointer moved to a point, and what the game drew there once a frame showed it.
     PointerKind lookThere(Point ui, Glance& window)
     {
+        const auto begin = std::chrono::steady_clock::now();
         xdotool("mousemove " + std::to_string(screenX(ui.x)) + " " + std::to_string(screenY(ui.y)));
         PointerKind kind = PointerKind::Unknown;
         for (int tries = 0; tries < 5 && kind == PointerKind::Unknown; ++tries) {
@@ -618,6 +622,8 @@ protected:
                 kind = pointerAt(window, ui);
         }
         unknownLooks_ += kind == PointerKind::Unknown ? 1 : 0;
+        ++looks_;
+        lookSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         return kind;
     }
 
