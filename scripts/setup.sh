@@ -10,7 +10,7 @@ packages=(
   libogg-dev libvorbis-dev libtheora-dev
   libgtest-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core
-  xvfb xauth x11-apps xdotool
+  xvfb xauth x11-apps xdotool libx11-dev
 )
 
 missing=()

@@ -269,7 +269,8 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
                         << (died ? "; the player died" : "") << "\n"
                         << story_.str();
     std::cout << "first fight won with " << healthAfterFirst * 100.0 << "% of the health left; " << kills << " kills, "
-              << (looted ? "loot seen" : "no loot") << " in " << seconds() << " s\n";
+              << (looted ? "loot seen" : "no loot") << " in " << seconds() << " s; " << looks_
+              << " looks at the pointer, " << (looks_ > 0 ? lookSeconds_ / looks_ : 0.0) << " s each\n";
 }
 
 }  // namespace

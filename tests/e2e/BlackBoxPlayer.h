@@ -25,6 +25,7 @@
 #include "tests/e2e/OwnDisplay.h"
 #include "tests/e2e/PictureCompare.h"
 #include "tests/e2e/ProgramRun.h"
+#include "tests/e2e/ScreenArea.h"
 
 namespace quellmoor_test {
 
@@ -56,11 +57,41 @@ public:
         box_ = box;
         width = box.width;
         height = box.height;
+        area_.clear();
+        return true;
+    }
+
+    // Only an area of the window, read from the display, in window pixels:
+    // the rest reads black. False when the area could not be read.
+    bool readArea(ScreenReader& screen, const WindowBox& box, int left, int top, int areaWidth, int areaHeight)
+    {
+        left = std::max(left, 0);
+        top = std::max(top, 0);
+        areaWidth = std::min(areaWidth, box.width - left);
+        areaHeight = std::min(areaHeight, box.height - top);
+        data_.clear();
+        if (box.width <= 0 || box.height <= 0 ||
+            !screen.read(box.left + left, box.top + top, areaWidth, areaHeight, area_))
+            return false;
+        box_ = box;
+        width = box.width;
+        height = box.height;
+        areaLeft_ = left;
+        areaTop_ = top;
+        areaWidth_ = areaWidth;
+        areaHeight_ = areaHeight;
         return true;
     }
 
     uint32_t at(int x, int y) const
     {
+        if (!area_.empty()) {
+            x -= areaLeft_;
+            y -= areaTop_;
+            return x >= 0 && y >= 0 && x < areaWidth_ && y < areaHeight_
+                       ? area_[size_t(y) * size_t(areaWidth_) + size_t(x)]
+                       : 0u;
+        }
         const size_t at = pixels_ + size_t(box_.top + y) * bytesPerLine_ + size_t(box_.left + x) * bytesPerPixel_;
         uint32_t value = 0;
         for (size_t b = 0; b < bytesPerPixel_; ++b) {
@@ -80,6 +111,11 @@ private:
     size_t bytesPerPixel_ = 4;
     size_t bytesPerLine_ = 0;
     size_t pixels_ = 0;
+    std::vector<uint32_t> area_;
+    int areaLeft_ = 0;
+    int areaTop_ = 0;
+    int areaWidth_ = 0;
+    int areaHeight_ = 0;
 };
 
 class BlackBox : public ProgramWindowTest {
@@ -188,7 +224,28 @@ protected:
                window.read(readProgramFile(path), box_);
     }
 
+    // A quicker look at the pointer: only the window's area round an
+    // interface point, wide enough for a pointer drawn with its tip there
+    // or centred on it (32 units on a side).
+    bool glanceAround(Glance& window, double uiX, double uiY)
+    {
+        if (box_.width <= 0)
+            return false;
+        const int left = int((uiX - 18.0) * box_.width / 640.0);
+        const int top = int((uiY - 18.0) * box_.height / 480.0);
+        const int right = int((uiX + 34.0) * box_.width / 640.0) + 1;
+        const int bottom = int((uiY + 34.0) * box_.height / 480.0) + 1;
+        return window.readArea(screen_, box_, left, top, right - left, bottom - top);
+    }
+
+    void TearDown() override
+    {
+        screen_.close();
+        ProgramWindowTest::TearDown();
+    }
+
     WindowBox box_;
+    ScreenReader screen_;
 };
 
 // The lit pixels of the main menu's entries (interface rows 200 to 367).
@@ -537,6 +594,9 @@ protected:
 
     // Looks after which no frame showed the pointer where it was moved, for a failure's story.
     int unknownLooks_ = 0;
+    // Looks at the pointer and the seconds they took, for the story.
+    int looks_ = 0;
+    double lookSeconds_ = 0.0;
 
     // Which pointer the window shows with its tip at an interface point.
     PointerKind pointerAt(const Glance& window, Point ui) const
@@ -553,14 +613,17 @@ protected:
     // The pointer moved to a point, and what the game drew there once a frame showed it.
     PointerKind lookThere(Point ui, Glance& window)
     {
+        const auto begin = std::chrono::steady_clock::now();
         xdotool("mousemove " + std::to_string(screenX(ui.x)) + " " + std::to_string(screenY(ui.y)));
         PointerKind kind = PointerKind::Unknown;
         for (int tries = 0; tries < 5 && kind == PointerKind::Unknown; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(tries == 0 ? 120 : 100));
-            if (glance(window))
+            if (glanceAround(window, ui.x, ui.y))
                 kind = pointerAt(window, ui);
         }
         unknownLooks_ += kind == PointerKind::Unknown ? 1 : 0;
+        ++looks_;
+        lookSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         return kind;
     }
 
@@ -1039,7 +1102,7 @@ protected:
         // A busy machine shows the pointer's new place some frames later.
         for (int tries = 0; tries < 6; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(tries == 0 ? 150 : 120));
-            if (!glance(window))
+            if (!glanceAround(window, ui.x, ui.y))
                 continue;
             // The speech bubble stands centred on the pointer, the arrow's tip at it.
             const float talk = shownShare(window, talk_, int(ui.x) - 16, int(ui.y) - 16);
