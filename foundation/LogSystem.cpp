@@ -2,26 +2,42 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <mutex>
+#include <shared_mutex>
 
 #include "foundation/DebugSystem.h"
 
-LogSystemBase* LogSystemBase::instance_ = nullptr;
+std::atomic<LogSystemBase*> LogSystemBase::instance_{nullptr};
+
+namespace {
+
+// Other threads (the resource loader) log while the log may be replaced: a
+// line being written holds the log shared, a replacement holds it alone, so
+// a log is never deleted under a line. The old log is deleted after the lock
+// is let go, in case its destructor logs.
+std::shared_mutex& logLock()
+{
+    static std::shared_mutex lock;
+    return lock;
+}
+
+}
 
 void LogSystemBase::install(LogSystemBase* system)
 {
-    if (instance_ && instance_ != system) {
-        LogSystemBase* old = instance_;
-        instance_ = nullptr;
-        delete old;
+    LogSystemBase* old = nullptr;
+    {
+        std::unique_lock<std::shared_mutex> alone(logLock());
+        old = instance_.exchange(system);
+        if (old == system)
+            old = nullptr;
     }
-    instance_ = system;
+    delete old;
 }
 
 void LogSystemBase::destroy()
 {
-    LogSystemBase* old = instance_;
-    instance_ = nullptr;
-    delete old;
+    install(nullptr);
 }
 
 void LogSystem::print(const String& text)
@@ -56,11 +72,12 @@ std::atomic<uint64_t> loggedLines{0};
 void logFormatted(void (LogSystemBase::*output)(const String&), const char* format, va_list args)
 {
     loggedLines.fetch_add(1, std::memory_order_relaxed);
-    LogSystemBase* log = LogSystemBase::instance();
-    if (!log)
+    if (!LogSystemBase::instance())
         return;
     const String text = formatStringV(format, args);
-    (log->*output)(text);
+    std::shared_lock<std::shared_mutex> writing(logLock());
+    if (LogSystemBase* log = LogSystemBase::instance())
+        (log->*output)(text);
 }
 
 }

@@ -3,6 +3,7 @@
 // own line ends. Lines logged before the debug console is initialised wait
 // there and are printed when it is.
 
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/String.h"
@@ -17,12 +18,12 @@ public:
     virtual void printError(const String&) {}
     virtual void close() {}
 
-    static LogSystemBase* instance() { return instance_; }
+    static LogSystemBase* instance() { return instance_.load(std::memory_order_acquire); }
     static void install(LogSystemBase* system);
     static void destroy();
 
 private:
-    static LogSystemBase* instance_;
+    static std::atomic<LogSystemBase*> instance_;
 };
 
 // Hands every line to the debug console.
