@@ -100,9 +100,6 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
         double xp = filled(window, Bar::Experience);
         double health = filled(window, Bar::Health);
         Point way{0.0, -20.0};
-        // How far the nearest was after the last walk toward it, and how many walks brought it no nearer.
-        double nearest = -1.0;
-        int stalled = 0;
         // Bitten while the button was held on another: the one that bites stands next to the player.
         bool bittenInTheLastFight = false;
         if (!creaturesNear(window).empty())
@@ -195,27 +192,13 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
                 }
             if (!found) {
                 // Nothing under the pointer: a few steps toward the nearest
-                // creature (aside when the last two brought it no nearer), or
-                // back the way the last one was.
-                if (nearBy.empty()) {
-                    seekCreatures(story_, way);
-                    nearest = -1.0;
-                } else if (const double d = std::hypot(nearBy[0].x, nearBy[0].y); d > 4.0) {
-                    stalled = nearest >= 0.0 && d > nearest - 0.5 ? stalled + 1 : 0;
-                    nearest = d;
-                    if (stalled >= 2) {
-                        story_ << seconds() << " s: no nearer after two walks, a step aside\n";
-                        walkToward(Point{nearBy[0].y, -nearBy[0].x}, 1.5);
-                        stalled = 0;
-                    } else {
-                        walkToward(nearBy[0], 1.0);
-                    }
-                }
+                // creature, or back the way the last one was.
+                approachCreatures(story_, nearBy, way);
                 continue;
             }
             // The button held on it: the player walks up to it, strikes, and follows it.
             sawCreature = true;
-            nearest = -1.0;
+            forgetApproach();
             bool killed = false;
             // The health as the fight ends: the kill may raise the level,
             // which fills the bar again, so the picture before it counts too.

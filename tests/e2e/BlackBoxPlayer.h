@@ -953,6 +953,68 @@ protected:
         }
     }
 
+    // The creatures on the mini map (nearest first) approached a walk at a
+    // time, or sought when none shows. Walks that bring the nearest no nearer
+    // (a wall, water or the wild's edge stands between) turn into walks
+    // aside: three to the left, longer each time, then six to the right, a
+    // walk toward it after each, so that the player goes round what is in
+    // the way from either end. When none of them brought it nearer it is out
+    // of reach from here: the player turns away from it and seeks others for
+    // a while.
+    void approachCreatures(std::ostream& story, const std::vector<Point>& nearBy, Point& way)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < awayUntil_) {
+            seekCreatures(story, awayWay_);
+            return;
+        }
+        if (nearBy.empty()) {
+            forgetApproach();
+            seekCreatures(story, way);
+            return;
+        }
+        const Point step = nearBy[0];
+        way = step;
+        const double d = std::hypot(step.x, step.y);
+        if (d <= 4.0)
+            return;
+        if (closest_ < 0.0 || d < closest_ - 0.5) {
+            closest_ = d;
+            stalled_ = 0;
+            asides_ = 0;
+        } else {
+            ++stalled_;
+        }
+        if (stalled_ < 2) {
+            walkToward(step, 1.0);
+            return;
+        }
+        stalled_ = 0;
+        if (asides_ >= 9) {
+            story << seconds() << " s: (" << step.x << ", " << step.y
+                  << ") stays out of reach from here; the player turns away for a while\n";
+            awayWay_ = Point{-step.y, step.x};
+            awayUntil_ = now + std::chrono::seconds(20);
+            forgetApproach();
+            walkToward(Point{-step.x, -step.y}, 2.0);
+            return;
+        }
+        const bool left = asides_ < 3;
+        const double hold = 1.5 + 0.5 * (left ? asides_ : asides_ - 3);
+        ++asides_;
+        story << seconds() << " s: no nearer to (" << step.x << ", " << step.y << ") after two walks, " << hold
+              << " s to the " << (left ? "left" : "right") << "\n";
+        walkToward(left ? Point{step.y, -step.x} : Point{-step.y, step.x}, hold);
+    }
+
+    // A fight or a look elsewhere begins the next approach afresh.
+    void forgetApproach()
+    {
+        closest_ = -1.0;
+        stalled_ = 0;
+        asides_ = 0;
+    }
+
     // The inventory opened with its key (the satchel shows on the bag bar
     // beside the empty head place), a picture of it, and the inventory
     // closed again; false when it did not show.
@@ -974,6 +1036,13 @@ protected:
 
     int turns_ = 0;
     int blocked_ = 0;
+    // The approach: the nearest distance it reached, walks since, walks aside
+    // since, and the way and time of a turn away from creatures out of reach.
+    double closest_ = -1.0;
+    int stalled_ = 0;
+    int asides_ = 0;
+    Point awayWay_{0.0, -20.0};
+    std::chrono::steady_clock::time_point awayUntil_{};
 };
 
 // ---------------------------------------------------------------- a ranged skill learnt and cast from the bar

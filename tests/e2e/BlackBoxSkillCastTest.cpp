@@ -59,9 +59,6 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
         glance(window);
         double health = filled(window, Bar::Health);
         Point way{0.0, -20.0};
-        // How far the nearest was after the last walk toward it, and how many walks brought it no nearer.
-        double nearest = -1.0;
-        int stalled = 0;
         while (!cast && Clock::now() < deadline) {
             restPointer();
             if (!glance(before))
@@ -79,34 +76,15 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
             }
             Point at;
             if (!pointAtACreature(before, window, bitten, at)) {
-                // None under the pointer: a step toward the nearest on the mini map (aside when the
-                // last two brought it no nearer: a wall or the wild's edge stands between), or a walk
-                // to find one.
+                // None under the pointer: a step toward the nearest on the mini map, or a walk to
+                // find one.
                 const std::vector<Point> nearBy = creaturesNear(window);
                 story_ << seconds() << " s: no attack pointer, health " << health << ", " << nearBy.size()
                        << " on the mini map\n";
-                if (nearBy.empty()) {
-                    seekCreatures(story_, way);
-                    nearest = -1.0;
-                    continue;
-                }
-                way = nearBy[0];
-                const double d = std::hypot(nearBy[0].x, nearBy[0].y);
-                if (d <= 4.0)
-                    continue;
-                stalled = nearest >= 0.0 && d > nearest - 0.5 ? stalled + 1 : 0;
-                nearest = d;
-                if (stalled >= 2) {
-                    story_ << seconds() << " s: no nearer to (" << nearBy[0].x << ", " << nearBy[0].y
-                           << ") after two walks, a step aside\n";
-                    walkToward(Point{nearBy[0].y, -nearBy[0].x}, 1.5);
-                    stalled = 0;
-                } else {
-                    walkToward(nearBy[0], 1.0);
-                }
+                approachCreatures(story_, nearBy, way);
                 continue;
             }
-            nearest = -1.0;
+            forgetApproach();
             // The pointer rests on the creature: the bar's hot key, again each time the bolt is
             // ready while the attack pointer stays there, and what the display shows after each.
             for (int volley = 0; volley < 4 && !(cast && struck) && Clock::now() < deadline; ++volley) {
