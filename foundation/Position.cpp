@@ -142,8 +142,14 @@ void Position::convertToLevel(int target)
 
 void Position::moveIntoNeighbourLevel()
 {
-    if (crossLevels)
-        stepIntoNeighbour(level, x, y, true);
+    if (!crossLevels)
+        return;
+    // Every step of a walk or a sight line asks; nearly every point is
+    // still inside its level, which the full test would find the long way.
+    const WorldGrid& grid = worldGrid();
+    if (x >= 0.0f && y >= 0.0f && x < grid.levelWidth && y < grid.levelHeight)
+        return;
+    stepIntoNeighbour(level, x, y, true);
 }
 
 Position& Position::operator+=(const Vector2& offset)

@@ -483,6 +483,7 @@ bool SpatialIndex::traceGridLine(const Position& from, const Position& to, int32
         Vector2 step = delta * (1.0f / d);
         int count = int(std::ceil(d));
         Position point(from);
+        const WorldAccess* world = &server.world();
         for (int i = 0; i < count; ++i) {
             if (i == count - 1)
                 point = to;
@@ -490,7 +491,6 @@ bool SpatialIndex::traceGridLine(const Position& from, const Position& to, int32
                 point += step;
             Position cell(point);
             cell.snapToGrid();
-            const WorldAccess* world = &server.world();
             bool blocked = mask == 1 ? world->isPositionSightBlocked(cell) : world->isAreaBlocked(cell, 0.0f);
             if (blocked)
                 return true;
