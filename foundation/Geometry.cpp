@@ -309,5 +309,4 @@ float SegmentMeasure::distanceTo(const Vector2& point) const
         return (point - end).length();
     return (point - (start + unit * along)).length();
 }
-
 }

@@ -146,5 +146,4 @@ private:
     Vector2 unit;
     float length;
 };
-
 }
