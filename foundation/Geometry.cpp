@@ -292,8 +292,16 @@ bool rectsOverlap(const Vector2& aMin, const Vector2& aMax, const Vector2& bMin,
 
 float distanceToSegment(const Vector2& point, const Vector2& start, const Vector2& end)
 {
-    Vector2 unit = end - start;
-    float length = unit.normalize();
+    return SegmentMeasure(start, end).distanceTo(point);
+}
+
+SegmentMeasure::SegmentMeasure(const Vector2& start, const Vector2& end) : start(start), end(end), unit(end - start)
+{
+    length = unit.normalize();
+}
+
+float SegmentMeasure::distanceTo(const Vector2& point) const
+{
     float along = unit.dot(point - start);
     if (along < 0.0f)
         return (point - start).length();
@@ -301,5 +309,4 @@ float distanceToSegment(const Vector2& point, const Vector2& start, const Vector
         return (point - end).length();
     return (point - (start + unit * along)).length();
 }
-
 }

@@ -133,4 +133,17 @@ float forceRange(float min, float max, bool clamp, float value);
 bool rectsOverlap(const Vector2& aMin, const Vector2& aMax, const Vector2& bMin, const Vector2& bMax);
 float distanceToSegment(const Vector2& point, const Vector2& start, const Vector2& end);
 
+// One segment measured against many points: its direction and length are
+// worked out once. distanceTo gives what distanceToSegment gives.
+class SegmentMeasure {
+public:
+    SegmentMeasure(const Vector2& start, const Vector2& end);
+    float distanceTo(const Vector2& point) const;
+
+private:
+    Vector2 start;
+    Vector2 end;
+    Vector2 unit;
+    float length;
+};
 }

@@ -6,13 +6,15 @@
 
 LevelLayout* LevelLayout::instance_ = nullptr;
 
-namespace {
+LevelDirection LevelLayout::findNeighbourDirection(int level, int target) const
+{
+    for (LevelDirection direction : neighbourOrder)
+        if (getNeighbourLevel(level, direction) == target)
+            return direction;
+    return LevelDirection::None;
+}
 
-// Neighbours are tried in this order; the first that is the target wins.
-constexpr LevelDirection neighbourOrder[8] = {
-    LevelDirection::NorthEast, LevelDirection::SouthWest, LevelDirection::NorthWest, LevelDirection::SouthEast,
-    LevelDirection::North,     LevelDirection::East,      LevelDirection::West,      LevelDirection::South,
-};
+namespace {
 
 int neighbourOf(int level, LevelDirection direction)
 {
@@ -23,10 +25,11 @@ int neighbourOf(int level, LevelDirection direction)
 // A neighbour in this direction, or None.
 LevelDirection findNeighbourDirection(int level, int target)
 {
-    for (LevelDirection direction : neighbourOrder)
-        if (neighbourOf(level, direction) == target)
-            return direction;
-    return LevelDirection::None;
+    // Without a layout every neighbour is -1, which a target of -1 matches.
+    const LevelLayout* layout = LevelLayout::instance();
+    if (!layout)
+        return target == -1 ? LevelLayout::neighbourOrder[0] : LevelDirection::None;
+    return layout->findNeighbourDirection(level, target);
 }
 
 // Where a point lies outside its level; None inside. Upper edges count from
@@ -139,8 +142,14 @@ void Position::convertToLevel(int target)
 
 void Position::moveIntoNeighbourLevel()
 {
-    if (crossLevels)
-        stepIntoNeighbour(level, x, y, true);
+    if (!crossLevels)
+        return;
+    // Every step of a walk or a sight line asks; nearly every point is
+    // still inside its level, which the full test would find the long way.
+    const WorldGrid& grid = worldGrid();
+    if (x >= 0.0f && y >= 0.0f && x < grid.levelWidth && y < grid.levelHeight)
+        return;
+    stepIntoNeighbour(level, x, y, true);
 }
 
 Position& Position::operator+=(const Vector2& offset)

@@ -17,6 +17,16 @@ public:
     // Column and row on the level grid (-1 when the level has none) and the
     // layer; levels convert only within one layer.
     virtual void getLevelGridPosition(int level, int& column, int& row, int& layer) const = 0;
+    // The first direction in neighbourOrder whose neighbour of level is
+    // target, or None. Distances between levels ask it all the time, so a
+    // layout that can answer without eight virtual questions overrides it.
+    virtual LevelDirection findNeighbourDirection(int level, int target) const;
+
+    // Neighbours are tried in this order; the first that is the target wins.
+    static constexpr LevelDirection neighbourOrder[8] = {
+        LevelDirection::NorthEast, LevelDirection::SouthWest, LevelDirection::NorthWest, LevelDirection::SouthEast,
+        LevelDirection::North,     LevelDirection::East,      LevelDirection::West,      LevelDirection::South,
+    };
 
     static LevelLayout* instance() { return instance_; }
     // Does not take ownership; pass nullptr to remove.

@@ -122,9 +122,9 @@ bool searchStaysInLevel(const QuadTree<int>* grid, const Position& centre, float
 
 }
 
-void SpatialIndex::getEntitiesInRadius(const Position& centre, float radius, bool edgeMode, Array<Entity*>& out)
+template <class Worth, class Take>
+void SpatialIndex::visitInRadius(const Position& centre, float radius, bool edgeMode, Worth&& worth, Take&& take)
 {
-    out.clear();
     if (centre.level < 0 || centre.level >= levels.count())
         return;
     // In edge mode a candidate counts by its disc: gathering reaches further
@@ -155,18 +155,31 @@ void SpatialIndex::getEntitiesInRadius(const Position& centre, float radius, boo
         for (int number : numbers) {
             // The table read inline: this loop sees every entity near every search.
             Entity* entity = table.get(number);
-            if (!entity)
+            if (!entity || !worth(entity))
                 continue;
             float distance = entity->position.level == levelIndex
                                  ? Vector2(entity->position.x - local.x, entity->position.y - local.y).length()
                                  : (entity->position - centre).length();
             if (edgeMode)
                 distance -= entity->radius;
-            if (distance <= radius)
-                out.push_back(entity);
+            if (distance <= radius && take(entity)) {
+                giveScratch();
+                return;
+            }
         }
     }
     giveScratch();
+}
+
+void SpatialIndex::getEntitiesInRadius(const Position& centre, float radius, bool edgeMode, Array<Entity*>& out)
+{
+    out.clear();
+    visitInRadius(
+        centre, radius, edgeMode, [](const Entity*) { return true; },
+        [&out](Entity* entity) {
+            out.push_back(entity);
+            return false;
+        });
 }
 
 void SpatialIndex::getEntitiesInBox(const Position& centre, float halfWidth, float halfHeight, Array<Entity*>& out)
@@ -470,6 +483,7 @@ bool SpatialIndex::traceGridLine(const Position& from, const Position& to, int32
         Vector2 step = delta * (1.0f / d);
         int count = int(std::ceil(d));
         Position point(from);
+        const WorldAccess* world = &server.world();
         for (int i = 0; i < count; ++i) {
             if (i == count - 1)
                 point = to;
@@ -477,37 +491,42 @@ bool SpatialIndex::traceGridLine(const Position& from, const Position& to, int32
                 point += step;
             Position cell(point);
             cell.snapToGrid();
-            const WorldAccess* world = &server.world();
             bool blocked = mask == 1 ? world->isPositionSightBlocked(cell) : world->isAreaBlocked(cell, 0.0f);
             if (blocked)
                 return true;
         }
     }
     if (ignore1) {
-        // Searches that only take what they can see trace a line per
-        // candidate: the entities along it go in this depth's scratch list
-        // rather than a list made for each line.
-        ensureScratch();
-        Array<Entity*>& found = *scratchEntities[size_t(scratchDepth)];
-        ++scratchDepth;
-        // Every entity in reach, as a search around the looker that takes all would give them.
-        getEntitiesInRadius(ignore1->position, delta.length() + ignore1->radius, true, found);
+        // Every entity in reach, as a search around the looker that takes
+        // all would give them, in the same order; the first that stands on
+        // the line blocks it. What rules a candidate out cheaply is asked
+        // before it is measured, and the walk stops at the first blocker.
+        // A unit beyond the radius leaves room for rounding in the box test:
+        // only the exact distance decides near the line.
+        const bool lineInOneLevel = from.level == to.level;
+        const Math::SegmentMeasure line(Vector2(from.x, from.y), Vector2(to.x, to.y));
         Entity* hit = nullptr;
-        for (Entity* other : found) {
-            if (!blocksMask(other, mask) || other == ignore1 || other == ignore2)
-                continue;
-            // The model's sight flag is a question to the resource store;
-            // the line's own geometry rules out almost every candidate first.
-            // A unit beyond the radius leaves room for rounding: only the exact test decides near the line.
-            if (farOutsideSegmentBox(from, to, other->position, other->radius + 1.0f) ||
-                !from.isNearSegment(to, other->position, other->radius))
-                continue;
-            if (mask == 1 && !other->blocksSight(false))
-                continue;
-            hit = other;
-            break;
-        }
-        --scratchDepth;
+        visitInRadius(
+            ignore1->position, delta.length() + ignore1->radius, true,
+            [&](const Entity* other) {
+                return blocksMask(other, mask) && other != ignore1 && other != ignore2 &&
+                       !farOutsideSegmentBox(from, to, other->position, other->radius + 1.0f);
+            },
+            [&](Entity* other) {
+                // Within the line's own level the segment is measured once
+                // for every candidate.
+                const Position& place = other->position;
+                const float distance = lineInOneLevel && place.level == from.level
+                                           ? line.distanceTo(Vector2(place.x, place.y))
+                                           : from.distanceToSegment(to, place);
+                if (!(distance < other->radius))
+                    return false;
+                // The model's sight flag is a question to the resource store: last.
+                if (mask == 1 && !other->blocksSight(false))
+                    return false;
+                hit = other;
+                return true;
+            });
         if (hit) {
             if (blocker)
                 *blocker = hit;

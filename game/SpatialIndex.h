@@ -110,6 +110,11 @@ private:
     // findEntities into this depth's own result list, for a search that
     // reads its result without searching again: no list made per call.
     Array<Entity*>& findIntoScratch(Entity* asker, float radius, uint32_t flags, const Position& centre, bool edgeMode);
+    // The walk of getEntitiesInRadius: each candidate goes to worth() before
+    // it is measured, and each one within the radius to take(), in the order
+    // the search gives them; the walk ends once take() says true.
+    template <class Worth, class Take>
+    void visitInRadius(const Position& centre, float radius, bool edgeMode, Worth&& worth, Take&& take);
     Array<int>& takeScratch();
     void giveScratch();
     void ensureScratch();

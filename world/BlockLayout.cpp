@@ -108,29 +108,6 @@ bool BlockLayout::isBlockReachable(int column, int row) const
     return built_ && inGrid(column, row) && reach_.test(row * settings_.blocksPerRow + column);
 }
 
-int BlockLayout::getUsedBlockColumns() const
-{
-    return settings_.maxBlockWidth != 0 ? settings_.maxBlockWidth : settings_.blocksPerRow;
-}
-
-int BlockLayout::getUsedBlockRows() const
-{
-    return settings_.maxBlockHeight != 0 ? settings_.maxBlockHeight : settings_.blocksPerColumn;
-}
-
-bool BlockLayout::isBlockInUse(int column, int row) const
-{
-    if (!built_)
-        return false;
-    if (override_)
-        return true;
-    if (settings_.maxBlockWidth > 0 && column >= settings_.maxBlockWidth)
-        return false;
-    if (settings_.maxBlockHeight > 0 && row >= settings_.maxBlockHeight)
-        return false;
-    return true;
-}
-
 int BlockLayout::getPlacedEdge(int column, int row, BlockEdge side) const
 {
     int block = getBlock(column, row);

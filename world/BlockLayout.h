@@ -68,9 +68,27 @@ public:
     int getShownBlock(int index) const;
     bool isBlockEmpty(int column, int row) const;
     bool isBlockReachable(int column, int row) const;
-    bool isBlockInUse(int column, int row) const;
-    int getUsedBlockColumns() const;
-    int getUsedBlockRows() const;
+    // Inline: every collision question about a cell asks these.
+    bool isBlockInUse(int column, int row) const
+    {
+        if (!built_)
+            return false;
+        if (override_)
+            return true;
+        if (settings_.maxBlockWidth > 0 && column >= settings_.maxBlockWidth)
+            return false;
+        if (settings_.maxBlockHeight > 0 && row >= settings_.maxBlockHeight)
+            return false;
+        return true;
+    }
+    int getUsedBlockColumns() const
+    {
+        return settings_.maxBlockWidth != 0 ? settings_.maxBlockWidth : settings_.blocksPerRow;
+    }
+    int getUsedBlockRows() const
+    {
+        return settings_.maxBlockHeight != 0 ? settings_.maxBlockHeight : settings_.blocksPerColumn;
+    }
     const Array<int>& getGrid() const { return grid_; }
     const BitArray& getReachBits() const { return reach_; }
     const Array<int>& getUseCounts() const { return useCounts_; }

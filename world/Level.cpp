@@ -313,12 +313,6 @@ void Level::setConnectedLevel(ConnectedLevelType type, int level)
         neighbours[slot] = level;
 }
 
-int Level::getConnectedLevel(ConnectedLevelType type) const
-{
-    int slot = int(type);
-    return (slot >= 0 && slot < 8) ? neighbours[slot] : -1;
-}
-
 LevelEdgeType Level::getSideEdgeType(int side) const
 {
     return (side >= 0 && side < levelSideCount) ? sideEdgeTypes[side] : LevelEdgeType::Closed;

@@ -117,7 +117,11 @@ public:
     // Identity and links.
     int getIndex() const { return index; }
     void setConnectedLevel(ConnectedLevelType type, int level);
-    int getConnectedLevel(ConnectedLevelType type) const;
+    int getConnectedLevel(ConnectedLevelType type) const
+    {
+        int slot = int(type);
+        return (slot >= 0 && slot < 8) ? neighbours[slot] : -1;
+    }
     bool linkNeighboursOfNeighbours();
     void addPointConnector(const Position& position, int targetLevel, int targetConnector, bool leadsDown);
     const LevelPointConnector* getPointConnector(int i) const;

@@ -272,6 +272,18 @@ int World::getNeighbourLevel(int id, LevelDirection direction) const
     return level ? level->getConnectedLevel(SimpleDirection(int(direction))) : -1;
 }
 
+LevelDirection World::findNeighbourDirection(int id, int target) const
+{
+    // As the layout's own search, with the level looked up once.
+    Level* level = getLevel(id);
+    if (!level)
+        return target == -1 ? neighbourOrder[0] : LevelDirection::None;
+    for (LevelDirection direction : neighbourOrder)
+        if (level->getConnectedLevel(SimpleDirection(int(direction))) == target)
+            return direction;
+    return LevelDirection::None;
+}
+
 int World::getNeighbourLevel(int id, SimpleDirection direction) const
 {
     Level* level = getLevel(id);
@@ -598,16 +610,22 @@ int World::wrapCellCoords(int id, int& cellX, int& cellY) const
 
 bool World::isCellBlockedAt(const Position& position, bool sight) const
 {
-    if (!getLevel(position.level) || !rules() || rules()->GridSize <= 0.0f)
+    const GameRules* gameRules = rules();
+    Level* level = getLevel(position.level);
+    if (!level || !gameRules || gameRules->GridSize <= 0.0f)
         return true;
-    float grid = rules()->GridSize;
-    float offset = rules()->GridOffset;
+    float grid = gameRules->GridSize;
+    float offset = gameRules->GridOffset;
     int cellX = int(std::floor((position.x - offset) / grid + 0.5f));
     int cellY = int(std::floor((position.y - offset) / grid + 0.5f));
-    int id = wrapCellCoords(position.level, cellX, cellY);
-    Level* level = getLevel(id);
-    if (!level)
-        return true;
+    // Paths and sight lines ask this for cell after cell, nearly always
+    // inside the position's own level: only a cell outside it is wrapped
+    // into the neighbour.
+    if (cellX < 0 || cellY < 0 || cellX >= gameRules->levelGridWidth || cellY >= gameRules->levelGridHeight) {
+        level = getLevel(wrapCellCoords(position.level, cellX, cellY));
+        if (!level)
+            return true;
+    }
     return sight ? level->isCellSightBlocked(cellX, cellY) : level->isCellBlocked(cellX, cellY);
 }
 

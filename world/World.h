@@ -167,6 +167,7 @@ public:
     int getLevelDifficulty(int id) const override;
     void getLevelGridPosition(int id, int& column, int& row, int& depth) const override;
     int getNeighbourLevel(int id, LevelDirection direction) const override;
+    LevelDirection findNeighbourDirection(int id, int target) const override;
     int getNeighbourLevel(int id, SimpleDirection direction) const;
     Position getGatePosition(int id) const;
     Position getRandomOpenPosition(int id) const override;

@@ -200,6 +200,28 @@ TEST_F(WorldQueryTest, PositionsAcrossBordersAndAreaTests)
     EXPECT_TRUE(w.isAreaBlocked(Position(middle, Vector2(30.0f, 30.0f)), 0.5f));
 }
 
+// The world answers which way a level lies from another from its own links;
+// the answer must be the layout's generic one (the first direction in the
+// fixed order whose neighbour is the target) for every pair, the invalid
+// ids and -1 too: conversions between levels rest on it.
+TEST_F(WorldQueryTest, NeighbourDirectionAgreesWithTheLayoutWalk)
+{
+    loadDefinitions(threeByThree);
+    ASSERT_TRUE(generate("Adv", "Standard", 3));
+    World& w = world();
+    const LevelLayout& layout = w;
+    int neighbourPairs = 0;
+    for (int from = -2; from <= w.getLevelCount(); ++from)
+        for (int to = -2; to <= w.getLevelCount(); ++to) {
+            const LevelDirection expected = w.LevelLayout::findNeighbourDirection(from, to);
+            EXPECT_EQ(layout.findNeighbourDirection(from, to), expected) << from << " -> " << to;
+            if (expected != LevelDirection::None && to >= 0)
+                ++neighbourPairs;
+        }
+    // The grid's middle level alone has eight neighbours.
+    EXPECT_GE(neighbourPairs, 8);
+}
+
 TEST_F(WorldQueryTest, TimeScoresLivesAndLevelsByDifficulty)
 {
     loadStarterContent();
