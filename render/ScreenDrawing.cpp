@@ -57,14 +57,11 @@ const FontResource* loadedFont(const ResourceHandle& handle)
     if (!handle.isValid() || !manager)
         return nullptr;
     // The first text waits for the loader. A font whose file is missing or
-    // refused then draws no text: the loader has logged why, and asking the
-    // manager for it would end the program.
+    // refused then draws no text: the loader has logged why. Asked for every
+    // text of every frame, so the record is read in place, not copied.
     if (!manager->isLoaded(handle))
         manager->waitForLoadQueue();
-    ResourceData record;
-    if (!manager->getRecord(handle.getIndex(), record) || !record.loaded || record.missing)
-        return nullptr;
-    return dynamic_cast<const FontResource*>(manager->getResource(handle));
+    return dynamic_cast<const FontResource*>(manager->getLoadedResource(handle.getIndex()));
 }
 
 }
