@@ -227,7 +227,9 @@ bool ScreenDrawing::walkText(const TextFont& font, const UCString& source, float
     if (glyphs && !image->isImageLoaded())
         return false;
 
-    UCString text;
+    // The frame's texts are walked anew each frame: the translation goes into
+    // storage kept for it rather than a new string.
+    UCString& text = translatedScratch_;
     if (LocSystem::instance())
         LocSystem::instance()->translate(source, text);
     else
@@ -378,9 +380,8 @@ void ScreenDrawing::drawTextWide(const TextFont& font, const UCString& text, flo
 void ScreenDrawing::drawText(const TextFont& font, const String& text, float x, float y, const Color& color,
                              bool shadow, float alpha)
 {
-    UCString wide;
-    wide.setFromString(text);
-    drawTextWide(font, wide, x, y, color, shadow, alpha);
+    wideScratch_.setFromString(text);
+    drawTextWide(font, wideScratch_, x, y, color, shadow, alpha);
 }
 
 Vector2 ScreenDrawing::getTextSizeWide(const TextFont& font, const UCString& text)
@@ -393,9 +394,8 @@ Vector2 ScreenDrawing::getTextSizeWide(const TextFont& font, const UCString& tex
 
 Vector2 ScreenDrawing::getTextSize(const TextFont& font, const String& text)
 {
-    UCString wide;
-    wide.setFromString(text);
-    return getTextSizeWide(font, wide);
+    wideScratch_.setFromString(text);
+    return getTextSizeWide(font, wideScratch_);
 }
 
 Vector2 ScreenDrawing::getTileRepeat(float rectWidth, float rectHeight, int textureWidth, int textureHeight, bool toFit)
