@@ -252,6 +252,7 @@ void LocSystem::reload()
     reloading_ = true;
     supportedLanguages_.clear();
     translations_.clear();
+    ++textVersion_;
     currentLanguage_ = languageSetting();
     loadLanguageDefinition();
     loadTranslations();
@@ -404,6 +405,13 @@ void LocSystem::loadTranslationFile(const String& name, bool fromEnglish)
 void LocSystem::addTranslation(const UCString& key, const UCString& text)
 {
     translations_.emplace(key, text);
+    ++textVersion_;
+}
+
+int LocSystem::getTextVersion() const
+{
+    const bool translating = !translate_.isValid(false) || translate_.getInt() != 0;
+    return textVersion_ * 2 + (translating ? 1 : 0);
 }
 
 UCString LocSystem::lookup(const UCString& key) const

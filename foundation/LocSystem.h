@@ -55,6 +55,10 @@ public:
     const String& getCurrentLanguage() const { return currentLanguage_; }
     const Array<String>& getTranslationFiles() const { return translationFiles_; }
     int getTranslationCount() const { return int(translations_.size()); }
+    // Changes whenever the same text may translate differently (translations
+    // added or reloaded, translation turned on or off), so a laid-out text can
+    // be kept while it stays the same.
+    int getTextVersion() const;
 
     // Translation. Path mode replaces only the language marker "$$lang$$"
     // (any other key becomes its bare name) and ignores loc_translate.
@@ -134,6 +138,7 @@ private:
     Array<int> keyboardMap_;
     Array<String> supportedLanguages_;
 
+    int textVersion_ = 0;
     bool reloading_ = false;
     bool reportingPasses_ = false;
 

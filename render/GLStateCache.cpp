@@ -68,6 +68,12 @@ void GLStateCache::setBlend(bool enabled, GLenum source, GLenum destination, boo
     blendDestination_ = destination;
 }
 
+bool GLStateCache::blendIgnoresTransparent() const
+{
+    return blendEnabled_ && blendSource_ == GL_SRC_ALPHA &&
+           (blendDestination_ == GL_ONE_MINUS_SRC_ALPHA || blendDestination_ == GL_ONE);
+}
+
 void GLStateCache::setAlphaTest(bool enabled, GLenum function, float reference, bool force)
 {
     if (!force && enabled == alphaTestEnabled_ &&

@@ -31,6 +31,10 @@ public:
     void setTextureFilter(GLenum minification, GLenum magnification);
 
     bool isStencilEnabled() const { return stencilEnabled_; }
+    // Whether a fragment that passes may change anything but the colour buffer.
+    bool writesBesideColor() const { return (depthTestEnabled_ && depthWritesEnabled_) || stencilEnabled_; }
+    // Whether blending leaves the colour buffer as it was under a fully transparent fragment.
+    bool blendIgnoresTransparent() const;
 
 private:
     bool cullEnabled_ = false;

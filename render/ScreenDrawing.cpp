@@ -57,14 +57,11 @@ const FontResource* loadedFont(const ResourceHandle& handle)
     if (!handle.isValid() || !manager)
         return nullptr;
     // The first text waits for the loader. A font whose file is missing or
-    // refused then draws no text: the loader has logged why, and asking the
-    // manager for it would end the program.
+    // refused then draws no text: the loader has logged why. Asked for every
+    // text of every frame, so the record is read in place, not copied.
     if (!manager->isLoaded(handle))
         manager->waitForLoadQueue();
-    ResourceData record;
-    if (!manager->getRecord(handle.getIndex(), record) || !record.loaded || record.missing)
-        return nullptr;
-    return dynamic_cast<const FontResource*>(manager->getResource(handle));
+    return dynamic_cast<const FontResource*>(manager->getLoadedResource(handle.getIndex()));
 }
 
 }
@@ -230,7 +227,9 @@ bool ScreenDrawing::walkText(const TextFont& font, const UCString& source, float
     if (glyphs && !image->isImageLoaded())
         return false;
 
-    UCString text;
+    // The frame's texts are walked anew each frame: the translation goes into
+    // storage kept for it rather than a new string.
+    UCString& text = translatedScratch_;
     if (LocSystem::instance())
         LocSystem::instance()->translate(source, text);
     else
@@ -381,9 +380,8 @@ void ScreenDrawing::drawTextWide(const TextFont& font, const UCString& text, flo
 void ScreenDrawing::drawText(const TextFont& font, const String& text, float x, float y, const Color& color,
                              bool shadow, float alpha)
 {
-    UCString wide;
-    wide.setFromString(text);
-    drawTextWide(font, wide, x, y, color, shadow, alpha);
+    wideScratch_.setFromString(text);
+    drawTextWide(font, wideScratch_, x, y, color, shadow, alpha);
 }
 
 Vector2 ScreenDrawing::getTextSizeWide(const TextFont& font, const UCString& text)
@@ -396,9 +394,8 @@ Vector2 ScreenDrawing::getTextSizeWide(const TextFont& font, const UCString& tex
 
 Vector2 ScreenDrawing::getTextSize(const TextFont& font, const String& text)
 {
-    UCString wide;
-    wide.setFromString(text);
-    return getTextSizeWide(font, wide);
+    wideScratch_.setFromString(text);
+    return getTextSizeWide(font, wideScratch_);
 }
 
 Vector2 ScreenDrawing::getTileRepeat(float rectWidth, float rectHeight, int textureWidth, int textureHeight, bool toFit)

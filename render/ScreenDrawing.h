@@ -192,5 +192,8 @@ private:
     ResourceHandle codeFonts_[fontTypeCount];
     Stack<Color> colorStack_;
     Array<PlacedGlyph> glyphs_;
+    // Scratch of the text calls, kept so a steady frame's texts allocate nothing.
+    UCString wideScratch_;
+    UCString translatedScratch_;
     FrameRateCounter frameRate_;
 };

@@ -233,6 +233,10 @@ void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass,
 
     if (pass == 3)
         stateCache_.setAlphaTest(true, GL_GREATER, 0.1f, false);
+    else if (!stage.alphaTestEnabled && stateCache_.blendIgnoresTransparent() && !stateCache_.writesBesideColor())
+        // A fully transparent fragment would leave every buffer as it was:
+        // dropping it keeps the picture and spares the rasteriser its fill.
+        stateCache_.setAlphaTest(true, GL_GREATER, 0.0f, false);
     else
         stateCache_.setAlphaTest(stage.alphaTestEnabled, stage.alphaTestFunction, stage.alphaTestReference, false);
 

@@ -210,7 +210,6 @@ MapBlip MiniMap::makeEntityBlip(const EntityClient& entity, int number)
     blip.position = entity.position;
     blip.kind = MapBlipKind::Entity;
     blip.size = 4.0f;
-    blip.text = entity.getHoverText(true, true, true, false);
     blip.index = number;
     entity.getMapColor(blip.color);
     // The actor flag: a fighting quest giver shows as what it is.
@@ -234,32 +233,37 @@ MapBlip MiniMap::makeEntityBlip(const EntityClient& entity, int number)
 
 void MiniMap::addBlips(const Position& camera)
 {
+    // Rebuilt every frame: the arrays keep their storage, and an entity's
+    // tooltip is only written for the marker under the pointer.
     blips_.clear();
+    blipEntities_.clear();
     GameClient* game = GameClient::instance();
     if (!game)
         return;
-    auto add = [&](const MapBlip& blip) {
-        if (isNearCamera(blip.position, camera))
+    auto add = [&](const MapBlip& blip, const EntityClient* entity) {
+        if (isNearCamera(blip.position, camera)) {
             blips_.push_back(blip);
+            blipEntities_.push_back(entity);
+        }
     };
     const EntityClient* self = game->getLocalPlayer();
     if (self)
-        add(makeEntityBlip(*self, game->getLocalPlayerEntnum()));
+        add(makeEntityBlip(*self, game->getLocalPlayerEntnum()), self);
     for (int i = 0; i < GameClient::maxEntities; ++i) {
         const EntityClient* entity = game->getEntity(i);
         if (entity && entity != self && !entity->isLocalPlayerEntity() && entity->isShownOnMap(false))
-            add(makeEntityBlip(*entity, i));
+            add(makeEntityBlip(*entity, i), entity);
     }
     if (const WorldMap* worldMap = WorldMap::instance()) {
-        Array<MapBlip> connections;
-        worldMap->addLevelConnectionBlips(INT32_MAX, 8.0f, connections);
-        for (const MapBlip& blip : connections)
-            add(blip);
+        otherBlips_.clear();
+        worldMap->addLevelConnectionBlips(INT32_MAX, 8.0f, otherBlips_);
+        for (const MapBlip& blip : otherBlips_)
+            add(blip, nullptr);
     }
-    Array<MapBlip> party;
-    addPartyBlips(4.0f, party);
-    for (const MapBlip& blip : party)
-        add(blip);
+    otherBlips_.clear();
+    addPartyBlips(4.0f, otherBlips_);
+    for (const MapBlip& blip : otherBlips_)
+        add(blip, nullptr);
 }
 
 void MiniMap::addPartyBlips(float size, Array<MapBlip>& out)
@@ -331,26 +335,34 @@ void MiniMap::draw()
                        maskPosition.y + maskSize.y, Color(1.0f, 1.0f, 1.0f), 1.0f, false, true, false, false);
 
     addBlips(camera);
-    Array<Vector2> points(blips_.size());
-    Array<MapBlip> shown;
-    Array<Vector2> shownPoints;
+    // Only the markers inside the square stay, in their order.
+    shownPoints_.clear();
+    size_t kept = 0;
     for (size_t i = 0; i < blips_.size(); ++i) {
-        if (!toScreen(blips_[i].position, points[i]))
+        Vector2 point;
+        if (!toScreen(blips_[i].position, point))
             continue;
-        shown.push_back(blips_[i]);
-        shownPoints.push_back(points[i]);
+        if (kept != i) {
+            blips_[kept] = std::move(blips_[i]);
+            blipEntities_[kept] = blipEntities_[i];
+        }
+        shownPoints_.push_back(point);
+        ++kept;
     }
-    blips_ = shown;
+    blips_.resize(kept);
+    blipEntities_.resize(kept);
     int mx = 0, my = 0;
     if (ui)
         ui->getMousePosition(mx, my);
-    const int highlighted = findHighlighted(shownPoints, Vector2(float(mx), float(my)));
+    const int highlighted = findHighlighted(shownPoints_, Vector2(float(mx), float(my)));
     tooltipText_.clear();
     if (highlighted >= 0) {
         MapBlip& blip = blips_[highlighted];
         blip.size = std::min(blip.size * highlightGrowth, largestHighlight);
+        if (const EntityClient* entity = blipEntities_[highlighted])
+            blip.text = entity->getHoverText(true, true, true, false);
         tooltipText_ = blip.text;
-        tooltipPosition_ = shownPoints[highlighted] - Vector2(4.0f, 4.0f);
+        tooltipPosition_ = shownPoints_[highlighted] - Vector2(4.0f, 4.0f);
         tooltipSize_ = Vector2(8.0f, 8.0f);
     }
     const ResourceHandle& circle = graphics->getNamedTexture(4);
@@ -367,8 +379,8 @@ void MiniMap::draw()
             image = questCompleted_.getShader();
         // Marker sizes are in texels of the map; the square may be drawn smaller.
         const float half = blip.size * screenSide_ / float(textureSide) / 2.0f + 0.5f;
-        drawing->drawImage(image, shownPoints[i].x - half, shownPoints[i].y - half, shownPoints[i].x + half,
-                           shownPoints[i].y + half, blip.color, 1.0f, false, true, false, false);
+        drawing->drawImage(image, shownPoints_[i].x - half, shownPoints_[i].y - half, shownPoints_[i].x + half,
+                           shownPoints_[i].y + half, blip.color, 1.0f, false, true, false, false);
     }
 }
 

@@ -67,7 +67,8 @@ public:
     // The marker nearest to the point within 10 units, the earlier one on a
     // tie; -1 for none.
     static int findHighlighted(const Array<Vector2>& points, const Vector2& mouse);
-    // A marker for an entity: its colour, or the stairs and quest images.
+    // A marker for an entity: its colour, or the stairs and quest images. Its
+    // tooltip is left empty: it is written for the highlighted marker only.
     static MapBlip makeEntityBlip(const EntityClient& entity, int number);
     // Party members the client does not see, where the server last placed them.
     static void addPartyBlips(float size, Array<MapBlip>& out);
@@ -100,6 +101,11 @@ private:
     Vector2 tooltipPosition_;
     Vector2 tooltipSize_;
     Array<MapBlip> blips_;
+    // Per marker its entity, whose tooltip is written only when highlighted; null for other markers.
+    Array<const EntityClient*> blipEntities_;
+    // Scratch of the frame, kept for its storage.
+    Array<MapBlip> otherBlips_;
+    Array<Vector2> shownPoints_;
     int32_t originColumn_ = 0;
     int32_t originRow_ = 0;
     float zoomFactor_ = 0.0f;

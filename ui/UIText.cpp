@@ -44,6 +44,8 @@ UIText::UIText()
 
 bool UIText::parseParm(const String& key, TextParser& parser)
 {
+    // A font or size read from the menu changes how the text lays out.
+    localizedValid_ = false;
     auto is = [&key](const char* name) { return key.compareNoCase(name) == 0; };
     if (is("scrollBarOffset"))
         scrollBarOffset_ = readVector(parser);
@@ -78,8 +80,41 @@ float UIText::measureHeight(const UCString& text) const
     return drawing ? drawing->getTextSizeWide(textFont(), text).y : 0.0f;
 }
 
+void UIText::setTextMeasure(TextMeasure measure)
+{
+    measure_ = measure;
+    localizedValid_ = false;
+}
+
+void UIText::setLocalizedSourceText()
+{
+    localizedScratch_.clear();
+    for (const TextSourceData& entry : textSource_) {
+        if (entry.source == UITextSource::Text)
+            localizedScratch_ += entry.text;
+        else
+            localizedScratch_ += getTextSourceText(entry.source, entry.value, entry.text);
+    }
+    // Updated every frame: the same words translated the same way in the
+    // same box lay out the same, so they are not translated and measured again.
+    const LocSystem* loc = LocSystem::instance();
+    const int textVersion = loc ? loc->getTextVersion() : 0;
+    const Vector2 size = getSize();
+    if (localizedValid_ && localizedScratch_ == localizedSource_ && textVersion == localizedTextVersion_ &&
+        size == localizedSize_)
+        return;
+    setLocalizedText(localizedScratch_);
+    localizedSource_ = localizedScratch_;
+    localizedTextVersion_ = textVersion;
+    localizedSize_ = size;
+    // Without a way to measure, the lines are a guess: lay them out again next time.
+    localizedValid_ = measure_ || screen();
+}
+
 void UIText::layoutText(const UCString& text)
 {
+    // Any other text laid out here is no longer the one remembered.
+    localizedValid_ = false;
     layoutChanged_ = true;
     shownPosition_ = -1;
     lines_.clear();
@@ -180,7 +215,7 @@ void UIText::update(float seconds)
     case UITextSource::None:
         break;
     default:
-        setLocalizedText(getTextSourceListText());
+        setLocalizedSourceText();
         break;
     }
     if (onlyUpdateOnShow_)

@@ -34,9 +34,11 @@ public:
 
     // Measures text in the widget's font; tests give one of their own.
     using TextMeasure = float (*)(const UCString& text, bool height);
-    void setTextMeasure(TextMeasure measure) { measure_ = measure; }
+    void setTextMeasure(TextMeasure measure);
 
 private:
+    // The text sources' text, translated and laid out when it changed.
+    void setLocalizedSourceText();
     float measureWidth(const UCString& text) const;
     float measureHeight(const UCString& text) const;
 
@@ -53,6 +55,12 @@ private:
     bool onlyUpdateOnShow_ = false;
     bool needsUpdate_ = true;
     TextMeasure measure_ = nullptr;
+    // What the lines were laid out from, so an unchanged text is not laid out again.
+    String localizedScratch_;
+    String localizedSource_;
+    int32_t localizedTextVersion_ = 0;
+    Vector2 localizedSize_;
+    bool localizedValid_ = false;
 };
 
 class UITextInput : public UIWidget {

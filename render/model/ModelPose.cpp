@@ -79,7 +79,10 @@ bool ModelResource::computeBoneMatrix(const AnimationKeyRecord* keys, int bone, 
     if (!skeleton || !keys || bone < 0 || bone >= skeleton->getNumBones())
         return false;
     // Parents have lower indices, so the chain to the root is short and ends.
-    Array<int> chain;
+    // Asked for every tag of every drawn model each frame: the chain's
+    // storage is kept between calls rather than allocated each time.
+    thread_local Array<int> chain;
+    chain.clear();
     for (int b = bone; b >= 0; b = skeleton->getParent(b))
         chain.push_back(b);
     Vector3 position = keyPosition(keys[chain.back()]);

@@ -157,6 +157,19 @@ TEST_F(MapsInWindowTest, MiniMapFollowsTheWalkAndTheWorldMapOutlivesSaveAndResum
     frames(3);
     EXPECT_FALSE(world->isOpen());
 
+    // The pointer on the mini map's middle, by the player's marker: the marker
+    // under it gives its entity's tooltip, written only for the highlighted one.
+    moveTo(maskCorner + maskSize * 0.5f);
+    frames(3);
+    String tooltip;
+    Vector2 tooltipPosition, tooltipSize;
+    float tooltipScale = 0.0f;
+    ASSERT_TRUE(mini->getHighlightInfo(tooltip, tooltipPosition, tooltipSize, tooltipScale))
+        << "no marker near the mini map's middle";
+    EXPECT_FALSE(tooltip.empty());
+    moveTo(Vector2(320.0f, 240.0f));
+    frames(2);
+
     // ---- Save and exit writes the map file; with the maps dropped from memory, Resume reads them back.
     // One cell out of sight counts as seen earlier: only the file can bring it back.
     const int side = world->getMapSide();

@@ -187,6 +187,49 @@ TEST_F(SurfaceBatchFixture, StencilShadowPassSetsItsOwnState)
     EXPECT_EQ(gl.countLine(glLine("DepthMask", 0)), 1);
 }
 
+// A fully transparent fragment is dropped only where it could change nothing:
+// blended by its own alpha over what is there, writing neither depth nor stencil.
+TEST_F(SurfaceBatchFixture, TransparentFragmentsAreDroppedOnlyWhereTheyChangeNothing)
+{
+    struct Case {
+        const char* name;
+        GLenum source;
+        GLenum destination;
+        bool depthTest;
+        bool depthWrite;
+        bool stencil;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"blended, no depth", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, false, true, false, true},
+        {"added by alpha, depth tested only", GL_SRC_ALPHA, GL_ONE, true, false, false, true},
+        {"blended but writing depth", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, true, true, false, false},
+        {"added whatever the alpha", GL_ONE, GL_ONE, false, false, false, false},
+        {"blended but marking the stencil", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, false, false, true, false},
+    };
+    int index = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gl.clear();
+        queue.clearRenderSurfaces();
+        Shader& shader = makeShader(index++);
+        ShaderStage& stage = *shader.stages[0];
+        stage.blendEnabled = true;
+        stage.blendSource = c.source;
+        stage.blendDestination = c.destination;
+        shader.depthTest = c.depthTest;
+        shader.depthWrite = c.depthWrite;
+        shader.stencilEnabled = c.stencil;
+        add(shader);
+        draw();
+        const bool alphaTested = gl.countLine(glLine("AlphaFunc", GL_GREATER, 0.0f)) > 0 &&
+                                 gl.countLine(glLine("Enable", GL_ALPHA_TEST)) > 0;
+        EXPECT_EQ(alphaTested, c.dropped);
+        // The next case starts from a known state.
+        cache.setAlphaTest(false, GL_ALWAYS, 0.0f, true);
+    }
+}
+
 TEST_F(SurfaceBatchFixture, SecondBatchWithTheSameStateChangesNoState)
 {
     Shader& shader = makeShader(1);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/LocSystem.h"
 #include "foundation/VirtualKeySystem.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/UIScrollBar.h"
@@ -32,6 +33,14 @@ constexpr int keyPageDown = 209;
 float fixedMeasure(const UCString& text, bool height)
 {
     return height ? 10.0f : 8.0f * float(text.size());
+}
+
+// The same, counting how often a text is measured.
+int measured = 0;
+float countedMeasure(const UCString& text, bool height)
+{
+    ++measured;
+    return fixedMeasure(text, height);
 }
 
 class UITextTest : public UiFixture {
@@ -132,6 +141,43 @@ TEST_F(UITextTest, OnlyUpdateOnShowDerivesTheTextOncePerShow)
     t->refreshText(false);
     t->update(0.0f);
     EXPECT_EQ(lines(t), (Lines{L"second"}));
+}
+
+// The text of its sources is derived every frame; it is laid out again only
+// when its words or their translation change.
+TEST_F(UITextTest, ASteadyTextIsNotLaidOutAgainButAChangedOneIs)
+{
+    const bool ownLoc = !LocSystem::instance();
+    if (ownLoc)
+        LocSystem::create();
+    UIText* t = text("userVar shownText \"\"\ntextSource UserVar");
+    t->setTextMeasure(countedMeasure);
+    UserVarSystemBase::instance()->setString("shownText", "one two");
+    t->update(0.0f);
+    EXPECT_EQ(lines(t), (Lines{L"one two"}));
+    const int first = measured;
+    t->update(0.0f);
+    t->update(0.0f);
+    EXPECT_EQ(measured, first) << "an unchanged text was measured again";
+
+    UserVarSystemBase::instance()->setString("shownText", "three");
+    t->update(0.0f);
+    EXPECT_EQ(lines(t), (Lines{L"three"}));
+
+    // A translation that arrives later shows although the words stay the same.
+    UserVarSystemBase::instance()->setString("shownText", "$$SteadyTextGreeting$$");
+    t->update(0.0f);
+    EXPECT_EQ(lines(t), (Lines{L"SteadyTextGreeting"}));
+    LocSystem::instance()->addTranslation(L"SteadyTextGreeting", L"hello");
+    t->update(0.0f);
+    EXPECT_EQ(lines(t), (Lines{L"hello"}));
+
+    // Another text laid out in between is not mistaken for the remembered one.
+    t->layoutText(L"other");
+    t->update(0.0f);
+    EXPECT_EQ(lines(t), (Lines{L"hello"}));
+    if (ownLoc)
+        LocSystem::destroy();
 }
 
 // ---- entry field ----
