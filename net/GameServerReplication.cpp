@@ -425,12 +425,35 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     if (PlayerCovenant* own = client->getCovenant())
         own->writePackedData(stream);
 
-    stream.beginObjectWrite(client->findBaseline(NetworkObjectType::PlayerState, -1), false);
-    player->writeClientState(stream);
-    stream.endObjectWrite(true);
-    keepSentObject(client, stream, NetworkObjectType::PlayerState, -1);
+    writePlayerState(client, player, stream);
 
     writeSounds(client, stream);
+}
+
+void GameServer::writePlayerState(ClientData* client, Player* player, PackedData& stream)
+{
+    const PackedDataObject* kept = client->findOwnBaseline(NetworkObjectType::PlayerState, -1);
+    stream.beginObjectWrite(kept ? kept : Game::instance()->getBaseline(NetworkObjectType::PlayerState), false);
+    player->writeClientState(stream);
+    // A player's state is mostly what the client holds: a thousand slots and
+    // stats that stay put. Told unchanged by comparing the value lists, it is
+    // the one bit of an object with no change, and the client keeps its object.
+    bool unchanged = kept && stream.isBitPacked() &&
+                     !stream.getObject()->hasChangesAgainst(kept, stream.getAcknowledgedPacketNumber());
+#ifndef NDEBUG
+    if (unchanged && stream.hasObjectChanges()) {
+        if (sharedMismatches++ == 0)
+            logPrint("The player state of entity %d was taken as unchanged but has changes\n", player->entityNumber);
+        unchanged = false;
+    }
+#endif
+    if (unchanged) {
+        stream.endObjectWrite(false);
+        stream.writeBool(false);
+        return;
+    }
+    stream.endObjectWrite(true);
+    keepSentObject(client, stream, NetworkObjectType::PlayerState, -1);
 }
 
 void GameServer::writeGameStateFor(ClientData* client, Player* player, PackedData& stream)
