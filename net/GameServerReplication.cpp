@@ -400,13 +400,18 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     stream.setAcknowledgedPacketNumber(client->getAcknowledgedStamp());
     // Most entities in view are steady and unchanged for the client: the
     // round's record of the entity tells so before anything else is asked,
-    // here in the loop, as it holds for most of them.
-    const bool quickSteady = client->pendingRemovals.empty() && stream.isBitPacked();
+    // here in the loop, as it holds for most of them. It asks what
+    // findRecordOfRound asks, the steady flag first and the viewer's
+    // selection once for the list.
+    const bool quickSteady = roundOpen && client->pendingRemovals.empty() && stream.isBitPacked();
+    const Entity* selected = player ? player->getSelectedEntity() : nullptr;
     for (Entity* entity : sendList) {
-        if (quickSteady) {
-            const CommonRecord* made = findRecordOfRound(entity, player);
-            if (made && made->steady) {
-                const int number = entity->entityNumber;
+        const int number = entity->entityNumber;
+        if (quickSteady && number >= 0 && number < commonRecords.count()) {
+            const CommonRecord* made = &commonRecords[size_t(number)];
+            if (made->steady && made->round == updateRound && made->entity == entity && entity != player &&
+                !(made->selectable && selected == entity) &&
+                (!made->listsOffers || offersSameQuests(*made, entity, player))) {
                 const PackedDataObject* kept = client->findOwnBaseline(made->type, number);
                 ClientData::SharedCheck& check = client->sharedCheckFor(number);
                 if (kept && check.kept == kept && check.round + 1 == updateRound &&
