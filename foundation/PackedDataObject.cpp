@@ -609,10 +609,21 @@ bool PackedDataObject::hasChangesAgainst(const PackedDataObject* baseline, int32
         const size_t count = parms_.size();
         size_t i = 0;
         for (; i < count; ++i) {
+            // A player's state holds a thousand empty slots in runs: a run
+            // alike in both, with no change waiting, is passed in one loop.
+            if (parms[i].type == PackedDataParmType::OptionalChild && !parms[i].present) {
+                const uint64_t place = placeWord(parms[i]);
+                const uint32_t kind = kindWord(parms[i]);
+                while (i < count && kindWord(parms[i]) == kind && kindWord(bases[i]) == kind &&
+                       placeWord(parms[i]) == place && placeWord(bases[i]) == place && bases[i].stamp <= acknowledged)
+                    ++i;
+                if (i == count)
+                    break;
+            }
             const PackedDataParm& parm = parms[i];
             const PackedDataParm& base = bases[i];
-            // A player's state holds a thousand parameters, nearly all alike
-            // and not children: those are passed by two word compares.
+            // The rest are nearly all alike and not children: those are
+            // passed by two word compares.
             if (placeWord(parm) == placeWord(base) && kindWord(parm) == kindWord(base) &&
                 !(parm.resend && base.stamp > acknowledged) && parm.type != PackedDataParmType::ChildWithId &&
                 !(parm.type == PackedDataParmType::OptionalChild && parm.present))
