@@ -1014,7 +1014,8 @@ TEST_F(PackedDataObjectTest, ChangesAgainstAKeptObjectAreWhatComputeChangesFinds
     const Case cases[] = {
         {"children held, nothing changes", [&](PackedData& d, int) { slots(d, 0b010101, 20); }},
         {"a child's value changes once", [&](PackedData& d, int round) { slots(d, 0b000100, round == 3 ? 7 : 20); }},
-        {"a child comes and goes", [&](PackedData& d, int round) { slots(d, round % 3 == 1 ? 0b000101 : 0b000001, 20); }},
+        {"a child comes and goes",
+         [&](PackedData& d, int round) { slots(d, round % 3 == 1 ? 0b000101 : 0b000001, 20); }},
         {"a child's value changes every other round", [&](PackedData& d, int round) { slots(d, 0b000100, round / 2); }},
         {"a plain value waits for its acknowledgement",
          [&](PackedData& d, int round) {
