@@ -1,6 +1,7 @@
 #include "foundation/PackedDataObject.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "foundation/PackedData.h"
@@ -573,6 +574,29 @@ bool PackedDataObject::hasSameValuesAs(const PackedDataObject& b) const
     return true;
 }
 
+namespace {
+
+// A parameter's place and count (or id), and its kind, bits, sign and
+// presence, each read as one word.
+static_assert(offsetof(PackedDataParm, index) == 0 && offsetof(PackedDataParm, countOrId) == 4);
+static_assert(offsetof(PackedDataParm, type) == 12 && offsetof(PackedDataParm, present) == 15);
+
+uint64_t placeWord(const PackedDataParm& parm)
+{
+    uint64_t word;
+    std::memcpy(&word, reinterpret_cast<const char*>(&parm) + offsetof(PackedDataParm, index), sizeof word);
+    return word;
+}
+
+uint32_t kindWord(const PackedDataParm& parm)
+{
+    uint32_t word;
+    std::memcpy(&word, reinterpret_cast<const char*>(&parm) + offsetof(PackedDataParm, type), sizeof word);
+    return word;
+}
+
+}  // namespace
+
 bool PackedDataObject::hasChangesAgainst(const PackedDataObject* baseline, int32_t acknowledged) const
 {
     // The usual case: the baseline was recorded by the same writer with the
@@ -585,16 +609,39 @@ bool PackedDataObject::hasChangesAgainst(const PackedDataObject* baseline, int32
         const size_t count = parms_.size();
         size_t i = 0;
         for (; i < count; ++i) {
+            // A player's state holds a thousand empty slots in runs: a run
+            // alike in both, with no change waiting, is passed in one loop.
+            if (parms[i].type == PackedDataParmType::OptionalChild && !parms[i].present) {
+                const uint64_t place = placeWord(parms[i]);
+                const uint32_t kind = kindWord(parms[i]);
+                while (i < count && kindWord(parms[i]) == kind && kindWord(bases[i]) == kind &&
+                       placeWord(parms[i]) == place && placeWord(bases[i]) == place && bases[i].stamp <= acknowledged)
+                    ++i;
+                if (i == count)
+                    break;
+            }
             const PackedDataParm& parm = parms[i];
             const PackedDataParm& base = bases[i];
+            // The rest are nearly all alike and not children: those are
+            // passed by two word compares.
+            if (placeWord(parm) == placeWord(base) && kindWord(parm) == kindWord(base) &&
+                !(parm.resend && base.stamp > acknowledged) && parm.type != PackedDataParmType::ChildWithId &&
+                !(parm.type == PackedDataParmType::OptionalChild && parm.present))
+                continue;
             // A change waiting for its acknowledgement is sent again whatever the values.
             if (parm.resend && base.stamp > acknowledged)
                 return true;
             if (parm.type != base.type || parm.index != base.index || parm.countOrId != base.countOrId ||
                 parm.present != base.present)
                 break;
-            if (parm.type == PackedDataParmType::OptionalChild && parm.present)
-                return true;
+            // A present child whose baseline's child is present too is
+            // compared with that child, as computeChanges compares it; the
+            // writer's default stands in only where the baseline has none.
+            if (parm.type == PackedDataParmType::OptionalChild && parm.present) {
+                const PackedDataObject* baseChild = baseline->getChild(base.index);
+                if (!baseChild || children_[size_t(parm.index)]->hasChangesAgainst(baseChild, acknowledged))
+                    return true;
+            }
             if (parm.type == PackedDataParmType::ChildWithId &&
                 children_[size_t(parm.index)]->hasChangesAgainst(baseline->getChild(base.index), acknowledged))
                 return true;

@@ -118,7 +118,8 @@ public:
     // Whether computeChanges on this recorded object, against baseline and
     // with acknowledged as the peer's last acknowledgement, would find any
     // change; changes nothing. Answers true when it cannot tell (an optional
-    // child, whose baseline depends on the writer's default).
+    // child the baseline has no child for, whose baseline is the writer's
+    // default).
     bool hasChangesAgainst(const PackedDataObject* baseline, int32_t acknowledged) const;
     // The same parameters (all but their stamps) with the same values, and
     // children alike: any baseline compares the same with both.

@@ -6,6 +6,8 @@
 // bounded before anything is sized from them, and items for groups or slots
 // that do not exist here are read and dropped, never placed.
 
+#include <algorithm>
+
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "items/InventoryBase.h"
@@ -63,10 +65,12 @@ void InventoryBase::writeGroup(PackedData& stream, int group, bool full) const
     stream.writeInt(count, 32);
     const PackedDataObject* baseline = slotBaseline(getGame());
     const int entries = full ? count : networkSlots;
-    // A group is mostly empty slots: each run of them is written at once.
+    // A group is mostly empty slots: each run of them is written at once,
+    // and the entries past the group's slots are one run.
+    const int held = std::min(count, entries);
     int empty = 0;
-    for (int i = 0; i < entries; ++i) {
-        const ItemBase* item = i < count ? slots->getSlot(i) : nullptr;
+    for (int i = 0; i < held; ++i) {
+        const ItemBase* item = slots->getSlot(i);
         if (!item) {
             ++empty;
             continue;
@@ -77,7 +81,7 @@ void InventoryBase::writeGroup(PackedData& stream, int group, bool full) const
         item->write(stream, full);
         stream.endOptionalSubObjectWrite();
     }
-    stream.writeAbsentSubObjects(empty);
+    stream.writeAbsentSubObjects(empty + entries - held);
 }
 
 bool InventoryBase::read(PackedData& stream, bool force, bool full, int version)

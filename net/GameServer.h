@@ -139,8 +139,8 @@ public:
     // Shared records kept from an earlier round that differed from the entity
     // recorded anew: debug builds record every kept entity again to check.
     int getStaleRecordCount() const { return staleRecords; }
-    // Encodings shared between clients that differed from the client's own
-    // (checked in debug builds).
+    // Encodings shared between clients, or objects taken as unchanged, that
+    // differed from the client's own (checked in debug builds).
     int getSharedEncodingMismatchCount() const { return sharedMismatches; }
     // What the client is sent this update, in entity-number order: the
     // entities in view with what each brings along.
@@ -346,6 +346,8 @@ private:
     };
     SharedState gameStateShare;
     void writeGameStateFor(ClientData* client, Player* player, PackedData& stream);
+    // The viewer's own state, against what the client holds.
+    void writePlayerState(ClientData* client, Player* player, PackedData& stream);
     // The encodings holding an object, let go at the end of the round.
     Array<CommonRecord::Encoding*> heldEncodings;
     // Emptied kept objects no client holds, owned: the storage of later writes.

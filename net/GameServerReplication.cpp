@@ -400,13 +400,18 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     stream.setAcknowledgedPacketNumber(client->getAcknowledgedStamp());
     // Most entities in view are steady and unchanged for the client: the
     // round's record of the entity tells so before anything else is asked,
-    // here in the loop, as it holds for most of them.
-    const bool quickSteady = client->pendingRemovals.empty() && stream.isBitPacked();
+    // here in the loop, as it holds for most of them. It asks what
+    // findRecordOfRound asks, the steady flag first and the viewer's
+    // selection once for the list.
+    const bool quickSteady = roundOpen && client->pendingRemovals.empty() && stream.isBitPacked();
+    const Entity* selected = player ? player->getSelectedEntity() : nullptr;
     for (Entity* entity : sendList) {
-        if (quickSteady) {
-            const CommonRecord* made = findRecordOfRound(entity, player);
-            if (made && made->steady) {
-                const int number = entity->entityNumber;
+        const int number = entity->entityNumber;
+        if (quickSteady && number >= 0 && number < commonRecords.count()) {
+            const CommonRecord* made = &commonRecords[size_t(number)];
+            if (made->steady && made->round == updateRound && made->entity == entity && entity != player &&
+                !(made->selectable && selected == entity) &&
+                (!made->listsOffers || offersSameQuests(*made, entity, player))) {
                 const PackedDataObject* kept = client->findOwnBaseline(made->type, number);
                 ClientData::SharedCheck& check = client->sharedCheckFor(number);
                 if (kept && check.kept == kept && check.round + 1 == updateRound &&
@@ -425,12 +430,35 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     if (PlayerCovenant* own = client->getCovenant())
         own->writePackedData(stream);
 
-    stream.beginObjectWrite(client->findBaseline(NetworkObjectType::PlayerState, -1), false);
-    player->writeClientState(stream);
-    stream.endObjectWrite(true);
-    keepSentObject(client, stream, NetworkObjectType::PlayerState, -1);
+    writePlayerState(client, player, stream);
 
     writeSounds(client, stream);
+}
+
+void GameServer::writePlayerState(ClientData* client, Player* player, PackedData& stream)
+{
+    const PackedDataObject* kept = client->findOwnBaseline(NetworkObjectType::PlayerState, -1);
+    stream.beginObjectWrite(kept ? kept : Game::instance()->getBaseline(NetworkObjectType::PlayerState), false);
+    player->writeClientState(stream);
+    // A player's state is mostly what the client holds: a thousand slots and
+    // stats that stay put. Told unchanged by comparing the value lists, it is
+    // the one bit of an object with no change, and the client keeps its object.
+    bool unchanged = kept && stream.isBitPacked() &&
+                     !stream.getObject()->hasChangesAgainst(kept, stream.getAcknowledgedPacketNumber());
+#ifndef NDEBUG
+    if (unchanged && stream.hasObjectChanges()) {
+        if (sharedMismatches++ == 0)
+            logPrint("The player state of entity %d was taken as unchanged but has changes\n", player->entityNumber);
+        unchanged = false;
+    }
+#endif
+    if (unchanged) {
+        stream.endObjectWrite(false);
+        stream.writeBool(false);
+        return;
+    }
+    stream.endObjectWrite(true);
+    keepSentObject(client, stream, NetworkObjectType::PlayerState, -1);
 }
 
 void GameServer::writeGameStateFor(ClientData* client, Player* player, PackedData& stream)

@@ -988,3 +988,80 @@ TEST_F(PackedDataObjectTest, AbsentRunsWriteWhatSingleAbsentChildrenWrite)
         }
     }
 }
+
+TEST_F(PackedDataObjectTest, ChangesAgainstAKeptObjectAreWhatComputeChangesFinds)
+{
+    // hasChangesAgainst lets a sender skip the change set of an object it
+    // tells unchanged, so its answer must be computeChanges's, for each peer
+    // acknowledgement: slots that hold children or not, children whose values
+    // change or wait for their acknowledgement, and a child with an id.
+    PackedDataObject slotDefault;
+    slotDefault.addInt(0, 32, true, false);
+    using RoundWriter = std::function<void(PackedData&, int)>;
+    const auto slots = [&slotDefault](PackedData& d, int presentMask, int value) {
+        for (int slot = 0; slot < 6; ++slot) {
+            const bool present = (presentMask >> slot) & 1;
+            d.beginOptionalSubObject(present, &slotDefault);
+            if (present)
+                d.writeInt(slot == 2 ? value : slot * 10, 32, true);
+            d.endOptionalSubObjectWrite();
+        }
+    };
+    struct Case {
+        const char* name;
+        RoundWriter write;
+    };
+    const Case cases[] = {
+        {"children held, nothing changes", [&](PackedData& d, int) { slots(d, 0b010101, 20); }},
+        {"a child's value changes once", [&](PackedData& d, int round) { slots(d, 0b000100, round == 3 ? 7 : 20); }},
+        {"a child comes and goes",
+         [&](PackedData& d, int round) { slots(d, round % 3 == 1 ? 0b000101 : 0b000001, 20); }},
+        {"a child's value changes every other round", [&](PackedData& d, int round) { slots(d, 0b000100, round / 2); }},
+        {"a plain value waits for its acknowledgement",
+         [&](PackedData& d, int round) {
+             d.writeInt(round / 3, 32, true);
+             slots(d, 0b000100, 20);
+         }},
+        {"a child with an id",
+         [&](PackedData& d, int round) {
+             d.beginSubObject(4);
+             d.writeInt(round >= 3 ? 1 : 0, 32, true);
+             d.beginOptionalSubObject(true, &slotDefault);
+             d.writeInt(round >= 4 ? 2 : 5, 32, true);
+             d.endOptionalSubObjectWrite();
+             d.endSubObjectWrite();
+         }},
+    };
+    int unchanged = 0;
+    int changed = 0;
+    for (const Case& c : cases) {
+        std::unique_ptr<PackedDataObject> kept;
+        for (int round = 0; round < 7; ++round) {
+            for (int acknowledged = round - 3; acknowledged < round && kept; ++acknowledged) {
+                PackedData d;
+                d.setBitPacked(true);
+                d.setPacketNumber(round);
+                d.setAcknowledgedPacketNumber(acknowledged);
+                d.beginObjectWrite(kept.get(), false);
+                c.write(d, round);
+                const bool told = d.getObject()->hasChangesAgainst(kept.get(), acknowledged);
+                const bool found = d.hasObjectChanges();
+                EXPECT_EQ(told, found) << c.name << ", round " << round << ", acknowledged " << acknowledged;
+                ++(found ? changed : unchanged);
+                d.endObjectWrite(false);
+            }
+            // Sent, with every earlier message acknowledged.
+            PackedData sent;
+            sent.setBitPacked(true);
+            sent.setPacketNumber(round);
+            sent.setAcknowledgedPacketNumber(round - 1);
+            sent.beginObjectWrite(kept.get(), false);
+            c.write(sent, round);
+            sent.endObjectWrite(true);
+            kept.reset(sent.detachObject());
+        }
+    }
+    // Both answers were asked for.
+    EXPECT_GT(unchanged, 0);
+    EXPECT_GT(changed, 0);
+}
