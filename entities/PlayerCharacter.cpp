@@ -21,6 +21,7 @@
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "skills/Skill.h"
+#include "skills/SkillDefinition.h"
 #include "skills/SkillListBase.h"
 
 ClassInfo* Player::classInfo = nullptr;
@@ -250,8 +251,29 @@ bool Player::useSkill(int tree, int slot, const Position& aim, Entity* target)
         setTarget(target->entityNumber);
         considerEnemy(target);
     }
+    // A basic attack strikes at the weapon's pace. A held button asks for it
+    // every frame, and a swing the model does not time lands its blow at
+    // once, so without the pace the blows would come as fast as the client
+    // draws.
+    Skill* skill = getSkillAt(tree, slot);
+    const SkillDefinition* definition = skill ? skill->getDefinition() : nullptr;
+    if (!definition || !definition->BasicAttack)
+        return useSkillAt(tree, slot, target);
+    if (attackTimer.isActive() && !attackTimer.isExpired())
+        return false;
+    Entity* aimed = target && skill->acceptsTarget(target) ? target : nullptr;
+    if (!aimed) {
+        Entity* chosen = getSelectedEntity();
+        aimed = chosen && skill->acceptsTarget(chosen) ? chosen : nullptr;
+    }
+    Entity* checked = GameRules::instance()->AutoAttack ? getEnemy() : aimed;
+    const bool strikes = skill->checkUse(this, checked, SkillUseStage::New, false) == SkillUseResult::Usable;
     // The skill use itself falls back on the selection and checks what it may.
-    return useSkillAt(tree, slot, target);
+    const bool used = useSkillAt(tree, slot, target);
+    if (strikes)
+        attackTimer.start(float(getStat(CharacterStat::AttackSpeed)) / 1000.0f *
+                          Random::getFloatRange(0.95f, 1.05f, 0));
+    return used;
 }
 
 Entity* Player::getEnemy() const
