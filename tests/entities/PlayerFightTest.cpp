@@ -238,8 +238,7 @@ TEST_F(PlayerFightTest, AnAttackAskedForTooSoonFollowsAtThePace)
     const Case cases[] = {
         {"the foe stays", [](Actor*) {}, true},
         {"the foe dies", [](Actor* foe) { foe->health = 0; }, false},
-        {"the foe steps out of reach", [](Actor* foe) { foe->setPosition(Position(1, Vector2(25.0f, 10.0f))); },
-         false},
+        {"the foe steps out of reach", [](Actor* foe) { foe->setPosition(Position(1, Vector2(25.0f, 10.0f))); }, false},
     };
     Player* player = joinPlayer("ClassWarden", 15.0f, 10.0f);
     ASSERT_NE(player, nullptr);
