@@ -142,9 +142,13 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
                 continue;
             // A player who dies rises again with a full bar: health that
             // jumps up without a kill is a death missed between two pictures.
+            // A kill that raises the level fills the bar too, and the
+            // experience bar of the new level may show the share it showed
+            // before: a jump from more than half the health is that.
             const double now = filled(window, Bar::Health);
-            const bool xpMoved = std::fabs(filled(window, Bar::Experience) - xp) > 0.002;
-            died = now <= 0.0 || (now > health + 0.3 && !xpMoved);
+            const bool jumped = now > health + 0.3;
+            const bool xpMoved = std::fabs(filled(window, Bar::Experience) - xp) > 0.002 || (jumped && health >= 0.5);
+            died = now <= 0.0 || (jumped && !xpMoved);
             if (died)
                 break;
             const bool struck = now < health - 0.01 || bittenInTheLastFight;
@@ -214,8 +218,9 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
                     continue;
                 const double previous = health;
                 health = filled(window, Bar::Health);
-                killed = std::fabs(filled(window, Bar::Experience) - xp) > 0.002;
-                died = health <= 0.0 || (health > previous + 0.3 && !killed);
+                const bool jumped = health > previous + 0.3;
+                killed = std::fabs(filled(window, Bar::Experience) - xp) > 0.002 || (jumped && previous >= 0.5);
+                died = health <= 0.0 || (jumped && !killed);
                 if (killed)
                     healthAtKill = std::min(previous, health);
                 bites += !killed && health < previous - 0.01 ? 1 : 0;
