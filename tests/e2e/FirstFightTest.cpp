@@ -44,8 +44,14 @@ TEST_F(FirstFight, ANewCharacterWinsMostFirstFightsWithHalfItsHealthAndTheKillsL
     int wins = 0, lootDrops = 0;
     std::ostringstream story;
     for (int fight = 0; fight < fights; ++fight) {
-        player->heal(player->maxHealth, nullptr, false);
-        frames(2);
+        // The last fight's bite may linger or its last bolt be in flight:
+        // the next fight starts once the health stays full for two frames.
+        for (int tries = 0; tries < 60; ++tries) {
+            player->heal(player->maxHealth, nullptr, false);
+            frames(2);
+            if (player->health == player->maxHealth)
+                break;
+        }
         ASSERT_EQ(player->health, player->maxHealth);
         const Vector2 offsets[] = {{3.0f, 0.0f}, {-3.0f, 0.0f}, {0.0f, 3.0f}, {0.0f, -3.0f}, {2.0f, 2.0f}};
         // The first wild level's kinds: whelps, and the wisps that strike from afar.
