@@ -222,7 +222,7 @@ public:
     int getStoredBaselineCount() const { return int(baselines.size()); }
     // The shared handle command "hnd index name".
     bool setHandle(int index, const String& name);
-    String getHandleName(int index) const;
+    const String& getHandleName(int index) const;
 
     // ---- Input, click routing and picking (ClientFrontEndInput.cpp, ClientFrontEndPicking.cpp)
     using MouseHook = bool (*)(int button, bool down, int x, int y);

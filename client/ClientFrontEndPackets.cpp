@@ -599,7 +599,8 @@ bool ClientFrontEnd::setHandle(int index, const String& name)
     return true;
 }
 
-String ClientFrontEnd::getHandleName(int index) const
+const String& ClientFrontEnd::getHandleName(int index) const
 {
-    return index >= 0 && index < handleMap.count() ? handleMap[size_t(index)].name : String();
+    static const String none;
+    return index >= 0 && index < handleMap.count() ? handleMap[size_t(index)].name : none;
 }
