@@ -217,6 +217,9 @@ public:
     void readHandles(PackedData& packet);
     const PackedDataObject* findBaseline(NetworkObjectType type, int index) const;
     void storeBaseline(PackedDataObject* object, NetworkObjectType type, int index);
+    // Stores object as the baseline of (type, index) and hands back the one it
+    // replaces, nullptr when none, for the caller to delete or to read into again.
+    PackedDataObject* replaceBaseline(PackedDataObject* object, NetworkObjectType type, int index);
     void removeBaseline(NetworkObjectType type, int index);
     void deleteBaselines();
     int getStoredBaselineCount() const { return int(baselines.size()); }
