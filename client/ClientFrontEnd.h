@@ -217,12 +217,15 @@ public:
     void readHandles(PackedData& packet);
     const PackedDataObject* findBaseline(NetworkObjectType type, int index) const;
     void storeBaseline(PackedDataObject* object, NetworkObjectType type, int index);
+    // Stores object as the baseline of (type, index) and hands back the one it
+    // replaces, nullptr when none, for the caller to delete or to read into again.
+    PackedDataObject* replaceBaseline(PackedDataObject* object, NetworkObjectType type, int index);
     void removeBaseline(NetworkObjectType type, int index);
     void deleteBaselines();
     int getStoredBaselineCount() const { return int(baselines.size()); }
     // The shared handle command "hnd index name".
     bool setHandle(int index, const String& name);
-    String getHandleName(int index) const;
+    const String& getHandleName(int index) const;
 
     // ---- Input, click routing and picking (ClientFrontEndInput.cpp, ClientFrontEndPicking.cpp)
     using MouseHook = bool (*)(int button, bool down, int x, int y);

@@ -545,15 +545,23 @@ const PackedDataObject* ClientFrontEnd::findBaseline(NetworkObjectType type, int
 
 void ClientFrontEnd::storeBaseline(PackedDataObject* object, NetworkObjectType type, int index)
 {
+    delete replaceBaseline(object, type, index);
+}
+
+PackedDataObject* ClientFrontEnd::replaceBaseline(PackedDataObject* object, NetworkObjectType type, int index)
+{
     if (!object)
-        return;
-    for (auto it = baselines.begin(); it != baselines.end(); ++it)
-        if (it->type == type && it->index == index) {
-            delete it->object;
-            baselines.erase(it);
-            break;
+        return nullptr;
+    // A baseline replaced keeps its place in the list: every server update
+    // replaces one per replica, and the list's order is only the walk's.
+    for (StoredBaseline& stored : baselines)
+        if (stored.type == type && stored.index == index) {
+            PackedDataObject* replaced = stored.object;
+            stored.object = object;
+            return replaced;
         }
     baselines.push_front(StoredBaseline{type, index, object});
+    return nullptr;
 }
 
 void ClientFrontEnd::removeBaseline(NetworkObjectType type, int index)
@@ -599,7 +607,8 @@ bool ClientFrontEnd::setHandle(int index, const String& name)
     return true;
 }
 
-String ClientFrontEnd::getHandleName(int index) const
+const String& ClientFrontEnd::getHandleName(int index) const
 {
-    return index >= 0 && index < handleMap.count() ? handleMap[size_t(index)].name : String();
+    static const String none;
+    return index >= 0 && index < handleMap.count() ? handleMap[size_t(index)].name : none;
 }

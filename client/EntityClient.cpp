@@ -693,8 +693,10 @@ void EntityClient::refreshModel()
     if (modelHandleIndex == -1)
         return;
     ClientFrontEnd* front = ClientFrontEnd::instance();
+    if (!front)
+        return;
     const int before = model;
-    setModel(front ? front->getHandleName(modelHandleIndex) : String());
+    setModel(front->getHandleName(modelHandleIndex));
     // Whether a replica blocks sight is its model's to say; the model often comes
     // after the replica, once its file's name has arrived.
     if (model != before)

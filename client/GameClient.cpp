@@ -311,8 +311,9 @@ bool GameClient::readUpdate(PackedData& packet)
         delete state;
         return false;
     }
+    // The replaced baseline's storage takes the next record read.
     if (front)
-        front->storeBaseline(state, NetworkObjectType::GameState, -1);
+        packet.attachObject(front->replaceBaseline(state, NetworkObjectType::GameState, -1));
     else
         delete state;
 
@@ -611,7 +612,7 @@ int GameClient::readEntityUpdate(PackedData& packet)
         return -1;
     }
     if (front)
-        front->storeBaseline(object, type, number);
+        packet.attachObject(front->replaceBaseline(object, type, number));
     else
         delete object;
     if (made) {

@@ -110,13 +110,40 @@ void EntityBase::setSurfaceVisible(int index, bool visible)
 
 // ---------------------------------------------------------------- model
 
+namespace {
+
+// Whether value, put under the models folder as setModel puts it, names file
+// (letters in either case). Every server update of a replica asks this, so it
+// builds no path.
+bool namesModelFile(const String& value, const String& file)
+{
+    static constexpr char folder[] = "Models/";
+    constexpr size_t folderLength = sizeof(folder) - 1;
+    auto fold = [](char c) { return foldCase(c == '\\' ? '/' : c); };
+    bool inFolder = value.size() >= folderLength;
+    for (size_t i = 0; inFolder && i < folderLength; ++i)
+        inFolder = fold(value[i]) == foldCase(folder[i]);
+    const size_t start = inFolder ? 0 : folderLength;
+    if (file.size() != start + value.size())
+        return false;
+    for (size_t i = 0; i < start; ++i)
+        if (foldCase(file[i]) != foldCase(folder[i]))
+            return false;
+    for (size_t i = 0; i < value.size(); ++i)
+        if (foldCase(file[start + i]) != fold(value[i]))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 void EntityBase::setModel(const String& value)
 {
     if (value.empty())
         return;
-    String path = FileSystem::prependDirectory("Models", value);
-    if (model != -1 && path.compareNoCase(modelFile) == 0)
+    if (model != -1 && namesModelFile(value, modelFile))
         return;
+    String path = FileSystem::prependDirectory("Models", value);
     int handle = loadModel(path);
     setModelHandle(handle);
     modelFile = std::move(path);

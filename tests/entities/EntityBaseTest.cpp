@@ -1,6 +1,8 @@
 // The entity base: health states, state bits, surfaces and the animation
 // state machine with its priorities and markers.
 
+#include <cstring>
+
 #include "tests/game/GameFixture.h"
 
 namespace quellmoor_test {
@@ -210,6 +212,39 @@ TEST_F(EntityBaseTest, ModelChangesResetTheAnimationButTheSameFileDoesNot)
     EXPECT_EQ(entity->getAnimation(), -1);
     EXPECT_FLOAT_EQ(entity->overlayHeight, 64.0f);
     EXPECT_EQ(entity->getModelFile(), "Models/other.mdl");
+}
+
+// A name is the file held whatever its case and slashes, with or without the
+// models folder; a name that only looks alike is another file.
+TEST_F(EntityBaseTest, ModelNamesOfTheHeldFile)
+{
+    struct Case {
+        const char* name;
+        const char* file;  // the file held afterwards
+    };
+    const Case cases[] = {
+        {"beast.mdl", "Models/beast.mdl"},
+        {"BEAST.MDL", "Models/beast.mdl"},
+        {"models\\Beast.mdl", "Models/beast.mdl"},
+        {"MODELS/beast.mdl", "Models/beast.mdl"},
+        {"beast.md", "Models/beast.md"},
+        {"beast.mdl2", "Models/beast.mdl2"},
+        {"Modelsbeast.mdl", "Models/Modelsbeast.mdl"},
+        {"Models/Models/beast.mdl", "Models/Models/beast.mdl"},
+        {"Model/beast.mdl", "Models/Model/beast.mdl"},
+        {"sub\\beast.mdl", "Models/sub/beast.mdl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        entity->setModel("Models/beast.mdl");
+        ASSERT_EQ(entity->getModelFile(), "Models/beast.mdl");
+        entity->playAnimation("walk", AnimationPriority::Movement, AnimationPlayMode::Loop, false, false);
+        ASSERT_EQ(entity->getAnimation(), 1);
+        entity->setModel(c.name);
+        EXPECT_EQ(entity->getModelFile(), String(c.file));
+        EXPECT_EQ(entity->getAnimation() == 1, std::strcmp(c.file, "Models/beast.mdl") == 0)
+            << "only another file restarts the animation";
+    }
 }
 
 }  // namespace
