@@ -1134,13 +1134,30 @@ protected:
         if (candidates.size() > size_t(candidatesPerLook))
             candidates.resize(size_t(candidatesPerLook));
         Glance window;
-        for (const Point& p : candidates)
+        const bool passing = std::chrono::steady_clock::now() < passOverUntil_;
+        for (const Point& p : candidates) {
+            if (passing && std::hypot(p.x - passOver_.x, p.y - passOver_.y) < 40.0)
+                continue;
             if (lookThere(p, window) == PointerKind::Attack) {
                 at = p;
                 return true;
             }
+        }
         return false;
     }
+
+    // A creature under the attack pointer that the skill is never used on
+    // (a shambler sunk in the mire shows the pointer but cannot be struck)
+    // is passed over for a while: the player looks for another.
+    void passOver(Point at)
+    {
+        passOver_ = at;
+        passOverUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    }
+
+private:
+    Point passOver_{-1000.0, -1000.0};
+    std::chrono::steady_clock::time_point passOverUntil_{};
 };
 
 // ---------------------------------------------------------------- doing business with the town's people

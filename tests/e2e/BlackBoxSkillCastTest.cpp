@@ -87,6 +87,8 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
             forgetApproach();
             // The pointer rests on the creature: the bar's hot key, again each time the bolt is
             // ready while the attack pointer stays there, and what the display shows after each.
+            int volleys = 0;
+            bool tookHere = false;
             for (int volley = 0; volley < 4 && !(cast && struck) && Clock::now() < deadline; ++volley) {
                 Glance atPress;
                 if (!glance(atPress) || pointerAt(atPress, at) != PointerKind::Attack)
@@ -113,6 +115,8 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
                 }
                 // The bolt costs about a seventh of a new Seer's power, which refills in some seconds.
                 const bool took = lowest < power - 0.05;
+                ++volleys;
+                tookHere = tookHere || took;
                 if (took && !cast)
                     keepPicture("cast.xwd");
                 cast = cast || took;
@@ -132,6 +136,11 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
                 died = true;
                 story_ << seconds() << " s: the player died\n";
                 break;
+            }
+            if (volleys >= 3 && !tookHere) {
+                story_ << seconds() << " s: " << volleys << " presses at (" << at.x << ", " << at.y
+                       << ") took no power: another creature\n";
+                passOver(at);
             }
         }
         if (!cast)
