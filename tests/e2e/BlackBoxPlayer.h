@@ -696,6 +696,54 @@ protected:
         restPointer();
     }
 
+    // A walk toward a step on the map, held for some seconds: true when the
+    // view or the mini map moved, as both follow a player who walks (plain
+    // ground changes little as it slides by, and rain changes the view where
+    // nothing moves, but the mini map's ground shifts under its dots).
+    bool walkMoved(Point mapStep, double holdSeconds)
+    {
+        Glance before, after;
+        restPointer();
+        const bool seen = glance(before);
+        walkToward(mapStep, holdSeconds);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!seen || !glance(after))
+            return true;
+        double share = 0.0;
+        movingPlaces(before, after, share);
+        return share > 0.15 || boxChange(before, after, miniMapLeft, miniMapTop, miniMapRight, miniMapBottom) > 0.06;
+    }
+
+    // No creature on the mini map: a walk to find one, the way the last one
+    // was seen (a map step, kept in way) and on the same way into the wild.
+    // A walk that does not move the view is followed by one a quarter to the
+    // left, to the right or back, in turn, so that the player goes round
+    // what stands in its path.
+    void seekCreatures(std::ostream& story, Point& way)
+    {
+        const double length = std::max(std::hypot(way.x, way.y), 1e-6);
+        way = Point{way.x / length * 20.0, way.y / length * 20.0};
+        if (walkMoved(way, 2.0)) {
+            turns_ = 0;
+            return;
+        }
+        const Point left{way.y, -way.x}, right{-way.y, way.x}, back{-way.x, -way.y};
+        const Point tries[] = {left, right, back};
+        const Point& t = tries[blocked_++ % 3];
+        if (!walkMoved(t, 1.5)) {
+            story << seconds() << " s: neither the walk toward (" << way.x << ", " << way.y << ") nor toward (" << t.x
+                  << ", " << t.y << ") moved the view\n";
+            return;
+        }
+        story << seconds() << " s: the walk toward (" << way.x << ", " << way.y << ") was blocked; on toward (" << t.x
+              << ", " << t.y << ")\n";
+        // Blocked twice without a walk the old way between: the way itself turns.
+        if (++turns_ >= 2) {
+            way = t;
+            turns_ = 0;
+        }
+    }
+
     // From the town's middle to the wild: the world map shows where the
     // player stands and where the nearest way out is; the player walks toward
     // it with the button held, looks again, and so on. At the way it walks on
@@ -724,8 +772,11 @@ protected:
             }
             // Past the way out the way on is straight on: the next level's own ways show on the
             // map from here on, and would lead the player back or further on.
+            // Held against a bank or a wall there, it goes round as a seeker does.
             if (through) {
-                walkToward(Point{heading.x * 20.0, heading.y * 20.0}, 3.0);
+                Point way{heading.x * 20.0, heading.y * 20.0};
+                seekCreatures(story, way);
+                heading = Point{way.x / 20.0, way.y / 20.0};
                 continue;
             }
             xdotool("key m");
@@ -857,6 +908,9 @@ protected:
     CursorImage attack_;
     CursorImage normal_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    // The walk's turns: blocked walks since the last free one, and in all.
+    int turns_ = 0;
+    int blocked_ = 0;
 };
 
 // ---------------------------------------------------------------- keeping after the creatures of the wild
@@ -903,54 +957,6 @@ protected:
         else
             story << "  the world map showed no player\n";
         story << "  picture " << picture << "\n";
-    }
-
-    // A walk toward a step on the map, held for some seconds: true when the
-    // view or the mini map moved, as both follow a player who walks (plain
-    // ground changes little as it slides by, and rain changes the view where
-    // nothing moves, but the mini map's ground shifts under its dots).
-    bool walkMoved(Point mapStep, double holdSeconds)
-    {
-        Glance before, after;
-        restPointer();
-        const bool seen = glance(before);
-        walkToward(mapStep, holdSeconds);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (!seen || !glance(after))
-            return true;
-        double share = 0.0;
-        movingPlaces(before, after, share);
-        return share > 0.15 || boxChange(before, after, miniMapLeft, miniMapTop, miniMapRight, miniMapBottom) > 0.06;
-    }
-
-    // No creature on the mini map: a walk to find one, the way the last one
-    // was seen (a map step, kept in way) and on the same way into the wild.
-    // A walk that does not move the view is followed by one a quarter to the
-    // left, to the right or back, in turn, so that the player goes round
-    // what stands in its path.
-    void seekCreatures(std::ostream& story, Point& way)
-    {
-        const double length = std::max(std::hypot(way.x, way.y), 1e-6);
-        way = Point{way.x / length * 20.0, way.y / length * 20.0};
-        if (walkMoved(way, 2.0)) {
-            turns_ = 0;
-            return;
-        }
-        const Point left{way.y, -way.x}, right{-way.y, way.x}, back{-way.x, -way.y};
-        const Point tries[] = {left, right, back};
-        const Point& t = tries[blocked_++ % 3];
-        if (!walkMoved(t, 1.5)) {
-            story << seconds() << " s: neither the walk toward (" << way.x << ", " << way.y << ") nor toward (" << t.x
-                  << ", " << t.y << ") moved the view\n";
-            return;
-        }
-        story << seconds() << " s: the walk toward (" << way.x << ", " << way.y << ") was blocked; on toward (" << t.x
-              << ", " << t.y << ")\n";
-        // Blocked twice without a walk the old way between: the way itself turns.
-        if (++turns_ >= 2) {
-            way = t;
-            turns_ = 0;
-        }
     }
 
     // The creatures on the mini map (nearest first) approached a walk at a
@@ -1034,8 +1040,6 @@ protected:
     // differs between two pictures of the inventory: more money shows there.
     static double purseChange(const Glance& a, const Glance& b) { return boxChange(a, b, 515.0, 396.0, 628.0, 414.0); }
 
-    int turns_ = 0;
-    int blocked_ = 0;
     // The approach: the nearest distance it reached, walks since, walks aside
     // since, and the way and time of a turn away from creatures out of reach.
     double closest_ = -1.0;
@@ -1131,8 +1135,12 @@ protected:
         }
         const std::vector<Point> moving = movingPlacesNearestTheMiddle(before, now);
         candidates.insert(candidates.end(), moving.begin(), moving.end());
+        // Bitten with none of those under the pointer: a wisp shoots from
+        // two to five units off, so the rest of the ring is looked at too.
         if (candidates.size() > size_t(candidatesPerLook))
             candidates.resize(size_t(candidatesPerLook));
+        if (bitten)
+            candidates.insert(candidates.end(), ring.begin() + 8, ring.end());
         Glance window;
         const bool passing = std::chrono::steady_clock::now() < passOverUntil_;
         for (const Point& p : candidates) {
