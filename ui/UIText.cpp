@@ -89,12 +89,7 @@ void UIText::setTextMeasure(TextMeasure measure)
 void UIText::setLocalizedSourceText()
 {
     localizedScratch_.clear();
-    for (const TextSourceData& entry : textSource_) {
-        if (entry.source == UITextSource::Text)
-            localizedScratch_ += entry.text;
-        else
-            localizedScratch_ += getTextSourceText(entry.source, entry.value, entry.text);
-    }
+    appendTextSourceText(textSource_, localizedScratch_);
     // Updated every frame: the same words translated the same way in the
     // same box lay out the same, so they are not translated and measured again.
     const LocSystem* loc = LocSystem::instance();

@@ -566,13 +566,7 @@ void UIWidget::updateTextSource()
     if (getFirstTextSource() == UITextSource::None)
         return;
     sourceScratch_.clear();
-    for (const TextSourceData& entry : textSource_) {
-        // A fixed text is its own argument; taken as it is, it costs no copy each frame.
-        if (entry.source == UITextSource::Text)
-            sourceScratch_ += entry.text;
-        else
-            sourceScratch_ += getTextSourceText(entry.source, entry.value, entry.text);
-    }
+    appendTextSourceText(textSource_, sourceScratch_);
     // Unchanged text is kept as it is, so a steady frame does not allocate.
     if (sourceScratch_ != text_)
         setText(sourceScratch_);
@@ -811,9 +805,19 @@ bool UIWidget::hasHighlightTextSources() const
 String UIWidget::buildTextSourceText(const Array<TextSourceData>& list)
 {
     String out;
-    for (const TextSourceData& entry : list)
-        out += getTextSourceText(entry.source, entry.value, entry.text);
+    appendTextSourceText(list, out);
     return out;
+}
+
+void UIWidget::appendTextSourceText(const Array<TextSourceData>& list, String& out)
+{
+    for (const TextSourceData& entry : list) {
+        // A fixed text is its own argument; taken as it is, it costs no copy each frame.
+        if (entry.source == UITextSource::Text)
+            out += entry.text;
+        else
+            out += getTextSourceText(entry.source, entry.value, entry.text);
+    }
 }
 
 String UIWidget::getFirstTextSourceText() const

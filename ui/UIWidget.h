@@ -150,6 +150,8 @@ public:
     const Array<TextSourceData>& getTextSource() const { return textSource_; }
     bool hasHighlightTextSources() const;
     String buildTextSourceText(const Array<TextSourceData>& list);
+    // The texts of a list one after the other, added to out (which keeps its storage).
+    void appendTextSourceText(const Array<TextSourceData>& list, String& out);
     String getTextSourceListText() { return buildTextSourceText(textSource_); }
     String getHighlightSourceText() { return buildTextSourceText(highlightTextSource_); }
     String getFirstTextSourceText() const;
