@@ -65,9 +65,48 @@ int findNotText(const char* text, int length)
     return length;
 }
 
+// Eight bytes with 'A' to 'Z' made 'a' to 'z', the rest as they were: the
+// folding of foldCase, eight at a time.
+uint64_t foldWord(uint64_t word)
+{
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t tops = 0x8080808080808080ull;
+    const uint64_t low7 = word & ~tops;
+    const uint64_t fromA = low7 + (0x80 - 'A') * ones;      // top bit: at least 'A'
+    const uint64_t pastZ = low7 + (0x80 - 'Z' - 1) * ones;  // top bit: past 'Z'
+    const uint64_t upper = fromA & ~pastZ & ~word & tops;   // and not above 127
+    return word | (upper >> 2);
+}
+
+// The name index's hash: names equal ignoring case hash alike. Eight bytes a
+// step, since every entry read and every lookup by name hashes one.
+uint64_t nameIndexHash(const char* text, size_t length)
+{
+    constexpr uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    uint64_t hash = length * multiplier;
+    auto mix = [&hash](uint64_t word) {
+        hash = (hash ^ foldWord(word)) * multiplier;
+        hash ^= hash >> 29;
+    };
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        mix(word);
+    }
+    if (i < length) {
+        uint64_t word = 0;
+        for (size_t j = 0; i + j < length; ++j)
+            word |= uint64_t(static_cast<unsigned char>(text[i + j])) << (8 * j);
+        mix(word);
+    }
+    // Every bit of the names into the low bits that pick a slot.
+    hash *= 0xBF58476D1CE4E5B9ull;
+    return hash ^ (hash >> 31);
+}
+
 size_t slotOfHash(uint64_t hash, size_t mask)
 {
-    // FNV's low bits mix less than its high ones.
     return size_t(hash ^ (hash >> 29)) & mask;
 }
 
@@ -381,7 +420,7 @@ void Database::parseEntry(TextParser& parser, const String& entryName)
 
     // The name's slot is read when the entry joins the table, after its pairs:
     // asked for now, it is seldom still on its way from memory by then.
-    const uint64_t hash = foldedHash(entryName.data(), entryName.size());
+    const uint64_t hash = nameIndexHash(entryName.data(), entryName.size());
     if (!nameSlots_.empty())
         __builtin_prefetch(&nameSlots_[slotOfHash(hash, nameSlots_.size() - 1)]);
 
@@ -474,7 +513,7 @@ void Database::reportProblem(const char* format, ...)
 
 bool Database::appendEntry(DatabaseEntry* entry)
 {
-    return appendEntry(entry, foldedHash(entry->name_.data(), entry->name_.size()));
+    return appendEntry(entry, nameIndexHash(entry->name_.data(), entry->name_.size()));
 }
 
 bool Database::appendEntry(DatabaseEntry* entry, uint64_t nameHash)
@@ -511,7 +550,7 @@ void Database::reserveNames(size_t count)
 bool Database::indexEntry(int realIndex)
 {
     const String& name = entries_[realIndex]->name_;
-    return indexEntry(realIndex, foldedHash(name.data(), name.size()));
+    return indexEntry(realIndex, nameIndexHash(name.data(), name.size()));
 }
 
 bool Database::indexEntry(int realIndex, uint64_t hash)
@@ -548,7 +587,7 @@ void Database::unindexEntry(int realIndex, const String& name)
 {
     if (nameSlots_.empty())
         return;
-    size_t at = findNameSlot(foldedHash(name.data(), name.size()));
+    size_t at = findNameSlot(nameIndexHash(name.data(), name.size()));
     int32_t* link = &nameSlots_[at].first;
     while (*link != -1 && *link != realIndex)
         link = &nameNext_[*link];
@@ -592,7 +631,7 @@ DatabaseEntry* Database::findByName(const char* name, size_t length)
         return nullptr;
     if (nameSlots_.empty())
         return nullptr;
-    const NameSlot& slot = nameSlots_[findNameSlot(foldedHash(name, length))];
+    const NameSlot& slot = nameSlots_[findNameSlot(nameIndexHash(name, length))];
     if (slot.first == -1)
         return nullptr;
 

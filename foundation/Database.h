@@ -138,7 +138,7 @@ private:
     // Shortens length to what is readable; logs what it changed.
     const char* prepareText(const char* text, int& length, TextBlock& copy);
     // Both answer whether an entry of the same name was there already. The
-    // forms with a hash take the foldedHash of the entry's name.
+    // forms with a hash take the name index's hash of the entry's name.
     bool appendEntry(DatabaseEntry* entry);
     bool appendEntry(DatabaseEntry* entry, uint64_t nameHash);
     bool indexEntry(int realIndex);

@@ -92,16 +92,15 @@ void DatabaseEntry::storePair(const char* key, size_t keyLength, const char* val
         values_.reserve(8);
         hashes_.reserve(8);
     }
+    // Appended to the new pair's empty texts: an assignment goes the long way
+    // round, as if the text might overlap its own.
     if (values_.size() < values_.capacity()) {
         KeyValue& pair = values_.emplace_back();
-        pair.key.assign(key, keyLength);
-        pair.value.assign(value, valueLength);
+        pair.key.append(key, keyLength);
+        pair.value.append(value, valueLength);
     } else {
         // Made before it joins the pairs, for the same reason.
-        KeyValue pair;
-        pair.key.assign(key, keyLength);
-        pair.value.assign(value, valueLength);
-        values_.push_back(std::move(pair));
+        values_.push_back(KeyValue{String(key, keyLength), String(value, valueLength)});
     }
     hashes_.push_back(hash);
     if (values_.size() <= scanLimit)

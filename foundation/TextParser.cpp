@@ -21,30 +21,7 @@ bool isSeparator(uint32_t c)
     return c == ' ' || c == '\t';
 }
 
-// The bytes a run of token characters or of blanks goes on through, looked
-// up in a table, since every byte of the text passes through here. The end
-// byte and everything that ends or changes a token (blanks, line ends, a
-// possible comment mark, quotes, the escape) are out of the token tables.
-struct ByteClasses {
-    bool bare[256];
-    bool quoted[256];
-    bool blank[256];
-    bool blankOrLineEnd[256];
-};
-
-constexpr ByteClasses makeByteClasses()
-{
-    ByteClasses classes{};
-    for (uint32_t c = 0; c < 256; ++c) {
-        classes.bare[c] = !(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/' || isQuote(c) || c == 0xFF);
-        classes.quoted[c] = !(c == '\n' || c == '\r' || c == '\\' || isQuote(c) || c == 0xFF);
-        classes.blank[c] = c == ' ' || c == '\t';
-        classes.blankOrLineEnd[c] = c == ' ' || c == '\t' || c == '\n' || c == '\r';
-    }
-    return classes;
-}
-
-constexpr ByteClasses byteClasses = makeByteClasses();
+constexpr const TextByteClasses& byteClasses = textByteClasses;
 
 bool endsBareRun(uint32_t c)
 {
@@ -56,20 +33,8 @@ bool endsQuotedRun(uint32_t c)
     return c < 256 && !byteClasses.quoted[c];
 }
 
-// Past the bytes of the class from p on. Eight at a time while eight are
-// left, so that most bytes cost a load and a test without the end check.
-inline const unsigned char* skipClass(const unsigned char* p, const unsigned char* end, const bool (&in)[256])
-{
-    while (end - p >= 8) {
-        for (int i = 0; i < 8; ++i)
-            if (!in[p[i]])
-                return p + i;
-        p += 8;
-    }
-    while (p < end && in[*p])
-        ++p;
-    return p;
-}
+using textScan::Run;
+using textScan::skipRun;
 
 }  // namespace
 
@@ -130,55 +95,6 @@ void appendToken(Text& out, const unsigned char* begin, const unsigned char* end
 }
 
 }  // namespace
-
-[[gnu::always_inline]] inline TextParser::Plain TextParser::findPlainToken(bool crossLines,
-                                                                           const unsigned char*& tokenStart,
-                                                                           const unsigned char*& tokenEnd, bool& quoted)
-{
-    // Most tokens are a bare run between blanks, or a quoted run closed on its
-    // line: read those without the comment and quote states. Anything else (a
-    // comment, a quote glued to a word, an escaped quote, an end byte inside
-    // the run) goes the long way from where it started.
-    const unsigned char* const end = start_ + length_;
-    const unsigned char* p = position_;
-    p = skipClass(p, end, crossLines ? byteClasses.blankOrLineEnd : byteClasses.blank);
-    if (p == end || *p == 0xFF || *p == '\n' || *p == '\r') {
-        position_ = p;
-        return Plain::None;
-    }
-    // A slash is text unless a comment mark begins there.
-    auto textSlash = [end](const unsigned char* q) {
-        return *q == '/' && (end - q < 2 || (q[1] != '/' && q[1] != '*'));
-    };
-    if (byteClasses.bare[*p] || textSlash(p)) {
-        const unsigned char* q = skipClass(p + 1, end, byteClasses.bare);
-        while (q < end && textSlash(q))
-            q = skipClass(q + 1, end, byteClasses.bare);
-        if (q < end && *q != 0xFF && !isLineEnd(*q) && !isSeparator(*q))
-            return Plain::Other;
-        tokenStart = p;
-        tokenEnd = q;
-        position_ = q < end && isSeparator(*q) ? q + 1 : q;
-        return Plain::Found;
-    }
-    if (!isQuote(*p))
-        return Plain::Other;
-    const unsigned char* q = skipClass(p + 1, end, byteClasses.quoted);
-    // A backslash is text unless it escapes a quote.
-    while (q < end && *q == '\\') {
-        if (end - q > 1 && isQuote(q[1]))
-            return Plain::Other;
-        q = skipClass(q + 1, end, byteClasses.quoted);
-    }
-    // A quote left open at a line end or the end of the text keeps its state for the next read.
-    if (q == end || !isQuote(*q))
-        return Plain::Other;
-    tokenStart = p + 1;
-    tokenEnd = q;
-    quoted = true;
-    position_ = q + 1;
-    return Plain::Found;
-}
 
 template <bool Wide>
 bool TextParser::findToken(bool crossLines, const unsigned char*& tokenStart, const unsigned char*& tokenEnd,
@@ -301,7 +217,7 @@ bool TextParser::findToken(bool crossLines, const unsigned char*& tokenStart, co
         started = true;
         position_ = next;
         if constexpr (!Wide) {
-            position_ = skipClass(position_, end, inQuote_ ? byteClasses.quoted : byteClasses.bare);
+            position_ = inQuote_ ? skipRun<Run::Quoted>(position_, end) : skipRun<Run::Bare>(position_, end);
         } else if (inQuote_) {
             while (!atEnd(position_) && !endsQuotedRun(unitAt<Wide>(position_)))
                 position_ += step;
@@ -339,7 +255,7 @@ bool TextParser::readInto(Text& out, bool crossLines)
     return true;
 }
 
-bool TextParser::readTokenView(const char*& token, size_t& length, String& scratch, bool crossLines)
+bool TextParser::readTokenViewLong(const char*& token, size_t& length, String& scratch, bool crossLines)
 {
     token = nullptr;
     length = 0;
@@ -350,22 +266,11 @@ bool TextParser::readTokenView(const char*& token, size_t& length, String& scrat
         length = scratch.size();
         return true;
     }
+    // The inline reader has tried the short way (findPlainToken) already;
+    // findToken tries it once more before it reads the long way.
     const unsigned char* begin = nullptr;
     const unsigned char* end = nullptr;
     bool quoted = false;
-    if (!inQuote_) {
-        switch (findPlainToken(crossLines, begin, end, quoted)) {
-        case Plain::Found:
-            // No escaped quote: the token is the text's own bytes.
-            token = reinterpret_cast<const char*>(begin);
-            length = size_t(end - begin);
-            return true;
-        case Plain::None:
-            return false;
-        case Plain::Other:
-            break;
-        }
-    }
     if (!findToken<false>(crossLines, begin, end, quoted))
         return false;
     const size_t size = size_t(end - begin);

@@ -341,6 +341,57 @@ TEST(TextParserTest, EveryCutOfATextReadsWithinItsBytes)
     }
 }
 
+// Runs of blanks and of token bytes are passed a block of bytes at a time. A
+// token whose bytes a block test only suspects (a control byte, a letter
+// above 127, the slashes of a path), starting and ending at every place of a
+// block and at the very end of the text, reads whole, copied and in place.
+TEST(TextParserTest, LongRunsReadWholeWhereverABlockEnds)
+{
+    const std::string bare = "Icon\x01path/to\xE9/item-of-a-long-name.png";
+    const std::string quoted = "a quoted \xE9 text / with blanks\tand \x01 tabs";
+    auto expectTokens = [](const std::string& text, const std::vector<String>& expected) {
+        SCOPED_TRACE(testing::Message() << "\"" << text << "\"");
+        // A buffer of exactly the text's size, so that a read past it shows under the sanitizer.
+        const std::vector<char> bytes(text.begin(), text.end());
+        TextParser copying;
+        TextParser inPlace;
+        copying.setBuffer(bytes.data(), int(bytes.size()), false);
+        inPlace.setBuffer(bytes.data(), int(bytes.size()), false);
+        String scratch;
+        for (size_t i = 0; i <= expected.size(); ++i) {
+            String copied;
+            const char* token = nullptr;
+            size_t size = 0;
+            ASSERT_EQ(copying.readToken(copied, true), i < expected.size()) << "read " << i;
+            ASSERT_EQ(inPlace.readTokenView(token, size, scratch, true), i < expected.size()) << "read " << i;
+            if (i < expected.size()) {
+                EXPECT_EQ(copied, expected[i]) << "read " << i;
+                EXPECT_EQ(String(token, size), expected[i]) << "read " << i;
+            }
+        }
+    };
+    for (size_t lead = 0; lead <= 18; ++lead) {
+        std::string blanks = "\n";
+        for (size_t i = 0; i < lead; ++i)
+            blanks += i % 5 == 4 ? '\t' : ' ';
+        for (const char* after : {"", " next", "\t//note\nnext", "\r\nnext"}) {
+            const std::vector<String> next = *after ? std::vector<String>{"next"} : std::vector<String>{};
+            auto with = [&next](const String& token) {
+                std::vector<String> tokens{token};
+                tokens.insert(tokens.end(), next.begin(), next.end());
+                return tokens;
+            };
+            for (size_t size = 1; size <= bare.size(); ++size)
+                expectTokens(blanks + bare.substr(0, size) + after, with(bare.substr(0, size)));
+            for (size_t size = 0; size <= quoted.size(); ++size) {
+                expectTokens(blanks + "\"" + quoted.substr(0, size) + "\"" + after, with(quoted.substr(0, size)));
+                // The typographic quotes, bytes above 127, close a quote too.
+                expectTokens(blanks + "\x93" + quoted.substr(0, size) + "\x94" + after, with(quoted.substr(0, size)));
+            }
+        }
+    }
+}
+
 TEST(TextParserTest, Utf16EndsAtFFFFOrAnOddByte)
 {
     // The end mark is the whole unit 0xFFFF; a character whose low byte is
