@@ -88,6 +88,8 @@ const GLFunctions silentTable = {
     .UnlockArrays = []() {},
     .LineWidth = [](GLfloat) {},
     .LineStipple = [](GLint, GLushort) {},
+    .ActiveTexture = [](GLenum) {},
+    .ClientActiveTexture = [](GLenum) {},
 };
 
 using quellmoor_test::QuietLog;

@@ -128,6 +128,8 @@ const GLFunctions countingTable = {
     .UnlockArrays = other0,
     .LineWidth = [](GLfloat) { ++counts.other; },
     .LineStipple = [](GLint, GLushort) { ++counts.other; },
+    .ActiveTexture = other1,
+    .ClientActiveTexture = other1,
 };
 
 using quellmoor_test::QuietLog;

@@ -29,6 +29,20 @@ void unlockArrays()
         graphics->unlockArrays();
 }
 
+void activeTexture(GLenum unit)
+{
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    if (graphics && graphics->activeTexture)
+        graphics->activeTexture(unit);
+}
+
+void clientActiveTexture(GLenum unit)
+{
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    if (graphics && graphics->clientActiveTexture)
+        graphics->clientActiveTexture(unit);
+}
+
 // clang-format off
 const GLFunctions realTable = {
     glEnable,      glDisable,     glClearColor, glClearDepth,   glClearStencil, glClear,       glDrawBuffer,
@@ -40,7 +54,7 @@ const GLFunctions realTable = {
     glTexParameterf, glDeleteTextures, glTexImage2D, compressedTexImage2D, glGetFloatv,
     glEnableClientState, glDisableClientState, glVertexPointer, glTexCoordPointer, glColorPointer,
     glColor3f, glDrawElements, lockArrays, unlockArrays,
-    glLineWidth, glLineStipple,
+    glLineWidth, glLineStipple, activeTexture, clientActiveTexture,
 };
 // clang-format on
 
@@ -187,8 +201,9 @@ const GLFunctions recordingTable = {
     [](GLint factor, GLushort pattern) {
         put("LineStipple", {double(factor), double(pattern)});
     },
+    [](GLenum unit) { put("ActiveTexture", {double(unit)}); },
+    [](GLenum unit) { put("ClientActiveTexture", {double(unit)}); },
 };
-
 }
 
 const GLFunctions& gl()

@@ -79,6 +79,10 @@ struct GLFunctions {
     // Debug and outline lines.
     void (*LineWidth)(GLfloat width);
     void (*LineStipple)(GLint factor, GLushort pattern);
+    // Texture units beyond the first (the ground's one-pass layers); they
+    // do nothing when the driver has no multitexturing.
+    void (*ActiveTexture)(GLenum unit);
+    void (*ClientActiveTexture)(GLenum unit);
 };
 
 // The table in use: the real one unless a recorder is installed.

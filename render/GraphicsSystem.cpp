@@ -615,6 +615,7 @@ void GraphicsSystem::fillBatchSettings()
     settings.milliseconds = milliseconds;
     settings.seconds = float(milliseconds) / 1000.0f;
     settings.minuteTime = float(milliseconds % 60000u) / 60000.0f;
+    settings.textureUnits = activeTexture && clientActiveTexture ? textureUnits : 1;
     if (surfaces_)
         surfaces_->setCulling(batchEnvironment_.get(), cullTilesVar_.getInt() != 0);
     if (modelDrawing_) {

@@ -425,6 +425,10 @@ public:
     PFNGLLOCKARRAYSEXTPROC lockArrays = nullptr;
     PFNGLUNLOCKARRAYSEXTPROC unlockArrays = nullptr;
     PFNGLCOMPRESSEDTEXIMAGE2DPROC compressedTexImage2D = nullptr;
+    void (*activeTexture)(GLenum unit) = nullptr;
+    void (*clientActiveTexture)(GLenum unit) = nullptr;
+    // The fixed-function texture units the driver has; 1 without multitexturing.
+    int textureUnits = 1;
 
 protected:
     // The platform tells what its swap does: whether the driver took a swap

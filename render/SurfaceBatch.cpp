@@ -48,6 +48,45 @@ bool stageTexturesLoaded(const Shader& shader, float seconds)
     return true;
 }
 
+// Whether the handle names a loaded texture the driver holds: a unit left
+// without one would drop out of a combination.
+bool hasDriverTexture(const ResourceHandle& handle)
+{
+    ResourceManager* manager = ResourceManager::instance();
+    const auto* texture = manager && handle.isValid()
+                              ? dynamic_cast<const TextureResource*>(manager->getLoadedResource(handle.getIndex()))
+                              : nullptr;
+    return texture && texture->glTexture > 0;
+}
+
+bool isOpaqueTexture(const ResourceHandle& handle)
+{
+    ResourceManager* manager = ResourceManager::instance();
+    const auto* texture = manager && handle.isValid()
+                              ? dynamic_cast<const TextureResource*>(manager->getLoadedResource(handle.getIndex()))
+                              : nullptr;
+    return texture && texture->glTexture > 0 && texture->header.bitsPerPixel == 24;
+}
+
+// The active unit combines its sources so; the operands keep their defaults
+// (colour for the first two arguments, alpha for the third, alpha throughout
+// for the alpha), which is what replace, modulate and interpolate need here.
+void setCombine(const GLFunctions& calls, GLenum rgb, const GLenum (&rgbSources)[3], GLenum alpha,
+                const GLenum (&alphaSources)[3])
+{
+    calls.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    calls.TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GLint(rgb));
+    calls.TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GLint(alpha));
+    const GLenum rgbNames[3] = {GL_SOURCE0_RGB, GL_SOURCE1_RGB, GL_SOURCE2_RGB};
+    const GLenum alphaNames[3] = {GL_SOURCE0_ALPHA, GL_SOURCE1_ALPHA, GL_SOURCE2_ALPHA};
+    const int arguments = rgb == GL_INTERPOLATE ? 3 : rgb == GL_REPLACE ? 1 : 2;
+    const int alphaArguments = alpha == GL_INTERPOLATE ? 3 : alpha == GL_REPLACE ? 1 : 2;
+    for (int i = 0; i < arguments; ++i)
+        calls.TexEnvi(GL_TEXTURE_ENV, rgbNames[i], GLint(rgbSources[i]));
+    for (int i = 0; i < alphaArguments; ++i)
+        calls.TexEnvi(GL_TEXTURE_ENV, alphaNames[i], GLint(alphaSources[i]));
+}
+
 Vector3 cross(const Vector3& a, const Vector3& b)
 {
     Vector3 result;
@@ -152,7 +191,14 @@ void SurfaceBatch::flushBatch(RenderSurface* surface, bool noLighting)
     calls.LockArrays(0, GLsizei(positions_.size()));
 
     const int stages = std::min(int(shader_->stages.size()), Shader::maxStages);
-    for (int i = 0; i < stages; ++i)
+    const float time = shader_->useShaderTime ? shaderTime_ : settings.seconds;
+    int firstStage = 0;
+    const int together = groundStagesInOnePass(pass, time);
+    if (together > 0) {
+        drawGroundLayersInOnePass(together, noLighting, time);
+        firstStage = together;
+    }
+    for (int i = firstStage; i < stages; ++i)
         if (const ShaderStage* stage = shader_->stages[size_t(i)])
             drawStage(*stage, i, pass, noLighting);
 
@@ -169,7 +215,7 @@ void SurfaceBatch::flushBatch(RenderSurface* surface, bool noLighting)
     const int32_t triangles = int32_t(indices_.size() / 3);
     counters.batches += 1;
     counters.triangles += triangles;
-    counters.trianglePasses += stages * triangles;
+    counters.trianglePasses += (firstStage > 0 ? stages - firstStage + 1 : stages) * triangles;
 
     if (surface)
         surface->end();
@@ -241,9 +287,20 @@ void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass,
         stateCache_.setAlphaTest(stage.alphaTestEnabled, stage.alphaTestFunction, stage.alphaTestReference, false);
 
     const float time = shader_->useShaderTime ? shaderTime_ : settings.seconds;
-    const int levels = bindStageTexture(stage.getTexture(time));
+    applyStageFilter(bindStageTexture(stage.getTexture(time)));
     stateCache_.setTextureWrap(stage.clampU, stage.clampV);
 
+    const Array<int32_t>* drawn = visibleStageIndices(stageIndex, stageIndex, time);
+    if (!drawn)
+        drawn = &indices_;
+    if (!drawn->empty()) {
+        calls.DrawElements(GL_TRIANGLES, GLsizei(drawn->size()), GL_UNSIGNED_INT, drawn->data());
+        counters.drawCalls += 1;
+    }
+}
+
+void SurfaceBatch::applyStageFilter(int levels)
+{
     if (shader_->useFiltering) {
         // A texture of one level must not be sampled through mip levels it
         // lacks: it would be incomplete and the surface drawn untextured.
@@ -257,14 +314,152 @@ void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass,
     } else {
         stateCache_.setTextureFilter(GL_NEAREST, GL_NEAREST);
     }
+}
 
-    const Array<int32_t>* drawn = visibleStageIndices(stageIndex, time);
+bool SurfaceBatch::isLayerOverPrevious(const ShaderStage& stage)
+{
+    return stage.blendEnabled && stage.blendSource == GL_SRC_ALPHA &&
+           stage.blendDestination == GL_ONE_MINUS_SRC_ALPHA && !stage.alphaTestEnabled &&
+           stage.alphaGen == AlphaGen::StageGenerated && stage.colorGen == ColorGen::SameAsPreviousStage &&
+           stage.uvMods.empty();
+}
+
+bool SurfaceBatch::makeAlphaRamp()
+{
+    TextureUploader* uploader = TextureUploader::instance();
+    if (alphaRamp_ < 0 && uploader) {
+        uint8_t texels[256 * 4];
+        for (int i = 0; i < 256; ++i)
+            for (int channel = 0; channel < 4; ++channel)
+                texels[i * 4 + channel] = uint8_t(i);
+        alphaRamp_ = uploader->createTexture(texels, int64_t(sizeof(texels)), 256, 1, GL_RGBA, 1);
+    }
+    return alphaRamp_ > 0;
+}
+
+int SurfaceBatch::groundStagesInOnePass(int pass, float seconds)
+{
+    const int stages = std::min(int(shader_->stages.size()), Shader::maxStages);
+    if (settings.textureUnits < 3 || pass != 0 || shader_->subType != 1 || stages < 2 ||
+        (currentSurface_ && currentSurface_->alpha != 1.0f))
+        return 0;
+    const ShaderStage* base = shader_->stages[0];
+    const ShaderStage* layer = shader_->stages[1];
+    if (!base || !layer)
+        return 0;
+    const bool opaqueBase = !base->blendEnabled && !base->alphaTestEnabled && base->alphaGen == AlphaGen::Identity &&
+                            base->colorGen != ColorGen::SameAsPreviousStage && base->uvMods.empty();
+    if (!opaqueBase || !isLayerOverPrevious(*layer) || !hasDriverTexture(base->getTexture(seconds)) ||
+        !hasDriverTexture(layer->getTexture(seconds)))
+        return 0;
+    // Each further layer takes two more units: its corner alphas read from
+    // the ramp, then its texture. Its texture must be opaque, as the ramp's
+    // alpha alone says how much of it shows.
+    int together = 2;
+    while (together < stages && 2 * together + 1 <= settings.textureUnits) {
+        const ShaderStage* next = shader_->stages[size_t(together)];
+        if (!next || !isLayerOverPrevious(*next) || !isOpaqueTexture(next->getTexture(seconds)) || !makeAlphaRamp())
+            break;
+        ++together;
+    }
+    return together;
+}
+
+void SurfaceBatch::drawGroundLayersInOnePass(int together, bool noLighting, float seconds)
+{
+    // The layer shows by a = its texture's alpha times the corner alpha, over
+    // the base: (layer a + base (1 - a)) light, which is what drawing the base
+    // lit and blending the lit layer over it gives, and the alpha the blend
+    // would leave (a a + base alpha (1 - a)). Unit 0 takes the layer and a,
+    // unit 1 lays it over the base, unit 2 lights the result.
+    const ShaderStage& base = *shader_->stages[0];
+    const ShaderStage& layer = *shader_->stages[1];
+    const GLFunctions& calls = gl();
+    computeStageColors(1, base, noLighting);
+    computeStageAlpha(1, layer, 1);
+    calls.EnableClientState(GL_COLOR_ARRAY);
+    calls.ColorPointer(4, GL_UNSIGNED_BYTE, 0, vertexColors_.data());
+    stateCache_.setBlend(false, base.blendSource, base.blendDestination, false);
+    stateCache_.setAlphaTest(false, base.alphaTestFunction, base.alphaTestReference, false);
+
+    calls.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+    calls.TexCoordPointer(2, GL_FLOAT, 0, texCoords_.data());
+    applyStageFilter(bindStageTexture(layer.getTexture(seconds)));
+    stateCache_.setTextureWrap(layer.clampU, layer.clampV);
+    setCombine(calls, GL_REPLACE, {GL_TEXTURE, 0, 0}, GL_MODULATE, {GL_TEXTURE, GL_PRIMARY_COLOR, 0});
+
+    calls.ActiveTexture(GL_TEXTURE1);
+    calls.ClientActiveTexture(GL_TEXTURE1);
+    calls.Enable(GL_TEXTURE_2D);
+    calls.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+    calls.TexCoordPointer(2, GL_FLOAT, 0, texCoords_.data());
+    applyStageFilter(bindStageTexture(base.getTexture(seconds)));
+    stateCache_.setTextureWrap(base.clampU, base.clampV);
+    setCombine(calls, GL_INTERPOLATE, {GL_PREVIOUS, GL_TEXTURE, GL_PREVIOUS}, GL_INTERPOLATE,
+               {GL_PREVIOUS, GL_TEXTURE, GL_PREVIOUS});
+
+    // Each further layer: a unit whose texture's alpha is the layer's corner
+    // alpha (the ramp, read at the alpha), passing the colour on, and the
+    // layer's own unit laying its texture over by that alpha.
+    int unit = 2;
+    for (int s = 2; s < together; ++s) {
+        Array<TexCoords>& ramp = rampCoords_[s];
+        const Array<uint8_t>& alphas = stageAlpha_[s];
+        ramp.resize(positions_.size());
+        for (size_t i = 0; i < ramp.size(); ++i)
+            ramp[i] = {(float(i < alphas.size() ? alphas[i] : 255) + 0.5f) / 256.0f, 0.5f};
+        const GLenum rampUnit = GLenum(GL_TEXTURE0 + unit);
+        calls.ActiveTexture(rampUnit);
+        calls.ClientActiveTexture(rampUnit);
+        calls.Enable(GL_TEXTURE_2D);
+        calls.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+        calls.TexCoordPointer(2, GL_FLOAT, 0, ramp.data());
+        calls.BindTexture(GL_TEXTURE_2D, GLuint(alphaRamp_));
+        stateCache_.setTextureWrap(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+        stateCache_.setTextureFilter(GL_LINEAR, GL_LINEAR);
+        setCombine(calls, GL_REPLACE, {GL_PREVIOUS, 0, 0}, GL_REPLACE, {GL_PREVIOUS, 0, 0});
+
+        const ShaderStage& stage = *shader_->stages[size_t(s)];
+        const GLenum layerUnit = GLenum(GL_TEXTURE0 + unit + 1);
+        calls.ActiveTexture(layerUnit);
+        calls.ClientActiveTexture(layerUnit);
+        calls.Enable(GL_TEXTURE_2D);
+        calls.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+        calls.TexCoordPointer(2, GL_FLOAT, 0, texCoords_.data());
+        applyStageFilter(bindStageTexture(stage.getTexture(seconds)));
+        stateCache_.setTextureWrap(stage.clampU, stage.clampV);
+        setCombine(calls, GL_INTERPOLATE, {GL_TEXTURE, GL_PREVIOUS, rampUnit}, GL_INTERPOLATE,
+                   {rampUnit, GL_PREVIOUS, rampUnit});
+        unit += 2;
+    }
+
+    // A unit takes part only with a complete texture bound; this one samples none.
+    calls.ActiveTexture(GLenum(GL_TEXTURE0 + unit));
+    calls.Enable(GL_TEXTURE_2D);
+    bindStageTexture(base.getTexture(seconds));
+    setCombine(calls, GL_MODULATE, {GL_PREVIOUS, GL_PRIMARY_COLOR, 0}, GL_REPLACE, {GL_PREVIOUS, 0, 0});
+
+    const Array<int32_t>* drawn = visibleStageIndices(0, together - 1, seconds);
     if (!drawn)
         drawn = &indices_;
     if (!drawn->empty()) {
         calls.DrawElements(GL_TRIANGLES, GLsizei(drawn->size()), GL_UNSIGNED_INT, drawn->data());
         counters.drawCalls += 1;
     }
+
+    // Every other draw uses unit 0 alone, modulating.
+    calls.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    calls.Disable(GL_TEXTURE_2D);
+    for (int used = unit - 1; used >= 1; --used) {
+        calls.ActiveTexture(GLenum(GL_TEXTURE0 + used));
+        calls.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        calls.Disable(GL_TEXTURE_2D);
+        calls.ClientActiveTexture(GLenum(GL_TEXTURE0 + used));
+        calls.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    calls.ClientActiveTexture(GL_TEXTURE0);
+    calls.ActiveTexture(GL_TEXTURE0);
+    calls.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
 bool SurfaceBatch::isOpaqueCoverStage(int stageIndex, float seconds) const
@@ -282,7 +477,7 @@ bool SurfaceBatch::isOpaqueCoverStage(int stageIndex, float seconds) const
     return loaded && loaded->glTexture > 0 && loaded->header.bitsPerPixel == 24;
 }
 
-const Array<int32_t>* SurfaceBatch::visibleStageIndices(int stageIndex, float seconds)
+const Array<int32_t>* SurfaceBatch::visibleStageIndices(int stageIndex, int lastStage, float seconds)
 {
     const int stages = std::min(int(shader_->stages.size()), Shader::maxStages);
     const size_t quads = positions_.size() / 4;
@@ -294,17 +489,18 @@ const Array<int32_t>* SurfaceBatch::visibleStageIndices(int stageIndex, float se
         if (stageAlpha_[s].size() < positions_.size())
             return nullptr;
     bool laterCovers[Shader::maxStages] = {};
-    for (int s = stageIndex + 1; s < stages; ++s)
+    for (int s = lastStage + 1; s < stages; ++s)
         laterCovers[s] = isOpaqueCoverStage(s, seconds);
     stageIndices_.clear();
     for (size_t quad = 0; quad < quads; ++quad) {
         const size_t first = quad * 4;
-        bool shows = true;
-        if (stageIndex > 0) {
-            const Array<uint8_t>& alphas = stageAlpha_[stageIndex];
+        // The first stage shows everywhere; a later one where a corner's alpha is above 0.
+        bool shows = stageIndex == 0;
+        for (int s = stageIndex; !shows && s <= lastStage && s < stages; ++s) {
+            const Array<uint8_t>& alphas = stageAlpha_[s];
             shows = alphas[first] | alphas[first + 1] | alphas[first + 2] | alphas[first + 3];
         }
-        for (int s = stageIndex + 1; shows && s < stages; ++s) {
+        for (int s = lastStage + 1; shows && s < stages; ++s) {
             const Array<uint8_t>& alphas = stageAlpha_[s];
             if (laterCovers[s] && (alphas[first] & alphas[first + 1] & alphas[first + 2] & alphas[first + 3]) == 255)
                 shows = false;

@@ -85,6 +85,9 @@ struct BatchSettings {
     float seconds = 0.0f;
     // The timer's milliseconds (the highlight pulse).
     uint32_t milliseconds = 0;
+    // The driver's texture units with combine modes; with three or more the
+    // blended ground draws its first two layers in one pass.
+    int textureUnits = 1;
 };
 
 // What the frame's flushes did.
@@ -171,12 +174,24 @@ private:
     size_t appendGroundQuad(const Vector3& lower, const Vector3& upper, bool withNormals);
     void applyRenderState(int pass);
     void drawStage(const ShaderStage& stage, int stageIndex, int pass, bool noLighting);
+    // A blended ground batch whose layers lie over the base by their corner
+    // alphas alone, lit as the base, draws the base and as many layers as
+    // the texture units hold in one pass, so each ground pixel is filled
+    // once: how many stages that pass takes (0 for none, else 2 or more).
+    int groundStagesInOnePass(int pass, float seconds);
+    void drawGroundLayersInOnePass(int together, bool noLighting, float seconds);
+    static bool isLayerOverPrevious(const ShaderStage& stage);
+    // A 256 x 1 texture whose texel i is i / 255 in every channel: a layer's
+    // corner alphas, given as its coordinates, come back as its alpha.
+    bool makeAlphaRamp();
+    void applyStageFilter(int levels);
     // A blended ground batch draws a stage only on the quads where it shows:
     // not where its corner alphas are all 0, nor under a later stage that
     // covers the quad whole (all four alphas 255 over an opaque texture).
-    // Both leave the picture exactly as drawing every quad would. Null when
-    // every quad is drawn.
-    const Array<int32_t>* visibleStageIndices(int stageIndex, float seconds);
+    // Both leave the picture exactly as drawing every quad would. A pass
+    // that draws the stages from stageIndex to lastStage shows where any of
+    // them does. Null when every quad is drawn.
+    const Array<int32_t>* visibleStageIndices(int stageIndex, int lastStage, float seconds);
     bool isOpaqueCoverStage(int stageIndex, float seconds) const;
     void drawWireframeOverlay();
     void drawNormalsOverlay();
@@ -206,6 +221,8 @@ private:
     Array<Color> savedColors_;
     Array<PackedRGBAColor> codeColors_;
     Array<uint8_t> stageAlpha_[Shader::maxStages];
+    Array<TexCoords> rampCoords_[Shader::maxStages];
+    int32_t alphaRamp_ = -1;
     Color constantColor_{1.0f, 1.0f, 1.0f};
     float constantAlpha_ = 1.0f;
     Vector3 lightingOrigin_;

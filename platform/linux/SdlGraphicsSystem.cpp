@@ -215,6 +215,9 @@ void SdlGraphicsSystem::setUpExtensions()
     lockArrays = nullptr;
     unlockArrays = nullptr;
     compressedTexImage2D = nullptr;
+    activeTexture = nullptr;
+    clientActiveTexture = nullptr;
+    textureUnits = 1;
     if (extensions_.find("GL_EXT_compiled_vertex_array") != -1) {
         lockArrays = reinterpret_cast<PFNGLLOCKARRAYSEXTPROC>(SDL_GL_GetProcAddress("glLockArraysEXT"));
         unlockArrays = reinterpret_cast<PFNGLUNLOCKARRAYSEXTPROC>(SDL_GL_GetProcAddress("glUnlockArraysEXT"));
@@ -226,6 +229,20 @@ void SdlGraphicsSystem::setUpExtensions()
             compressedTexImage2D = reinterpret_cast<PFNGLCOMPRESSEDTEXIMAGE2DPROC>(
                 SDL_GL_GetProcAddress("glCompressedTexImage2DARB"));
     }
+    // Texture units with their combine modes: the blended ground's layers in one pass.
+    if (extensions_.find("GL_ARB_multitexture") != -1 && extensions_.find("GL_ARB_texture_env_combine") != -1) {
+        using UnitFunction = void (*)(GLenum);
+        activeTexture = reinterpret_cast<UnitFunction>(SDL_GL_GetProcAddress("glActiveTexture"));
+        clientActiveTexture = reinterpret_cast<UnitFunction>(SDL_GL_GetProcAddress("glClientActiveTexture"));
+        GLint units = 1;
+        glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+        if (activeTexture && clientActiveTexture) {
+            textureUnits = std::max(1, int(units));
+        } else {
+            activeTexture = nullptr;
+            clientActiveTexture = nullptr;
+        }
+    }
 }
 
 void SdlGraphicsSystem::shutDownDisplay()
@@ -234,6 +251,9 @@ void SdlGraphicsSystem::shutDownDisplay()
     lockArrays = nullptr;
     unlockArrays = nullptr;
     compressedTexImage2D = nullptr;
+    activeTexture = nullptr;
+    clientActiveTexture = nullptr;
+    textureUnits = 1;
     displayReady_ = false;
     fullScreenSuspended_ = false;
 }

@@ -5,6 +5,8 @@
 #include "render/RenderSurface.h"
 #include "render/Shader.h"
 #include "render/SurfaceBatch.h"
+#include "render/TextureResource.h"
+#include "tests/render/model/ModelTestSupport.h"
 
 namespace {
 
@@ -403,4 +405,183 @@ TEST_F(SurfaceBatchFixture, BlendedGroundStageIsDrawnOnlyOnTheQuadsItShowsOn)
     queue.addBlendedTileSurface(Vector3(0, 0, 0), Vector3(1, 1, 0), &plain, &ground, false);
     draw();
     EXPECT_EQ(gl.countLine(glLine("DrawElements", GL_TRIANGLES, 6, GL_UNSIGNED_INT)), 3);
+}
+
+namespace {
+
+// A texture the driver would hold: the base ground's is GL name 11, a
+// layer's 12; both opaque.
+Resource* makeDriverTexture(const String& fileName, char*, int, int)
+{
+    auto* texture = new TextureResource();
+    texture->glTexture = fileName.find("base") != -1 ? 11 : 12;
+    texture->header.bitsPerPixel = 24;
+    return texture;
+}
+
+// Blended ground shaders as the shader system builds them: a lit base and
+// two layers over it by the corners' alphas, with loaded textures; three
+// quads, the first layer on one, the second covering another whole.
+class GroundLayersFixture : public modeltest::ModelFixture {
+protected:
+    void SetUp() override
+    {
+        asset("Textures/base.tga", "x");
+        asset("Textures/layer.tga", "x");
+        startSystems(root / "Assets");
+        ResourceManager::instance()->addFileProcessor("tga", makeDriverTexture, nullptr, 3, false, "", false, nullptr);
+        batch.settings.textureUnits = 3;
+        for (int corner = 0; corner < 4; ++corner) {
+            plain.cornerWeights[corner] = {255, 0, 0};
+            touched.cornerWeights[corner] = {255, uint8_t(corner == 1 ? 120 : 0), 0};
+            covered.cornerWeights[corner] = {255, 0, 255};
+        }
+    }
+    void TearDown() override
+    {
+        // The stages' textures go before the resource manager.
+        for (const std::unique_ptr<Shader>& shader : shaders)
+            for (ShaderStage* stage : shader->stages)
+                stage->texture.release();
+        ModelFixture::TearDown();
+    }
+    Shader& makeGround()
+    {
+        shaders.emplace_back(std::make_unique<Shader>());
+        Shader& ground = *shaders.back();
+        ground.subType = 1;
+        ground.cullEnabled = false;
+        for (int s = 0; s < 3; ++s) {
+            auto* stage = new ShaderStage();
+            stage->texture.loadResource(s == 0 ? "Textures/base.tga" : "Textures/layer.tga");
+            if (s == 0) {
+                stage->colorGen = ColorGen::Vertex;
+            } else {
+                stage->blendEnabled = true;
+                stage->blendSource = GL_SRC_ALPHA;
+                stage->blendDestination = GL_ONE_MINUS_SRC_ALPHA;
+                stage->alphaGen = AlphaGen::StageGenerated;
+                stage->colorGen = ColorGen::SameAsPreviousStage;
+            }
+            ground.addStage(stage);
+        }
+        ResourceManager::instance()->waitForLoadQueue();
+        return ground;
+    }
+    void drawGround(Shader& ground)
+    {
+        queue.clearRenderSurfaces();
+        gl.clear();
+        batch.counters = BatchCounters();
+        queue.addBlendedTileSurface(Vector3(0, 0, 0), Vector3(1, 1, 0), &plain, &ground, false);
+        queue.addBlendedTileSurface(Vector3(1, 0, 0), Vector3(2, 1, 0), &touched, &ground, false);
+        queue.addBlendedTileSurface(Vector3(2, 0, 0), Vector3(3, 1, 0), &covered, &ground, false);
+        batch.drawSurfaces(queue.getSurfaces());
+    }
+    int lineAt(const std::string& line) const
+    {
+        const Array<String> lines = gl.lines();
+        const auto at = std::find(lines.begin(), lines.end(), line);
+        return at == lines.end() ? -1 : int(at - lines.begin());
+    }
+
+    GLRecorder gl;
+    BatchEnvironment environment;
+    GLStateCache cache;
+    SurfaceBatch batch{cache, environment};
+    RenderSurfaceQueue queue;
+    std::vector<std::unique_ptr<Shader>> shaders;
+    GroundTile plain, touched, covered;
+};
+
+}
+
+// Each ground pixel is filled once for the base and the first layer; a
+// layer that covers a quad whole still spares the pass under it that quad.
+TEST_F(GroundLayersFixture, BaseAndFirstLayerShareOnePass)
+{
+    drawGround(makeGround());
+    // The base and first layer on the two quads not covered, the second layer on its one.
+    EXPECT_EQ(gl.count("DrawElements"), 2);
+    const int together = lineAt(glLine("DrawElements", GL_TRIANGLES, 12, GL_UNSIGNED_INT));
+    EXPECT_GE(together, 0);
+    EXPECT_GT(lineAt(glLine("DrawElements", GL_TRIANGLES, 6, GL_UNSIGNED_INT)), together);
+    EXPECT_EQ(batch.counters.trianglePasses, 6 * 2);
+    // The layer with its corner alpha on unit 0, laid over the base on unit 1, lit on unit 2.
+    const int layer = lineAt(glLine("BindTexture", GL_TEXTURE_2D, 12));
+    const int unit1 = lineAt(glLine("ActiveTexture", GL_TEXTURE1));
+    const int base = lineAt(glLine("BindTexture", GL_TEXTURE_2D, 11));
+    const int unit2 = lineAt(glLine("ActiveTexture", GL_TEXTURE2));
+    EXPECT_TRUE(layer >= 0 && layer < unit1 && unit1 < base && base < unit2 && unit2 < together);
+    EXPECT_LT(lineAt(glLine("TexEnvi", GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE)), unit1);
+    EXPECT_LT(lineAt(glLine("TexEnvi", GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_PRIMARY_COLOR)), unit1);
+    EXPECT_GT(lineAt(glLine("TexEnvi", GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE)), unit1);
+    EXPECT_GT(lineAt(glLine("TexEnvi", GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PRIMARY_COLOR)), unit2);
+
+    // Everything after draws with unit 0 alone, modulating, as before.
+    int lastUnit = GL_TEXTURE0, lastClientUnit = GL_TEXTURE0, lastMode = -1;
+    for (const GLCall& call : gl.calls()) {
+        if (call.name == "ActiveTexture")
+            lastUnit = int(call.args[0]);
+        if (call.name == "ClientActiveTexture")
+            lastClientUnit = int(call.args[0]);
+        if (call.name == "TexEnvi" && call.args[1] == GL_TEXTURE_ENV_MODE && lastUnit == GL_TEXTURE0)
+            lastMode = int(call.args[2]);
+    }
+    EXPECT_EQ(lastUnit, GL_TEXTURE0);
+    EXPECT_EQ(lastClientUnit, GL_TEXTURE0);
+    EXPECT_EQ(lastMode, GL_MODULATE);
+    EXPECT_EQ(gl.countLine(glLine("Enable", GL_TEXTURE_2D)), gl.countLine(glLine("Disable", GL_TEXTURE_2D)));
+}
+
+// With units enough, each further layer reads its corner alphas from the
+// ramp (its coordinates are the alphas) and lays its texture over by them.
+TEST_F(GroundLayersFixture, FurtherLayersJoinThePassThroughTheAlphaRamp)
+{
+    TextureUploader::create();
+    batch.settings.textureUnits = 8;
+    drawGround(makeGround());
+    TextureUploader::destroy();
+    // All three quads, all three stages, once.
+    EXPECT_EQ(gl.count("DrawElements"), 1);
+    EXPECT_GE(lineAt(glLine("DrawElements", GL_TRIANGLES, 18, GL_UNSIGNED_INT)), 0);
+    ASSERT_EQ(gl.uploads().size(), 1u);
+    EXPECT_EQ(gl.uploads()[0].width, 256);
+    // The ramp on unit 2, the second layer on unit 3 blended by the ramp's alpha, the light on unit 4.
+    const int rampUnit = lineAt(glLine("ActiveTexture", GL_TEXTURE2));
+    const int layerUnit = lineAt(glLine("ActiveTexture", GL_TEXTURE3));
+    const int lightUnit = lineAt(glLine("ActiveTexture", GL_TEXTURE4));
+    EXPECT_TRUE(rampUnit >= 0 && rampUnit < layerUnit && layerUnit < lightUnit);
+    EXPECT_GT(lineAt(glLine("TexEnvi", GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_TEXTURE2)), layerUnit);
+    EXPECT_EQ(batch.counters.trianglePasses, 6);
+}
+
+// One pass only where it gives what the stage passes give; otherwise each stage its own pass.
+TEST_F(GroundLayersFixture, StagePassesWhereOnePassWouldDiffer)
+{
+    struct Case {
+        const char* name;
+        void (*change)(Shader&, SurfaceBatch&);
+    };
+    const Case cases[] = {
+        {"two texture units", [](Shader&, SurfaceBatch& b) { b.settings.textureUnits = 2; }},
+        {"a layer with its own colour", [](Shader& g, SurfaceBatch&) { g.stages[1]->colorGen = ColorGen::Identity; }},
+        {"a scrolling layer",
+         [](Shader& g, SurfaceBatch&) {
+             g.stages[1]->uvMods.push_back(UVModData{UVMod::Scroll, 0.5f});
+         }},
+        {"a blended base", [](Shader& g, SurfaceBatch&) { g.stages[0]->blendEnabled = true; }},
+        {"an alpha-tested layer", [](Shader& g, SurfaceBatch&) { g.stages[1]->alphaTestEnabled = true; }},
+        {"a base without a texture", [](Shader& g, SurfaceBatch&) { g.stages[0]->texture.release(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        batch.settings.textureUnits = 3;
+        Shader& ground = makeGround();
+        c.change(ground, batch);
+        drawGround(ground);
+        EXPECT_EQ(gl.count("ActiveTexture"), 0);
+        EXPECT_EQ(gl.countLine(glLine("TexEnvi", GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE)), 0);
+        EXPECT_EQ(gl.count("DrawElements"), 3);
+    }
 }
