@@ -346,8 +346,16 @@ private:
         Array<int32_t> tree1;
         Array<int32_t> tree2;
     };
-    ServerPlayerList savePlayerList() const;
+    // Copies the player list into the kept one, whose storage serves every update.
+    void savePlayerList();
     void restorePlayerList(const ServerPlayerList& list);
+    ServerPlayerList keptPlayers;
+    // The copy of a server update its game part is first read on, kept so that
+    // its bytes' storage serves every update.
+    PackedData updateProbe;
+    // The client's own update is built here: its bytes and the input record's
+    // storage (the baseline it replaces) serve again every frame.
+    PackedData outgoing;
     void applyMemoryThreshold();
     // The running game is saved through the program's save step before the player goes.
     void saveBeforeLeaving();

@@ -236,7 +236,7 @@ void ClientFrontEnd::readServerUpdate(PackedData& packet, const NetworkAddress& 
         return;
     }
 
-    const ServerPlayerList keptPlayers = savePlayerList();
+    savePlayerList();
     packet.beginObjectRead(findBaseline(NetworkObjectType::PlayerList, -1), false);
     readClientData(packet);
     packet.endObjectRead();
@@ -256,7 +256,8 @@ void ClientFrontEnd::readServerUpdate(PackedData& packet, const NetworkAddress& 
     // The game's part is applied as it is read, so the rest of the update is
     // first read to its end on a copy: a damaged or cut one is refused before
     // any replica changes.
-    PackedData probe(packet);
+    PackedData& probe = updateProbe;
+    probe = packet;
     if (!game->checkUpdate(probe) || !checkPlayerStateAndSounds(probe)) {
         restorePlayerList(keptPlayers);
         refuseUpdate(packet, "broken game state, entity record, player state or sounds");
@@ -275,20 +276,13 @@ void ClientFrontEnd::readServerUpdate(PackedData& packet, const NetworkAddress& 
     }
 
     packet.beginObjectRead(findBaseline(NetworkObjectType::PlayerState, -1), false);
-    PlayerStateRecord state = playerState;
-    if (player) {
+    // Without a player replica the record is read whole; with one, the replica
+    // reads it and what is kept of it is copied once the update is taken.
+    PlayerStateRecord state;
+    if (player)
         player->readClientState(packet);
-        state.entityNumber = player->entityNumber;
-        state.modelFile = player->getModelFile();
-        state.name = player->playerName;
-        state.level = player->stats.getStat(int(CharacterStat::Level));
-        state.money = player->stats.getStat(int(CharacterStat::Money));
-        state.playerGate = player->playerGate;
-        state.raidGate = player->raidGate;
-        state.autoTarget = player->lastTargetEntnum;
-    } else {
+    else
         server_records::readPlayerState(packet, state, countGatedLevels(), game->getBaseline(NetworkObjectType::Item));
-    }
     packet.endObjectRead();
     std::unique_ptr<PackedDataObject> stateObject(packet.detachObject());
     if (packet.hasReadError()) {
@@ -311,7 +305,19 @@ void ClientFrontEnd::readServerUpdate(PackedData& packet, const NetworkAddress& 
     lastServerFrame = frame;
     storeBaseline(clientData.release(), NetworkObjectType::PlayerList, -1);
     storeBaseline(stateObject.release(), NetworkObjectType::PlayerState, -1);
-    playerState = state;
+    if (player) {
+        // Field by field into the kept record: its texts keep their storage.
+        playerState.entityNumber = player->entityNumber;
+        playerState.modelFile = player->getModelFile();
+        playerState.name = player->playerName;
+        playerState.level = player->stats.getStat(int(CharacterStat::Level));
+        playerState.money = player->stats.getStat(int(CharacterStat::Money));
+        playerState.playerGate = player->playerGate;
+        playerState.raidGate = player->raidGate;
+        playerState.autoTarget = player->lastTargetEntnum;
+    } else {
+        playerState = state;
+    }
     runServerLines(lines);
     playHeardSounds();
     lastCommandFrame = lastServerFrame;
@@ -349,7 +355,7 @@ void ClientFrontEnd::readServerLobbyUpdate(PackedData& packet)
     Array<ServerLine> lines;
     if (!readServerLines(packet, lines))
         return;
-    const ServerPlayerList keptPlayers = savePlayerList();
+    savePlayerList();
     packet.beginObjectRead(findBaseline(NetworkObjectType::PlayerList, -1), false);
     readClientData(packet);
     packet.endObjectRead();
@@ -429,11 +435,17 @@ void ClientFrontEnd::runServerLines(const Array<ServerLine>& lines)
                 replica->refreshModel();
 }
 
-ClientFrontEnd::ServerPlayerList ClientFrontEnd::savePlayerList() const
+void ClientFrontEnd::savePlayerList()
 {
-    return ServerPlayerList{worldName,          serverPlayerEntnums,   serverPlayerNames,  serverPlayerPositions,
-                            serverPlayerHealth, serverPlayerMaxHealth, serverPlayerLevels, serverPlayerTree1,
-                            serverPlayerTree2};
+    keptPlayers.worldName = worldName;
+    keptPlayers.entnums = serverPlayerEntnums;
+    keptPlayers.names = serverPlayerNames;
+    keptPlayers.positions = serverPlayerPositions;
+    keptPlayers.health = serverPlayerHealth;
+    keptPlayers.maxHealth = serverPlayerMaxHealth;
+    keptPlayers.levels = serverPlayerLevels;
+    keptPlayers.tree1 = serverPlayerTree1;
+    keptPlayers.tree2 = serverPlayerTree2;
 }
 
 void ClientFrontEnd::restorePlayerList(const ServerPlayerList& list)

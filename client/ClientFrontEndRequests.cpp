@@ -61,7 +61,10 @@ void ClientFrontEnd::sendUpdate(float seconds)
     sendTimer -= seconds;
     if (sendTimer > 0.0f)
         return;
-    PackedData packet;
+    PackedData& packet = outgoing;
+    PackedDataObject* spare = packet.detachObject();
+    packet.clear();
+    packet.attachObject(spare);
     packet.setBitPacked(true);
     packet.setPacketNumber(packetNumber);
     packet.setAcknowledgedPacketNumber(lastAckedPacket);
@@ -81,7 +84,7 @@ void ClientFrontEnd::sendUpdate(float seconds)
     packet.writeInt(walker ? walker->getSentTargetEntnum() : -1, 12, true);
     packet.writeBool(walker && walker->moved, true);
     packet.endObjectWrite(true);
-    storeBaseline(packet.detachObject(), NetworkObjectType::ClientInput, -1);
+    packet.attachObject(replaceBaseline(packet.detachObject(), NetworkObjectType::ClientInput, -1));
     writeCommands(packet);
     sendPacket(serverAddress, packet);
     ++packetNumber;

@@ -180,11 +180,10 @@ void EntityClient::readState(PackedData& stream)
     const uint32_t surfaces = stream.readCount();
     if (refused(stream, int64_t(surfaces), maxSurfaceFlags, "surface flags"))
         return;
-    Array<bool> mask;
-    mask.reserve(surfaces);
+    // Read in place: every record carries the mask, and its size rarely changes.
+    surfaceMask.resize(surfaces);
     for (uint32_t i = 0; i < surfaces; ++i)
-        mask.push_back(stream.readBool());
-    setSurfaceMask(mask);
+        surfaceMask[i] = stream.readBool();
     questEntity = stream.readBool();
 
     const int effects = stream.readSubObjectId();
@@ -330,11 +329,12 @@ void EntityClient::readActorKindData(PackedData& stream)
     moveSpeed = float(stream.readInt());
     npcEquipmentFull = stream.readBool();
     monsterRarity = stream.readInt();
-    Array<int> offers;
-    stream.readIntArray(offers);
-    if (refused(stream, offers.count(), maxOfferedQuests, "offered quests"))
+    // Read in place, keeping the list's storage; a list over the cap is not kept.
+    stream.readIntArray(offeredQuests);
+    if (refused(stream, offeredQuests.count(), maxOfferedQuests, "offered quests")) {
+        offeredQuests.clear();
         return;
-    offeredQuests = offers;
+    }
     setNameSeed(stream.readUInt());
     level = stream.readInt();
     money = stream.readInt();
@@ -408,9 +408,10 @@ void EntityClient::readKindData(PackedData& stream)
         if (isGate) {
             gateDestination = readPosition(stream);
             if (WorldMap* map = WorldMap::instance()) {
+                // Named once: every update of a gate asks, and the long name would allocate.
+                static const DatabaseKey levelOffsetKey("TeleportLevelOffset");
                 const DatabaseEntry* entry = getEntry();
-                map->recordGatePosition(position, gateDestination.level,
-                                        entry && entry->getBool("TeleportLevelOffset"));
+                map->recordGatePosition(position, gateDestination.level, entry && entry->getBool(levelOffsetKey));
             }
         }
         return;

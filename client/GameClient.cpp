@@ -4,9 +4,8 @@
 #include "client/GameClient.h"
 
 #include <cstdlib>
-#include <map>
 #include <memory>
-#include <set>
+#include <utility>
 
 #include "client/ClientFrontEnd.h"
 #include "client/EntityClient.h"
@@ -144,6 +143,7 @@ GameClient::~GameClient()
         if (sound.getIndex() >= 0 && ResourceManager::instance())
             ResourceManager::instance()->releaseResource(sound);
     deleteBaselines();
+    deleteProbe();
     unlockClients.deleteMembers();
 }
 
@@ -335,10 +335,11 @@ bool GameClient::readUpdate(PackedData& packet)
 
 void GameClient::readGameState(PackedData& packet)
 {
-    GameStateRecord record;
-    readGameStateRecord(packet, record);
+    readGameStateRecord(packet, readState_);
     if (!packet.hasReadError())
-        applyGameState(record);
+        applyGameState(readState_);
+    // The quests now belong to the list alone; the record keeps only its storage.
+    readState_.quests.clear();
 }
 
 void GameClient::readGameStateRecord(PackedData& packet, GameStateRecord& record)
@@ -481,6 +482,31 @@ CovenantClient* GameClient::getCovenant(int index, bool create)
     return slot;
 }
 
+void GameClient::clearProbe() const
+{
+    UpdateProbe& scratch = probe_;
+    if (scratch.marks.empty()) {
+        scratch.marks.assign(size_t(maxEntities), ProbeMark::Untouched);
+        scratch.records.assign(size_t(maxEntities), nullptr);
+    }
+    for (int number : scratch.touched) {
+        scratch.marks[size_t(number)] = ProbeMark::Untouched;
+        if (PackedDataObject*& record = scratch.records[size_t(number)]) {
+            scratch.spare.push_back(record);
+            record = nullptr;
+        }
+    }
+    scratch.touched.clear();
+}
+
+void GameClient::deleteProbe()
+{
+    clearProbe();
+    for (PackedDataObject* object : probe_.spare)
+        delete object;
+    probe_.spare.clear();
+}
+
 bool GameClient::checkUpdate(PackedData& probe) const
 {
     ClientFrontEnd* front = ClientFrontEnd::instance();
@@ -488,17 +514,34 @@ bool GameClient::checkUpdate(PackedData& probe) const
     auto baselineOf = [&](NetworkObjectType type, int index) -> const PackedDataObject* {
         return front ? front->findBaseline(type, index) : self->getBaseline(type);
     };
+    UpdateProbe& scratch = probe_;
+    clearProbe();
+    // A record read here goes into the storage of one read by an earlier probe.
+    auto readIntoSpare = [&] {
+        if (probe.isBitPacked() && !scratch.spare.empty()) {
+            probe.attachObject(scratch.spare.back());
+            scratch.spare.pop_back();
+        }
+    };
+    auto keepSpare = [&](PackedDataObject* object) {
+        if (object)
+            scratch.spare.push_back(object);
+    };
+    readIntoSpare();
     probe.beginObjectRead(baselineOf(NetworkObjectType::GameState, -1), false);
-    GameStateRecord state;
-    readGameStateRecord(probe, state);
+    readGameStateRecord(probe, scratch.state);
+    scratch.state.quests.clear();
     probe.endObjectRead();
-    delete probe.detachObject();
+    keepSpare(probe.detachObject());
     if (probe.hasReadError())
         return false;
 
     // What this update itself does to the baselines its later records are read against.
-    std::map<int, std::unique_ptr<PackedDataObject>> readHere;
-    std::set<int> removedHere;
+    auto mark = [&](int number, ProbeMark how) {
+        if (scratch.marks[size_t(number)] == ProbeMark::Untouched)
+            scratch.touched.push_back(number);
+        scratch.marks[size_t(number)] = how;
+    };
     if (probe.readBool()) {
         const int32_t count = probe.readInt(12);
         const int bits = probe.isBitPacked() ? 12 : 32;
@@ -508,8 +551,8 @@ bool GameClient::checkUpdate(PackedData& probe) const
             const int32_t number = probe.readInt(12);
             if (probe.hasReadError() || number < 0 || number >= maxEntities)
                 return refuse(probe, "removed entity", number);
-            readHere.erase(number);
-            removedHere.insert(number);
+            keepSpare(std::exchange(scratch.records[size_t(number)], nullptr));
+            mark(number, ProbeMark::Removed);
         }
     } else if (probe.hasReadError()) {
         return false;
@@ -527,10 +570,11 @@ bool GameClient::checkUpdate(PackedData& probe) const
         if (probe.hasReadError() || kind < int(NetworkObjectType::Actor) || kind > int(NetworkObjectType::TrapGround))
             return refuse(probe, "entity kind", kind);
         const NetworkObjectType type = NetworkObjectType(kind);
-        const auto kept = readHere.find(number);
-        const PackedDataObject* baseline = kept != readHere.end()      ? kept->second.get()
-                                           : removedHere.count(number) ? self->getBaseline(type)
-                                                                       : baselineOf(type, number);
+        const ProbeMark before = scratch.marks[size_t(number)];
+        const PackedDataObject* baseline = before == ProbeMark::Read      ? scratch.records[size_t(number)]
+                                           : before == ProbeMark::Removed ? self->getBaseline(type)
+                                                                          : baselineOf(type, number);
+        readIntoSpare();
         probe.beginObjectRead(baseline, false);
         EntityRecord record;
         record.entityNumber = number;
@@ -539,10 +583,14 @@ bool GameClient::checkUpdate(PackedData& probe) const
         if (!probe.hasReadError())
             server_records::readKindData(probe, type, record);
         probe.endObjectRead();
-        std::unique_ptr<PackedDataObject> object(probe.detachObject());
-        if (probe.hasReadError())
+        PackedDataObject* object = probe.detachObject();
+        if (probe.hasReadError()) {
+            keepSpare(object);
             return refuse(probe, "entity record", number);
-        readHere[number] = std::move(object);
+        }
+        // The record read before for this number was the baseline just used; it is done with.
+        keepSpare(std::exchange(scratch.records[size_t(number)], object));
+        mark(number, ProbeMark::Read);
     }
 }
 

@@ -412,6 +412,25 @@ private:
 
     void deleteBaselines();
 
+    // What checkUpdate and readGameState read into, kept between updates so
+    // that reading a server update allocates nothing once the storage has
+    // grown to the largest update seen. By entity number: whether this update
+    // removed or read the entity, and the record it read (null in the plain
+    // form). Spare objects are emptied records ready to read into again; there
+    // are never more of them than entities in one update.
+    enum class ProbeMark : uint8_t { Untouched, Removed, Read };
+    struct UpdateProbe {
+        Array<ProbeMark> marks;
+        Array<PackedDataObject*> records;
+        Array<int> touched;
+        Array<PackedDataObject*> spare;
+        GameStateRecord state;
+    };
+    mutable UpdateProbe probe_;
+    GameStateRecord readState_;
+    void clearProbe() const;
+    void deleteProbe();
+
     static GameClient* instance_;
 
     Array<EntityClient*> entities;  // owned replicas by entity number

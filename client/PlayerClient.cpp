@@ -317,14 +317,14 @@ void PlayerClient::readClientState(PackedData& stream)
         tradeChangedTime = 2.0f;
     }
     partnerAgreedTradeVersion = stream.readInt();
-    BitArray levels;
-    stream.readBoolArray(levels, true);
-    if (stream.hasReadError() || levels.size() > maxDiscoveredLevels) {
-        logPrint("Server update refused: %d discovered levels\n", levels.size());
+    // Read in place, keeping the storage; a list over the cap is not kept.
+    stream.readBoolArray(discoveredLevels, true);
+    if (stream.hasReadError() || discoveredLevels.size() > maxDiscoveredLevels) {
+        logPrint("Server update refused: %d discovered levels\n", discoveredLevels.size());
+        discoveredLevels.clear();
         stream.setReadError();
         return;
     }
-    discoveredLevels = levels;
     const bool tutorialDone = playerFlags.test(0);
     stream.readBoolArray(playerFlags, false);
     if (!tutorialDone && playerFlags.test(0) && !stream.hasReadError())

@@ -52,7 +52,9 @@ void PlayerClient::updateSounds()
         }
     }
     const GameRules* rules = GameRules::instance();
-    const int warning = rules ? rules->getString("LowHealthSoundWarningLevel").toInt() : 0;
+    // Named once: the long name would allocate every frame.
+    static const String warningKey("LowHealthSoundWarningLevel");
+    const int warning = rules ? rules->getString(warningKey).toInt() : 0;
     const bool low = entity->health > 0 && entity->health < warning;
     if (low && !lowHealthSoundOn) {
         sound->playSound(lowHealthSound, entityNumber, 0, true, Position3(), 0.0f, 0.0f);

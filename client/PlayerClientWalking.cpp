@@ -86,9 +86,10 @@ bool usesStayStillToggle()
 
 bool isStayStillKeyDown(bool pressedThisFrame)
 {
+    // Named once: the names are too long to be built without allocating, and this runs every frame.
+    static const String first("VirtualStayStill1"), second("VirtualStayStill2");
     const ClientFrontEnd* front = ClientFrontEnd::instance();
-    return front && (front->isKeyDown("VirtualStayStill1", pressedThisFrame) ||
-                     front->isKeyDown("VirtualStayStill2", pressedThisFrame));
+    return front && (front->isKeyDown(first, pressedThisFrame) || front->isKeyDown(second, pressedThisFrame));
 }
 
 }  // namespace
@@ -464,8 +465,10 @@ void PlayerClient::updateUseHints(float seconds)
 {
     const GameRules* rules = GameRules::instance();
     const DatabaseEntry* entry = Database::instance() ? Database::instance()->getEntry("GameSystem") : nullptr;
-    const float fadeIn = entry ? entry->getFloat("UseHintFadeInSpeed") : 1.0f;
-    const float fadeOut = entry ? entry->getFloat("UseHintFadeOutSpeed") : 1.0f;
+    // Keys named once: built every frame, the long names would allocate.
+    static const DatabaseKey fadeInKey("UseHintFadeInSpeed"), fadeOutKey("UseHintFadeOutSpeed");
+    const float fadeIn = entry ? entry->getFloat(fadeInKey) : 1.0f;
+    const float fadeOut = entry ? entry->getFloat(fadeOutKey) : 1.0f;
     (void)rules;
     for (UseHint& hint : useHints) {
         if (!hint.widget)

@@ -1,5 +1,7 @@
 #include "client/ServerRecords.h"
 
+#include <array>
+
 #include "foundation/BitArray.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -226,9 +228,9 @@ void readPlayerState(PackedData& stream, PlayerStateRecord& record, int gatedLev
     readInts(stream, 3);   // animation, priority, play mode
     readInts(stream, 10);  // attributes
     readInts(stream, 3);   // power, max power, power rising
-    Array<int> sheet;
-    for (int i = 0; i < 46; ++i)
-        sheet.push_back(stream.readInt());
+    std::array<int, 46> sheet;
+    for (int& value : sheet)
+        value = stream.readInt();
     record.level = sheet[13];
     record.money = sheet[24];
     readInts(stream, 7);  // combat chances

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <unordered_set>
 
@@ -107,22 +108,69 @@ void sortNoCase(Array<String>& names)
     std::stable_sort(names.begin(), names.end(), NonCaseStringCompare());
 }
 
-String fillGroup(const char* format, va_list args)
+// The argument group's markers around format, its spaces as "@@", as
+// LocSystem::wrapArgument gives them; false when they do not fit in size bytes.
+bool wrapFormat(const char* format, char* out, size_t size)
 {
-    String wrapped = LocSystem::wrapArgument(format);
-    char buffer[LocSystem::maxArgumentGroupLength + 1];
-    int written = std::vsnprintf(buffer, sizeof(buffer), wrapped.c_str(), args);
-    if (written < 0)
-        return String();
-    String group(buffer);
-    // A cut group still ends as a group, so the key around it stays whole.
-    if (written > LocSystem::maxArgumentGroupLength) {
-        group.resize(size_t(LocSystem::maxArgumentGroupLength) - 2);
-        group += ">~";
+    size_t n = 0;
+    auto put = [&](const char* text) {
+        for (; *text; ++text) {
+            if (n + 1 >= size)
+                return false;
+            out[n++] = *text;
+        }
+        return true;
+    };
+    if (!put("~<"))
+        return false;
+    for (const char* c = format; *c; ++c) {
+        const char one[2] = {*c, 0};
+        if (!put(*c == ' ' ? "@@" : one))
+            return false;
     }
-    return group;
+    if (!put("@@>~"))
+        return false;
+    out[n] = 0;
+    return true;
 }
 
+// Fills the argument group of format into group (maxArgumentGroupLength + 1
+// bytes) and gives its length, -1 when the format is refused. Built on the
+// stack: a key is built each time a text is drawn, so only its result allocates.
+int fillGroupInto(char* group, const char* format, va_list args)
+{
+    char wrapped[256];
+    String spilled;
+    const char* pattern = wrapped;
+    if (!wrapFormat(format, wrapped, sizeof wrapped)) {
+        spilled = LocSystem::wrapArgument(format);
+        pattern = spilled.c_str();
+    }
+    constexpr int most = LocSystem::maxArgumentGroupLength;
+    const int written = std::vsnprintf(group, size_t(most) + 1, pattern, args);
+    if (written < 0)
+        return -1;
+    // The text ends at its first 0 byte.
+    size_t length = std::strlen(group);
+    // A cut group still ends as a group, so the key around it stays whole.
+    if (written > most) {
+        const size_t kept = size_t(most) - 2;
+        if (length < kept)
+            std::memset(group + length, 0, kept - length);
+        group[kept] = '>';
+        group[kept + 1] = '~';
+        group[kept + 2] = 0;
+        length = size_t(most);
+    }
+    return int(length);
+}
+
+String fillGroup(const char* format, va_list args)
+{
+    char group[LocSystem::maxArgumentGroupLength + 1];
+    const int length = fillGroupInto(group, format, args);
+    return length < 0 ? String() : String(group, size_t(length));
+}
 }
 
 // ---------------------------------------------------------------------------
@@ -623,14 +671,22 @@ String LocSystem::wrapArgument(const char* format)
 
 String LocSystem::buildKey(const String& keyName, const char* format, ...)
 {
-    String key = "$$" + keyName;
+    char group[maxArgumentGroupLength + 1];
+    int length = 0;
     if (format) {
         va_list args;
         va_start(args, format);
-        key += fillGroup(format, args);
+        length = std::max(0, fillGroupInto(group, format, args));
         va_end(args);
     }
-    return key + "$$";
+    // Sized once: the key is the only allocation.
+    String key;
+    key.reserve(keyName.size() + size_t(length) + 4);
+    key += "$$";
+    key += keyName;
+    key.append(group, size_t(length));
+    key += "$$";
+    return key;
 }
 
 String LocSystem::buildArgument(const char* format, ...)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "foundation/FileSystem.h"
 #include "render/ShaderSystem.h"
@@ -74,7 +75,8 @@ const MapImage* MapImages::find(const String& name)
 {
     if (name.empty())
         return nullptr;
-    const std::string key(name.c_str());
+    // Looked up without a copy of the name: a map rebuild asks once a cell.
+    const std::string_view key(name.c_str());
     auto found = images_.find(key);
     if (found != images_.end())
         return &found->second;
@@ -87,7 +89,7 @@ const MapImage* MapImages::find(const String& name)
     // Not loaded yet: asked again next time. A texture without small levels stays black.
     if (!texture)
         return nullptr;
-    MapImage& image = images_[key];
+    MapImage& image = images_[std::string(key)];
     if (texture->mip4x4 && texture->mip2x2 && texture->mip1x1) {
         std::memcpy(image.mip4, texture->mip4x4.get(), sizeof image.mip4);
         std::memcpy(image.mip2, texture->mip2x2.get(), sizeof image.mip2);

@@ -25,5 +25,6 @@ public:
     void clear() { images_.clear(); }
 
 private:
-    std::map<std::string, MapImage> images_;
+    // Searched by a view of a name, without building a key.
+    std::map<std::string, MapImage, std::less<>> images_;
 };

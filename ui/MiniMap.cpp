@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "client/ClientFrontEnd.h"
 #include "client/EntityClient.h"
@@ -240,9 +241,10 @@ void MiniMap::addBlips(const Position& camera)
     GameClient* game = GameClient::instance();
     if (!game)
         return;
-    auto add = [&](const MapBlip& blip, const EntityClient* entity) {
+    // Moved in: a marker's tooltip text is not copied again.
+    auto add = [&](MapBlip&& blip, const EntityClient* entity) {
         if (isNearCamera(blip.position, camera)) {
-            blips_.push_back(blip);
+            blips_.push_back(std::move(blip));
             blipEntities_.push_back(entity);
         }
     };
@@ -257,13 +259,13 @@ void MiniMap::addBlips(const Position& camera)
     if (const WorldMap* worldMap = WorldMap::instance()) {
         otherBlips_.clear();
         worldMap->addLevelConnectionBlips(INT32_MAX, 8.0f, otherBlips_);
-        for (const MapBlip& blip : otherBlips_)
-            add(blip, nullptr);
+        for (MapBlip& blip : otherBlips_)
+            add(std::move(blip), nullptr);
     }
     otherBlips_.clear();
     addPartyBlips(4.0f, otherBlips_);
-    for (const MapBlip& blip : otherBlips_)
-        add(blip, nullptr);
+    for (MapBlip& blip : otherBlips_)
+        add(std::move(blip), nullptr);
 }
 
 void MiniMap::addPartyBlips(float size, Array<MapBlip>& out)

@@ -27,9 +27,10 @@ constexpr float cornerWidth = 8.0f;
 
 bool showItemsKeyPressed(bool pressedThisFrame)
 {
+    // Named once: the names are too long to be built without allocating, and this runs every frame.
+    static const String first("VirtualShowItems1"), second("VirtualShowItems2");
     const ClientFrontEnd* client = ClientFrontEnd::instance();
-    return client && (client->isKeyDown("VirtualShowItems1", pressedThisFrame) ||
-                      client->isKeyDown("VirtualShowItems2", pressedThisFrame));
+    return client && (client->isKeyDown(first, pressedThisFrame) || client->isKeyDown(second, pressedThisFrame));
 }
 
 }

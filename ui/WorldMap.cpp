@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
@@ -476,7 +477,7 @@ void WorldMap::addLevelConnectionBlips(int levelLimit, float size, Array<MapBlip
             blip.index = -1;
             blip.text = formatString("$$WorldMapConnectionFromXToY~<%s@@%s@@~$$", world->getLevelName(index).c_str(),
                                      world->getLevelName(neighbour).c_str());
-            out.push_back(blip);
+            out.push_back(std::move(blip));
         }
     }
 }

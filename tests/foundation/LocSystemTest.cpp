@@ -264,6 +264,11 @@ TEST_F(LocSystemTest, BuildingKeys)
     String group = LocSystem::buildArgument("%s", longValue.c_str());
     EXPECT_EQ(group.length(), LocSystem::maxArgumentGroupLength);
     EXPECT_EQ(group.substr(group.size() - 2), ">~");
+    // A key cuts its group the same way, and a format too long to wrap in
+    // place is wrapped all the same.
+    EXPECT_EQ(LocSystem::buildKey("K", "%s", longValue.c_str()), "$$K" + group + "$$");
+    const String longFormat = String(300, 'y') + " %d";
+    EXPECT_EQ(LocSystem::buildKey("K", longFormat.c_str(), 4), "$$K~<" + String(300, 'y') + "@@4@@>~$$");
 }
 
 TEST(LocHashTest, NameHashFoldsCaseSimpleHashDoesNot)
