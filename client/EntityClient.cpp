@@ -6,6 +6,7 @@
 #include "client/EntityClient.h"
 
 #include <cmath>
+#include <utility>
 
 #include "client/ClientFrontEnd.h"
 #include "client/GameClient.h"
@@ -329,12 +330,11 @@ void EntityClient::readActorKindData(PackedData& stream)
     moveSpeed = float(stream.readInt());
     npcEquipmentFull = stream.readBool();
     monsterRarity = stream.readInt();
-    // Read in place, keeping the list's storage; a list over the cap is not kept.
-    stream.readIntArray(offeredQuests);
-    if (refused(stream, offeredQuests.count(), maxOfferedQuests, "offered quests")) {
-        offeredQuests.clear();
+    // Read beside the kept list, both keeping their storage: a list over the cap leaves the last good one.
+    stream.readIntArray(offeredQuestsRead);
+    if (refused(stream, offeredQuestsRead.count(), maxOfferedQuests, "offered quests"))
         return;
-    }
+    std::swap(offeredQuests, offeredQuestsRead);
     setNameSeed(stream.readUInt());
     level = stream.readInt();
     money = stream.readInt();

@@ -377,6 +377,8 @@ public:
     bool canBeRescued = false, canReceiveDelivery = false, canGiveDelivery = false, canBeEscorted = false;
     float iconHeight = 0.0f;
     Array<int> offeredQuests;
+    // What the last update's list is read into; swapped in only when it is good.
+    Array<int> offeredQuestsRead;
     bool linkActive = false;
     int32_t firstLinkEntnum = -1, firstLinkTag = -1, secondLinkEntnum = -1, secondLinkTag = -1;
     DatabaseEntry* questItemOwner = nullptr;

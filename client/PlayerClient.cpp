@@ -5,6 +5,8 @@
 
 #include "client/PlayerClient.h"
 
+#include <utility>
+
 #include "client/ClientFrontEnd.h"
 #include "client/CovenantClient.h"
 #include "client/EntityClient.h"
@@ -317,14 +319,14 @@ void PlayerClient::readClientState(PackedData& stream)
         tradeChangedTime = 2.0f;
     }
     partnerAgreedTradeVersion = stream.readInt();
-    // Read in place, keeping the storage; a list over the cap is not kept.
-    stream.readBoolArray(discoveredLevels, true);
-    if (stream.hasReadError() || discoveredLevels.size() > maxDiscoveredLevels) {
-        logPrint("Server update refused: %d discovered levels\n", discoveredLevels.size());
-        discoveredLevels.clear();
+    // Read beside the kept list, both keeping their storage: a list over the cap leaves the last good one.
+    stream.readBoolArray(discoveredLevelsRead, true);
+    if (stream.hasReadError() || discoveredLevelsRead.size() > maxDiscoveredLevels) {
+        logPrint("Server update refused: %d discovered levels\n", discoveredLevelsRead.size());
         stream.setReadError();
         return;
     }
+    std::swap(discoveredLevels, discoveredLevelsRead);
     const bool tutorialDone = playerFlags.test(0);
     stream.readBoolArray(playerFlags, false);
     if (!tutorialDone && playerFlags.test(0) && !stream.hasReadError())

@@ -347,6 +347,8 @@ public:
     GateInfoList savedKnownGates;
     GateInfoList savedKnownGateSlots = GateInfoList(true);
     BitArray discoveredLevels;
+    // What the last update's list is read into; swapped in only when it is good.
+    BitArray discoveredLevelsRead;
     bool relationsViewOpen = false;
     int32_t comparisonRecruit = -1;
     int32_t guardCompareSlot = 0;
