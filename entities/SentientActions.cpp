@@ -782,8 +782,14 @@ void Sentient::writeKindData(PackedData& stream, Entity* viewer)
         EquipedLocation::Hands,       EquipedLocation::Waist,         EquipedLocation::Legs,  EquipedLocation::Feet,
         EquipedLocation::HandPrimary, EquipedLocation::HandSecondary,
     };
-    for (EquipedLocation place : shown)
-        stream.writeInt(getVisibleEquipmentId(int(place), true));
+    // What getVisibleEquipmentId answers for each place, with the worn group
+    // looked up once rather than once a place: every actor in view is
+    // recorded each round.
+    const InventoryGroup* worn = inventory ? inventory->getGroup(equipmentGroup) : nullptr;
+    for (EquipedLocation place : shown) {
+        const ItemBase* item = worn ? worn->getSlot(int(place)) : nullptr;
+        stream.writeInt(!item || item->isBroken() ? -1 : item->getEntryId());
+    }
     stream.writeInt(getStat(CharacterStat::Power));
     stream.writeInt(getStat(CharacterStat::MaxPower));
 }
