@@ -241,6 +241,9 @@ private:
     // The open child that stands for every absent optional child.
     static PackedDataObject& absentChild();
 
+    // A recorder stores a run of values straight into the lists below.
+    friend class PackedDataRecorder;
+
     Array<PackedDataParm> parms_;
     BitArray changeSet_;
     bool noChanges_ = false;
