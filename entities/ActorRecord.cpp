@@ -14,6 +14,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
+#include "foundation/PackedDataRecorder.h"
 #include "game/ServerContext.h"
 #include "items/InventoryBase.h"
 #include "rules/GameRules.h"
@@ -55,20 +56,26 @@ void Actor::collectOfferedQuests(Entity* viewer, Array<int>& out)
 void Actor::writeKindData(PackedData& stream, Entity* viewer)
 {
     Sentient::writeKindData(stream, viewer);
-    stream.writeInt(int(std::ceil(getMoveSpeed())), 32, true);
-    stream.writeBool(isRecruited(this));
-    stream.writeInt(int(rarity));
+    // Recorded each round for every actor in view: the runs of plain values
+    // go through recorders.
+    {
+        PackedDataRecorder run(stream, 3);
+        run.writeInt(int(std::ceil(getMoveSpeed())), 32, true);
+        run.writeBool(isRecruited(this));
+        run.writeInt(int(rarity));
+    }
     Array<int> offered;
     collectOfferedQuests(viewer, offered);
     stream.writeIntArray(offered, true);
-    stream.writeUInt(nameSeed, 32, true);
-    stream.writeInt(getLevel());
     const Sentient* watcher = Sentient::cast(viewer);
     const bool selected = watcher && watcher->getSelectedEntity() == this;
-    stream.writeInt(selected ? getStat(CharacterStat::Money) : 0);
-    stream.writeInt(selected ? getHappiness() : 0);
-    stream.writeInt(getStat(CharacterStat::AttackSpeed));
-    stream.writeBool(enemy.get() != nullptr || findNearbyEnemy(false, true, false, nearbyHaterRange, false));
+    PackedDataRecorder run(stream, 6);
+    run.writeUInt(nameSeed, 32, true);
+    run.writeInt(getLevel());
+    run.writeInt(selected ? getStat(CharacterStat::Money) : 0);
+    run.writeInt(selected ? getHappiness() : 0);
+    run.writeInt(getStat(CharacterStat::AttackSpeed));
+    run.writeBool(enemy.get() != nullptr || findNearbyEnemy(false, true, false, nearbyHaterRange, false));
 }
 
 void Actor::writeExtraState(PackedData& stream)

@@ -6,6 +6,7 @@
 #include "entities/Sentient.h"
 #include "entities/StatusEffect.h"
 #include "foundation/PackedData.h"
+#include "foundation/PackedDataRecorder.h"
 #include "net/GameServer.h"
 
 namespace {
@@ -47,31 +48,40 @@ void Entity::writeState(PackedData& stream, bool baselineMode, Entity* viewer)
     // The viewer's own entity goes as a nowhere entity: its client places it itself.
     Position nowhere;
     nowhere.level = -1;
-    stream.writeInt(getEntryId(), 32, true);
-    stream.writeUInt(flags, 32);
-    stream.writeBool(solid, true);
-    stream.writeInt(covenantId, 32, true);
-    writePlace(stream, own ? nowhere : position, true);
-    writePlace(stream, own ? nowhere : gridPosition, true);
-    stream.writeInt(attachParent, 12);
-    stream.writeInt(attachTag, 32);
-    stream.writeFloat(lightColor.r);
-    stream.writeFloat(lightColor.g);
-    stream.writeFloat(lightColor.b);
-    stream.writeFloat(lightFalloff);
-    stream.writeFloat(lightOffset.x);
-    stream.writeFloat(lightOffset.y);
-    stream.writeBool(isVendor);
-    stream.writeInt(model, 32, true);
-    stream.writeInt(health, 32, true);
-    stream.writeInt(maxHealth, 32, true);
-    bool none = baselineMode && animation == -1;
-    stream.writeInt(none ? 0 : animation, 32);
-    stream.writeUInt(none ? uint32_t(AnimationPlayMode::Loop) : uint32_t(playMode), 2);
-    stream.writeInt(animationCounter, 32);
-    stream.writeUInt(own ? 0u : uint32_t(facing), 3);
-    stream.writeFloat(getScale(), true);
-    stream.writeFloat(getAlpha());
+    {
+        // Recorded each round for every entity that changed: the run of plain
+        // values goes through a recorder.
+        PackedDataRecorder run(stream, 28);
+        run.writeInt(getEntryId(), 32, true);
+        run.writeUInt(flags, 32);
+        run.writeBool(solid, true);
+        run.writeInt(covenantId, 32, true);
+        for (const Position* place : {&position, &gridPosition}) {
+            const Position& shown = own ? nowhere : *place;
+            run.writeInt(shown.level, 32, true);
+            run.writeFloat(shown.x, true);
+            run.writeFloat(shown.y, true);
+        }
+        run.writeInt(attachParent, 12);
+        run.writeInt(attachTag, 32);
+        run.writeFloat(lightColor.r);
+        run.writeFloat(lightColor.g);
+        run.writeFloat(lightColor.b);
+        run.writeFloat(lightFalloff);
+        run.writeFloat(lightOffset.x);
+        run.writeFloat(lightOffset.y);
+        run.writeBool(isVendor);
+        run.writeInt(model, 32, true);
+        run.writeInt(health, 32, true);
+        run.writeInt(maxHealth, 32, true);
+        bool none = baselineMode && animation == -1;
+        run.writeInt(none ? 0 : animation, 32);
+        run.writeUInt(none ? uint32_t(AnimationPlayMode::Loop) : uint32_t(playMode), 2);
+        run.writeInt(animationCounter, 32);
+        run.writeUInt(own ? 0u : uint32_t(facing), 3);
+        run.writeFloat(getScale(), true);
+        run.writeFloat(getAlpha());
+    }
     stream.writeCount(uint32_t(surfaceMask.size()));
     for (bool visible : surfaceMask)
         stream.writeBool(visible);

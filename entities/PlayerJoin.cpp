@@ -18,6 +18,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
+#include "foundation/PackedDataRecorder.h"
 #include "game/ServerContext.h"
 #include "items/InventoryBase.h"
 #include "items/ItemBase.h"
@@ -523,33 +524,41 @@ void Player::writeClientState(PackedData& stream)
 {
     stream.writeInt(entityNumber, 32, true);
     stream.writeString(modelFile);
-    stream.writeInt(getAnimation());
-    stream.writeInt(int(getAnimationPriority()));
-    stream.writeInt(int(getPlayMode()));
-    // An override plays once: the client hears of it in one state only.
-    if (getAnimationPriority() == AnimationPriority::Override)
-        clearAnimationPriority();
-    for (int i = 0; i < 10; ++i)
-        stream.writeInt(getStat(i), 32, true);
-    stream.writeInt(getStat(CharacterStat::Power), 32, true);
-    stream.writeInt(getStat(CharacterStat::MaxPower), 32, true);
-    stream.writeInt(getStat(CharacterStat::PowerRising));
-    for (CharacterStat s : sheetRow)
-        stream.writeInt(getStat(s), 32, true);
-    for (DynamicStat kind : chanceRow)
-        stream.writeInt(int(std::floor(getCombatChance(kind, nullptr, nullptr) * 100.0f)), 32, true);
-    stream.writeInt(getStat(CharacterStat::HealthRegen) +
-                        int(std::floor(getCombatChance(DynamicStat::HealthRegen, nullptr, nullptr) * 100.0f)),
-                    32, true);
-    stream.writeInt(int(std::floor((float(getStat(CharacterStat::PowerRegen)) +
-                                    getCombatChance(DynamicStat::PowerRegen, nullptr, nullptr)) *
-                                   100.0f)),
-                    32, true);
+    // Each client's own state is recorded every round: its runs of plain
+    // values go through recorders.
+    {
+        PackedDataRecorder run(stream, 71);
+        run.writeInt(getAnimation());
+        run.writeInt(int(getAnimationPriority()));
+        run.writeInt(int(getPlayMode()));
+        // An override plays once: the client hears of it in one state only.
+        if (getAnimationPriority() == AnimationPriority::Override)
+            clearAnimationPriority();
+        for (int i = 0; i < 10; ++i)
+            run.writeInt(getStat(i), 32, true);
+        run.writeInt(getStat(CharacterStat::Power), 32, true);
+        run.writeInt(getStat(CharacterStat::MaxPower), 32, true);
+        run.writeInt(getStat(CharacterStat::PowerRising));
+        for (CharacterStat s : sheetRow)
+            run.writeInt(getStat(s), 32, true);
+        for (DynamicStat kind : chanceRow)
+            run.writeInt(int(std::floor(getCombatChance(kind, nullptr, nullptr) * 100.0f)), 32, true);
+        run.writeInt(getStat(CharacterStat::HealthRegen) +
+                         int(std::floor(getCombatChance(DynamicStat::HealthRegen, nullptr, nullptr) * 100.0f)),
+                     32, true);
+        run.writeInt(int(std::floor((float(getStat(CharacterStat::PowerRegen)) +
+                                     getCombatChance(DynamicStat::PowerRegen, nullptr, nullptr)) *
+                                    100.0f)),
+                     32, true);
+    }
     playerGatePosition.write(stream);
     raidGatePosition.write(stream);
-    for (int s = int(CharacterStat::Skill1); s < int(CharacterStat::Skill1) + 60; ++s)
-        stream.writeInt(getStat(s), 32, true);
-    stream.writeUInt(flags);
+    {
+        PackedDataRecorder run(stream, 61);
+        for (int s = int(CharacterStat::Skill1); s < int(CharacterStat::Skill1) + 60; ++s)
+            run.writeInt(getStat(s), 32, true);
+        run.writeUInt(flags);
+    }
     // The Loot group shows the shelf of the vendor the player trades with, or
     // what the player looks into within reach: a stash's places, a body's
     // loot, another's equipment or another covenant's house.
@@ -578,13 +587,16 @@ void Player::writeClientState(PackedData& stream)
     Array<int> followers;
     collectFollowerNumbers(followers);
     stream.writeIntArray(followers);
-    for (int i = 0; i < characterFunStatCount; ++i) {
-        int value = funStats.getStat(i);
-        if (i == int(CharacterFunStat::TimePlayedMilliSeconds))
-            value = value / 1000 * 1000;
-        stream.writeInt(value, 32, true);
+    {
+        PackedDataRecorder run(stream, characterFunStatCount + 1);
+        for (int i = 0; i < characterFunStatCount; ++i) {
+            int value = funStats.getStat(i);
+            if (i == int(CharacterFunStat::TimePlayedMilliSeconds))
+                value = value / 1000 * 1000;
+            run.writeInt(value, 32, true);
+        }
+        run.writeUInt(getStateFlags());
     }
-    stream.writeUInt(getStateFlags());
     for (const QuestRecord& quest : quests)
         quest.write(stream);
     knownGates.writeStates(stream);

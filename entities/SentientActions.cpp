@@ -13,6 +13,7 @@
 #include "entities/StatusEffect.h"
 #include "foundation/LocSystem.h"
 #include "foundation/PackedData.h"
+#include "foundation/PackedDataRecorder.h"
 #include "game/ServerContext.h"
 #include "items/Inventory.h"
 #include "items/Item.h"
@@ -782,8 +783,15 @@ void Sentient::writeKindData(PackedData& stream, Entity* viewer)
         EquipedLocation::Hands,       EquipedLocation::Waist,         EquipedLocation::Legs,  EquipedLocation::Feet,
         EquipedLocation::HandPrimary, EquipedLocation::HandSecondary,
     };
-    for (EquipedLocation place : shown)
-        stream.writeInt(getVisibleEquipmentId(int(place), true));
-    stream.writeInt(getStat(CharacterStat::Power));
-    stream.writeInt(getStat(CharacterStat::MaxPower));
+    // What getVisibleEquipmentId answers for each place, with the worn group
+    // looked up once rather than once a place: every actor in view is
+    // recorded each round.
+    const InventoryGroup* worn = inventory ? inventory->getGroup(equipmentGroup) : nullptr;
+    PackedDataRecorder run(stream, 12);
+    for (EquipedLocation place : shown) {
+        const ItemBase* item = worn ? worn->getSlot(int(place)) : nullptr;
+        run.writeInt(!item || item->isBroken() ? -1 : item->getEntryId());
+    }
+    run.writeInt(getStat(CharacterStat::Power));
+    run.writeInt(getStat(CharacterStat::MaxPower));
 }

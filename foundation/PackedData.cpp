@@ -104,25 +104,47 @@ bool PackedData::appendBits(const PackedData& source, int firstBit, int count)
     const uint8_t* data = source.bytes_.data();
     int bit = firstBit;
     if constexpr (std::endian::native == std::endian::little) {
-        // At the end of this stream a piece of up to 56 bits goes in as one
-        // write, as its parts would one after another; read as one word where
-        // the source's storage holds eight bytes from its first.
-        const size_t stored = source.bytes_.size();
-        while (count > 0 && isWriteAtEnd()) {
-            const int take = count < 56 ? count : 56;
-            const size_t first = size_t(bit >> 3);
-            const int shift = bit & 7;
-            uint64_t word = 0;
-            if (first + 8 <= stored) {
-                std::memcpy(&word, data + first, 8);
-            } else {
-                const int bytes = (shift + take + 7) >> 3;
-                for (int b = 0; b < bytes; ++b)
-                    word |= uint64_t(data[first + size_t(b)]) << (8 * b);
+        // At the end of this stream the storage is made large enough once for
+        // every bit, and pieces of up to 56 bits go in as whole words, as
+        // their parts would one after another: the bytes after the position
+        // are zero, and the partial byte is carried along in a register. A
+        // piece is read as one word where the source's storage holds eight
+        // bytes from its first.
+        if (count > 0 && &source != this && isWriteAtEnd() && bytePosition_ >= 0) {
+            const size_t need = size_t(bytePosition_) + size_t((bitPosition_ + count) >> 3) + 8;
+            if (bytes_.size() < need)
+                reserveBytes(need);
+            const size_t stored = source.bytes_.size();
+            uint8_t* out = bytes_.data();
+            size_t at = size_t(bytePosition_);
+            int pendingBits = bitPosition_;
+            uint64_t pending = pendingBits > 0 ? out[at] & ((1u << pendingBits) - 1u) : 0;
+            bitsWritten_ += count;
+            while (count > 0) {
+                const int take = count < 56 ? count : 56;
+                const size_t first = size_t(bit >> 3);
+                const int shift = bit & 7;
+                uint64_t word = 0;
+                if (first + 8 <= stored) {
+                    std::memcpy(&word, data + first, 8);
+                } else {
+                    const int bytes = (shift + take + 7) >> 3;
+                    for (int b = 0; b < bytes; ++b)
+                        word |= uint64_t(data[first + size_t(b)]) << (8 * b);
+                }
+                pending |= ((word >> shift) & ((uint64_t(1) << take) - 1)) << pendingBits;
+                pendingBits += take;
+                std::memcpy(out + at, &pending, 8);
+                at += size_t(pendingBits >> 3);
+                pending >>= (pendingBits & ~7);
+                pendingBits &= 7;
+                bit += take;
+                count -= take;
             }
-            putBits((word >> shift) & ((uint64_t(1) << take) - 1), take);
-            bit += take;
-            count -= take;
+            bytePosition_ = int32_t(at);
+            bitPosition_ = pendingBits;
+            used_ = bytePosition_ + (bitPosition_ > 0 ? 1 : 0);
+            return true;
         }
     }
     while (count > 0) {

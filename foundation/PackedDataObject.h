@@ -193,7 +193,7 @@ public:
 
 private:
     // Records one parameter of the given kind whose value sits at index of its value list.
-    PackedDataParm& appendParm(PackedDataParmType type, int index, int bits, bool resend);
+    PackedDataParm& appendParm(PackedDataParmType type, int index, int bits, bool resend, bool isSigned = true);
     bool usesBisection() const;
     // The same parameters (types, places, resend flags) and children alike.
     bool hasSameShapeAs(const PackedDataObject& other) const;
@@ -241,6 +241,9 @@ private:
     // The open child that stands for every absent optional child.
     static PackedDataObject& absentChild();
 
+    // A recorder stores a run of values straight into the lists below.
+    friend class PackedDataRecorder;
+
     Array<PackedDataParm> parms_;
     BitArray changeSet_;
     bool noChanges_ = false;
@@ -266,30 +269,36 @@ private:
 };
 
 // Every value an entity's writers record passes here, hundreds a round for
-// each entity in view: kept inline so that a value costs a few stores.
-inline PackedDataParm& PackedDataObject::appendParm(PackedDataParmType type, int index, int bits, bool resend)
+// each entity in view: the parameter is made whole and stored at once, and
+// these are forced inline, as the lists' growth path (taken a few times per
+// object) would otherwise keep the compiler from inlining them, and a value
+// would cost two calls.
+[[gnu::always_inline]] inline PackedDataParm& PackedDataObject::appendParm(PackedDataParmType type, int index, int bits,
+                                                                           bool resend, bool isSigned)
 {
-    PackedDataParm& parm = parms_.emplace_back();
+    PackedDataParm parm;
     parm.type = type;
     parm.index = index;
     parm.bits = uint8_t(bits);
+    parm.isSigned = isSigned;
     parm.resend = resend;
-    return parm;
+    parms_.push_back(parm);
+    return parms_.back();
 }
 
-inline void PackedDataObject::addInt(uint32_t value, int bits, bool isSigned, bool resend)
+[[gnu::always_inline]] inline void PackedDataObject::addInt(uint32_t value, int bits, bool isSigned, bool resend)
 {
-    appendParm(PackedDataParmType::Int, ints_.count(), bits, resend).isSigned = isSigned;
+    appendParm(PackedDataParmType::Int, ints_.count(), bits, resend, isSigned);
     ints_.push_back(value);
 }
 
-inline void PackedDataObject::addFloat(float value, bool resend)
+[[gnu::always_inline]] inline void PackedDataObject::addFloat(float value, bool resend)
 {
     appendParm(PackedDataParmType::Float, floats_.count(), 32, resend);
     floats_.push_back(value);
 }
 
-inline void PackedDataObject::addBool(bool value, bool resend)
+[[gnu::always_inline]] inline void PackedDataObject::addBool(bool value, bool resend)
 {
     appendParm(PackedDataParmType::Bool, bools_.count(), 1, resend);
     bools_.push_back(value ? 1 : 0);

@@ -405,18 +405,23 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     // selection once for the list.
     const bool quickSteady = roundOpen && client->pendingRemovals.empty() && stream.isBitPacked();
     const Entity* selected = player ? player->getSelectedEntity() : nullptr;
+    // Held in locals for the loop: the checks' stores could otherwise be
+    // taken to change them, and they would be read again for every entity.
+    const CommonRecord* records = commonRecords.data();
+    const size_t recordCount = quickSteady ? commonRecords.size() : 0;
+    const uint32_t round = updateRound;
+    const int32_t acknowledgedStamp = stream.getAcknowledgedPacketNumber();
     for (Entity* entity : sendList) {
         const int number = entity->entityNumber;
-        if (quickSteady && number >= 0 && number < commonRecords.count()) {
-            const CommonRecord* made = &commonRecords[size_t(number)];
-            if (made->steady && made->round == updateRound && made->entity == entity && entity != player &&
+        if (number >= 0 && size_t(number) < recordCount) {
+            const CommonRecord* made = &records[size_t(number)];
+            if (made->steady && made->round == round && made->entity == entity && entity != player &&
                 !(made->selectable && selected == entity) &&
                 (!made->listsOffers || offersSameQuests(*made, entity, player))) {
                 const PackedDataObject* kept = client->findOwnBaseline(made->type, number);
                 ClientData::SharedCheck& check = client->sharedCheckFor(number);
-                if (kept && check.kept == kept && check.round + 1 == updateRound &&
-                    stream.getAcknowledgedPacketNumber() >= check.acknowledged) {
-                    check.round = updateRound;
+                if (kept && check.kept == kept && check.round + 1 == round && acknowledgedStamp >= check.acknowledged) {
+                    check.round = round;
                     continue;
                 }
             }

@@ -514,11 +514,16 @@ TEST(PackedDataTest, AppendedBitsKeepTheirOrderAtAnyOffset)
                 target.writeBits(0x1Fu, lead);
             ASSERT_TRUE(target.appendBits(source, first, count));
             EXPECT_EQ(target.getBitOffset(), lead + count);
+            // A value written after the copied bits follows them at once.
+            target.writeInt(-70000);
+            EXPECT_EQ(target.getBitsWritten(), lead + count + 33);
             target.rewind();
             if (lead > 0)
                 EXPECT_EQ(target.readBits(lead, false), 0x1Fu);
             for (int i = 0; i < count; ++i)
                 ASSERT_EQ(target.readBits(1, false) != 0, bits[size_t(first + i)]) << first << " " << lead << " " << i;
+            EXPECT_EQ(target.readInt(), -70000);
+            EXPECT_FALSE(target.hasReadError());
         }
     }
     PackedData target = bitPacked();
