@@ -388,11 +388,15 @@ void SurfaceBatch::drawGroundLayersInOnePass(int together, bool noLighting, floa
     stateCache_.setTextureWrap(layer.clampU, layer.clampV);
     setCombine(calls, GL_REPLACE, {GL_TEXTURE, 0, 0}, GL_MODULATE, {GL_TEXTURE, GL_PRIMARY_COLOR, 0});
 
-    calls.ActiveTexture(GL_TEXTURE1);
-    calls.ClientActiveTexture(GL_TEXTURE1);
-    calls.Enable(GL_TEXTURE_2D);
-    calls.EnableClientState(GL_TEXTURE_COORD_ARRAY);
-    calls.TexCoordPointer(2, GL_FLOAT, 0, texCoords_.data());
+    // A further unit, made current for both its texture and its coordinates.
+    auto enableUnit = [&calls](GLenum unit, const TexCoords* coords) {
+        calls.ActiveTexture(unit);
+        calls.ClientActiveTexture(unit);
+        calls.Enable(GL_TEXTURE_2D);
+        calls.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+        calls.TexCoordPointer(2, GL_FLOAT, 0, coords);
+    };
+    enableUnit(GL_TEXTURE1, texCoords_.data());
     applyStageFilter(bindStageTexture(base.getTexture(seconds)));
     stateCache_.setTextureWrap(base.clampU, base.clampV);
     setCombine(calls, GL_INTERPOLATE, {GL_PREVIOUS, GL_TEXTURE, GL_PREVIOUS}, GL_INTERPOLATE,
@@ -409,11 +413,7 @@ void SurfaceBatch::drawGroundLayersInOnePass(int together, bool noLighting, floa
         for (size_t i = 0; i < ramp.size(); ++i)
             ramp[i] = {(float(i < alphas.size() ? alphas[i] : 255) + 0.5f) / 256.0f, 0.5f};
         const GLenum rampUnit = GLenum(GL_TEXTURE0 + unit);
-        calls.ActiveTexture(rampUnit);
-        calls.ClientActiveTexture(rampUnit);
-        calls.Enable(GL_TEXTURE_2D);
-        calls.EnableClientState(GL_TEXTURE_COORD_ARRAY);
-        calls.TexCoordPointer(2, GL_FLOAT, 0, ramp.data());
+        enableUnit(rampUnit, ramp.data());
         calls.BindTexture(GL_TEXTURE_2D, GLuint(alphaRamp_));
         stateCache_.setTextureWrap(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
         stateCache_.setTextureFilter(GL_LINEAR, GL_LINEAR);
@@ -421,11 +421,7 @@ void SurfaceBatch::drawGroundLayersInOnePass(int together, bool noLighting, floa
 
         const ShaderStage& stage = *shader_->stages[size_t(s)];
         const GLenum layerUnit = GLenum(GL_TEXTURE0 + unit + 1);
-        calls.ActiveTexture(layerUnit);
-        calls.ClientActiveTexture(layerUnit);
-        calls.Enable(GL_TEXTURE_2D);
-        calls.EnableClientState(GL_TEXTURE_COORD_ARRAY);
-        calls.TexCoordPointer(2, GL_FLOAT, 0, texCoords_.data());
+        enableUnit(layerUnit, texCoords_.data());
         applyStageFilter(bindStageTexture(stage.getTexture(seconds)));
         stateCache_.setTextureWrap(stage.clampU, stage.clampV);
         setCombine(calls, GL_INTERPOLATE, {GL_TEXTURE, GL_PREVIOUS, rampUnit}, GL_INTERPOLATE,
