@@ -88,16 +88,10 @@ private:
         add(PackedDataParmType::Int, object_->ints_.count(), bits < 1 || bits > 32 ? 32 : bits, isSigned, resend);
         object_->ints_.push_back(value);
     }
-    // The parameter, made whole as the object's own adders make it.
+    // The parameter, made whole by the object's own adder.
     [[gnu::always_inline]] void add(PackedDataParmType type, int index, int bits, bool isSigned, bool resend)
     {
-        PackedDataParm parm;
-        parm.type = type;
-        parm.index = index;
-        parm.bits = uint8_t(bits);
-        parm.isSigned = isSigned;
-        parm.resend = resend;
-        object_->parms_.push_back(parm);
+        object_->appendParm(type, index, bits, resend, isSigned);
     }
 
     PackedData* stream_;
