@@ -41,6 +41,11 @@ TEST(BlackBoxMapReading, AWayOutLeadsOffTheTownsGroundWhateverLiesBeyond)
     map.fill(360.0, 244.0, 460.0, 250.0, road);
     // Another level's ground, explored, right above the top way out.
     map.fill(416.0, 188.0, 472.0, 235.0, caveGround);
+    // A tree's square just inside the top edge, below a way out, and a bank
+    // of another level's ground above it: the few pixels about that way are
+    // mostly not the town's on either side.
+    map.fill(512.0, 246.0, 528.0, 262.0, 0x3c6e2a);
+    map.fill(500.0, 220.0, 540.0, 235.0, caveGround);
     // The player's blip and a townsperson's at the town's middle.
     map.fill(446.0, 354.0, 450.0, 358.0, quellmoor_test::playerBlip);
     map.fill(430.0, 340.0, 434.0, 344.0, 0x00ffffu);
@@ -57,6 +62,7 @@ TEST(BlackBoxMapReading, AWayOutLeadsOffTheTownsGroundWhateverLiesBeyond)
         {"left, into black", {320.0, 378.0}, {-1.0, 0.0}},
         {"bottom", {500.0, 476.0}, {0.0, 1.0}},
         {"right, near the corner", {576.0, 250.0}, {1.0, 0.0}},
+        {"top, a tree just inside", {520.0, 236.0}, {0.0, -1.0}},
     };
     for (const Case& c : cases) {
         const Point outward = quellmoor_test::wayOutward(map, c.way, ground);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -510,36 +511,60 @@ uint32_t groundColour(const Window& window, Point at, double half = 30.0)
 }
 
 // Which way a way out on a map leads out of the ground it lies at the edge
-// of: of the four steps along the map's axes, the one whose side holds the
-// least of that ground and whose opposite side the most. Beyond the edge
-// lies unexplored black or another level's ground, which is near but not
-// the same colour; along the edge the ground runs on either side.
+// of: the ground's patch that holds the way (its pixels of that colour joined
+// to the nearest one, gaps of a few pixels left by roads, trees and blips
+// crossed) is a level's box, and the way leads out through the side of the
+// box it lies nearest. Beyond the edge lies unexplored black or another
+// level's ground, which is near but not the same colour. The sides are read
+// from the whole box, not from the few pixels about the way: a tree or a
+// road beside the way does not turn it.
 template <class Window>
 Point wayOutward(const Window& window, Point way, uint32_t ground)
 {
-    auto share = [&](Point d) {
-        int on = 0, all = 0;
-        for (double along = 5.0; along <= 15.0; along += 1.0)
-            for (double aside = -3.0; aside <= 3.0; aside += 1.5) {
-                const double uiX = way.x + d.x * along - d.y * aside, uiY = way.y + d.y * along + d.x * aside;
-                const int x = int(uiX * window.width / 640.0), y = int(uiY * window.height / 480.0);
-                ++all;
-                if (x >= 0 && y >= 0 && x < window.width && y < window.height)
-                    on += largestChannelDifference(window.at(x, y), ground) <= 10 ? 1 : 0;
+    const int width = window.width, height = window.height;
+    auto onGround = [&](int x, int y) { return largestChannelDifference(window.at(x, y), ground) <= 10; };
+    const int wayX = std::clamp(int(way.x * width / 640.0), 0, width - 1);
+    const int wayY = std::clamp(int(way.y * height / 480.0), 0, height - 1);
+    // The ground's pixel nearest the way: the blip drawn over the edge hides those under it.
+    int seedX = -1, seedY = -1;
+    for (int reach = 0; reach <= 16 && seedX < 0; ++reach)
+        for (int y = std::max(0, wayY - reach); y <= std::min(height - 1, wayY + reach) && seedX < 0; ++y)
+            for (int x = std::max(0, wayX - reach); x <= std::min(width - 1, wayX + reach); ++x)
+                if ((std::abs(x - wayX) == reach || std::abs(y - wayY) == reach) && onGround(x, y)) {
+                    seedX = x;
+                    seedY = y;
+                    break;
+                }
+    if (seedX < 0)
+        return Point{0.0, -1.0};
+    constexpr int gap = 4;
+    std::vector<char> seen(size_t(width) * size_t(height), 0);
+    std::vector<std::pair<int, int>> open{{seedX, seedY}};
+    seen[size_t(seedY) * size_t(width) + size_t(seedX)] = 1;
+    int left = seedX, right = seedX, top = seedY, bottom = seedY;
+    while (!open.empty()) {
+        const auto [cx, cy] = open.back();
+        open.pop_back();
+        left = std::min(left, cx);
+        right = std::max(right, cx);
+        top = std::min(top, cy);
+        bottom = std::max(bottom, cy);
+        for (int y = std::max(0, cy - gap); y <= std::min(height - 1, cy + gap); ++y)
+            for (int x = std::max(0, cx - gap); x <= std::min(width - 1, cx + gap); ++x) {
+                char& mark = seen[size_t(y) * size_t(width) + size_t(x)];
+                if (!mark && onGround(x, y)) {
+                    mark = 1;
+                    open.emplace_back(x, y);
+                }
             }
-        return double(on) / double(all);
-    };
-    const Point steps[] = {{0.0, -1.0}, {1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}};
-    Point best = steps[0];
-    double bestScore = -2.0;
-    for (const Point& d : steps) {
-        const double score = share(Point{-d.x, -d.y}) - share(d);
-        if (score > bestScore) {
-            bestScore = score;
-            best = d;
-        }
     }
-    return best;
+    const std::pair<int, Point> sides[] = {{wayY - top, Point{0.0, -1.0}},
+                                           {right - wayX, Point{1.0, 0.0}},
+                                           {bottom - wayY, Point{0.0, 1.0}},
+                                           {wayX - left, Point{-1.0, 0.0}}};
+    return std::min_element(std::begin(sides), std::end(sides),
+                            [](const auto& a, const auto& b) { return std::abs(a.first) < std::abs(b.first); })
+        ->second;
 }
 
 // The share of a ring round a point of a map (interface space, 6 to 12
@@ -758,7 +783,7 @@ protected:
         bool groundKnown = false, through = false, toldOfCreatures = false;
         uint32_t ground = 0;
         Point lastPlace{-1000.0, -1000.0};
-        int stuck = 0;
+        int stuck = 0, walksPast = 0;
         while (std::chrono::steady_clock::now() < deadline) {
             Glance window;
             if (glance(window) && !creaturesNear(window).empty()) {
@@ -773,7 +798,9 @@ protected:
             // Past the way out the way on is straight on: the next level's own ways show on the
             // map from here on, and would lead the player back or further on.
             // Held against a bank or a wall there, it goes round as a seeker does.
-            if (through) {
+            // Every few walks a look at the map: a player still on the town's ground
+            // read the way wrong and went along the edge; it reads the map afresh.
+            if (through && ++walksPast % 4 != 0) {
                 Point way{heading.x * 20.0, heading.y * 20.0};
                 seekCreatures(story, way);
                 heading = Point{way.x / 20.0, way.y / 20.0};
@@ -787,12 +814,25 @@ protected:
             glance(window);
             const std::vector<Blip> self = blips(window, playerBlip, 0.0, 0.0, 615.0, 455.0);
             std::vector<Blip> ways = blips(window, passageBlip, 0.0, 0.0, 615.0, 455.0);
+            if (through) {
+                through = self.empty() || groundShareAround(window, self[0].at, ground) < 0.5;
+                if (through) {
+                    xdotool("key m");
+                    waitToSee([](const Glance& w) { return !worldMapShown(w); }, 6.0);
+                    continue;
+                }
+                story << seconds() << " s: still on the town's ground; back to the way out\n";
+                keepPicture("map-" + std::to_string(int(seconds())) + ".xwd");
+            }
             Point step = Point{heading.x * 20.0, heading.y * 20.0};
             if (!self.empty() && !ways.empty()) {
                 const Point me = self[0].at;
                 // The first look is from the town's middle, on the town's ground.
-                if (!groundKnown)
+                if (!groundKnown) {
                     ground = groundColour(window, me);
+                    story << seconds() << " s: the town's ground on the world map is " << std::hex << ground << std::dec
+                          << "\n";
+                }
                 groundKnown = true;
                 std::sort(ways.begin(), ways.end(), [&](const Blip& a, const Blip& b) {
                     return std::hypot(a.at.x - me.x, a.at.y - me.y) < std::hypot(b.at.x - me.x, b.at.y - me.y);
@@ -809,7 +849,9 @@ protected:
                 if (length < 25.0 && past > 3.0 && groundShareAround(window, me, ground) < 0.5) {
                     heading = outward;
                     through = true;
+                    walksPast = 0;
                     story << seconds() << " s: through the way out\n";
+                    keepPicture("map-" + std::to_string(int(seconds())) + ".xwd");
                     xdotool("key m");
                     waitToSee([](const Glance& w) { return !worldMapShown(w); }, 6.0);
                     continue;

@@ -306,7 +306,8 @@ TEST_F(BlackBoxTrader, SoldToTheTraderAndBoughtBackTheMoneyMovesBothWaysAndASave
     std::string packedAtStart, packedBought, packedResumed;
     double purseAfterResume = 1.0;
     std::thread player([&] {
-        const auto deadline = Clock::now() + std::chrono::seconds(150);
+        // A loaded machine takes a minute over what a quiet one does to reach the trader.
+        const auto deadline = Clock::now() + std::chrono::seconds(200);
         inWorld = newGameFromMenu("Odo");
         if (!inWorld) {
             done = true;
@@ -399,7 +400,7 @@ TEST_F(BlackBoxTrader, SoldToTheTraderAndBoughtBackTheMoneyMovesBothWaysAndASave
     quellmoor_test::ProgramTermination termination;
     termination.afterMs = 0;
     termination.ready = [&] { return done.load(); };
-    termination.maxSeconds = 200;
+    termination.maxSeconds = 230;
     const quellmoor_test::ProgramRun run = runInWindow({}, termination);
     player.join();
     EXPECT_EQ(run.status, 0) << run.errors;

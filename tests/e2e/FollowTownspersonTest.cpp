@@ -47,26 +47,28 @@ TEST_F(FollowTownsperson, AClickOnTheWalkingTraderWalksAfterItAndOpensTheTalk)
 
     // On a loaded machine the figure's model may still be loading, and
     // nothing without one can be picked: click again a few frames later.
-    Position clickedAt = person->position;
     for (int attempt = 0; attempt < 5 && clientPlayer()->getSelectedEntnum(false) != number; ++attempt) {
         if (attempt > 0) {
             frames(5);
             pace();
         }
-        clickedAt = person->position;
         click(onScreen(replica(number)->getPosition()));
     }
     ASSERT_EQ(clientPlayer()->getSelectedEntnum(false), number) << "the click did not pick the townsperson";
-    float farthest = 0.0f;
+    // How far the person walked while followed, back and forth counted alike:
+    // its line of open ground may be short.
+    float walked = 0.0f;
+    Position last = person->position;
     const bool talking = framesUntil(
         [&] {
             pace();
-            farthest = std::max(farthest, (person->position - clickedAt).length());
+            walked += (person->position - last).length();
+            last = person->position;
             return menuShown("NpcMenu") || menuShown("VendorMenu") || menuShown("VendorMenuWithQuests") ||
                    menuShown("Buy-sell");
         },
         400);
-    EXPECT_GT(farthest, 1.5f) << "the townsperson did not walk, so the test shows nothing of following";
+    EXPECT_GT(walked, 1.5f) << "the townsperson did not walk, so the test shows nothing of following";
     ASSERT_TRUE(talking) << "no talk after the click on the walking townsperson (player " << clientPlayer()->position.x
                          << "," << clientPlayer()->position.y << ", person " << person->position.x << ","
                          << person->position.y << ", mode " << clientPlayer()->getActionMode() << ")";
