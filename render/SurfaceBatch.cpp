@@ -1,7 +1,9 @@
 #include "render/SurfaceBatch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <iterator>
 
 #include "foundation/Geometry.h"
 #include "foundation/Random.h"
@@ -337,6 +339,27 @@ bool SurfaceBatch::makeAlphaRamp()
     return alphaRamp_ > 0;
 }
 
+bool SurfaceBatch::computeQuadLayers()
+{
+    const int stages = std::min(int(shader_->stages.size()), Shader::maxStages);
+    const size_t quads = positions_.size() / 4;
+    if (positions_.size() != quads * 4 || indices_.size() != quads * 6)
+        return false;
+    quadLayers_.assign(quads, 0);
+    for (int s = 1; s < stages; ++s) {
+        const Array<uint8_t>& alphas = stageAlpha_[s];
+        const uint16_t bit = uint16_t(1u << s);
+        for (size_t quad = 0; quad < quads; ++quad) {
+            const size_t first = quad * 4;
+            // A corner without an alpha of its own is opaque.
+            if (first + 4 > alphas.size() ||
+                (alphas[first] | alphas[first + 1] | alphas[first + 2] | alphas[first + 3]))
+                quadLayers_[quad] |= bit;
+        }
+    }
+    return true;
+}
+
 int SurfaceBatch::groundStagesInOnePass(int pass, float seconds)
 {
     const int stages = std::min(int(shader_->stages.size()), Shader::maxStages);
@@ -350,15 +373,23 @@ int SurfaceBatch::groundStagesInOnePass(int pass, float seconds)
     const bool opaqueBase = !base->blendEnabled && !base->alphaTestEnabled && base->alphaGen == AlphaGen::Identity &&
                             base->colorGen != ColorGen::SameAsPreviousStage && base->uvMods.empty();
     if (!opaqueBase || !isLayerOverPrevious(*layer) || !hasDriverTexture(base->getTexture(seconds)) ||
-        !hasDriverTexture(layer->getTexture(seconds)))
+        !hasDriverTexture(layer->getTexture(seconds)) || !computeQuadLayers())
         return 0;
-    // Each further layer takes two more units: its corner alphas read from
-    // the ramp, then its texture. Its texture must be opaque, as the ramp's
+    // A quad's first layer and the base take two units and the light one;
+    // each further layer on it two more: its corner alphas read from the
+    // ramp, then its texture. That texture must be opaque, as the ramp's
     // alpha alone says how much of it shows.
+    const int layersThatFit = (settings.textureUnits - 1) / 2;
     int together = 2;
-    while (together < stages && 2 * together + 1 <= settings.textureUnits) {
+    while (together < stages) {
         const ShaderStage* next = shader_->stages[size_t(together)];
-        if (!next || !isLayerOverPrevious(*next) || !isOpaqueTexture(next->getTexture(seconds)) || !makeAlphaRamp())
+        if (!next || !isLayerOverPrevious(*next) || !isOpaqueTexture(next->getTexture(seconds)))
+            break;
+        const uint32_t joined = (1u << (together + 1)) - 2u;
+        int most = 0;
+        for (uint16_t layers : quadLayers_)
+            most = std::max(most, std::popcount(layers & joined));
+        if (most > layersThatFit || (most > 1 && !makeAlphaRamp()))
             break;
         ++together;
     }
@@ -367,23 +398,98 @@ int SurfaceBatch::groundStagesInOnePass(int pass, float seconds)
 
 void SurfaceBatch::drawGroundLayersInOnePass(int together, bool noLighting, float seconds)
 {
-    // The layer shows by a = its texture's alpha times the corner alpha, over
-    // the base: (layer a + base (1 - a)) light, which is what drawing the base
-    // lit and blending the lit layer over it gives, and the alpha the blend
-    // would leave (a a + base alpha (1 - a)). Unit 0 takes the layer and a,
-    // unit 1 lays it over the base, unit 2 lights the result.
+    // The quads by the layers that show on them (a counting sort on those
+    // bits), leaving out those a later stage covers whole: it draws them.
+    const int stages = std::min(int(shader_->stages.size()), Shader::maxStages);
+    bool laterCovers[Shader::maxStages] = {};
+    for (int s = together; s < stages; ++s)
+        laterCovers[s] = isOpaqueCoverStage(s, seconds);
+    constexpr uint16_t coveredLater = 0xffff;
+    const uint32_t joined = (1u << together) - 2u;
+    int32_t groupEnds[(1 << Shader::maxStages) + 1] = {};
+    const size_t quads = quadLayers_.size();
+    for (size_t quad = 0; quad < quads; ++quad) {
+        const size_t first = quad * 4;
+        uint16_t& key = quadLayers_[quad];
+        for (int s = together; s < stages && key != coveredLater; ++s) {
+            const Array<uint8_t>& alphas = stageAlpha_[s];
+            if (laterCovers[s] && first + 4 <= alphas.size() &&
+                (alphas[first] & alphas[first + 1] & alphas[first + 2] & alphas[first + 3]) == 255)
+                key = coveredLater;
+        }
+        if (key != coveredLater) {
+            key &= uint16_t(joined);
+            groupEnds[key + 1] += 6;
+        }
+    }
+    for (size_t key = 1; key < std::size(groupEnds); ++key)
+        groupEnds[key] += groupEnds[key - 1];
+    groupIndices_.resize(size_t(groupEnds[std::size(groupEnds) - 1]));
+
+    // The light in the colour, the alpha the corner alpha of the quad's first
+    // layer; the ramps of the layers that come later on some quad.
     const ShaderStage& base = *shader_->stages[0];
-    const ShaderStage& layer = *shader_->stages[1];
-    const GLFunctions& calls = gl();
     computeStageColors(1, base, noLighting);
-    computeStageAlpha(1, layer, 1);
+    uint32_t rampLayers = 0;
+    int32_t groupStarts[std::size(groupEnds)];
+    std::copy(std::begin(groupEnds), std::end(groupEnds), std::begin(groupStarts));
+    for (size_t quad = 0; quad < quads; ++quad) {
+        const uint16_t key = quadLayers_[quad];
+        if (key == coveredLater)
+            continue;
+        const size_t first = quad * 4;
+        const Array<uint8_t>* alphas = key ? &stageAlpha_[std::countr_zero(key)] : nullptr;
+        for (size_t i = first; i < first + 4; ++i)
+            vertexColors_[i] = withAlphaByte(vertexColors_[i], alphas && i < alphas->size() ? (*alphas)[i] : 255);
+        rampLayers |= uint32_t(key & (key - 1));
+        std::copy_n(indices_.begin() + std::ptrdiff_t(quad * 6), 6,
+                    groupIndices_.begin() + std::ptrdiff_t(groupStarts[key]));
+        groupStarts[key] += 6;
+    }
+    for (uint32_t rest = rampLayers; rest; rest &= rest - 1) {
+        const int s = std::countr_zero(rest);
+        Array<TexCoords>& ramp = rampCoords_[s];
+        const Array<uint8_t>& alphas = stageAlpha_[s];
+        ramp.resize(positions_.size());
+        for (size_t i = 0; i < ramp.size(); ++i)
+            ramp[i] = {(float(i < alphas.size() ? alphas[i] : 255) + 0.5f) / 256.0f, 0.5f};
+    }
+
+    const GLFunctions& calls = gl();
     calls.EnableClientState(GL_COLOR_ARRAY);
     calls.ColorPointer(4, GL_UNSIGNED_BYTE, 0, vertexColors_.data());
     stateCache_.setBlend(false, base.blendSource, base.blendDestination, false);
     stateCache_.setAlphaTest(false, base.alphaTestFunction, base.alphaTestReference, false);
-
     calls.EnableClientState(GL_TEXTURE_COORD_ARRAY);
     calls.TexCoordPointer(2, GL_FLOAT, 0, texCoords_.data());
+    for (size_t key = 0; key + 1 < std::size(groupEnds); ++key) {
+        const int32_t begin = groupEnds[key];
+        const int32_t end = groupEnds[key + 1];
+        if (begin == end)
+            continue;
+        const int highestUnit = setUpGroundUnits(uint32_t(key), seconds);
+        calls.DrawElements(GL_TRIANGLES, GLsizei(end - begin), GL_UNSIGNED_INT, groupIndices_.data() + begin);
+        counters.drawCalls += 1;
+        resetGroundUnits(highestUnit);
+    }
+}
+
+int SurfaceBatch::setUpGroundUnits(uint32_t layers, float seconds)
+{
+    const ShaderStage& base = *shader_->stages[0];
+    const GLFunctions& calls = gl();
+    if (!layers) {
+        applyStageFilter(bindStageTexture(base.getTexture(seconds)));
+        stateCache_.setTextureWrap(base.clampU, base.clampV);
+        setCombine(calls, GL_MODULATE, {GL_TEXTURE, GL_PRIMARY_COLOR, 0}, GL_REPLACE, {GL_TEXTURE, 0, 0});
+        return 0;
+    }
+    // The layer shows by a = its texture's alpha times the corner alpha, over
+    // the base: (layer a + base (1 - a)) light, which is what drawing the base
+    // lit and blending the lit layer over it gives, and the alpha the blend
+    // would leave (a a + base alpha (1 - a)). Unit 0 takes the layer and a,
+    // unit 1 lays it over the base, the last unit lights the result.
+    const ShaderStage& layer = *shader_->stages[size_t(std::countr_zero(layers))];
     applyStageFilter(bindStageTexture(layer.getTexture(seconds)));
     stateCache_.setTextureWrap(layer.clampU, layer.clampV);
     setCombine(calls, GL_REPLACE, {GL_TEXTURE, 0, 0}, GL_MODULATE, {GL_TEXTURE, GL_PRIMARY_COLOR, 0});
@@ -406,22 +512,17 @@ void SurfaceBatch::drawGroundLayersInOnePass(int together, bool noLighting, floa
     // alpha (the ramp, read at the alpha), passing the colour on, and the
     // layer's own unit laying its texture over by that alpha.
     int unit = 2;
-    for (int s = 2; s < together; ++s) {
-        Array<TexCoords>& ramp = rampCoords_[s];
-        const Array<uint8_t>& alphas = stageAlpha_[s];
-        ramp.resize(positions_.size());
-        for (size_t i = 0; i < ramp.size(); ++i)
-            ramp[i] = {(float(i < alphas.size() ? alphas[i] : 255) + 0.5f) / 256.0f, 0.5f};
+    for (uint32_t rest = layers & (layers - 1); rest; rest &= rest - 1) {
+        const int s = std::countr_zero(rest);
         const GLenum rampUnit = GLenum(GL_TEXTURE0 + unit);
-        enableUnit(rampUnit, ramp.data());
+        enableUnit(rampUnit, rampCoords_[s].data());
         calls.BindTexture(GL_TEXTURE_2D, GLuint(alphaRamp_));
         stateCache_.setTextureWrap(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
         stateCache_.setTextureFilter(GL_LINEAR, GL_LINEAR);
         setCombine(calls, GL_REPLACE, {GL_PREVIOUS, 0, 0}, GL_REPLACE, {GL_PREVIOUS, 0, 0});
 
         const ShaderStage& stage = *shader_->stages[size_t(s)];
-        const GLenum layerUnit = GLenum(GL_TEXTURE0 + unit + 1);
-        enableUnit(layerUnit, texCoords_.data());
+        enableUnit(GLenum(GL_TEXTURE0 + unit + 1), texCoords_.data());
         applyStageFilter(bindStageTexture(stage.getTexture(seconds)));
         stateCache_.setTextureWrap(stage.clampU, stage.clampV);
         setCombine(calls, GL_INTERPOLATE, {GL_TEXTURE, GL_PREVIOUS, rampUnit}, GL_INTERPOLATE,
@@ -434,27 +535,27 @@ void SurfaceBatch::drawGroundLayersInOnePass(int together, bool noLighting, floa
     calls.Enable(GL_TEXTURE_2D);
     bindStageTexture(base.getTexture(seconds));
     setCombine(calls, GL_MODULATE, {GL_PREVIOUS, GL_PRIMARY_COLOR, 0}, GL_REPLACE, {GL_PREVIOUS, 0, 0});
+    return unit;
+}
 
-    const Array<int32_t>* drawn = visibleStageIndices(0, together - 1, seconds);
-    if (!drawn)
-        drawn = &indices_;
-    if (!drawn->empty()) {
-        calls.DrawElements(GL_TRIANGLES, GLsizei(drawn->size()), GL_UNSIGNED_INT, drawn->data());
-        counters.drawCalls += 1;
-    }
-
+void SurfaceBatch::resetGroundUnits(int highestUnit)
+{
     // Every other draw uses unit 0 alone, modulating.
-    calls.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    calls.Disable(GL_TEXTURE_2D);
-    for (int used = unit - 1; used >= 1; --used) {
-        calls.ActiveTexture(GLenum(GL_TEXTURE0 + used));
+    const GLFunctions& calls = gl();
+    if (highestUnit > 0) {
+        // The light's unit holds no coordinates.
         calls.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
         calls.Disable(GL_TEXTURE_2D);
-        calls.ClientActiveTexture(GLenum(GL_TEXTURE0 + used));
-        calls.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+        for (int used = highestUnit - 1; used >= 1; --used) {
+            calls.ActiveTexture(GLenum(GL_TEXTURE0 + used));
+            calls.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            calls.Disable(GL_TEXTURE_2D);
+            calls.ClientActiveTexture(GLenum(GL_TEXTURE0 + used));
+            calls.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        calls.ClientActiveTexture(GL_TEXTURE0);
+        calls.ActiveTexture(GL_TEXTURE0);
     }
-    calls.ClientActiveTexture(GL_TEXTURE0);
-    calls.ActiveTexture(GL_TEXTURE0);
     calls.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 

@@ -175,11 +175,21 @@ private:
     void applyRenderState(int pass);
     void drawStage(const ShaderStage& stage, int stageIndex, int pass, bool noLighting);
     // A blended ground batch whose layers lie over the base by their corner
-    // alphas alone, lit as the base, draws the base and as many layers as
-    // the texture units hold in one pass, so each ground pixel is filled
-    // once: how many stages that pass takes (0 for none, else 2 or more).
+    // alphas alone, lit as the base, draws the base and its layers in one
+    // pass, so each ground pixel is filled once: how many stages that pass
+    // takes (0 for none, else 2 or more). The quads are drawn in groups by
+    // the layers that show on them, so a pixel samples only those; the pass
+    // takes as many stages as leave every quad's layers within the units.
     int groundStagesInOnePass(int pass, float seconds);
     void drawGroundLayersInOnePass(int together, bool noLighting, float seconds);
+    // One group's units: the quads' first layer, laid over the base, each
+    // further layer by its ramp, then the light; the base alone when no
+    // layer shows. Returns the highest unit set up.
+    int setUpGroundUnits(uint32_t layers, float seconds);
+    void resetGroundUnits(int highestUnit);
+    // Per quad, the stages from 1 on with a corner alpha above 0 (bit s for
+    // stage s); false when the batch is not whole quads.
+    bool computeQuadLayers();
     static bool isLayerOverPrevious(const ShaderStage& stage);
     // A 256 x 1 texture whose texel i is i / 255 in every channel: a layer's
     // corner alphas, given as its coordinates, come back as its alpha.
@@ -222,6 +232,8 @@ private:
     Array<PackedRGBAColor> codeColors_;
     Array<uint8_t> stageAlpha_[Shader::maxStages];
     Array<TexCoords> rampCoords_[Shader::maxStages];
+    Array<uint16_t> quadLayers_;
+    Array<int32_t> groupIndices_;
     int32_t alphaRamp_ = -1;
     Color constantColor_{1.0f, 1.0f, 1.0f};
     float constantAlpha_ = 1.0f;

@@ -409,25 +409,27 @@ TEST_F(SurfaceBatchFixture, BlendedGroundStageIsDrawnOnlyOnTheQuadsItShowsOn)
 
 namespace {
 
-// A texture the driver would hold: the base ground's is GL name 11, a
-// layer's 12; both opaque.
+// A texture the driver would hold: the base ground's is GL name 11, the
+// first layer's 12, the second's 13; all opaque.
 Resource* makeDriverTexture(const String& fileName, char*, int, int)
 {
     auto* texture = new TextureResource();
-    texture->glTexture = fileName.find("base") != -1 ? 11 : 12;
+    texture->glTexture = fileName.find("base") != -1 ? 11 : fileName.find("upper") != -1 ? 13 : 12;
     texture->header.bitsPerPixel = 24;
     return texture;
 }
 
 // Blended ground shaders as the shader system builds them: a lit base and
-// two layers over it by the corners' alphas, with loaded textures; three
-// quads, the first layer on one, the second covering another whole.
+// two layers over it by the corners' alphas, with loaded textures. The
+// tiles: the base alone, the first layer on one corner, the second layer
+// covering the quad whole, and both layers on a corner each.
 class GroundLayersFixture : public modeltest::ModelFixture {
 protected:
     void SetUp() override
     {
         asset("Textures/base.tga", "x");
         asset("Textures/layer.tga", "x");
+        asset("Textures/upper.tga", "x");
         startSystems(root / "Assets");
         ResourceManager::instance()->addFileProcessor("tga", makeDriverTexture, nullptr, 3, false, "", false, nullptr);
         batch.settings.textureUnits = 3;
@@ -435,6 +437,7 @@ protected:
             plain.cornerWeights[corner] = {255, 0, 0};
             touched.cornerWeights[corner] = {255, uint8_t(corner == 1 ? 120 : 0), 0};
             covered.cornerWeights[corner] = {255, 0, 255};
+            mixed.cornerWeights[corner] = {255, uint8_t(corner == 0 ? 80 : 0), uint8_t(corner == 3 ? 200 : 0)};
         }
     }
     void TearDown() override
@@ -451,9 +454,10 @@ protected:
         Shader& ground = *shaders.back();
         ground.subType = 1;
         ground.cullEnabled = false;
+        const char* textures[3] = {"Textures/base.tga", "Textures/layer.tga", "Textures/upper.tga"};
         for (int s = 0; s < 3; ++s) {
             auto* stage = new ShaderStage();
-            stage->texture.loadResource(s == 0 ? "Textures/base.tga" : "Textures/layer.tga");
+            stage->texture.loadResource(textures[s]);
             if (s == 0) {
                 stage->colorGen = ColorGen::Vertex;
             } else {
@@ -468,21 +472,60 @@ protected:
         ResourceManager::instance()->waitForLoadQueue();
         return ground;
     }
-    void drawGround(Shader& ground)
+    void drawGround(Shader& ground, std::initializer_list<const GroundTile*> tiles)
     {
         queue.clearRenderSurfaces();
         gl.clear();
         batch.counters = BatchCounters();
-        queue.addBlendedTileSurface(Vector3(0, 0, 0), Vector3(1, 1, 0), &plain, &ground, false);
-        queue.addBlendedTileSurface(Vector3(1, 0, 0), Vector3(2, 1, 0), &touched, &ground, false);
-        queue.addBlendedTileSurface(Vector3(2, 0, 0), Vector3(3, 1, 0), &covered, &ground, false);
+        float x = 0.0f;
+        for (const GroundTile* tile : tiles) {
+            queue.addBlendedTileSurface(Vector3(x, 0, 0), Vector3(x + 1.0f, 1, 0), tile, &ground, false);
+            x += 1.0f;
+        }
         batch.drawSurfaces(queue.getSurfaces());
     }
+    void drawGround(Shader& ground) { drawGround(ground, {&plain, &touched, &covered}); }
     int lineAt(const std::string& line) const
     {
         const Array<String> lines = gl.lines();
         const auto at = std::find(lines.begin(), lines.end(), line);
         return at == lines.end() ? -1 : int(at - lines.begin());
+    }
+    // Each draw's index count and the textures bound on its units, unit 0 first.
+    struct Draw {
+        int indices;
+        std::vector<int> textures;
+        bool operator==(const Draw&) const = default;
+    };
+    std::vector<Draw> draws() const
+    {
+        int active = 0;
+        int bound[8] = {};
+        bool enabled[8] = {true};
+        std::vector<Draw> result;
+        for (const GLCall& call : gl.calls()) {
+            if (call.name == "ActiveTexture")
+                active = int(call.args[0]) - GL_TEXTURE0;
+            else if (call.name == "BindTexture")
+                bound[active] = int(call.args[1]);
+            else if ((call.name == "Enable" || call.name == "Disable") && call.args[0] == GL_TEXTURE_2D && active > 0)
+                enabled[active] = call.name == "Enable";
+            else if (call.name == "DrawElements") {
+                Draw draw{int(call.args[1]), {}};
+                for (int unit = 0; unit < 8 && enabled[unit]; ++unit)
+                    draw.textures.push_back(bound[unit]);
+                result.push_back(draw);
+            }
+        }
+        return result;
+    }
+    // The alpha the batch gave a quad's corners in its last flush.
+    std::vector<int> cornerAlphas(size_t quad)
+    {
+        std::vector<int> alphas;
+        for (size_t i = quad * 4; i < quad * 4 + 4; ++i)
+            alphas.push_back(int(batch.getVertexColors()[i] >> 24));
+        return alphas;
     }
 
     GLRecorder gl;
@@ -491,32 +534,29 @@ protected:
     SurfaceBatch batch{cache, environment};
     RenderSurfaceQueue queue;
     std::vector<std::unique_ptr<Shader>> shaders;
-    GroundTile plain, touched, covered;
+    GroundTile plain, touched, covered, mixed;
 };
 
 }
 
-// Each ground pixel is filled once for the base and the first layer; a
-// layer that covers a quad whole still spares the pass under it that quad.
-TEST_F(GroundLayersFixture, BaseAndFirstLayerShareOnePass)
+// Each ground pixel is filled once, sampling only the layers that show on
+// its quad: the base alone where none does, else the quad's first layer
+// (by its corner alpha) on unit 0, laid over the base on unit 1, lit on the
+// last unit, which holds the base but samples none.
+TEST_F(GroundLayersFixture, QuadsAreDrawnInGroupsByTheLayersThatShowOnThem)
 {
     drawGround(makeGround());
-    // The base and first layer on the two quads not covered, the second layer on its one.
-    EXPECT_EQ(gl.count("DrawElements"), 2);
-    const int together = lineAt(glLine("DrawElements", GL_TRIANGLES, 12, GL_UNSIGNED_INT));
-    EXPECT_GE(together, 0);
-    EXPECT_GT(lineAt(glLine("DrawElements", GL_TRIANGLES, 6, GL_UNSIGNED_INT)), together);
-    EXPECT_EQ(batch.counters.trianglePasses, 6 * 2);
-    // The layer with its corner alpha on unit 0, laid over the base on unit 1, lit on unit 2.
-    const int layer = lineAt(glLine("BindTexture", GL_TEXTURE_2D, 12));
+    const std::vector<Draw> expected = {{6, {11}}, {6, {12, 11, 11}}, {6, {13, 11, 11}}};
+    EXPECT_EQ(draws(), expected);
+    EXPECT_EQ(batch.counters.trianglePasses, 6);
+    EXPECT_EQ(cornerAlphas(0), std::vector<int>({255, 255, 255, 255}));
+    EXPECT_EQ(cornerAlphas(1), std::vector<int>({0, 120, 0, 0}));
+    EXPECT_EQ(cornerAlphas(2), std::vector<int>({255, 255, 255, 255}));
+    // The base alone is lit on its own unit; a layer takes its corner alpha, then lies over the base.
     const int unit1 = lineAt(glLine("ActiveTexture", GL_TEXTURE1));
-    const int base = lineAt(glLine("BindTexture", GL_TEXTURE_2D, 11));
-    const int unit2 = lineAt(glLine("ActiveTexture", GL_TEXTURE2));
-    EXPECT_TRUE(layer >= 0 && layer < unit1 && unit1 < base && base < unit2 && unit2 < together);
+    EXPECT_LT(lineAt(glLine("TexEnvi", GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PRIMARY_COLOR)), unit1);
     EXPECT_LT(lineAt(glLine("TexEnvi", GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE)), unit1);
-    EXPECT_LT(lineAt(glLine("TexEnvi", GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_PRIMARY_COLOR)), unit1);
     EXPECT_GT(lineAt(glLine("TexEnvi", GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE)), unit1);
-    EXPECT_GT(lineAt(glLine("TexEnvi", GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PRIMARY_COLOR)), unit2);
 
     // Everything after draws with unit 0 alone, modulating, as before.
     int lastUnit = GL_TEXTURE0, lastClientUnit = GL_TEXTURE0, lastMode = -1;
@@ -534,26 +574,44 @@ TEST_F(GroundLayersFixture, BaseAndFirstLayerShareOnePass)
     EXPECT_EQ(gl.countLine(glLine("Enable", GL_TEXTURE_2D)), gl.countLine(glLine("Disable", GL_TEXTURE_2D)));
 }
 
-// With units enough, each further layer reads its corner alphas from the
-// ramp (its coordinates are the alphas) and lays its texture over by them.
+// A layer that would put more layers on some quad than the units hold is
+// its own pass after the others, and the quads it covers whole are left to it.
+TEST_F(GroundLayersFixture, ALayerThatDoesNotFitIsItsOwnPassOverTheOthers)
+{
+    drawGround(makeGround(), {&plain, &touched, &covered, &mixed});
+    const std::vector<Draw> expected = {{6, {11}}, {12, {12, 11, 11}}, {12, {13}}};
+    EXPECT_EQ(draws(), expected);
+    EXPECT_EQ(batch.counters.trianglePasses, 2 * 8);
+}
+
+// With units enough, a quad's further layer reads its corner alphas from
+// the ramp (its coordinates are the alphas) and lays its texture over by them.
 TEST_F(GroundLayersFixture, FurtherLayersJoinThePassThroughTheAlphaRamp)
 {
     TextureUploader::create();
     batch.settings.textureUnits = 8;
-    drawGround(makeGround());
+    Shader& ground = makeGround();
+    drawGround(ground);
+    // No quad shows two layers: no ramp.
+    EXPECT_EQ(gl.uploads().size(), 0u);
+    EXPECT_EQ(gl.countLine(glLine("ActiveTexture", GL_TEXTURE3)), 0);
+
+    drawGround(ground, {&plain, &mixed});
     TextureUploader::destroy();
-    // All three quads, all three stages, once.
-    EXPECT_EQ(gl.count("DrawElements"), 1);
-    EXPECT_GE(lineAt(glLine("DrawElements", GL_TRIANGLES, 18, GL_UNSIGNED_INT)), 0);
     ASSERT_EQ(gl.uploads().size(), 1u);
     EXPECT_EQ(gl.uploads()[0].width, 256);
     // The ramp on unit 2, the second layer on unit 3 blended by the ramp's alpha, the light on unit 4.
-    const int rampUnit = lineAt(glLine("ActiveTexture", GL_TEXTURE2));
-    const int layerUnit = lineAt(glLine("ActiveTexture", GL_TEXTURE3));
-    const int lightUnit = lineAt(glLine("ActiveTexture", GL_TEXTURE4));
-    EXPECT_TRUE(rampUnit >= 0 && rampUnit < layerUnit && layerUnit < lightUnit);
-    EXPECT_GT(lineAt(glLine("TexEnvi", GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_TEXTURE2)), layerUnit);
-    EXPECT_EQ(batch.counters.trianglePasses, 6);
+    const std::vector<Draw> got = draws();
+    ASSERT_EQ(got.size(), 2u);
+    ASSERT_EQ(got[1].textures.size(), 5u);
+    const int ramp = got[1].textures[2];
+    EXPECT_TRUE(ramp != 0 && ramp != 11 && ramp != 12 && ramp != 13);
+    const std::vector<Draw> expected = {{6, {11}}, {6, {12, 11, ramp, 13, 11}}};
+    EXPECT_EQ(got, expected);
+    EXPECT_GT(lineAt(glLine("TexEnvi", GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_TEXTURE2)),
+              lineAt(glLine("ActiveTexture", GL_TEXTURE3)));
+    EXPECT_EQ(cornerAlphas(1), std::vector<int>({80, 0, 0, 0}));
+    EXPECT_EQ(batch.counters.trianglePasses, 4);
 }
 
 // One pass only where it gives what the stage passes give; otherwise each stage its own pass.
