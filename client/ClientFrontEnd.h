@@ -378,6 +378,8 @@ private:
     // Player covenant: the local player's covenant replica (owned) while the rules use covenants.
     PlayerCovenantClient* playerCovenant = nullptr;
     PlayerStateRecord playerState;
+    // The record a probe of the player's state reads into, kept for its storage.
+    PlayerStateRecord checkedPlayerState;
     UserVarHandle pausedAutoVar;
     UserVarHandle pausedVar;
     UserVarHandle pauseWhenInactiveVar;

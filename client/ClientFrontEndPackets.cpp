@@ -330,8 +330,7 @@ bool ClientFrontEnd::checkPlayerStateAndSounds(PackedData& probe)
     if (playerCovenant && !playerCovenant->checkPackedData(probe))
         return false;
     probe.beginObjectRead(findBaseline(NetworkObjectType::PlayerState, -1), false);
-    PlayerStateRecord state;
-    server_records::readPlayerState(probe, state, countGatedLevels(),
+    server_records::readPlayerState(probe, checkedPlayerState, countGatedLevels(),
                                     game ? game->getBaseline(NetworkObjectType::Item) : nullptr);
     probe.endObjectRead();
     delete probe.detachObject();
