@@ -356,6 +356,10 @@ private:
     // The client's own update is built here: its bytes and the input record's
     // storage (the baseline it replaces) serve again every frame.
     PackedData outgoing;
+    // Each packet is received into this kept stream, and a checked one's body
+    // is made in the other: their storage serves every packet.
+    PackedData received;
+    PackedData checkedBody;
     void applyMemoryThreshold();
     // The running game is saved through the program's save step before the player goes.
     void saveBeforeLeaving();

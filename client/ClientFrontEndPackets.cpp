@@ -38,11 +38,10 @@ void ClientFrontEnd::receivePackets()
     if (!net)
         return;
     while (net->hasPacket(socket)) {
-        PackedData packet;
         NetworkAddress sender{};
-        net->receivePacket(socket, packet, sender);
-        if (packet.size() > 0)
-            handlePacket(sender, packet);
+        net->receivePacket(socket, received, sender);
+        if (received.size() > 0)
+            handlePacket(sender, received);
     }
 }
 
@@ -115,7 +114,7 @@ void ClientFrontEnd::handlePacket(const NetworkAddress& sender, PackedData& pack
         serverTimeout = serverTimeoutSeconds;
     if (net->isScrambledType(type, sender))
         packet.unscramble(connectionValue, 8);
-    if (NetworkSystem::carriesCheck(type) && !NetworkSystem::takeCheck(packet)) {
+    if (NetworkSystem::carriesCheck(type) && !NetworkSystem::takeCheck(packet, checkedBody)) {
         refuseUpdate(packet, "damaged (its check does not match)");
         return;
     }
