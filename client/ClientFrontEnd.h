@@ -356,6 +356,10 @@ private:
     // The client's own update is built here: its bytes and the input record's
     // storage (the baseline it replaces) serve again every frame.
     PackedData outgoing;
+    // Each packet is received into this kept stream, and a checked one's body
+    // is made in the other: their storage serves every packet.
+    PackedData received;
+    PackedData checkedBody;
     void applyMemoryThreshold();
     // The running game is saved through the program's save step before the player goes.
     void saveBeforeLeaving();
@@ -378,6 +382,8 @@ private:
     // Player covenant: the local player's covenant replica (owned) while the rules use covenants.
     PlayerCovenantClient* playerCovenant = nullptr;
     PlayerStateRecord playerState;
+    // The record a probe of the player's state reads into, kept for its storage.
+    PlayerStateRecord checkedPlayerState;
     UserVarHandle pausedAutoVar;
     UserVarHandle pausedVar;
     UserVarHandle pauseWhenInactiveVar;

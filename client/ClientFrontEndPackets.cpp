@@ -38,11 +38,10 @@ void ClientFrontEnd::receivePackets()
     if (!net)
         return;
     while (net->hasPacket(socket)) {
-        PackedData packet;
         NetworkAddress sender{};
-        net->receivePacket(socket, packet, sender);
-        if (packet.size() > 0)
-            handlePacket(sender, packet);
+        net->receivePacket(socket, received, sender);
+        if (received.size() > 0)
+            handlePacket(sender, received);
     }
 }
 
@@ -115,7 +114,7 @@ void ClientFrontEnd::handlePacket(const NetworkAddress& sender, PackedData& pack
         serverTimeout = serverTimeoutSeconds;
     if (net->isScrambledType(type, sender))
         packet.unscramble(connectionValue, 8);
-    if (NetworkSystem::carriesCheck(type) && !NetworkSystem::takeCheck(packet)) {
+    if (NetworkSystem::carriesCheck(type) && !NetworkSystem::takeCheck(packet, checkedBody)) {
         refuseUpdate(packet, "damaged (its check does not match)");
         return;
     }
@@ -330,8 +329,7 @@ bool ClientFrontEnd::checkPlayerStateAndSounds(PackedData& probe)
     if (playerCovenant && !playerCovenant->checkPackedData(probe))
         return false;
     probe.beginObjectRead(findBaseline(NetworkObjectType::PlayerState, -1), false);
-    PlayerStateRecord state;
-    server_records::readPlayerState(probe, state, countGatedLevels(),
+    server_records::readPlayerState(probe, checkedPlayerState, countGatedLevels(),
                                     game ? game->getBaseline(NetworkObjectType::Item) : nullptr);
     probe.endObjectRead();
     delete probe.detachObject();

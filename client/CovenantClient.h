@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "client/ClientCommands.h"
 #include "covenants/CovenantBase.h"
@@ -26,6 +27,7 @@
 
 class CovenantTrait;
 class EntityClient;
+class InventoryClient;
 class PackedData;
 struct Info;
 
@@ -261,4 +263,7 @@ private:
     // A damaged or newer history file is kept and never written over this run.
     bool historyRefused = false;
     bool stashRefused = false;
+    // The stores a check reads into, kept between checks: their items are
+    // read again in place rather than made anew for every server update.
+    mutable std::unique_ptr<InventoryClient> checkedStores;
 };

@@ -146,8 +146,9 @@ bool PlayerCovenantClient::checkPackedData(PackedData& stream) const
     stream.readString();
     Position::read(stream);
     stream.readInt();
-    InventoryClient stores;
-    if (stream.hasReadError() || !stores.read(stream, true, false, GameRules::saveFormatVersion)) {
+    if (!checkedStores)
+        checkedStores = std::make_unique<InventoryClient>();
+    if (stream.hasReadError() || !checkedStores->read(stream, true, false, GameRules::saveFormatVersion)) {
         stream.setReadError();
         return false;
     }

@@ -385,10 +385,14 @@ void GameClient::readGameStateRecord(PackedData& packet, GameStateRecord& record
         return;
     }
     GameClient* game = GameClient::instance();
-    record.quests.assign(size_t(quests), nullptr);
+    record.quests.resize(size_t(quests));
     for (int i = 0; i < quests; ++i) {
+        std::shared_ptr<QuestClient>& slot = record.quests[size_t(i)];
         if (packet.readOptionalSubObject(game ? game->getBaseline(NetworkObjectType::Quest) : nullptr)) {
-            auto quest = std::make_shared<QuestClient>();
+            // A replica the record alone still holds from its last read is read
+            // again in place (the probe's record keeps its replicas between updates).
+            auto quest = slot && slot.use_count() == 1 ? std::move(slot) : std::make_shared<QuestClient>();
+            slot = nullptr;
             if (!quest->readSlot(packet, i)) {
                 packet.endOptionalSubObjectRead();
                 refuse(packet, "quest record in slot", i);
@@ -396,7 +400,9 @@ void GameClient::readGameStateRecord(PackedData& packet, GameStateRecord& record
             }
             // A record naming a definition this client does not know leaves the slot empty.
             if (quest->isValid())
-                record.quests[size_t(i)] = quest;
+                slot = std::move(quest);
+        } else {
+            slot = nullptr;
         }
         packet.endOptionalSubObjectRead();
         if (packet.hasReadError()) {
@@ -529,8 +535,8 @@ bool GameClient::checkUpdate(PackedData& probe) const
     };
     readIntoSpare();
     probe.beginObjectRead(baselineOf(NetworkObjectType::GameState, -1), false);
+    // The probe's quests stay in its record, to be read into by the next probe.
     readGameStateRecord(probe, scratch.state);
-    scratch.state.quests.clear();
     probe.endObjectRead();
     keepSpare(probe.detachObject());
     if (probe.hasReadError())
@@ -576,7 +582,8 @@ bool GameClient::checkUpdate(PackedData& probe) const
                                                                           : baselineOf(type, number);
         readIntoSpare();
         probe.beginObjectRead(baseline, false);
-        EntityRecord record;
+        // Read into the probe's kept record: every field is read again, and its list keeps its storage.
+        EntityRecord& record = scratch.entity;
         record.entityNumber = number;
         record.type = type;
         server_records::readEntityState(probe, record);

@@ -425,6 +425,7 @@ private:
         Array<int> touched;
         Array<PackedDataObject*> spare;
         GameStateRecord state;
+        EntityRecord entity;
     };
     mutable UpdateProbe probe_;
     GameStateRecord readState_;

@@ -102,13 +102,12 @@ void readSentientData(PackedData& stream)
     stream.readInt();      // max power
 }
 
-void readActorData(PackedData& stream)
+void readActorData(PackedData& stream, Array<int>& offers)
 {
     readSentientData(stream);
     stream.readInt();   // move speed
     stream.readBool();  // recruited
     stream.readInt();   // rarity
-    Array<int> offers;
     stream.readIntArray(offers);
     if (!checkCount(stream, offers.count(), maxQuestOffers, 0, "offered quests"))
         return;
@@ -136,7 +135,7 @@ void readKindData(PackedData& stream, NetworkObjectType type, EntityRecord& reco
     using T = NetworkObjectType;
     switch (type) {
     case T::Actor:
-        readActorData(stream);
+        readActorData(stream, record.offeredQuests);
         break;
     case T::Player:
         readSentientData(stream);
@@ -257,9 +256,8 @@ void readPlayerState(PackedData& stream, PlayerStateRecord& record, int gatedLev
         // Only counted here: the player's replica keeps the items (InventoryClient).
     }
     record.name = stream.readString();
-    Array<int> followers;
-    stream.readIntArray(followers);
-    if (!checkCount(stream, followers.count(), maxFollowers, 0, "followers"))
+    stream.readIntArray(record.followers);
+    if (!checkCount(stream, record.followers.count(), maxFollowers, 0, "followers"))
         return;
     readInts(stream, funStats);
     stream.readUInt();  // state flags
@@ -278,12 +276,10 @@ void readPlayerState(PackedData& stream, PlayerStateRecord& record, int gatedLev
         stream.endSubObjectRead();
     record.autoTarget = stream.readInt();
     readInts(stream, 4);  // trade requester, partner, offer version, agreed version
-    BitArray visited;
-    stream.readBoolArray(visited, true);
-    BitArray playerFlags;
-    stream.readBoolArray(playerFlags, true);
-    if (!checkCount(stream, visited.size(), maxLevelFlags, 0, "visited levels") ||
-        !checkCount(stream, playerFlags.size(), maxLevelFlags, 0, "player flags"))
+    stream.readBoolArray(record.visitedLevels, true);
+    stream.readBoolArray(record.playerFlags, true);
+    if (!checkCount(stream, record.visitedLevels.size(), maxLevelFlags, 0, "visited levels") ||
+        !checkCount(stream, record.playerFlags.size(), maxLevelFlags, 0, "player flags"))
         return;
     stream.readInt();    // combat music
     stream.readFloat();  // its time

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "foundation/BitArray.h"
 #include "foundation/Containers.h"
 #include "foundation/Position.h"
 #include "foundation/String.h"
@@ -32,6 +33,8 @@ struct EntityRecord {
     int32_t maxHealth = 0;
     int32_t animation = 0;
     int32_t facing = 0;
+    // An actor's offered quests: read only to be checked, kept for their storage.
+    Array<int> offeredQuests;
 };
 
 // What the front end keeps of the local player's state; the player replica
@@ -46,6 +49,10 @@ struct PlayerStateRecord {
     Position raidGate = Position(-1, Vector2(0.0f, 0.0f));
     int32_t autoTarget = -1;
     int32_t itemCount = 0;
+    // Read only to be checked; a record kept between updates keeps their storage.
+    Array<int> followers;
+    BitArray visitedLevels;
+    BitArray playerFlags;
 };
 
 // The world block of the world reply, the join reply and NewWorld: what the

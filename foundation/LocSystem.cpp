@@ -27,14 +27,14 @@ constexpr int maxLanguageNameLength = 64;
 const char* const englishName = "English";
 const char* const definitionPath = "$$lang$$/layoutMac.loc";
 
-bool markerAt(const UCString& text, size_t at, wchar_t first, wchar_t second)
+bool markerAt(std::wstring_view text, size_t at, wchar_t first, wchar_t second)
 {
     return at + 1 < text.size() && text[at] == first && text[at + 1] == second;
 }
 
-size_t findFrom(const UCString& text, const wchar_t* marker, size_t from)
+size_t findFrom(std::wstring_view text, const wchar_t* marker, size_t from)
 {
-    return static_cast<const std::wstring&>(text).find(marker, from);
+    return text.find(marker, from);
 }
 
 UCString widen(const String& text)
@@ -51,7 +51,7 @@ String narrow(const UCString& text)
     return bytes;
 }
 
-bool equalsNoCase(const UCString& text, const char* word)
+bool equalsNoCase(std::wstring_view text, const char* word)
 {
     size_t i = 0;
     for (; word[i]; ++i) {
@@ -77,9 +77,11 @@ bool isSafeLanguageName(const String& name)
 
 // Arguments fill the template in one scan, so an argument's own text is
 // never searched for further placeholders.
-UCString fillArguments(const UCString& templateText, const Array<UCString>& args)
+// Appends the template with each "##n##" replaced by the group's n-th argument.
+// Arguments are found again for each use rather than gathered, so filling
+// allocates nothing beyond what the output needs.
+void appendFilled(UCString& out, std::wstring_view templateText, std::wstring_view key, size_t group, size_t end)
 {
-    UCString out;
     size_t i = 0;
     while (i < templateText.size()) {
         if (markerAt(templateText, i, L'#', L'#') && i + 2 < templateText.size() && templateText[i + 2] >= L'1' &&
@@ -90,16 +92,26 @@ UCString fillArguments(const UCString& templateText, const Array<UCString>& args
                 number = number * 10 + (templateText[j] - L'0');
                 ++j;
             }
-            if (markerAt(templateText, j, L'#', L'#') && number <= long(args.size())) {
-                out += args[size_t(number - 1)];
-                i = j + 2;
-                continue;
+            if (markerAt(templateText, j, L'#', L'#')) {
+                // Each argument ends at a separator; text after the last one is no argument.
+                size_t position = group + 2;
+                size_t separator = npos;
+                for (long n = 1; n <= number; ++n) {
+                    separator = LocSystem::findArgumentSeparator(key, position, end);
+                    if (separator == npos || n == number)
+                        break;
+                    position = separator + 2;
+                }
+                if (separator != npos) {
+                    out.append(key.substr(position, separator - position));
+                    i = j + 2;
+                    continue;
+                }
             }
         }
         out.push_back(templateText[i]);
         ++i;
     }
-    return out;
 }
 
 void sortNoCase(Array<String>& names)
@@ -492,7 +504,7 @@ void LocSystem::getSupportedLanguages(Array<String>& out)
 // ---------------------------------------------------------------------------
 // Translation
 
-size_t LocSystem::findArgumentClose(const UCString& text, size_t from)
+size_t LocSystem::findArgumentClose(std::wstring_view text, size_t from)
 {
     int depth = 0;
     size_t i = from;
@@ -512,7 +524,7 @@ size_t LocSystem::findArgumentClose(const UCString& text, size_t from)
     return npos;
 }
 
-size_t LocSystem::findArgumentSeparator(const UCString& text, size_t from, size_t end)
+size_t LocSystem::findArgumentSeparator(std::wstring_view text, size_t from, size_t end)
 {
     end = std::min(end, text.size());
     size_t i = from;
@@ -558,85 +570,111 @@ bool LocSystem::findKey(const UCString& text, size_t from, size_t& open, size_t&
 
 UCString LocSystem::lookupWithArguments(const UCString& key) const
 {
-    size_t group = findFrom(key, L"~<", 0);
-    if (group == npos)
-        return lookup(key);
-    UCString name = key.substr(0, group);
-    UCString templateText = lookup(name);
-    if (templateText.empty())
-        templateText = name;
+    UCString out;
+    appendLookup(out, key);
+    return out;
+}
 
+void LocSystem::appendLookup(UCString& out, std::wstring_view key) const
+{
+    const size_t group = findFrom(key, L"~<", 0);
+    const std::wstring_view name = key.substr(0, group);
+    const auto found = translations_.find(name);
+    if (group == npos) {
+        if (found != translations_.end())
+            out += found->second;
+        return;
+    }
+    const std::wstring_view templateText = found != translations_.end() && !found->second.empty()
+                                               ? std::wstring_view(found->second)
+                                               : name;
     size_t end = findArgumentClose(key, group + 2);
     if (end == npos)
         end = key.size();
-    Array<UCString> args;
-    size_t position = group + 2;
-    for (;;) {
-        size_t separator = findArgumentSeparator(key, position, end);
-        if (separator == npos)
-            break;
-        args.push_back(key.substr(position, separator - position));
-        position = separator + 2;
+    appendFilled(out, templateText, key, group, end);
+}
+
+bool LocSystem::mayTranslatePass(const UCString& text, bool pathMode, int depth)
+{
+    if (depth >= maxPasses) {
+        // The line goes through the console, which translates it again.
+        if (!reportingPasses_) {
+            reportingPasses_ = true;
+            logError("Too many translation passes on %s!\n", narrow(text).c_str());
+            reportingPasses_ = false;
+        }
+        return false;
     }
-    return fillArguments(templateText, args);
+    if (translate_.isValid(false)) {
+        if (!pathMode && translate_.getInt() == 0)
+            return false;
+        if (language_.getString() != currentLanguage_ && mayReload())
+            reload();
+    }
+    return true;
+}
+
+LocSystem::Pass LocSystem::replaceKeys(const UCString& text, UCString& result, bool pathMode)
+{
+    size_t position = 0;
+    size_t open = 0;
+    size_t close = 0;
+    if (!findKey(text, position, open, close))
+        return Pass::NoKey;
+    const size_t limit = std::max(size_t(maxTranslatedLength), text.size());
+    do {
+        result.append(text, position, open - position);
+        const std::wstring_view inner = std::wstring_view(text).substr(open + 2, close - open - 2);
+        if (pathMode) {
+            if (equalsNoCase(inner, "lang"))
+                result += widen(languageFolder());
+            else
+                result += inner;
+        } else {
+            // A key with no text of its own stands for itself.
+            const size_t before = result.size();
+            appendLookup(result, inner);
+            if (result.size() == before)
+                result += inner;
+        }
+        position = close + 2;
+        if (result.size() > limit) {
+            if (!reportingPasses_) {
+                reportingPasses_ = true;
+                logError("A text grew past %d characters while being translated!\n", int(limit));
+                reportingPasses_ = false;
+            }
+            return Pass::TooLong;
+        }
+    } while (findKey(text, position, open, close));
+    result.append(text, position, npos);
+    return Pass::Replaced;
 }
 
 void LocSystem::translateInPlace(UCString& text, bool pathMode, int depth)
 {
-    for (;; ++depth) {
-        if (depth >= maxPasses) {
-            // The line goes through the console, which translates it again.
-            if (!reportingPasses_) {
-                reportingPasses_ = true;
-                logError("Too many translation passes on %s!\n", narrow(text).c_str());
-                reportingPasses_ = false;
-            }
-            return;
-        }
-        if (translate_.isValid(false)) {
-            if (!pathMode && translate_.getInt() == 0)
-                return;
-            if (language_.getString() != currentLanguage_ && mayReload())
-                reload();
-        }
-
+    for (; mayTranslatePass(text, pathMode, depth); ++depth) {
         UCString result;
-        size_t position = 0;
-        size_t open = 0;
-        size_t close = 0;
-        bool found = false;
-        const size_t limit = std::max(size_t(maxTranslatedLength), text.size());
-        while (findKey(text, position, open, close)) {
-            result.append(text, position, open - position);
-            UCString inner = text.substr(open + 2, close - open - 2);
-            if (pathMode) {
-                result += equalsNoCase(inner, "lang") ? widen(languageFolder()) : inner;
-            } else {
-                UCString replacement = lookupWithArguments(inner);
-                result += replacement.empty() ? inner : replacement;
-            }
-            position = close + 2;
-            found = true;
-            if (result.size() > limit) {
-                if (!reportingPasses_) {
-                    reportingPasses_ = true;
-                    logError("A text grew past %d characters while being translated!\n", int(limit));
-                    reportingPasses_ = false;
-                }
-                return;
-            }
-        }
-        if (!found)
+        if (replaceKeys(text, result, pathMode) != Pass::Replaced)
             return;
-        result.append(text, position, npos);
         text.swap(result);
     }
 }
 
 void LocSystem::translate(const UCString& in, UCString& out)
 {
-    out = in;
-    translateInPlace(out, false, 0);
+    if (&in == &out) {
+        translateInPlace(out, false, 0);
+        return;
+    }
+    // The first pass writes straight into the caller's text, so a text kept
+    // between calls is translated without allocating.
+    out.clear();
+    if (!mayTranslatePass(in, false, 0) || replaceKeys(in, out, false) != Pass::Replaced) {
+        out = in;
+        return;
+    }
+    translateInPlace(out, false, 1);
 }
 
 void LocSystem::translate(const String& in, UCString& out)

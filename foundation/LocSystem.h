@@ -8,6 +8,7 @@
 // layouts and code-page map of the language.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "foundation/Containers.h"
@@ -25,7 +26,8 @@ uint32_t nameHash(const String& name);
 // The sum of a name's bytes (taken as signed) without case folding.
 uint32_t simpleHash(const String& name);
 
-using TranslationBlock = AssociativeUniqueMap<UCString, UCString>;
+// Keys are found by view as well, so a key inside a text needs no copy.
+using TranslationBlock = AssociativeUniqueMap<UCString, UCString, std::less<>>;
 
 class LocSystem {
 public:
@@ -72,8 +74,8 @@ public:
 
     // Scanning keys; positions are indices, npos when absent.
     static bool findKey(const UCString& text, size_t from, size_t& open, size_t& close);
-    static size_t findArgumentClose(const UCString& text, size_t from);
-    static size_t findArgumentSeparator(const UCString& text, size_t from, size_t end);
+    static size_t findArgumentClose(std::wstring_view text, size_t from);
+    static size_t findArgumentSeparator(std::wstring_view text, size_t from, size_t end);
 
     // Building keys.
     static String buildKey(const String& keyName, const char* format = nullptr, ...) QM_PRINTF(2, 3);
@@ -117,6 +119,16 @@ private:
     String languageFolder() const;
     bool mayReload() const;
     bool readDefinition(const String& path);
+
+    // Translation steps: whether another pass may run (a text may name keys
+    // whose texts name keys again, up to maxPasses), and one pass that
+    // appends the text with its keys replaced to result.
+    enum class Pass { NoKey, Replaced, TooLong };
+    bool mayTranslatePass(const UCString& text, bool pathMode, int depth);
+    Pass replaceKeys(const UCString& text, UCString& result, bool pathMode);
+    // Appends the translation of a key (with its argument group filled in);
+    // nothing for a key with no translation.
+    void appendLookup(UCString& out, std::wstring_view key) const;
 
     static void reloadCommand(const Array<String>& args);
     static void supportedLanguagesInfo(Array<Info>& list);

@@ -365,13 +365,14 @@ void GameServer::readPackets()
     NetworkSystem* net = network();
     if (!net || !networkStarted)
         return;
+    if (!receivedPacket)
+        receivedPacket = std::make_unique<PackedData>();
     while (net->hasPacket(socket)) {
-        PackedData packet;
         NetworkAddress sender{};
-        net->receivePacket(socket, packet, sender);
-        if (packet.size() == 0)
+        net->receivePacket(socket, *receivedPacket, sender);
+        if (receivedPacket->size() == 0)
             continue;
-        handlePacket(packet, sender);
+        handlePacket(*receivedPacket, sender);
     }
 }
 

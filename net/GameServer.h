@@ -361,6 +361,8 @@ private:
     // round and for a second update of one client in a round.
     int32_t updateStamp = 0;
     std::unique_ptr<PackedData> kindScratch;
+    // Each packet is received into this kept stream, whose storage serves every packet.
+    std::unique_ptr<PackedData> receivedPacket;
     // Records the entity as the writers do, into stream's object.
     static void recordEntity(PackedData& stream, Entity* entity, Player* viewer);
     // Kept records that differed from one recorded anew (checked in debug builds).

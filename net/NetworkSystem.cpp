@@ -86,6 +86,7 @@ bool isNeverScrambled(int messageType)
 NetworkSystem::~NetworkSystem()
 {
     localQueue_.deleteMembers();
+    spareSaved_.deleteMembers();
 }
 
 void NetworkSystem::setInstance(NetworkSystem* system)
@@ -292,13 +293,17 @@ void NetworkSystem::receivePacket(NetworkSocket& socket, PackedData& stream, Net
         SavedPackedData* saved = *it;
         if (saved->destinationPort != port)
             continue;
-        // The copy keeps its bit-packed flag and its exact bit length.
+        // The copy keeps its bit-packed flag and its exact bit length. The entry
+        // is kept with its storage for a later packet.
         stream = saved->packet;
         stream.rewind();
         sender = saved->senderAddress;
         markLoopback(sender);
         localQueue_.erase(it);
-        delete saved;
+        if (spareSaved_.count() < maxSpareSaved)
+            spareSaved_.push_back(saved);
+        else
+            delete saved;
         return;
     }
     if (localOnly_ || !socket.open)
@@ -339,7 +344,13 @@ bool NetworkSystem::sendPacket(const NetworkSocket& socket, const NetworkAddress
     if (isLocalAddress(destination)) {
         const int copies = duplicate ? 2 : 1;
         for (int i = 0; i < copies; ++i) {
-            auto* saved = new SavedPackedData();
+            SavedPackedData* saved = nullptr;
+            if (spareSaved_.empty()) {
+                saved = new SavedPackedData();
+            } else {
+                saved = spareSaved_.back();
+                spareSaved_.pop_back();
+            }
             saved->packet = stream;
             saved->destinationPort = port;
             saved->senderAddress = socket.boundAddress;
@@ -431,9 +442,17 @@ uint32_t checkOf(const uint8_t* bytes, int count)
 
 void NetworkSystem::appendCheck(PackedData& stream)
 {
+    PackedData scratch;
+    appendCheck(stream, scratch);
+}
+
+void NetworkSystem::appendCheck(PackedData& stream, PackedData& scratch)
+{
     const uint32_t check = checkOf(stream.getData(), stream.size());
     const uint8_t tail[4] = {uint8_t(check), uint8_t(check >> 8), uint8_t(check >> 16), uint8_t(check >> 24)};
-    PackedData sealed;
+    // Built as a new stream would be: the packet numbers are the only state it carries over.
+    PackedData& sealed = scratch;
+    sealed.clear();
     sealed.writeBytes(stream.getData(), stream.size());
     sealed.writeBytes(tail, 4);
     sealed.setPacketNumber(stream.getPacketNumber());
@@ -443,6 +462,12 @@ void NetworkSystem::appendCheck(PackedData& stream)
 
 bool NetworkSystem::takeCheck(PackedData& stream)
 {
+    PackedData scratch;
+    return takeCheck(stream, scratch);
+}
+
+bool NetworkSystem::takeCheck(PackedData& stream, PackedData& scratch)
+{
     const int size = stream.size() - 4;
     if (size < 1)
         return false;
@@ -451,7 +476,11 @@ bool NetworkSystem::takeCheck(PackedData& stream)
                            uint32_t(tail[3]) << 24;
     if (check != checkOf(stream.getData(), size))
         return false;
-    PackedData body;
+    // Built as a new stream would be, packet numbers unset.
+    PackedData& body = scratch;
+    body.clear();
+    body.setPacketNumber(-1);
+    body.setAcknowledgedPacketNumber(-1);
     body.writeBytes(stream.getData(), size);
     body.rewind();
     body.setBitPacked(true);
@@ -467,7 +496,7 @@ bool NetworkSystem::sendMessage(const NetworkSocket& socket, const NetworkAddres
         return false;
     const int messageType = stream.getData()[0];
     if (carriesCheck(messageType))
-        appendCheck(stream);
+        appendCheck(stream, sealScratch_);
     if (isScrambledType(messageType, destination))
         stream.scramble(key, 8);
     if (needsFragmenting(destination, stream))

@@ -192,6 +192,10 @@ public:
     // True when the check matches; the stream then holds the message without
     // it, read position after the type byte, bit-packed.
     static bool takeCheck(PackedData& stream);
+    // The same, built in a stream the caller keeps, so that a steady run of
+    // messages into kept streams allocates nothing.
+    static void appendCheck(PackedData& stream, PackedData& scratch);
+    static bool takeCheck(PackedData& stream, PackedData& scratch);
     // The sending steps after the keep-alive: reads the type, adds the check
     // where carriesCheck holds, scrambles from bit 8 with the key when
     // isScrambledType holds, then sends whole or in fragments.
@@ -216,7 +220,12 @@ protected:
     bool localServerStarted_ = false;
     bool localServerMultiplayer_ = false;
     int highestDescriptorPlusOne_ = 0;
-    LinkedList<SavedPackedData*> localQueue_;
+    // In the order sent. Received entries are kept (a few at most) and sent
+    // again with their storage, so the local game's steady traffic allocates nothing.
+    static constexpr int maxSpareSaved = 8;
+    Array<SavedPackedData*> localQueue_;
+    Array<SavedPackedData*> spareSaved_;
+    PackedData sealScratch_;
     UserVarHandle simulatePacketLoss_;
     UserVarHandle simulateDuplicateMessages_;
     UserVarHandle printMessageLengths_;

@@ -107,6 +107,43 @@ TEST_F(LocSystemTest, StopsAfterTenPasses)
     }
 }
 
+// The wide call writes its first pass straight into the caller's text: a text
+// kept from a longer translation, and a text translated into itself, must come
+// out as a fresh one does.
+TEST_F(LocSystemTest, WideTranslationIntoAKeptTextOrInPlace)
+{
+    const char* const texts[] = {
+        "say $$Ok$$, then $$Ok$$ and a long tail that leaves room behind it",
+        "$$Ok$$",
+        "no keys at all",
+        "$$Died~<Rat@@5@@>~$$",
+        "$$Nested~<$$Died~<Bat@@2@@>~$$@@>~$$",
+        "$$Unknown~<a@@b@@>~$$",
+        "$$Chain1$$",
+        "$$Loop$$",
+        "",
+    };
+    UCString kept;
+    for (const char* text : texts) {
+        UCString source;
+        source.setFromString(text);
+        const std::string shown = harness.translate(text);
+        loc->translate(source, kept);
+        String keptShown;
+        keptShown.setFromUCString(kept);
+        EXPECT_EQ(keptShown, shown) << text;
+        loc->translate(source, source);
+        String inPlaceShown;
+        inPlaceShown.setFromUCString(source);
+        EXPECT_EQ(inPlaceShown, shown) << text;
+    }
+    harness.set("loc_translate", "0");
+    UCString off;
+    off.setFromString("$$Ok$$");
+    loc->translate(off, kept);
+    EXPECT_EQ(kept, off);
+}
+
 TEST_F(LocSystemTest, TranslateVariableOffLeavesTextButNotPaths)
 {
     harness.set("loc_translate", "0");
