@@ -176,6 +176,41 @@ TEST(FolderCaseCacheTest, ChangedFolderIsReadAgain)
     FileSystem::destroy();
 }
 
+// A folder found ignoring case is remembered with the folders that led to
+// it; a change to any of them, even one another lookup has read since, sends
+// the next lookup through the folders again. Each change leaves its folder
+// settled under a new time, as it would be a while later.
+TEST(FolderCaseCacheTest, FolderFoundIgnoringCaseFollowsChanges)
+{
+    TempFolder root;
+    const std::string base = root.path();
+    writeFile(root / "Data/Sub/File.txt", "a");
+    auto settle = [&](const char* folder, int hours) {
+        const timeval times[2] = {{time(nullptr) - 3600 * hours, 0}, {time(nullptr) - 3600 * hours, 0}};
+        ASSERT_EQ(utimes((base + folder).c_str(), times), 0);
+    };
+    for (const char* folder : {"", "/Data", "/Data/Sub"})
+        settle(folder, 1);
+    FileSystem::install(new LinuxFileSystem(), "Assets");
+
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(FileSystem::resolveCase(base + "/data/sub/file.TXT"), base + "/Data/Sub/File.txt");
+        EXPECT_EQ(FileSystem::resolveCase(base + "/data/sub/none.txt"), base + "/Data/Sub/none.txt");
+    }
+    // A folder between the first and the last gains the name as written.
+    writeFile(root / "Data/sub/file.TXT", "b");
+    settle("/Data", 2);
+    settle("/Data/sub", 2);
+    EXPECT_EQ(FileSystem::resolveCase(base + "/data/sub/file.TXT"), base + "/Data/sub/file.TXT");
+    // The first folder gains it, and another lookup reads that folder first.
+    writeFile(root / "data/Sub/FILE.TXT", "c");
+    for (const char* folder : {"", "/data", "/data/Sub"})
+        settle(folder, 3);
+    EXPECT_EQ(FileSystem::resolveCase(base + "/DATA/SUB/file.txt"), base + "/Data/Sub/File.txt");
+    EXPECT_EQ(FileSystem::resolveCase(base + "/data/sub/file.TXT"), base + "/data/Sub/FILE.TXT");
+    FileSystem::destroy();
+}
+
 TEST_F(FileSystemTest, NamesMatchIgnoringCaseOnDiskAndInArchives)
 {
     writeFile(root / "Assets/Loc/English/Layout.loc", "disk");
