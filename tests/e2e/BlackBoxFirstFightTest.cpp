@@ -186,6 +186,14 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
             if (!nearBy.empty())
                 story_ << ", the nearest (" << nearBy[0].x << ", " << nearBy[0].y << ") away";
             story_ << ", " << moving.size() << " moving, " << unknownLooks_ << " looks saw no pointer\n";
+            // The mini map covers the world under it: a creature the pointer finds
+            // there stands far off, often beyond a bank the walk up cannot pass.
+            candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                            [](Point p) {
+                                                return p.x > quellmoor_test::miniMapLeft - 8.0 &&
+                                                       p.y < quellmoor_test::miniMapBottom + 8.0;
+                                            }),
+                             candidates.end());
             if (candidates.size() > size_t(candidatesPerLook))
                 candidates.resize(size_t(candidatesPerLook));
             bool found = false;
