@@ -74,10 +74,25 @@ protected:
         return slotFilled(w, bagBarFirst) && quellmoor_test::darkAround(w, headSlot);
     }
 
+    // A quest offered (the warmaster's), its Accept and Decline buttons blue
+    // under the text: its panel stands where the shelf would.
+    static bool questOfferShown(const Glance& w)
+    {
+        for (Point button : {Point{166.0, 370.0}, Point{346.0, 370.0}}) {
+            const uint32_t v = w.at(int(button.x * w.width / 640.0), int(button.y * w.height / 480.0));
+            const int r = int(v >> 16 & 0xffu), g = int(v >> 8 & 0xffu), b = int(v & 0xffu);
+            if (b < 120 || b < r + 80 || b < g + 80)
+                return false;
+        }
+        return true;
+    }
+
     // The shelf, left of where any other menu stands: its places, each empty
     // or holding something, on the panel, beside the places that buy back.
     static bool shelfShown(const Glance& w)
     {
+        if (questOfferShown(w))
+            return false;
         for (Point place : {shelfFirst, shelfSixth, shelfLast, buyBackOlder, buyBackNewer})
             if (!emptySlot(w, place) && !slotFilled(w, place))
                 return false;
