@@ -56,8 +56,9 @@ foreach(suite IN LISTS suites)
     # reads the screen with whole-window pictures between the program's frames:
     # the program and its player each want a core. Beside another test on a
     # two-core machine both starve, and the player loses fights it would win.
+    # Two copies of the program playing together want a core each as well.
     set(processors 1)
-    if(suite MATCHES "^BlackBox")
+    if(suite MATCHES "^(BlackBox|TwoPlayers)")
       set(processors 2)
     endif()
     foreach(test IN LISTS tests_${suite})

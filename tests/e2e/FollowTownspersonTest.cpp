@@ -55,6 +55,18 @@ TEST_F(FollowTownsperson, AClickOnTheWalkingTraderWalksAfterItAndOpensTheTalk)
         click(onScreen(replica(number)->getPosition()));
     }
     ASSERT_EQ(clientPlayer()->getSelectedEntnum(false), number) << "the click did not pick the townsperson";
+    // On a loaded machine the frames before the click picked it are long, and
+    // the person may have paced to its far end and be turning back toward the
+    // player: from here it paces on away from the player, so the chase lasts.
+    Vector2 away = person->position - player->position;
+    away.normalize();
+    Position farther;
+    if (findOpenGround(person->position, away * 5.0f, farther)) {
+        a = person->position;
+        b = farther;
+        towardB = true;
+        pace();
+    }
     // How far the person walked while followed, back and forth counted alike:
     // its line of open ground may be short.
     float walked = 0.0f;

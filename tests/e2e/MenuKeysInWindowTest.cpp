@@ -75,12 +75,16 @@ TEST_F(MenuKeysInWindow, AWidgetGlowsWhileItsConditionHolds)
     ResourceManager::instance()->waitForLoadQueue();
 
     // The glow pulses and rests about half of the time: the brightest of pictures
-    // taken across a whole pulse.
-    auto brightest = [&](bool glowing) {
+    // taken across whole pulses. A loaded machine draws few frames, and
+    // pictures a steady interval apart can keep landing near the pulse's
+    // edges, so the gaps vary and the glowing square is watched until it
+    // shows bright or several pulses have passed.
+    auto brightest = [&](bool glowing, double enough) {
         vars->setString("glowTest", glowing ? "1" : "0");
         double most = 0.0;
-        for (int shot = 0; shot < 8; ++shot) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        for (int shot = 0; shot < 8 || (most <= enough && std::chrono::steady_clock::now() < deadline); ++shot) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300 + 90 * (shot % 5));
             while (std::chrono::steady_clock::now() < until)
                 frame();
             Picture window;
@@ -90,8 +94,8 @@ TEST_F(MenuKeysInWindow, AWidgetGlowsWhileItsConditionHolds)
         }
         return most;
     };
-    const double resting = brightest(false);
-    const double glowing = brightest(true);
+    const double resting = brightest(false, -1.0);
+    const double glowing = brightest(true, resting + 20.0);
     EXPECT_GT(glowing, resting + 20.0) << "no glow: " << glowing << " against " << resting << " without";
 }
 

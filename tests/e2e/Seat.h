@@ -76,7 +76,9 @@ public:
             ProgramTermination termination;
             termination.afterMs = 0;
             termination.ready = [this] { return end.load(); };
-            termination.maxSeconds = 110;
+            // Two programs and their players share the machine: on a loaded one a
+            // whole game of two took 109 s. Still under the test's own limit.
+            termination.maxSeconds = 200;
             run = runProgram({folder.string(), home_.string(), (home_ / "stderr.txt").string()}, all, true,
                              termination);
             finished = true;

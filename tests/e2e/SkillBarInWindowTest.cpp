@@ -203,13 +203,38 @@ TEST_F(SkillBarInWindow, AfterResumeTheFirstPressCastsTheBoltOnTheBar)
     }
     ASSERT_EQ(ClientFrontEnd::instance()->getHoverEntity(), replica(number)) << "the creature is not under the pointer";
     const int power = player->getStat(CharacterStat::Power);
+    // What a failed cast needs explained: the power each side sees at the
+    // press, whether the bar's place asked the server, and what it answered.
+    std::ostringstream story;
+    story << "at the press: power " << power << " (client " << clientPlayer()->getStat(CharacterStat::Power)
+          << "), distance " << player->distanceTo(whelp, true) << ", bolt ready in " << bolt->getReuseRemaining()
+          << " s (client " << boltReplica->getReuseRemaining() << " s)";
+    bool asked = false, answered = false;
+    const auto watch = [&] {
+        asked = asked || boltReplica->isUsePending();
+        answered = answered || (asked && !boltReplica->isUsePending());
+    };
     key(SDL_SCANCODE_2, true);
     const auto held = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (std::chrono::steady_clock::now() < held)
+    int heldFrames = 0;
+    while (std::chrono::steady_clock::now() < held) {
         frame();
+        watch();
+        ++heldFrames;
+    }
     key(SDL_SCANCODE_2, false);
     frame();
-    EXPECT_TRUE(framesUntil([&] { return bolt->getReuseRemaining() > 0.0f; }, 60)) << "the server cast no bolt";
+    const bool cast = framesUntil(
+        [&] {
+            watch();
+            return bolt->getReuseRemaining() > 0.0f;
+        },
+        60);
+    const TextMessage* said = GraphicsSystem::instance()->findTextEvent(int(TextEventKind::Boxed));
+    story << "; held for " << heldFrames << " frames; " << (asked ? "asked" : "not asked") << ", "
+          << (answered ? "answered" : "no answer") << (said ? ", shown: " : "") << (said ? said->text.c_str() : "")
+          << "; action mode " << clientPlayer()->getActionMode();
+    EXPECT_TRUE(cast) << "the server cast no bolt\n" << story.str();
     EXPECT_TRUE(framesUntil([&] { return boltReplica->getReuseRemaining() > 0.0f; }, 30))
         << "the bar shows no reuse time";
     EXPECT_LT(player->getStat(CharacterStat::Power), power) << "the bolt took no power";
