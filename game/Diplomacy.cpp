@@ -313,8 +313,11 @@ void Diplomacy::announceLifestoneDanger(int index, float healthFraction)
     GameRules* rules = GameRules::instance();
     if (!covenant || covenant->destroyed || healthFraction >= 0.5f)
         return;
-    const char* key = healthFraction < 0.25f ? "CovenantsLifestoneInDanger" : "CovenantsLifestoneIsThreatened";
-    messages.broadcastMessage(rules->getCovenantNameText(covenant) + " " + LocSystem::buildKey(key), 3, true);
+    // Each key named where it is built, so the check that every key the code
+    // writes has a text sees both.
+    const String warning = healthFraction < 0.25f ? LocSystem::buildKey("CovenantsLifestoneInDanger")
+                                                  : LocSystem::buildKey("CovenantsLifestoneIsThreatened");
+    messages.broadcastMessage(rules->getCovenantNameText(covenant) + " " + warning, 3, true);
 }
 
 void Diplomacy::playSoundForAllPlayers(const String& name, int first, int second)

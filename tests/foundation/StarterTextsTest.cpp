@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -41,9 +42,8 @@ bool isKeyCharacter(char c)
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
-// The keys of one line of code: "$$Key$$" and buildKey("Key". A plain scan:
-// a regular expression over every source file took half a minute in the
-// sanitised build.
+// The "$$Key$$" keys of one line of code. A plain scan: a regular expression
+// over every source file took half a minute in the sanitised build.
 void keysOfLine(const std::string& code, std::vector<std::string>& keys)
 {
     for (size_t at = code.find("$$"); at != std::string::npos; at = code.find("$$", at + 2)) {
@@ -55,14 +55,42 @@ void keysOfLine(const std::string& code, std::vector<std::string>& keys)
             at = end;
         }
     }
-    static const std::string builder = "buildKey(\"";
+}
+
+// The keys named to the key builder: every quoted key in its first argument,
+// which may choose between keys ("a ? "KeyA" : "KeyB"") over several lines.
+// Each with the offset where it stands in the code.
+void keysOfBuilder(const std::string& code, std::vector<std::pair<std::string, size_t>>& keys)
+{
+    static const std::string builder = "buildKey(";
     for (size_t at = code.find(builder); at != std::string::npos; at = code.find(builder, at + 1)) {
-        const size_t begin = at + builder.size();
-        size_t end = begin;
-        while (end < code.size() && isKeyCharacter(code[end]))
-            ++end;
-        if (end > begin && end < code.size() && code[end] == '"')
-            keys.push_back(code.substr(begin, end - begin));
+        int depth = 0;
+        for (size_t i = at + builder.size(); i < code.size(); ++i) {
+            const char c = code[i];
+            if (c == '"') {
+                std::string quoted;
+                size_t end = i + 1;
+                for (; end < code.size() && code[end] != '"'; ++end)
+                    quoted += code[end] == '\\' && end + 1 < code.size() ? code[++end] : code[end];
+                // A key's stem with a suffix added ("Key" + suffix) names no key itself.
+                // Closing only the parentheses opened inside the argument.
+                size_t next = end + 1;
+                for (int open = depth; next < code.size() && (code[next] == ' ' || (code[next] == ')' && open > 0));
+                     ++next)
+                    open -= code[next] == ')' ? 1 : 0;
+                const bool stem = next < code.size() && code[next] == '+';
+                if (!quoted.empty() && !stem && std::isalpha(static_cast<unsigned char>(quoted[0])) &&
+                    std::all_of(quoted.begin(), quoted.end(), isKeyCharacter))
+                    keys.emplace_back(quoted, i);
+                i = end;
+            } else if (c == '(') {
+                ++depth;
+            } else if ((c == ')' || c == ',') && depth == 0) {
+                break;
+            } else if (c == ')') {
+                --depth;
+            }
+        }
     }
 }
 
@@ -72,16 +100,28 @@ std::vector<KeyUse> keysWritten(const fs::path& file, const std::string& shown)
     std::ifstream in(file);
     std::string line;
     std::vector<std::string> keys;
+    // The code without its comments, a line for each line, for the builder's
+    // arguments that run over several lines.
+    std::string code;
     for (int number = 1; std::getline(in, line); ++number) {
         const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line.compare(first, 2, "//") == 0 || line.compare(first, 1, "*") == 0)
+        if (first == std::string::npos || line.compare(first, 2, "//") == 0 || line.compare(first, 1, "*") == 0) {
+            code += '\n';
             continue;
+        }
+        const std::string text = line.substr(0, line.find("// "));
+        (code += text) += '\n';
         keys.clear();
-        keysOfLine(line.substr(0, line.find("// ")), keys);
+        keysOfLine(text, keys);
         for (const std::string& key : keys)
             if (key != "lang")
                 uses.push_back({key, shown + ":" + std::to_string(number)});
     }
+    std::vector<std::pair<std::string, size_t>> named;
+    keysOfBuilder(code, named);
+    for (const auto& [key, at] : named)
+        uses.push_back(
+            {key, shown + ":" + std::to_string(1 + std::count(code.begin(), code.begin() + long(at), '\n'))});
     return uses;
 }
 
