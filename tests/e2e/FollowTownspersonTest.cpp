@@ -25,9 +25,11 @@ TEST_F(FollowTownsperson, AClickOnTheWalkingTraderWalksAfterItAndOpensTheTalk)
     Actor* person = dynamic_cast<Actor*>(
         SpawnSystem::instance()->createMonster(type, MonsterRarity::Common, 1, false, false, false));
     ASSERT_NE(person, nullptr);
-    // Far enough that the walk up to it takes a while, on a line of open ground it paces along.
+    // Far enough that the walk up to it takes a while, on a line of open ground
+    // it paces along: the player walks about twice as fast as the person, so
+    // the person walks most of the gap the player closes.
     Position a, b;
-    ASSERT_TRUE(findOpenGround(player->position, Vector2(4.0f, 0.0f), a));
+    ASSERT_TRUE(findOpenGround(player->position, Vector2(8.0f, 0.0f), a));
     ASSERT_TRUE(findOpenGround(a, Vector2(5.0f, 0.0f), b));
     ASSERT_TRUE(person->placeInWorld(a, false));
     const int number = person->entityNumber;

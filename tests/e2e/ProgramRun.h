@@ -55,8 +55,10 @@ struct ProgramTermination {
     std::string logHas;
     // When set, SIGTERM also waits until it answers true.
     std::function<bool()> ready = nullptr;
-    // How long the run may take before it is killed and fails.
-    int maxSeconds = 60;
+    // How long the run may take before it is killed and fails: a start, a
+    // few clicks and an end took over 60 s on a loaded machine. Two runs in
+    // one test still end within the test's own limit.
+    int maxSeconds = 100;
 };
 
 // withDisplay false hides the display from it.
