@@ -161,6 +161,7 @@ void GameClient::reset()
     }
     questCount = 0;
     quests.clear();
+    readState_.quests.clear();
     timeOfDay = 12.0f;
     day = 0;
     adventureWon = false;
@@ -335,14 +336,19 @@ bool GameClient::readUpdate(PackedData& packet)
 
 void GameClient::readGameState(PackedData& packet)
 {
-    readGameStateRecord(packet, readState_);
-    if (!packet.hasReadError())
-        applyGameState(readState_);
-    // The quests now belong to the list alone; the record keeps only its storage.
-    readState_.quests.clear();
+    readGameStateRecord(packet, readState_, QuestReading::Afresh);
+    if (packet.hasReadError())
+        return;
+    replacedQuests_ = quests;
+    applyGameState(readState_);
+    // The quests now belong to the list alone; the replicas it let go of
+    // take the next update's read, so that a steady game allocates none. A
+    // refused update reads only into these and leaves the list as it was.
+    readState_.quests.swap(replacedQuests_);
+    replacedQuests_.clear();
 }
 
-void GameClient::readGameStateRecord(PackedData& packet, GameStateRecord& record)
+void GameClient::readGameStateRecord(PackedData& packet, GameStateRecord& record, QuestReading reading)
 {
     record.clock.days = packet.readInt();
     record.clock.hours = packet.readInt();
@@ -393,6 +399,8 @@ void GameClient::readGameStateRecord(PackedData& packet, GameStateRecord& record
             // again in place (the probe's record keeps its replicas between updates).
             auto quest = slot && slot.use_count() == 1 ? std::move(slot) : std::make_shared<QuestClient>();
             slot = nullptr;
+            if (reading == QuestReading::Afresh)
+                quest->forget();
             if (!quest->readSlot(packet, i)) {
                 packet.endOptionalSubObjectRead();
                 refuse(packet, "quest record in slot", i);
@@ -536,7 +544,7 @@ bool GameClient::checkUpdate(PackedData& probe) const
     readIntoSpare();
     probe.beginObjectRead(baselineOf(NetworkObjectType::GameState, -1), false);
     // The probe's quests stay in its record, to be read into by the next probe.
-    readGameStateRecord(probe, scratch.state);
+    readGameStateRecord(probe, scratch.state, QuestReading::InPlace);
     probe.endObjectRead();
     keepSpare(probe.detachObject());
     if (probe.hasReadError())

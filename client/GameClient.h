@@ -106,7 +106,11 @@ public:
     bool checkUpdate(PackedData& probe) const;
     // Applied only when read whole.
     void readGameState(PackedData& packet);
-    static void readGameStateRecord(PackedData& packet, GameStateRecord& record);
+    // How a quest replica the record kept from its last read is read again:
+    // in place, what its record did not change left as worked out (the probe,
+    // whose replicas no one sees), or afresh, as a new replica would be.
+    enum class QuestReading : uint8_t { InPlace, Afresh };
+    static void readGameStateRecord(PackedData& packet, GameStateRecord& record, QuestReading reading);
     void applyGameState(const GameStateRecord& record);
     bool readRemovedEntities(PackedData& packet);
     // 1 when an entity was read, 0 at the end mark, -1 on a refused record.
@@ -429,6 +433,8 @@ private:
     };
     mutable UpdateProbe probe_;
     GameStateRecord readState_;
+    // The list an update replaces, held while the update is applied.
+    QuestClientList replacedQuests_;
     void clearProbe() const;
     void deleteProbe();
 

@@ -90,6 +90,18 @@ bool QuestClient::readSlot(PackedData& stream, int slot)
     return true;
 }
 
+void QuestClient::forget()
+{
+    // What clear leaves, the record and its definition set again.
+    clear();
+    type = 0;
+    id = 0;
+    cost = 0;
+    npcNameSeed = secondNpcNameSeed = 0;
+    startTime = Time();
+    deadline = Time();
+}
+
 // ---------------------------------------------------------------- the frame step
 
 void QuestClient::keepAnnouncementsOf(const QuestClient& previous)

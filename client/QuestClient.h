@@ -24,6 +24,9 @@ public:
     // Reads the quest's network record into the replica of the slot. False,
     // with the stream's read error set, for a record that cannot be a quest.
     bool readSlot(PackedData& stream, int slot);
+    // Back to what a new replica holds, keeping only its storage: a kept
+    // replica read after this is worked out from its record alone.
+    void forget();
 
     // Each update brings a new replica; the same quest keeps what was announced of it.
     void keepAnnouncementsOf(const QuestClient& previous);

@@ -392,6 +392,8 @@ private:
     // steady tick allocates none. A search borrows it for its own length; a
     // search inside another finds it lent and grows a list of its own.
     Array<Entity*> nearbyRoom;
+    // The quests the update offers a viewer, kept for the same reason.
+    Array<int> offeredRoom;
     class NearbyList {
     public:
         explicit NearbyList(Array<Entity*>& room) : room(room) { list.swap(room); }

@@ -64,9 +64,8 @@ void Actor::writeKindData(PackedData& stream, Entity* viewer)
         run.writeBool(isRecruited(this));
         run.writeInt(int(rarity));
     }
-    Array<int> offered;
-    collectOfferedQuests(viewer, offered);
-    stream.writeIntArray(offered, true);
+    collectOfferedQuests(viewer, offeredRoom);
+    stream.writeIntArray(offeredRoom, true);
     const Sentient* watcher = Sentient::cast(viewer);
     const bool selected = watcher && watcher->getSelectedEntity() == this;
     PackedDataRecorder run(stream, 6);

@@ -356,6 +356,10 @@ private:
     // Hands an object no one holds any more to the stream, or to the spares
     // while the stream has one.
     void spareObject(PackedData& stream, PackedDataObject* object);
+    // Keeps an object no one holds among the spares, or deletes it when they are full.
+    void keepSpare(PackedDataObject* object);
+    // The update being sent, kept from one to the next with its storage.
+    std::unique_ptr<PackedData> updateStream;
     // The stamp of the update being built (see ClientData::noteUpdateStamp):
     // one for every client of a round, a new one for an update outside a
     // round and for a second update of one client in a round.

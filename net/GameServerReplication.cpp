@@ -350,12 +350,16 @@ void GameServer::sendUpdate(ClientData* client, Player* player, float elapsedSec
     client->sendTimer -= elapsedSeconds;
     if (client->sendTimer > 0.0f || client->state != ClientState::InGame)
         return;
-    PackedData stream;
+    if (!updateStream)
+        updateStream = std::make_unique<PackedData>();
+    PackedData& stream = *updateStream;
     buildServerUpdate(client, player, stream);
     const int bytes = stream.size();
     sendToClient(client, stream);
     ++client->serverPacketNumber;
     client->scheduleNextSend(bytes, getServerMaxDataRate());
+    // The update's object goes now, as with a stream of its own; the bytes' storage stays.
+    stream.clear();
 }
 
 void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedData& stream)
@@ -863,6 +867,18 @@ void GameServer::spareObject(PackedData& stream, PackedDataObject* object)
     }
 }
 
+void GameServer::keepSpare(PackedDataObject* object)
+{
+    if (!object)
+        return;
+    if (spareObjects.count() < maxSpareObjects) {
+        object->reset();
+        spareObjects.push_back(object);
+    } else {
+        delete object;
+    }
+}
+
 void GameServer::writeSounds(ClientData* client, PackedData& stream)
 {
     stream.writeBool(!client->pendingSounds.empty());
@@ -1100,6 +1116,12 @@ void GameServer::readClientUpdate(ClientData* client, PackedData& stream)
         return;
     client->lastClientPacketNumber = number;
 
+    // The input is read into a kept object's storage: the one it replaces
+    // goes back to the spares, so a steady stream of inputs allocates nothing.
+    if (!spareObjects.empty()) {
+        stream.attachObject(spareObjects.back());
+        spareObjects.pop_back();
+    }
     stream.beginObjectRead(client->findBaseline(NetworkObjectType::ClientInput, -1), false);
     const Position place = readPosition(stream);
     const Position grid = readPosition(stream);
@@ -1111,10 +1133,10 @@ void GameServer::readClientUpdate(ClientData* client, PackedData& stream)
     PackedDataObject* received = stream.detachObject();
     if (stream.hasReadError()) {
         // A broken input object is dropped with the rest of its packet.
-        delete received;
+        keepSpare(received);
         return;
     }
-    client->storeBaseline(NetworkObjectType::ClientInput, -1, received);
+    keepSpare(client->replaceBaseline(NetworkObjectType::ClientInput, -1, received));
 
     // An input object whose places are not numbers on this world's levels is
     // ignored whole; the lines after it still run.

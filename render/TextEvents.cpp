@@ -191,7 +191,8 @@ void TextEventList::draw(int layer, const TextEventFrame& frame, const TextEvent
         }
     }
 
-    Array<std::pair<int, int>> linesByKind;
+    Array<std::pair<int, int>>& linesByKind = linesByKind_;
+    linesByKind.clear();
     auto linesOf = [&linesByKind](int kind) -> int& {
         for (auto& entry : linesByKind)
             if (entry.first == kind)

@@ -117,4 +117,6 @@ private:
     int scroll_ = 0;
     double scrollHold_ = 0.0;
     double now_ = 0.0;
+    // Lines drawn so far of each stacking kind, kept between draws with its storage.
+    Array<std::pair<int, int>> linesByKind_;
 };

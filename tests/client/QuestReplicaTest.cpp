@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "client/CovenantClient.h"
@@ -262,6 +263,68 @@ TEST_F(QuestReplicaTest, ARecruitQuestNamesTheCovenantLeadingInKills)
         LocSystem::destroy();
 }
 
+// The client reads each update's quests into the replicas the last update
+// let go of: one that held another quest must read as a new replica would.
+TEST_F(QuestReplicaTest, AReplicaReadAgainHoldsNothingOfItsLastQuest)
+{
+    startGame();
+    Game* game = Game::instance();
+    auto made = [&](const char* entry, uint32_t seed) {
+        auto quest = std::make_unique<Quest>();
+        quest->set(1, seed, Database::instance()->getEntry(entry), game->clock.time, 0);
+        quest->initialise(false);
+        quest->setMonsterType(GameRules::instance()->findMonsterType("MonsterMireShambler"));
+        quest->computeGoals();
+        return quest;
+    };
+    auto read = [](const Quest& quest, GameStateRecord& record) {
+        PackedData packet;
+        writeStateUpToQuests(packet);
+        packet.beginSubObject(1);
+        packet.beginOptionalSubObject(true);
+        quest.write(packet, false);
+        packet.endOptionalSubObjectWrite();
+        packet.endSubObjectWrite();
+        writeRestOfState(packet);
+        packet.rewind();
+        GameClient::readGameStateRecord(packet, record, GameClient::QuestReading::Afresh);
+        EXPECT_FALSE(packet.hasReadError());
+    };
+    const std::unique_ptr<Quest> recruit = made("QuestRecruit", 77u);
+    const std::unique_ptr<Quest> kill = made("QuestKillMonsters", 4321u);
+    ASSERT_FALSE(recruit->deadline == Time()) << "the first quest has a time limit to leave behind";
+
+    GameStateRecord kept;
+    read(*recruit, kept);
+    ASSERT_EQ(kept.quests.count(), 1);
+    ASSERT_NE(kept.quests[0], nullptr);
+    const QuestClient* replica = kept.quests[0].get();
+    ASSERT_NE(replica->recruitLevel, 0);
+    kept.quests[0]->announced = true;
+    read(*kill, kept);
+    GameStateRecord fresh;
+    read(*kill, fresh);
+    ASSERT_NE(kept.quests[0], nullptr);
+    ASSERT_NE(fresh.quests[0], nullptr);
+    EXPECT_EQ(kept.quests[0].get(), replica) << "read in place";
+    const QuestClient& again = *kept.quests[0];
+    const QuestClient& anew = *fresh.quests[0];
+    EXPECT_EQ(again.type, anew.type);
+    EXPECT_TRUE(again.deadline == anew.deadline);
+    EXPECT_TRUE(again.startTime == anew.startTime);
+    EXPECT_EQ(again.recruitLevel, anew.recruitLevel);
+    EXPECT_EQ(again.targetCount, anew.targetCount);
+    EXPECT_EQ(again.xpReward, anew.xpReward);
+    EXPECT_EQ(again.moneyReward, anew.moneyReward);
+    EXPECT_EQ(again.cost, anew.cost);
+    EXPECT_EQ(again.textIndex, anew.textIndex);
+    EXPECT_EQ(again.announced, anew.announced);
+    EXPECT_EQ(again.lastProgress, anew.lastProgress);
+    int none = -1;
+    EXPECT_EQ(kept.quests[0]->getTitle(false, none, false, false),
+              fresh.quests[0]->getTitle(false, none, false, false));
+}
+
 TEST_F(QuestReplicaTest, AQuestListWhoseCountsLieIsRefused)
 {
     startGame();
@@ -301,7 +364,7 @@ TEST_F(QuestReplicaTest, AQuestListWhoseCountsLieIsRefused)
         packet.rewind();
 
         GameStateRecord record;
-        GameClient::readGameStateRecord(packet, record);
+        GameClient::readGameStateRecord(packet, record, GameClient::QuestReading::Afresh);
         EXPECT_EQ(packet.hasReadError(), c.refused);
         if (!c.refused) {
             ASSERT_EQ(record.quests.count(), 2);
