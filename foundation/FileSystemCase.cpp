@@ -247,9 +247,9 @@ bool FileSystem::resolveCaseOnDisk(const String& path, String& out)
     out = path;
     if (path.empty())
         return false;
-    if (pathExists(path))
-        return true;
-    // A file looked for in a folder resolved before needs no new walk.
+    // A file looked for in a folder resolved before needs no new walk, nor a
+    // look at the path as written: the unchanged folders of that walk tell
+    // whether it exists, since an entry added as written would change one.
     FolderCache* cache = installedFolderCache();
     const size_t lastSlash = path.rfind('/');
     const bool hasLeaf = lastSlash != std::string::npos && lastSlash > 0 && lastSlash + 1 < path.size();
@@ -262,6 +262,8 @@ bool FileSystem::resolveCaseOnDisk(const String& path, String& out)
             return !entry.empty();
         }
     }
+    if (pathExists(path))
+        return true;
     out.clear();
     size_t start = 0;
     if (path[0] == '/') {

@@ -42,9 +42,10 @@ uint64_t hashOf(const String& text)
 // Archive reads through pread and two kept windows of the file. The
 // directory is read in order and a member's header and bytes lie together,
 // so most reads need no call to the system, and a seek throws nothing away.
-// A read that goes on where a window ends gets a large window; one elsewhere
-// (members opened out of order) a small one. A file cut short while open
-// only gives short reads.
+// A read that goes on where a window ends gets a large window, and so does
+// one just below where a window starts (members opened in reverse order),
+// the window then ending there; one elsewhere (members opened out of order)
+// gets a small one. A file cut short while open only gives short reads.
 struct ArchiveReader {
     static constexpr size_t windowSize = 64 * 1024;
     static constexpr size_t smallWindowSize = 4 * 1024;
@@ -87,18 +88,27 @@ struct ArchiveReader {
                     continue;
                 }
                 bool goesOn = false;
-                for (const Window& kept : windows)
-                    goesOn = goesOn || (kept.length > 0 && kept.start + kept.length == position);
-                const size_t wanted = goesOn ? windowSize : smallWindowSize;
+                uint64_t below = 0;  // the start of a window just above the read, when one is
+                for (const Window& kept : windows) {
+                    if (kept.length == 0)
+                        continue;
+                    goesOn = goesOn || kept.start + kept.length == position;
+                    if (position < kept.start && kept.start - position < windowSize)
+                        below = kept.start;
+                }
+                const bool goesBack = !goesOn && below > 0;
+                const size_t wanted = goesOn || goesBack ? windowSize : smallWindowSize;
+                const uint64_t start = goesBack && below > wanted ? below - wanted : goesBack ? 0 : position;
                 window = windows[0].lastUse <= windows[1].lastUse ? &windows[0] : &windows[1];
                 window->bytes.resize(wanted);
-                const ssize_t got = pread(fd, window->bytes.data(), wanted, off_t(position));
+                const ssize_t got = pread(fd, window->bytes.data(), wanted, off_t(start));
                 window->length = got > 0 ? size_t(got) : 0;
-                if (got <= 0) {
+                window->start = start;
+                if (got <= 0 || window->length <= position - start) {
+                    window->length = 0;
                     failed = failed || got < 0;
                     break;
                 }
-                window->start = position;
             }
             window->lastUse = ++clock;
             const size_t offset = size_t(position - window->start);

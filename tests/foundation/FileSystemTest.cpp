@@ -211,6 +211,35 @@ TEST(FolderCaseCacheTest, FolderFoundIgnoringCaseFollowsChanges)
     FileSystem::destroy();
 }
 
+// A missing file looked for in a known folder is answered from its kept
+// entries; once added, as written or in another case, it is found.
+TEST(FolderCaseCacheTest, FileAddedToAKnownFolderIsFound)
+{
+    TempFolder root;
+    const std::string base = root.path();
+    writeFile(root / "Data/Sub/Old.txt", "a");
+    auto settle = [&](const char* folder, int hours) {
+        const timeval times[2] = {{time(nullptr) - 3600 * hours, 0}, {time(nullptr) - 3600 * hours, 0}};
+        ASSERT_EQ(utimes((base + folder).c_str(), times), 0);
+    };
+    for (const char* folder : {"", "/Data", "/Data/Sub"})
+        settle(folder, 2);
+    FileSystem::install(new LinuxFileSystem(), "Assets");
+
+    for (const char* folder : {"/Data/Sub/", "/data/sub/"}) {
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(FileSystem::resolveCase(base + folder + "old.TXT"), base + "/Data/Sub/Old.txt");
+            EXPECT_EQ(FileSystem::resolveCase(base + folder + "New.txt"), base + "/Data/Sub/New.txt");
+        }
+    }
+    writeFile(root / "Data/Sub/New.txt", "b");
+    settle("/Data/Sub", 1);
+    EXPECT_EQ(FileSystem::resolveCase(base + "/Data/Sub/New.txt"), base + "/Data/Sub/New.txt");
+    EXPECT_EQ(FileSystem::resolveCase(base + "/data/sub/New.txt"), base + "/Data/Sub/New.txt");
+    EXPECT_EQ(FileSystem::resolveCase(base + "/data/sub/new.TXT"), base + "/Data/Sub/New.txt");
+    FileSystem::destroy();
+}
+
 TEST_F(FileSystemTest, NamesMatchIgnoringCaseOnDiskAndInArchives)
 {
     writeFile(root / "Assets/Loc/English/Layout.loc", "disk");

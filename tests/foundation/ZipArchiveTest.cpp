@@ -246,6 +246,28 @@ protected:
     LinuxFileSystem files;
 };
 
+// Members read in any order, backwards and jumping about, each give their
+// own bytes, the last member too: reads are served from kept windows of the
+// archive, placed before or after what was read last.
+TEST_F(ArchiveReadsTest, MembersReadInAnyOrderGiveTheirOwnBytes)
+{
+    std::vector<ZipEntry> members;
+    for (int i = 0; i < 3000; ++i)
+        members.push_back({"m" + std::to_string(i) + ".txt",
+                           "member " + std::to_string(i) + " says " + std::string(size_t(i % 97), char('a' + i % 26)),
+                           i % 2 == 0});
+    ASSERT_TRUE(makeZip(root / "Assets/a.zip", members));
+    files.mountArchives();
+
+    std::vector<int> order;
+    for (int i = 2999; i >= 0; --i)
+        order.push_back(i);
+    for (int i = 0; i < 3000; i += 7)
+        order.push_back((i * 1237) % 3000);
+    for (int i : order)
+        ASSERT_EQ(read(members[size_t(i)].name), members[size_t(i)].contents) << i;
+}
+
 TEST_F(ArchiveReadsTest, HugeDeclaredSizeIsRefused)
 {
     ASSERT_TRUE(makeZip(root / "src.zip", {{"small.txt", "hello world"}}));
