@@ -377,10 +377,10 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     client->noteUpdateStamp(client->serverPacketNumber, updateStamp);
     client->writeCommands(stream);
 
-    stream.beginObjectWrite(client->findBaseline(NetworkObjectType::PlayerList, -1), false);
+    const PackedDataObject* keptList = client->findOwnBaseline(NetworkObjectType::PlayerList, -1);
+    stream.beginObjectWrite(keptList ? keptList : Game::instance()->getBaseline(NetworkObjectType::PlayerList), false);
     writePlayerList(client, stream);
-    stream.endObjectWrite(true);
-    keepSentObject(client, stream, NetworkObjectType::PlayerList, -1);
+    endKeptObject(client, stream, NetworkObjectType::PlayerList, keptList);
 
     writeGameStateFor(client, player, stream);
 
@@ -445,15 +445,21 @@ void GameServer::writePlayerState(ClientData* client, Player* player, PackedData
     const PackedDataObject* kept = client->findOwnBaseline(NetworkObjectType::PlayerState, -1);
     stream.beginObjectWrite(kept ? kept : Game::instance()->getBaseline(NetworkObjectType::PlayerState), false);
     player->writeClientState(stream);
-    // A player's state is mostly what the client holds: a thousand slots and
-    // stats that stay put. Told unchanged by comparing the value lists, it is
-    // the one bit of an object with no change, and the client keeps its object.
+    endKeptObject(client, stream, NetworkObjectType::PlayerState, kept);
+}
+
+void GameServer::endKeptObject(ClientData* client, PackedData& stream, NetworkObjectType type,
+                               const PackedDataObject* kept)
+{
+    // The player's state and the player list are mostly what the client
+    // holds. Told unchanged by comparing the value lists, such an object is
+    // the one bit of an object with no change, and the client keeps its own.
     bool unchanged = kept && stream.isBitPacked() &&
                      !stream.getObject()->hasChangesAgainst(kept, stream.getAcknowledgedPacketNumber());
 #ifndef NDEBUG
     if (unchanged && stream.hasObjectChanges()) {
         if (sharedMismatches++ == 0)
-            logPrint("The player state of entity %d was taken as unchanged but has changes\n", player->entityNumber);
+            logPrint("An object of kind %d was taken as unchanged but has changes\n", int(type));
         unchanged = false;
     }
 #endif
@@ -463,7 +469,7 @@ void GameServer::writePlayerState(ClientData* client, Player* player, PackedData
         return;
     }
     stream.endObjectWrite(true);
-    keepSentObject(client, stream, NetworkObjectType::PlayerState, -1);
+    keepSentObject(client, stream, type, -1);
 }
 
 void GameServer::writeGameStateFor(ClientData* client, Player* player, PackedData& stream)
