@@ -89,6 +89,22 @@ bool writesCommonState(Entity* entity, const Player* viewer)
     }
 }
 
+// Whether the entity's kind writes no kind data (Entity::writeKindData, which
+// writes nothing): an empty kind part recorded before is that entity's
+// record again, without recording it every round. A bare sentient answers the
+// plain kind but writes its worn items.
+bool writesNoKindData(const Entity* entity)
+{
+    switch (entity->kind()) {
+    case NetworkObjectType::Entity:
+    case NetworkObjectType::Torch:
+    case NetworkObjectType::TrapGround:
+        return !entity->sentientObject();
+    default:
+        return false;
+    }
+}
+
 // a - b as Position's difference gives it, without the call for the common
 // case of one level.
 Vector2 offsetFromViewer(const Position& a, const Position& b)
@@ -294,14 +310,17 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* vie
 
     // Most entities in view stand still: their state is compared as a
     // snapshot of plain values, and only the kind's data is recorded.
-    PackedData& kind = *kindScratch;
-    kind.beginObjectWrite(nullptr, false);
-    entity->writeKindData(kind, viewer);
-    kind.endObjectWrite(false);
     const PackedDataObject* lastKind = record.kind->getObject();
-    const bool sameKind = lastKind && kind.getObject()->isSameRecordAs(*lastKind);
-    if (!sameKind)
-        std::swap(record.kind, kindScratch);
+    bool sameKind = lastKind && lastKind->parmCount() == 0 && writesNoKindData(entity);
+    if (!sameKind) {
+        PackedData& kind = *kindScratch;
+        kind.beginObjectWrite(nullptr, false);
+        entity->writeKindData(kind, viewer);
+        kind.endObjectWrite(false);
+        sameKind = lastKind && kind.getObject()->isSameRecordAs(*lastKind);
+        if (!sameKind)
+            std::swap(record.kind, kindScratch);
+    }
     Entity::StateSnapshot snapshot;
     const bool comparable = entity->takeStateSnapshot(snapshot);
     const PackedDataObject* kept = record.stream->getObject();
