@@ -541,13 +541,17 @@ void Player::writeClientState(PackedData& stream)
         run.writeInt(getStat(CharacterStat::PowerRising));
         for (CharacterStat s : sheetRow)
             run.writeInt(getStat(s), 32, true);
+        // Nothing the chances sum over changes while they are written: its
+        // skills and worn items are found once for all nine.
+        DynamicStatSources sources;
+        getDynamicStatSources(sources);
         for (DynamicStat kind : chanceRow)
-            run.writeInt(int(std::floor(getCombatChance(kind, nullptr, nullptr) * 100.0f)), 32, true);
+            run.writeInt(int(std::floor(getCombatChance(kind, nullptr, nullptr, sources) * 100.0f)), 32, true);
         run.writeInt(getStat(CharacterStat::HealthRegen) +
-                         int(std::floor(getCombatChance(DynamicStat::HealthRegen, nullptr, nullptr) * 100.0f)),
+                         int(std::floor(getCombatChance(DynamicStat::HealthRegen, nullptr, nullptr, sources) * 100.0f)),
                      32, true);
         run.writeInt(int(std::floor((float(getStat(CharacterStat::PowerRegen)) +
-                                     getCombatChance(DynamicStat::PowerRegen, nullptr, nullptr)) *
+                                     getCombatChance(DynamicStat::PowerRegen, nullptr, nullptr, sources)) *
                                     100.0f)),
                      32, true);
     }

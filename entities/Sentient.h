@@ -483,8 +483,11 @@ private:
     int getSkillIndex(const SkillBase* skill) const;
     // Sends "timer" with the seconds and the action to this sentient's client.
     void sendTimer(float seconds, TimedAction action);
+
+protected:
     // The skill list and worn items a dynamic stat sums over, found once
-    // for all three passes; worn items in slot order, so sums add up alike.
+    // for all three passes (and for a player's row of chances); worn items
+    // in slot order, so sums add up alike.
     struct DynamicStatSources {
         const SkillList* list = nullptr;
         const ItemBase* worn[equipmentPositions] = {};
@@ -494,6 +497,8 @@ private:
     // As the public ones, over sources already found.
     float getCombatChance(DynamicStat kind, const Skill* skill, const StatusEffectBase* effect,
                           const DynamicStatSources& sources);
+
+private:
     void modifyDynamicStat(DynamicStat kind, const Skill* skill, const StatusEffectBase* effect, float& value,
                            const DynamicStatSources& sources);
     void applyDynamicStatModifiers(const Skill* skill, const StatusEffectBase* effect, int pass, DynamicStat kind,

@@ -348,6 +348,9 @@ private:
     void writeGameStateFor(ClientData* client, Player* player, PackedData& stream);
     // The viewer's own state, against what the client holds.
     void writePlayerState(ClientData* client, Player* player, PackedData& stream);
+    // Ends the stream's single object of the kind, recorded against kept (the
+    // client's own, or null): unchanged against it, the client keeps it.
+    void endKeptObject(ClientData* client, PackedData& stream, NetworkObjectType type, const PackedDataObject* kept);
     // The encodings holding an object, let go at the end of the round.
     Array<CommonRecord::Encoding*> heldEncodings;
     // Emptied kept objects no client holds, owned: the storage of later writes.

@@ -89,6 +89,22 @@ bool writesCommonState(Entity* entity, const Player* viewer)
     }
 }
 
+// Whether the entity's kind writes no kind data (Entity::writeKindData, which
+// writes nothing): an empty kind part recorded before is that entity's
+// record again, without recording it every round. A bare sentient answers the
+// plain kind but writes its worn items.
+bool writesNoKindData(const Entity* entity)
+{
+    switch (entity->kind()) {
+    case NetworkObjectType::Entity:
+    case NetworkObjectType::Torch:
+    case NetworkObjectType::TrapGround:
+        return !entity->sentientObject();
+    default:
+        return false;
+    }
+}
+
 // a - b as Position's difference gives it, without the call for the common
 // case of one level.
 Vector2 offsetFromViewer(const Position& a, const Position& b)
@@ -294,14 +310,17 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* vie
 
     // Most entities in view stand still: their state is compared as a
     // snapshot of plain values, and only the kind's data is recorded.
-    PackedData& kind = *kindScratch;
-    kind.beginObjectWrite(nullptr, false);
-    entity->writeKindData(kind, viewer);
-    kind.endObjectWrite(false);
     const PackedDataObject* lastKind = record.kind->getObject();
-    const bool sameKind = lastKind && kind.getObject()->isSameRecordAs(*lastKind);
-    if (!sameKind)
-        std::swap(record.kind, kindScratch);
+    bool sameKind = lastKind && lastKind->parmCount() == 0 && writesNoKindData(entity);
+    if (!sameKind) {
+        PackedData& kind = *kindScratch;
+        kind.beginObjectWrite(nullptr, false);
+        entity->writeKindData(kind, viewer);
+        kind.endObjectWrite(false);
+        sameKind = lastKind && kind.getObject()->isSameRecordAs(*lastKind);
+        if (!sameKind)
+            std::swap(record.kind, kindScratch);
+    }
     Entity::StateSnapshot snapshot;
     const bool comparable = entity->takeStateSnapshot(snapshot);
     const PackedDataObject* kept = record.stream->getObject();
@@ -381,10 +400,10 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     client->noteUpdateStamp(client->serverPacketNumber, updateStamp);
     client->writeCommands(stream);
 
-    stream.beginObjectWrite(client->findBaseline(NetworkObjectType::PlayerList, -1), false);
+    const PackedDataObject* keptList = client->findOwnBaseline(NetworkObjectType::PlayerList, -1);
+    stream.beginObjectWrite(keptList ? keptList : Game::instance()->getBaseline(NetworkObjectType::PlayerList), false);
     writePlayerList(client, stream);
-    stream.endObjectWrite(true);
-    keepSentObject(client, stream, NetworkObjectType::PlayerList, -1);
+    endKeptObject(client, stream, NetworkObjectType::PlayerList, keptList);
 
     writeGameStateFor(client, player, stream);
 
@@ -449,15 +468,21 @@ void GameServer::writePlayerState(ClientData* client, Player* player, PackedData
     const PackedDataObject* kept = client->findOwnBaseline(NetworkObjectType::PlayerState, -1);
     stream.beginObjectWrite(kept ? kept : Game::instance()->getBaseline(NetworkObjectType::PlayerState), false);
     player->writeClientState(stream);
-    // A player's state is mostly what the client holds: a thousand slots and
-    // stats that stay put. Told unchanged by comparing the value lists, it is
-    // the one bit of an object with no change, and the client keeps its object.
+    endKeptObject(client, stream, NetworkObjectType::PlayerState, kept);
+}
+
+void GameServer::endKeptObject(ClientData* client, PackedData& stream, NetworkObjectType type,
+                               const PackedDataObject* kept)
+{
+    // The player's state and the player list are mostly what the client
+    // holds. Told unchanged by comparing the value lists, such an object is
+    // the one bit of an object with no change, and the client keeps its own.
     bool unchanged = kept && stream.isBitPacked() &&
                      !stream.getObject()->hasChangesAgainst(kept, stream.getAcknowledgedPacketNumber());
 #ifndef NDEBUG
     if (unchanged && stream.hasObjectChanges()) {
         if (sharedMismatches++ == 0)
-            logPrint("The player state of entity %d was taken as unchanged but has changes\n", player->entityNumber);
+            logPrint("An object of kind %d was taken as unchanged but has changes\n", int(type));
         unchanged = false;
     }
 #endif
@@ -467,7 +492,7 @@ void GameServer::writePlayerState(ClientData* client, Player* player, PackedData
         return;
     }
     stream.endObjectWrite(true);
-    keepSentObject(client, stream, NetworkObjectType::PlayerState, -1);
+    keepSentObject(client, stream, type, -1);
 }
 
 void GameServer::writeGameStateFor(ClientData* client, Player* player, PackedData& stream)

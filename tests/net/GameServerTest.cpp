@@ -1321,6 +1321,29 @@ TEST_F(GameServerRecordTest, AQuestGiverListsEachViewersOwnOffers)
     definition.BetNoDeath = false;
 }
 
+// A plain thing given the number of an actor that was sent is sent as
+// itself: nothing of the actor's kind data stays in its record.
+TEST_F(GameServerRecordTest, APlainEntityInAnActorsSlotCarriesNoKindDataOfIt)
+{
+    for (int i = 0; i < 3; ++i)
+        round();
+    const int number = hound->entityNumber;
+    const Position place = hound->position;
+    Game::instance()->removeEntity(hound, true);
+    hound = nullptr;
+    round();
+    auto* thing = new Entity;
+    thing->radius = 0.5f;
+    thing->setPosition(place);
+    thing->setGridPosition(place);
+    Game::instance()->getEntityTable().restoreNextInto(number);
+    ASSERT_EQ(Game::instance()->addEntity(thing, false, false), number);
+    for (int i = 0; i < 3; ++i) {
+        round();
+        expectClientsHoldEveryEntity(formatString("round %d in the hound's slot", i).c_str());
+    }
+}
+
 TEST_F(GameServerRecordTest, KeptRecordsMatchTheEntitiesInABusyWorld)
 {
     players[1]->selectedEntity = hound;
