@@ -780,7 +780,8 @@ protected:
     bool walkOutOfTown(std::ostream& story, std::chrono::steady_clock::time_point deadline)
     {
         Point heading{0.0, -1.0};
-        bool groundKnown = false, through = false, toldOfCreatures = false;
+        bool groundKnown = false, through = false, toldOfCreatures = false, farOutwardKnown = false;
+        Point farOutward{0.0, -1.0};
         uint32_t ground = 0;
         Point lastPlace{-1000.0, -1000.0};
         int stuck = 0, walksPast = 0;
@@ -838,12 +839,22 @@ protected:
                     return std::hypot(a.at.x - me.x, a.at.y - me.y) < std::hypot(b.at.x - me.x, b.at.y - me.y);
                 });
                 const Point way = ways[0].at;
-                const Point outward = wayOutward(window, way, ground);
                 step = Point{way.x - me.x, way.y - me.y};
                 const double length = std::max(std::hypot(step.x, step.y), 1e-6);
+                // The way's side is read from afar: beside it the player's own blip covers
+                // the way and the edge, and the reading there swung between three sides.
+                Point outward = wayOutward(window, way, ground);
+                const bool nearWay = length < 25.0 && farOutwardKnown;
+                if (nearWay)
+                    outward = farOutward;
+                else if (length >= 25.0) {
+                    farOutward = outward;
+                    farOutwardKnown = true;
+                }
                 const double past = (me.x - way.x) * outward.x + (me.y - way.y) * outward.y;
                 story << seconds() << " s: on the world map at (" << me.x << ", " << me.y << "), the way out (" << way.x
-                      << ", " << way.y << ") leading (" << outward.x << ", " << outward.y << ")\n";
+                      << ", " << way.y << ") leading (" << outward.x << ", " << outward.y << ")"
+                      << (nearWay ? " as read from afar" : "") << "\n";
                 // Past the way's edge and off the town's ground: a misread way cannot send the
                 // player on along the town's edge.
                 if (length < 25.0 && past > 3.0 && groundShareAround(window, me, ground) < 0.5) {
