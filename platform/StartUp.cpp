@@ -1,5 +1,7 @@
 #include "platform/StartUp.h"
 
+#include <malloc.h>
+
 #include "client/ClientFrontEnd.h"
 #include "client/ClientSoundHost.h"
 #include "client/GameClient.h"
@@ -423,6 +425,14 @@ void commandTryAutoStart(const Array<String>&)
 
 void startUp(void* windowContext, void* displayContext)
 {
+    // The allocator's large-block thresholds fixed where its own adjustment
+    // ends up (32 MiB, and twice that kept free before the heap shrinks), so
+    // they do not follow the program's history. Left adjusting, a software
+    // GL driver's per-draw buffers could land where the heap shrank and grew
+    // again each frame: every frame then faulted its pages in afresh, and the
+    // town's frame took three to four times as long in some runs.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     setRunning(true);
     createSystems();
     PlatformSystem::instance()->setExpansionPresent(1);
