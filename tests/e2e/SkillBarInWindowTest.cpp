@@ -169,7 +169,8 @@ TEST_F(SkillBarInWindow, ASkillPointSpentPutsTheSkillOnTheBarAndItsHotKeyUsesIt)
 // for a fifth of a second as a person presses it, casts the bolt (its power
 // is paid and both reuse timers run), and a cast puts no
 // icon into the row of status effects (a bite's bleeding may, and is not
-// counted).
+// counted). The creature is kept stunned while the press is answered: a
+// critical bite stuns the player, and a stunned player rightly casts nothing.
 TEST_F(SkillBarInWindow, AfterResumeTheFirstPressCastsTheBoltOnTheBar)
 {
     const std::filesystem::path user = dataHome_ / "Quellmoor/User";
@@ -195,13 +196,24 @@ TEST_F(SkillBarInWindow, AfterResumeTheFirstPressCastsTheBoltOnTheBar)
 
     Actor* whelp = monsterNear("MonsterFenHoundWhelp", player->position, Vector2(4.0f, 0.0f));
     ASSERT_NE(whelp, nullptr);
+    const auto stunWhelp = [whelp] { whelp->addStatusEffectByName("StatusEffectStunningBlow", whelp, 1); };
+    stunWhelp();
     const int number = whelp->entityNumber;
     for (int tries = 0;
          tries < 10 && replica(number) && ClientFrontEnd::instance()->getHoverEntity() != replica(number); ++tries) {
         moveTo(onScreen(replica(number)->getPosition()));
         frames(3);
+        stunWhelp();
     }
     ASSERT_EQ(ClientFrontEnd::instance()->getHoverEntity(), replica(number)) << "the creature is not under the pointer";
+    // A bite before the creature was stunned may have stunned the player.
+    ASSERT_TRUE(framesUntil(
+        [&] {
+            stunWhelp();
+            return player->canUseSkill(true, false);
+        },
+        100))
+        << "the player stayed stunned";
     const int power = player->getStat(CharacterStat::Power);
     // What a failed cast needs explained: the power each side sees at the
     // press, whether the bar's place asked the server, and what it answered.
@@ -209,10 +221,16 @@ TEST_F(SkillBarInWindow, AfterResumeTheFirstPressCastsTheBoltOnTheBar)
     story << "at the press: power " << power << " (client " << clientPlayer()->getStat(CharacterStat::Power)
           << "), distance " << player->distanceTo(whelp, true) << ", bolt ready in " << bolt->getReuseRemaining()
           << " s (client " << boltReplica->getReuseRemaining() << " s)";
-    bool asked = false, answered = false;
+    // Read every frame from the press on: the reuse time is a second and the
+    // power comes back, so a slow frame could pass over either.
+    bool asked = false, answered = false, barReused = false, paid = false;
     const auto watch = [&] {
         asked = asked || boltReplica->isUsePending();
         answered = answered || (asked && !boltReplica->isUsePending());
+        barReused = barReused || boltReplica->getReuseRemaining() > 0.0f;
+        paid = paid || player->getStat(CharacterStat::Power) < power;
+        if (bolt->getReuseRemaining() <= 0.0f)
+            stunWhelp();
     };
     key(SDL_SCANCODE_2, true);
     const auto held = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
@@ -235,9 +253,14 @@ TEST_F(SkillBarInWindow, AfterResumeTheFirstPressCastsTheBoltOnTheBar)
           << (answered ? "answered" : "no answer") << (said ? ", shown: " : "") << (said ? said->text.c_str() : "")
           << "; action mode " << clientPlayer()->getActionMode();
     EXPECT_TRUE(cast) << "the server cast no bolt\n" << story.str();
-    EXPECT_TRUE(framesUntil([&] { return boltReplica->getReuseRemaining() > 0.0f; }, 30))
+    EXPECT_TRUE(framesUntil(
+        [&] {
+            watch();
+            return barReused;
+        },
+        30))
         << "the bar shows no reuse time";
-    EXPECT_LT(player->getStat(CharacterStat::Power), power) << "the bolt took no power";
+    EXPECT_TRUE(paid) << "the bolt took no power";
     frames(10);
     EXPECT_EQ(iconsNotFromBlows(), icons) << "a cast added a status icon";
     const TextMessage* shown = GraphicsSystem::instance()->findTextEvent(int(TextEventKind::Boxed));
