@@ -482,7 +482,9 @@ void SdlGraphicsSystem::setPlatformCursor(int kind)
     if (systemCursorForKind(kind, id)) {
         if (!systemCursors_[id])
             systemCursors_[id] = SDL_CreateSystemCursor(id);
-        if (systemCursors_[id])
+        // The interface names its cursor every frame; setting it again would
+        // send the display server the same cursor and a flush each time.
+        if (systemCursors_[id] && SDL_GetCursor() != systemCursors_[id])
             SDL_SetCursor(systemCursors_[id]);
     }
     if (!cursorHidden_ && SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE)
