@@ -89,22 +89,6 @@ bool writesCommonState(Entity* entity, const Player* viewer)
     }
 }
 
-// Whether the entity's kind writes no kind data (Entity::writeKindData, which
-// writes nothing): an empty kind part recorded before is that entity's
-// record again, without recording it every round. A bare sentient answers the
-// plain kind but writes its worn items.
-bool writesNoKindData(const Entity* entity)
-{
-    switch (entity->kind()) {
-    case NetworkObjectType::Entity:
-    case NetworkObjectType::Torch:
-    case NetworkObjectType::TrapGround:
-        return !entity->sentientObject();
-    default:
-        return false;
-    }
-}
-
 // a - b as Position's difference gives it, without the call for the common
 // case of one level.
 Vector2 offsetFromViewer(const Position& a, const Position& b)
@@ -309,9 +293,10 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* vie
     const bool follows = record.entity == entity && record.round + 1 == updateRound;
 
     // Most entities in view stand still: their state is compared as a
-    // snapshot of plain values, and only the kind's data is recorded.
+    // snapshot of plain values, and only the kind's data is recorded. A kind
+    // that writes none keeps the empty kind part recorded before.
     const PackedDataObject* lastKind = record.kind->getObject();
-    bool sameKind = lastKind && lastKind->parmCount() == 0 && writesNoKindData(entity);
+    bool sameKind = lastKind && lastKind->parmCount() == 0 && !entity->writesKindData();
     if (!sameKind) {
         PackedData& kind = *kindScratch;
         kind.beginObjectWrite(nullptr, false);
