@@ -98,6 +98,17 @@ Vector2 offsetFromViewer(const Position& a, const Position& b)
     return a - b;
 }
 
+// Empties an update stream but for the storage of its bytes and its object,
+// so that the next update allocates nothing: the object is scratch that no
+// client holds (kept objects leave the stream before they are kept), emptied
+// here as it would be made anew.
+void clearKeepingObject(PackedData& stream)
+{
+    PackedDataObject* scratch = stream.detachObject();
+    stream.clear();
+    stream.attachObject(scratch);
+}
+
 // Twelve bits carry the removal count.
 constexpr int maxRemovalsPerUpdate = 2047;
 
@@ -362,13 +373,12 @@ void GameServer::sendUpdate(ClientData* client, Player* player, float elapsedSec
     sendToClient(client, stream);
     ++client->serverPacketNumber;
     client->scheduleNextSend(bytes, getServerMaxDataRate());
-    // The update's object goes now, as with a stream of its own; the bytes' storage stays.
-    stream.clear();
+    clearKeepingObject(stream);
 }
 
 void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedData& stream)
 {
-    stream.clear();
+    clearKeepingObject(stream);
     stream.setBitPacked(true);
     stream.writeUInt(uint32_t(NetworkMessageType::ServerUpdate), 8);
     // A local client's update is plain after its type byte: whole objects, every entity.
