@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <iostream>
 #include <utility>
 #include <vector>
 
@@ -130,9 +131,23 @@ TEST_F(GateAndDeath, APlayerWalksOutOfTheTownIntoTheWildAndTheWindowShowsIt)
             click(onScreen(step));
             framesUntil([&] { return player->position.getDistanceTo(step) < 1.5f; }, 200);
         }
-        ASSERT_LT(player->position.getDistanceTo(step), 2.5f)
-            << "stuck on the way out at " << player->position.x << ", " << player->position.y;
+        if (player->position.getDistanceTo(step) < 2.5f)
+            continue;
+        // Someone standing on the step (a townsperson at rest, a creature that
+        // wandered in) keeps the player off it: the next step is clicked, as a
+        // player would. Nobody there means the walk itself failed.
+        Array<Entity*> near;
+        Game::instance()->getSpatial().getEntitiesInRadius(step, 2.0f, false, near);
+        String standing;
+        for (Entity* entity : near)
+            if (Actor* actor = Actor::cast(entity))
+                standing += actor->getName() + " ";
+        ASSERT_FALSE(standing.empty()) << "stuck on the way out at " << player->position.x << ", " << player->position.y
+                                       << ", nobody on the step";
+        std::cerr << "a step of the way was taken by " << standing.c_str() << "\n";
     }
+    ASSERT_LT(player->position.getDistanceTo(route.back()), 2.5f)
+        << "stuck on the way out at " << player->position.x << ", " << player->position.y;
     // Then on the ground beyond the town's edge: the walk goes on into the next level.
     // A townsperson on its way may stand under the pointer or in the path:
     // the player then clicks again, as a player would.
