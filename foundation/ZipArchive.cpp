@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -53,7 +54,7 @@ struct ArchiveReader {
         uint64_t start = 0;
         size_t length = 0;
         uint64_t lastUse = 0;
-        std::vector<char> bytes;
+        std::unique_ptr<char[]> bytes;  // windowSize bytes, made once: a resize would clear them on every move
     };
 
     int fd = -1;
@@ -100,8 +101,9 @@ struct ArchiveReader {
                 const size_t wanted = goesOn || goesBack ? windowSize : smallWindowSize;
                 const uint64_t start = goesBack && below > wanted ? below - wanted : goesBack ? 0 : position;
                 window = windows[0].lastUse <= windows[1].lastUse ? &windows[0] : &windows[1];
-                window->bytes.resize(wanted);
-                const ssize_t got = pread(fd, window->bytes.data(), wanted, off_t(start));
+                if (!window->bytes)
+                    window->bytes.reset(new char[windowSize]);
+                const ssize_t got = pread(fd, window->bytes.get(), wanted, off_t(start));
                 window->length = got > 0 ? size_t(got) : 0;
                 window->start = start;
                 if (got <= 0 || window->length <= position - start) {
@@ -113,7 +115,7 @@ struct ArchiveReader {
             window->lastUse = ++clock;
             const size_t offset = size_t(position - window->start);
             const size_t part = std::min<size_t>(window->length - offset, count - done);
-            std::memcpy(out + done, window->bytes.data() + offset, part);
+            std::memcpy(out + done, window->bytes.get() + offset, part);
             done += uLong(part);
             position += part;
         }
