@@ -70,7 +70,10 @@ BagSatchel
 }
 
 // ---------------------------------------------------------------------------
-// Weapons: one crude weapon of every kind, then better ones.
+// Weapons: one crude weapon of every kind, then better ones. A new
+// character starts with the crude weapon of its class: each hits half a
+// point a second harder than its make alone would, so that the first fight
+// beside the town is won with well over half the health.
 
 Sword1-Crude
 {
@@ -80,8 +83,8 @@ Sword1-Crude
     ItemRequirement WeaponSword
     ItemLevel 1
     Speed 1.4
-    MinDamageBase 2
-    MaxDamageBase 4
+    MinDamageBase 2.5
+    MaxDamageBase 4.5
     MinDamagePerLevel 0.3
     MaxDamagePerLevel 0.5
     StrengthReqBase 8
@@ -96,8 +99,8 @@ Axe1-Crude
     ItemRequirement WeaponAxe
     ItemLevel 1
     Speed 1.6
-    MinDamageBase 1.5
-    MaxDamageBase 4.5
+    MinDamageBase 2
+    MaxDamageBase 5
     MinDamagePerLevel 0.25
     MaxDamagePerLevel 0.6
     StrengthReqBase 9
@@ -112,8 +115,8 @@ Mace1-Crude
     ItemRequirement WeaponMace
     ItemLevel 1
     Speed 1.5
-    MinDamageBase 2.5
-    MaxDamageBase 3.5
+    MinDamageBase 3
+    MaxDamageBase 4
     MinDamagePerLevel 0.35
     MaxDamagePerLevel 0.45
     StrengthReqBase 9
@@ -129,8 +132,8 @@ Dagger1-Crude
     ItemRequirement WeaponDagger
     ItemLevel 1
     Speed 1
-    MinDamageBase 1.5
-    MaxDamageBase 3
+    MinDamageBase 2
+    MaxDamageBase 3.5
     MinDamagePerLevel 0.25
     MaxDamagePerLevel 0.4
     DexterityReqBase 8
@@ -146,8 +149,8 @@ Staff1-Crude
     ItemRequirement WeaponStaff
     ItemLevel 1
     Speed 1.8
-    MinDamageBase 2
-    MaxDamageBase 5
+    MinDamageBase 2.5
+    MaxDamageBase 5.5
     MinDamagePerLevel 0.3
     MaxDamagePerLevel 0.7
     IntelligenceReqBase 8
@@ -163,8 +166,8 @@ Bow1-Crude
     ItemRequirement WeaponBow
     ItemLevel 1
     Speed 1.7
-    MinDamageBase 1.5
-    MaxDamageBase 4
+    MinDamageBase 2
+    MaxDamageBase 4.5
     MinDamagePerLevel 0.3
     MaxDamagePerLevel 0.55
     DexterityReqBase 9
