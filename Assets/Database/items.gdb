@@ -72,8 +72,9 @@ BagSatchel
 // ---------------------------------------------------------------------------
 // Weapons: one crude weapon of every kind, then better ones. A new
 // character starts with the crude weapon of its class: each hits half a
-// point a second harder than its make alone would, so that the first fight
-// beside the town is won with well over half the health.
+// point harder and swings a little quicker than its make alone would, so
+// that the first fight beside the town is won with well over half the
+// health, a blow at a time at the weapon's pace.
 
 Sword1-Crude
 {
@@ -82,7 +83,7 @@ Sword1-Crude
     Name "$$ItemSwordCrude$$"
     ItemRequirement WeaponSword
     ItemLevel 1
-    Speed 1.4
+    Speed 1.2
     MinDamageBase 2.5
     MaxDamageBase 4.5
     MinDamagePerLevel 0.3
@@ -98,7 +99,7 @@ Axe1-Crude
     Name "$$ItemAxeCrude$$"
     ItemRequirement WeaponAxe
     ItemLevel 1
-    Speed 1.6
+    Speed 1.35
     MinDamageBase 2
     MaxDamageBase 5
     MinDamagePerLevel 0.25
@@ -114,7 +115,7 @@ Mace1-Crude
     Name "$$ItemMaceCrude$$"
     ItemRequirement WeaponMace
     ItemLevel 1
-    Speed 1.5
+    Speed 1.3
     MinDamageBase 3
     MaxDamageBase 4
     MinDamagePerLevel 0.35
@@ -131,7 +132,7 @@ Dagger1-Crude
     ItemType HandEither
     ItemRequirement WeaponDagger
     ItemLevel 1
-    Speed 1
+    Speed 0.9
     MinDamageBase 2
     MaxDamageBase 3.5
     MinDamagePerLevel 0.25
@@ -148,7 +149,7 @@ Staff1-Crude
     ItemType HandBoth
     ItemRequirement WeaponStaff
     ItemLevel 1
-    Speed 1.8
+    Speed 1.5
     MinDamageBase 2.5
     MaxDamageBase 5.5
     MinDamagePerLevel 0.3
@@ -165,7 +166,7 @@ Bow1-Crude
     ItemType Ranged
     ItemRequirement WeaponBow
     ItemLevel 1
-    Speed 1.7
+    Speed 1.45
     MinDamageBase 2
     MaxDamageBase 4.5
     MinDamagePerLevel 0.3

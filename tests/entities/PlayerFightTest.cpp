@@ -207,7 +207,8 @@ TEST_F(PlayerFightTest, AHeldAttackSwingsAtTheWeaponsPace)
             tick();
             hits += whelp->health < before ? 1 : 0;
             bitten += player->health < mine ? 1 : 0;
-            whelp->heal(whelp->maxHealth, nullptr, false);
+            // Kept far from death: a whelp's own health falls to one hard blow.
+            whelp->maxHealth = whelp->health = 1000;
             player->heal(player->maxHealth, nullptr, false);
         }
         int swings = 0;
