@@ -54,7 +54,10 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
     std::atomic<bool> done{false};
     bool menuShown = false, inWorld = false, inWild = false, sawCreature = false, died = false, looted = false;
     int kills = 0;
-    double health0 = 0.0, healthAfterFirst = -1.0;
+    // The health as the first button press began, and as the first kill
+    // ended it: bites taken while the pointer looked for a creature are not
+    // the fight's (on a loaded machine each look takes a third of a second).
+    double health0 = 0.0, healthAtFirstPress = -1.0, healthAfterFirst = -1.0;
     std::thread player([&] {
         const auto deadline = Clock::now() + std::chrono::seconds(190);
         waitForLog("Profiling Frame Data", 45.0);
@@ -219,6 +222,8 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
             // or it is not the one that bites): the player lets go and strikes
             // back at what stands next to it, as a player would.
             int bites = 0;
+            if (healthAtFirstPress < 0.0)
+                healthAtFirstPress = health;
             xdotool("mousedown 1");
             for (int i = 0; i < 25 && !killed && !died && Clock::now() < deadline; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -260,13 +265,16 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
     ASSERT_TRUE(inWild) << "the player never got out of the town\n" << story_.str();
     ASSERT_TRUE(sawCreature) << "the attack pointer showed over no creature in the wild\n" << story_.str();
     ASSERT_GT(kills, 0) << "no creature died" << (died ? "; the player died first" : "") << "\n" << story_.str();
-    EXPECT_GT(healthAfterFirst, 0.5) << "the first fight was won with half the health or less\n" << story_.str();
+    // A kill on the walk, before any press, began from the health the walk began with.
+    const double fightCost = (healthAtFirstPress < 0.0 ? 1.0 : healthAtFirstPress) - healthAfterFirst;
+    EXPECT_LT(fightCost, 0.5) << "the first fight cost half the health or more\n" << story_.str();
     EXPECT_TRUE(looted) << "no loot seen after " << kills << " kills in " << seconds() << " s"
                         << (died ? "; the player died" : "") << "\n"
                         << story_.str();
-    std::cout << "first fight won with " << healthAfterFirst * 100.0 << "% of the health left; " << kills << " kills, "
-              << (looted ? "loot seen" : "no loot") << " in " << seconds() << " s; " << looks_
-              << " looks at the pointer, " << (looks_ > 0 ? lookSeconds_ / looks_ : 0.0) << " s each\n";
+    std::cout << "first fight won with " << healthAfterFirst * 100.0 << "% of the health left, begun with "
+              << healthAtFirstPress * 100.0 << "%; " << kills << " kills, " << (looted ? "loot seen" : "no loot")
+              << " in " << seconds() << " s; " << looks_ << " looks at the pointer, "
+              << (looks_ > 0 ? lookSeconds_ / looks_ : 0.0) << " s each\n";
 }
 
 }  // namespace

@@ -1274,6 +1274,8 @@ protected:
         if (waitToSee(worldMapShown, 6.0)) {
             Glance window;
             if (glance(window)) {
+                // The last reading kept, for a failure to show what it read.
+                keepPicture("world-map.xwd");
                 for (const Blip& b : blips(window, playerBlip, 0.0, 0.0, 615.0, 455.0))
                     if (!seen && (b.at.x < miniMapLeft - 10.0 || b.at.y > miniMapBottom + 10.0)) {
                         self = b.at;

@@ -61,9 +61,7 @@ TEST_F(FirstFight, ANewCharacterWinsMostFirstFightsWithHalfItsHealthAndTheKillsL
         const int number = creature->entityNumber;
         const int lootBefore = groundItemsNear(creature->position);
 
-        const Vector2 at = onScreen(replica(number)->getPosition());
-        moveTo(at);
-        frame();
+        const Vector2 at = restPointerOn(number);
         button(at, true);
         Position lastPlace = creature->position;
         // A dead creature may leave the game: it is looked up by its number, never held.

@@ -309,6 +309,22 @@ protected:
         return ClientFrontEnd::instance()->worldToScreen(place, true, false);
     }
 
+    // Rests the pointer on an entity until the client has it under the
+    // pointer, and gives where the pointer rests: a loaded machine draws few
+    // frames, and a press before the pointer's pick is a walk to the ground.
+    static Vector2 restPointerOn(int entityNumber)
+    {
+        Vector2 at;
+        for (int tries = 0; tries < 10 && replica(entityNumber); ++tries) {
+            at = onScreen(replica(entityNumber)->getPosition());
+            moveTo(at);
+            frames(3);
+            if (ClientFrontEnd::instance()->getHoverEntity() == replica(entityNumber))
+                break;
+        }
+        return at;
+    }
+
     static bool onTheView(const Vector2& ui)
     {
         // Above the interface bar along the bottom.

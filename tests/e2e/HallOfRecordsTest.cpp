@@ -33,9 +33,8 @@ TEST_F(HallOfRecords, AfterAKillTheHallShowsTheCharacterWithItsLevelAndScore)
     ASSERT_NE(creature, nullptr);
     creature->health = 1;
     const int number = creature->entityNumber;
-    const Vector2 at = onScreen(replica(number)->getPosition());
-    moveTo(at);
-    frame();
+    const Vector2 at = restPointerOn(number);
+    ASSERT_EQ(ClientFrontEnd::instance()->getHoverEntity(), replica(number)) << "the creature is not under the pointer";
     button(at, true);
     const bool killed = framesUntil(
         [&] {

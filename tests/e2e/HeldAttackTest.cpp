@@ -57,18 +57,8 @@ protected:
     {
         Held held;
         Player* player = serverPlayer();
-        // The press begins once the client has the creature under the
-        // pointer: a loaded machine draws few frames, and a press before the
-        // pointer's pick is a walk to the ground there.
         const int number = creature->entityNumber;
-        Vector2 at = onScreen(replica(number)->getPosition());
-        for (int tries = 0;
-             tries < 10 && replica(number) && ClientFrontEnd::instance()->getHoverEntity() != replica(number);
-             ++tries) {
-            at = onScreen(replica(number)->getPosition());
-            moveTo(at);
-            frames(3);
-        }
+        const Vector2 at = restPointerOn(number);
         EXPECT_EQ(ClientFrontEnd::instance()->getHoverEntity(), replica(number))
             << "the creature is not under the pointer";
         button(at, true);

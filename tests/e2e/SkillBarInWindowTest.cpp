@@ -117,12 +117,7 @@ TEST_F(SkillBarInWindow, ASkillPointSpentPutsTheSkillOnTheBarAndItsHotKeyUsesIt)
             600);
         // The pointer rests on the creature until the client has it under the
         // pointer (a loaded machine draws few frames), then the hot key.
-        for (int tries = 0;
-             tries < 10 && replica(number) && ClientFrontEnd::instance()->getHoverEntity() != replica(number);
-             ++tries) {
-            moveTo(onScreen(replica(number)->getPosition()));
-            frames(3);
-        }
+        restPointerOn(number);
         const EntityClient* hover = ClientFrontEnd::instance()->getHoverEntity();
         story << "press " << attempt + 1 << ": distance " << (alive.get() ? player->distanceTo(whelp, true) : -1.0f)
               << ", resolve " << player->getStat(CharacterStat::Power) << " (client "
@@ -199,12 +194,7 @@ TEST_F(SkillBarInWindow, AfterResumeTheFirstPressCastsTheBoltOnTheBar)
     const auto stunWhelp = [whelp] { whelp->addStatusEffectByName("StatusEffectStunningBlow", whelp, 1); };
     stunWhelp();
     const int number = whelp->entityNumber;
-    for (int tries = 0;
-         tries < 10 && replica(number) && ClientFrontEnd::instance()->getHoverEntity() != replica(number); ++tries) {
-        moveTo(onScreen(replica(number)->getPosition()));
-        frames(3);
-        stunWhelp();
-    }
+    restPointerOn(number);
     ASSERT_EQ(ClientFrontEnd::instance()->getHoverEntity(), replica(number)) << "the creature is not under the pointer";
     // A bite before the creature was stunned may have stunned the player.
     ASSERT_TRUE(framesUntil(

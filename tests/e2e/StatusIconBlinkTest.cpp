@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "entities/StatusEffect.h"
 #include "foundation/Database.h"
@@ -95,9 +96,14 @@ TEST_F(StatusIconBlink, APoisonsIconIsSteadyThenBlinksBeforeItEnds)
     ASSERT_NE(effect, nullptr);
     effect->think(effect->getTimeLeft() - 4.0f);
     int shown = 0, hidden = 0;
-    // Until both were seen, within the last seconds: a loaded machine draws few frames in them.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3500);
-    while (std::chrono::steady_clock::now() < end && venomOf(player, venom) && (shown == 0 || hidden == 0)) {
+    // Until both were seen, within the last seconds: a loaded machine draws
+    // few frames in them. The gaps between pictures vary: a picture every
+    // blink (a frame and a picture can take that long) would find the same
+    // phase each time.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3900);
+    for (int look = 0; std::chrono::steady_clock::now() < end && venomOf(player, venom) && (shown == 0 || hidden == 0);
+         ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(look * 110 % 400));
         frame();
         Picture now;
         ASSERT_TRUE(pictureOfWindow(now));

@@ -70,10 +70,7 @@ TEST_F(TooltipsInWindow, HoveringAMonsterShowsItsNameInABorderedBox)
     frames(3);
     EXPECT_FALSE(help->isTooltipShown());
 
-    for (int tries = 0; tries < 5 && ClientFrontEnd::instance()->getHoverEntity() != replica(number); ++tries) {
-        moveTo(onScreen(replica(number)->getPosition()));
-        frames(3);
-    }
+    restPointerOn(number);
     ASSERT_EQ(ClientFrontEnd::instance()->getHoverEntity(), replica(number));
     frames(2);
     ASSERT_TRUE(help->isTooltipShown()) << "no tooltip over the monster";
