@@ -16,6 +16,7 @@
 #define CALLGRIND_TOGGLE_COLLECT
 #endif
 
+#include "bench/AllocationCounter.h"
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "foundation/PackedData.h"
@@ -214,13 +215,16 @@ void BM_ServerUpdateBuild(benchmark::State& state)
     }
     bytes = 0;
     builds = 0;
+    long long allocations = 0;
     for (auto _ : state) {
         state.PauseTiming();
         world.game->update(0.05f);
         state.ResumeTiming();
         // Under callgrind (--collect-atstart=no) only the rounds are counted.
         CALLGRIND_TOGGLE_COLLECT;
+        const long long before = allocationsSoFar();
         round();
+        allocations += allocationsSoFar() - before;
         CALLGRIND_TOGGLE_COLLECT;
     }
     int joined = 0;
@@ -238,6 +242,7 @@ void BM_ServerUpdateBuild(benchmark::State& state)
     state.counters["sentPerClient"] = double(listed) / double(clientCount);
     state.counters["bytesPerUpdate"] = builds ? double(bytes) / double(builds) : 0.0;
     state.counters["rounds"] = double(state.iterations());
+    state.counters["allocationsPerRound"] = double(allocations) / double(state.iterations());
 }
 BENCHMARK(BM_ServerUpdateBuild)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 // The same rounds, a fixed number of them: for instruction counts under

@@ -289,6 +289,7 @@ public:
 
     // ---- Records ----
     void writeKindData(PackedData& stream, Entity* viewer) override;
+    bool writesKindData() const override { return true; }
     void writeWorldData(PackedData& stream) override;
     void readWorldData(int version, PackedData& stream) override;
     virtual void writeExtraState(PackedData& stream);

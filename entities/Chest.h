@@ -88,6 +88,7 @@ public:
     NetworkObjectType kind() const override { return ownKind; }
     static Chest* cast(Entity* entity) { return kindCast<Chest>(entity); }
     void writeKindData(PackedData& stream, Entity* viewer) override;
+    bool writesKindData() const override { return true; }
     bool shouldSave() const override;
     void writeWorldData(PackedData& stream) override;
     void readWorldData(int version, PackedData& stream) override;

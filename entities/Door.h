@@ -41,6 +41,7 @@ public:
     bool isLockable() const override { return true; }
     void initForLevel(int levelNumber) override;
     void writeKindData(PackedData& stream, Entity* viewer) override;
+    bool writesKindData() const override { return true; }
     void takeHit(const Hit& hit) override;
     void handleBeingAttacked(Entity* attacker) override;
     void finishUse(Entity* user) override;

@@ -143,6 +143,10 @@ public:
     // table of kinds is entities/EntityKinds.h). A plain entity is Entity.
     virtual NetworkObjectType kind() const { return NetworkObjectType::Entity; }
     virtual void writeKindData(PackedData& stream, Entity* viewer) { (void)stream, (void)viewer; }
+    // Whether writeKindData records anything: a record's empty kind part then
+    // stands for the entity without being written again. Every class that
+    // overrides writeKindData answers true beside it.
+    virtual bool writesKindData() const { return false; }
     virtual void writeWorldData(PackedData& stream) { (void)stream; }
     virtual void readWorldData(int version, PackedData& stream) { (void)version, (void)stream; }
     virtual bool isNetworkRelevantTo(Entity* viewerPlayer) const;

@@ -44,6 +44,7 @@ public:
     // Entity operations.
     void load(DatabaseEntry* entry) override;
     void writeKindData(PackedData& stream, Entity* viewer) override;
+    bool writesKindData() const override { return true; }
     void use(Entity* user) override;
     bool canPurge() const override { return false; }
     bool shouldSave() const override;

@@ -43,6 +43,7 @@ public:
     void load(DatabaseEntry* entry) override;
     void think(float seconds) override;
     void writeKindData(PackedData& stream, Entity* viewer) override;
+    bool writesKindData() const override { return true; }
     bool shouldSave() const override { return false; }
     // A flying projectile goes with its launcher and its target, either way.
     bool isNetworkRelevantTo(Entity* viewerPlayer) const override;

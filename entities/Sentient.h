@@ -214,6 +214,7 @@ public:
     // The class's effect for the kind; an actor answers from its archetype.
     String getHitEffectName(AttackSoundType kind) const override;
     void writeKindData(PackedData& stream, Entity* viewer) override;
+    bool writesKindData() const override { return true; }
 
     // The virtual slots; "nothing" for a plain sentient.
     virtual void onDamageTaken(int amount, Entity* source, bool overTime, bool silent);

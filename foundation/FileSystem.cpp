@@ -630,6 +630,12 @@ void FileSystem::findFilesInArchives(const String& folder, const String& extensi
                                      bool keepFolder)
 {
     CriticalSectionLock hold(lock_);
+    // One archive's names are unique ignoring case already: into an empty
+    // list they go as they are, with no second set of folded names.
+    if (archives_.size() == 1 && names.empty()) {
+        archives_[0]->findFiles(folder, extension, names, keepFolder);
+        return;
+    }
     NameListing listing(names, this);
     Array<String> found;
     for (ZipArchive* archive : archives_) {

@@ -410,9 +410,13 @@ bool LocSystem::readDefinition(const String& path)
 
 void LocSystem::loadTranslations()
 {
+    // The folder is spelled as on disk once for all files: a name then needs
+    // no marker translated, and its folders are not matched ignoring case
+    // again for each file.
+    const String folder = languageFolderOnDisk();
     Array<String> files = translationFiles_;
     for (const String& name : files)
-        loadTranslationFile(name, false);
+        loadTranslationFileIn(folder, name, false);
 
     if (currentLanguage_.compareNoCase(englishName) == 0 || !FileSystem::instance())
         return;
@@ -420,15 +424,37 @@ void LocSystem::loadTranslations()
     FileSystem::instance()->listFiles("Loc/English", "trn", english, DirAssets, false, false, true, false);
     sortNoCase(english);
     for (const String& name : english)
-        loadTranslationFile(name, true);
+        loadTranslationFileIn("Loc/English", name, true);
 }
 
 void LocSystem::loadTranslationFile(const String& name, bool fromEnglish)
 {
+    loadTranslationFileIn(fromEnglish ? String("Loc/English") : languageFolderOnDisk(), name, fromEnglish);
+}
+
+String LocSystem::languageFolderOnDisk() const
+{
+    const String folder = languageFolder();
+    FileSystem* files = FileSystem::instance();
+    const String assets = files ? files->getDirectory(DirAssets) : String();
+    if (assets.empty())
+        return folder;
+    const String resolved = FileSystem::resolveCase(assets + "/" + folder);
+    // Only the case of the folder's own components may change.
+    const size_t start = assets.size() + 1;
+    if (resolved.size() != start + folder.size() || resolved.compare(0, assets.size(), assets) != 0 ||
+        String(resolved.substr(start)).compareNoCase(folder) != 0)
+        return folder;
+    return resolved.substr(start);
+}
+
+void LocSystem::loadTranslationFileIn(const String& folder, const String& name, bool fromEnglish)
+{
     currentLanguage_ = languageSetting();
-    String path = (fromEnglish ? String("Loc/English/") : String("$$lang$$/")) + name;
+    // Warnings name the file as the language marker would.
+    const String shown = (fromEnglish ? String("Loc/English") : languageFolder()) + "/" + name;
     LocTextFile file;
-    if (!file.load(path)) {
+    if (!file.load(folder + "/" + name, shown)) {
         if (!fromEnglish)
             logError("Couldn't find translation file %s!\n", name.c_str());
         return;
@@ -826,13 +852,17 @@ LocTextFile::~LocTextFile()
 
 bool LocTextFile::load(const String& name)
 {
-    FileSystem* files = FileSystem::instance();
-    if (!files)
-        return false;
     String shown = name;
     if (LocSystem* loc = LocSystem::instance())
         loc->translateString(shown);
+    return load(name, shown);
+}
 
+bool LocTextFile::load(const String& name, const String& shown)
+{
+    FileSystem* files = FileSystem::instance();
+    if (!files)
+        return false;
     char* buffer = nullptr;
     int length = 0;
     files->readWholeFile(name, buffer, length, DirAssets);

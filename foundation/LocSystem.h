@@ -117,6 +117,10 @@ private:
 
     String languageSetting() const;
     String languageFolder() const;
+    // The language folder with each component spelled as the asset folder
+    // spells it on disk; as languageFolder where it is not on disk.
+    String languageFolderOnDisk() const;
+    void loadTranslationFileIn(const String& folder, const String& name, bool fromEnglish);
     bool mayReload() const;
     bool readDefinition(const String& path);
 
@@ -172,6 +176,8 @@ public:
 
     // Reads name from the asset folders; false (and no message) when it cannot.
     bool load(const String& name);
+    // The same, naming the file shown in warnings.
+    bool load(const String& name, const String& shown);
     // Text already in memory; displayName names it in warnings.
     void setText(const char* bytes, int length, const String& displayName);
 

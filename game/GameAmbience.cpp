@@ -34,7 +34,8 @@ float ambientCreatureChance(Game& game, int levelIndex)
     const DatabaseEntry* area = areaEntryOf(World::instance(), levelIndex);
     if (!area)
         return 0.0f;
-    const float chance = area->getFloat("AmbientCreatureChance");
+    static const DatabaseKey chanceKey("AmbientCreatureChance");
+    const float chance = area->getFloat(chanceKey);
     return levelIndex == 0 ? game.getTuning().getModifiedNumber(ModifiedNumberType::AmbientCreatureChance, chance)
                            : chance;
 }

@@ -20,9 +20,12 @@
 
 void Game::spawnAroundPlayers()
 {
-    Array<Entity*> here;
-    present.collect(here);
-    for (Entity* player : here) {
+    // Read slot by slot: spawning blocks and a tutor adds no player, and a
+    // collected copy of the list cost allocations every tick.
+    for (int slot = 0; slot < present.slotCount(); ++slot) {
+        Entity* player = present.get(slot);
+        if (!player)
+            continue;
         spawnBlocksAround(player->position);
         placeTutorFor(Player::cast(player));
     }

@@ -431,26 +431,33 @@ Actor* WorldCreation::spawnTownNpc(NpcType type, int slot, MonsterType* monsterT
             if (Entity* player = context.players.get(place))
                 reputation = std::max(reputation, player->getStat(CharacterStat::ReputationLevel));
         const int worldDifficulty = layout ? layout->getDifficulty() : 0;
-        Array<MonsterType*> candidates;
-        float total = 0.0f;
-        for (MonsterType* candidate : rules->monsterTypes) {
+        const auto eligible = [&](const MonsterType* candidate) {
             const MonsterArchetype* archetype = candidate->archetype;
             if (!archetype || !archetype->Npc || archetype->npcType != type)
-                continue;
+                return false;
             if (candidate->MinLevel > townDifficulty || candidate->MinReputationLevel > reputation)
-                continue;
+                return false;
             if (candidate->DifficultyLevel != -1 && candidate->DifficultyLevel != worldDifficulty)
-                continue;
-            if (candidate->isUnique() && candidate->getEntry() && context.entities.findOfEntry(candidate->getEntry()))
-                continue;
-            candidates.push_back(candidate);
-            total += candidate->getSpawnChance();
-        }
-        if (candidates.empty())
+                return false;
+            return !(candidate->isUnique() && candidate->getEntry() &&
+                     context.entities.findOfEntry(candidate->getEntry()));
+        };
+        // Two passes over the types instead of a list of the eligible: a full
+        // entity table asks again every tick, and the list cost an allocation each time.
+        float total = 0.0f;
+        bool any = false;
+        for (const MonsterType* candidate : rules->monsterTypes)
+            if (eligible(candidate)) {
+                any = true;
+                total += candidate->getSpawnChance();
+            }
+        if (!any)
             return nullptr;
         float draw = Random::getFloat(total, 0);
         float sum = 0.0f;
-        for (MonsterType* candidate : candidates) {
+        for (MonsterType* candidate : rules->monsterTypes) {
+            if (!eligible(candidate))
+                continue;
             sum += candidate->getSpawnChance();
             if (sum > draw) {
                 monsterType = candidate;

@@ -20,6 +20,7 @@ public:
 
     void think(float seconds) override;
     void writeKindData(PackedData& stream, Entity* viewer) override;
+    bool writesKindData() const override { return true; }
     // A lying item is never purged to make room.
     bool canPurge() const override { return false; }
     bool shouldSave() const override;

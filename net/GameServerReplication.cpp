@@ -89,22 +89,6 @@ bool writesCommonState(Entity* entity, const Player* viewer)
     }
 }
 
-// Whether the entity's kind writes no kind data (Entity::writeKindData, which
-// writes nothing): an empty kind part recorded before is that entity's
-// record again, without recording it every round. A bare sentient answers the
-// plain kind but writes its worn items.
-bool writesNoKindData(const Entity* entity)
-{
-    switch (entity->kind()) {
-    case NetworkObjectType::Entity:
-    case NetworkObjectType::Torch:
-    case NetworkObjectType::TrapGround:
-        return !entity->sentientObject();
-    default:
-        return false;
-    }
-}
-
 // a - b as Position's difference gives it, without the call for the common
 // case of one level.
 Vector2 offsetFromViewer(const Position& a, const Position& b)
@@ -112,6 +96,17 @@ Vector2 offsetFromViewer(const Position& a, const Position& b)
     if (a.level == b.level)
         return {a.x - b.x, a.y - b.y};
     return a - b;
+}
+
+// Empties an update stream but for the storage of its bytes and its object,
+// so that the next update allocates nothing: the object is scratch that no
+// client holds (kept objects leave the stream before they are kept), emptied
+// here as it would be made anew.
+void clearKeepingObject(PackedData& stream)
+{
+    PackedDataObject* scratch = stream.detachObject();
+    stream.clear();
+    stream.attachObject(scratch);
 }
 
 // Twelve bits carry the removal count.
@@ -309,9 +304,10 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* vie
     const bool follows = record.entity == entity && record.round + 1 == updateRound;
 
     // Most entities in view stand still: their state is compared as a
-    // snapshot of plain values, and only the kind's data is recorded.
+    // snapshot of plain values, and only the kind's data is recorded. A kind
+    // that writes none keeps the empty kind part recorded before.
     const PackedDataObject* lastKind = record.kind->getObject();
-    bool sameKind = lastKind && lastKind->parmCount() == 0 && writesNoKindData(entity);
+    bool sameKind = lastKind && lastKind->parmCount() == 0 && !entity->writesKindData();
     if (!sameKind) {
         PackedData& kind = *kindScratch;
         kind.beginObjectWrite(nullptr, false);
@@ -377,13 +373,12 @@ void GameServer::sendUpdate(ClientData* client, Player* player, float elapsedSec
     sendToClient(client, stream);
     ++client->serverPacketNumber;
     client->scheduleNextSend(bytes, getServerMaxDataRate());
-    // The update's object goes now, as with a stream of its own; the bytes' storage stays.
-    stream.clear();
+    clearKeepingObject(stream);
 }
 
 void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedData& stream)
 {
-    stream.clear();
+    clearKeepingObject(stream);
     stream.setBitPacked(true);
     stream.writeUInt(uint32_t(NetworkMessageType::ServerUpdate), 8);
     // A local client's update is plain after its type byte: whole objects, every entity.

@@ -31,4 +31,6 @@ struct MapBlip {
     String text;
     // Entity number, gate index or covenant index a click uses; -1 for none.
     int32_t index = -1;
+    // The level a level connection leads to; -1 for other markers.
+    int32_t linkedLevel = -1;
 };

@@ -234,8 +234,8 @@ MapBlip MiniMap::makeEntityBlip(const EntityClient& entity, int number)
 
 void MiniMap::addBlips(const Position& camera)
 {
-    // Rebuilt every frame: the arrays keep their storage, and an entity's
-    // tooltip is only written for the marker under the pointer.
+    // Rebuilt every frame: the arrays keep their storage, and an entity's or
+    // a level connection's tooltip is only written for the marker under the pointer.
     blips_.clear();
     blipEntities_.clear();
     GameClient* game = GameClient::instance();
@@ -258,7 +258,7 @@ void MiniMap::addBlips(const Position& camera)
     }
     if (const WorldMap* worldMap = WorldMap::instance()) {
         otherBlips_.clear();
-        worldMap->addLevelConnectionBlips(INT32_MAX, 8.0f, otherBlips_);
+        worldMap->addLevelConnectionBlips(INT32_MAX, 8.0f, otherBlips_, false);
         for (MapBlip& blip : otherBlips_)
             add(std::move(blip), nullptr);
     }
@@ -363,6 +363,8 @@ void MiniMap::draw()
         blip.size = std::min(blip.size * highlightGrowth, largestHighlight);
         if (const EntityClient* entity = blipEntities_[highlighted])
             blip.text = entity->getHoverText(true, true, true, false);
+        else if (blip.kind == MapBlipKind::LevelConnection)
+            blip.text = WorldMap::levelConnectionText(blip.position.level, blip.linkedLevel);
         tooltipText_ = blip.text;
         tooltipPosition_ = shownPoints_[highlighted] - Vector2(4.0f, 4.0f);
         tooltipSize_ = Vector2(8.0f, 8.0f);

@@ -830,7 +830,9 @@ String UIWidget::getTextSourceText(UITextSource source, int value, const String&
         const ClientFrontEnd* client = ClientFrontEnd::instance();
         if (!player || !client)
             return String();
-        return LocSystem::buildKey("TradeRequestInfo", "%s",
+        // Read every frame while the game runs, the request shown or not: the key's name is made once.
+        static const String requestKey("TradeRequestInfo");
+        return LocSystem::buildKey(requestKey, "%s",
                                    client->getServerPlayerNameByEntnum(player->tradeRequesterEntnum).c_str());
     }
     case UITextSource::FoodSupplyPrice:

@@ -425,7 +425,16 @@ float WorldMap::getExploredValueOfPoint(int level, float x, float y) const
                             false);
 }
 
-void WorldMap::addLevelConnectionBlips(int levelLimit, float size, Array<MapBlip>& out) const
+String WorldMap::levelConnectionText(int from, int to)
+{
+    const World* world = World::instance();
+    if (!world)
+        return String();
+    return formatString("$$WorldMapConnectionFromXToY~<%s@@%s@@~$$", world->getLevelName(from).c_str(),
+                        world->getLevelName(to).c_str());
+}
+
+void WorldMap::addLevelConnectionBlips(int levelLimit, float size, Array<MapBlip>& out, bool withText) const
 {
     const World* world = World::instance();
     if (!world)
@@ -475,8 +484,9 @@ void WorldMap::addLevelConnectionBlips(int levelLimit, float size, Array<MapBlip
             blip.kind = MapBlipKind::LevelConnection;
             blip.size = size;
             blip.index = -1;
-            blip.text = formatString("$$WorldMapConnectionFromXToY~<%s@@%s@@~$$", world->getLevelName(index).c_str(),
-                                     world->getLevelName(neighbour).c_str());
+            blip.linkedLevel = neighbour;
+            if (withText)
+                blip.text = levelConnectionText(index, neighbour);
             out.push_back(std::move(blip));
         }
     }

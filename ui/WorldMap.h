@@ -115,8 +115,10 @@ public:
     // The viewed level's map cleared, its connector cells kept.
     void clearViewedLevel();
     // A marker at each opening to a neighbouring level of the levels below
-    // levelLimit whose cell is explored above one half.
-    void addLevelConnectionBlips(int levelLimit, float size, Array<MapBlip>& out) const;
+    // levelLimit whose cell is explored above one half; without withText the
+    // tooltip is left for levelConnectionText to write when it is shown.
+    void addLevelConnectionBlips(int levelLimit, float size, Array<MapBlip>& out, bool withText = true) const;
+    static String levelConnectionText(int from, int to);
     // The explored value of a cell of the level at the point.
     float getExploredValueOfPoint(int level, float x, float y) const;
 

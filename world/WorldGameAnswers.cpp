@@ -46,9 +46,16 @@ void World::getCarriedGateLevels(Array<int>& out) const
         Area* area = section ? section->getFirstArea() : nullptr;
         // An area taller than one row whose gate is not in its top row would
         // lead the walk back to itself: the walk ends at an area met before.
-        Array<Area*> met;
-        while (area && area->section == section && met.find(area) < 0) {
-            met.push_back(area);
+        // Each area met and passed added its gated level to out, so out is the
+        // list of them (asked on every update a client reads: no list is made).
+        const int walkStart = out.count();
+        const auto metBefore = [&](const Area* candidate) {
+            for (int i = walkStart; i < out.count(); i += 4)
+                if (const Level* level = getLevel(out[size_t(i)]); level && level->area == candidate)
+                    return true;
+            return false;
+        };
+        while (area && area->section == section && !metBefore(area)) {
             Level* gated = nullptr;
             for (Level* level : area->levels)
                 if (level && level->hasGate) {

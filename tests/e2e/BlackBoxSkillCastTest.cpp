@@ -59,6 +59,10 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
         glance(window);
         double health = filled(window, Bar::Health);
         Point way{0.0, -20.0};
+        // Presses in a row that took no power, wherever the pointer was: a
+        // creature out of the bolt's reach beyond a bank the walk up cannot
+        // pass keeps showing the attack pointer from the same place.
+        int fruitless = 0;
         while (!cast && Clock::now() < deadline) {
             restPointer();
             if (!glance(before))
@@ -137,10 +141,13 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
                 story_ << seconds() << " s: the player died\n";
                 break;
             }
-            if (volleys >= 3 && !tookHere) {
-                story_ << seconds() << " s: " << volleys << " presses at (" << at.x << ", " << at.y
-                       << ") took no power: another creature\n";
+            fruitless = tookHere ? 0 : fruitless + volleys;
+            if (fruitless >= 3) {
+                story_ << seconds() << " s: " << fruitless << " presses, the last at (" << at.x << ", " << at.y
+                       << "), took no power: another creature, a walk toward the others\n";
+                fruitless = 0;
                 passOver(at);
+                approachCreatures(story_, creaturesNear(window), way);
             }
         }
         if (!cast)

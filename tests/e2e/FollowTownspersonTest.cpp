@@ -47,14 +47,26 @@ TEST_F(FollowTownsperson, AClickOnTheWalkingTraderWalksAfterItAndOpensTheTalk)
     frames(10);
     pace();
 
+    // How far the person walked from the first click on, back and forth
+    // counted alike (its line of open ground may be short): on a loaded
+    // machine the player may reach it in the frames the click took.
+    float walked = 0.0f;
+    Position last = person->position;
+    const auto step = [&] {
+        pace();
+        walked += (person->position - last).length();
+        last = person->position;
+    };
     // On a loaded machine the figure's model may still be loading, and
     // nothing without one can be picked: click again a few frames later.
     for (int attempt = 0; attempt < 5 && clientPlayer()->getSelectedEntnum(false) != number; ++attempt) {
-        if (attempt > 0) {
-            frames(5);
-            pace();
-        }
+        if (attempt > 0)
+            for (int i = 0; i < 5; ++i) {
+                frame();
+                step();
+            }
         click(onScreen(replica(number)->getPosition()));
+        step();
     }
     ASSERT_EQ(clientPlayer()->getSelectedEntnum(false), number) << "the click did not pick the townsperson";
     // On a loaded machine the frames before the click picked it are long, and
@@ -69,15 +81,9 @@ TEST_F(FollowTownsperson, AClickOnTheWalkingTraderWalksAfterItAndOpensTheTalk)
         towardB = true;
         pace();
     }
-    // How far the person walked while followed, back and forth counted alike:
-    // its line of open ground may be short.
-    float walked = 0.0f;
-    Position last = person->position;
     const bool talking = framesUntil(
         [&] {
-            pace();
-            walked += (person->position - last).length();
-            last = person->position;
+            step();
             return menuShown("NpcMenu") || menuShown("VendorMenu") || menuShown("VendorMenuWithQuests") ||
                    menuShown("Buy-sell");
         },

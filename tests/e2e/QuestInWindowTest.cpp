@@ -69,7 +69,11 @@ protected:
     static bool talkTo(Actor* npc, const Position& place, const char* menu, std::ostringstream& story)
     {
         const int number = npc->entityNumber;
+        // He may have walked off toward his post while his offer came to the
+        // client (many frames on a loaded machine): back to the place first.
         auto holdStill = [&] {
+            if (npc->position.getDistanceTo(place) > 0.2f)
+                npc->warpTo(place);
             npc->stopMoving(true);
             return replica(number) && replica(number)->getPosition().getDistanceTo(place) < 0.3f;
         };

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "entities/StatusEffect.h"
 #include "foundation/Database.h"
@@ -95,22 +94,29 @@ TEST_F(StatusIconBlink, APoisonsIconIsSteadyThenBlinksBeforeItEnds)
     StatusEffect* effect = venomOf(player, venom);
     ASSERT_NE(effect, nullptr);
     effect->think(effect->getTimeLeft() - 4.0f);
+    // Until the icon was seen drawn in the blink's on half and left out in
+    // its off half, within its last seconds. Only two frames drawn wholly
+    // within one half count (the half read before and after them; the
+    // display may still show the older of the two): pictures at the pace a
+    // loaded machine draws could otherwise find the same half each time.
+    // A loaded machine may draw a frame a second: the venom is kept within
+    // its last four seconds until both halves were seen.
+    const UISystem* ui = UISystem::instance();
     int shown = 0, hidden = 0;
-    // Until both were seen, within the last seconds: a loaded machine draws
-    // few frames in them. The gaps between pictures vary: a picture every
-    // blink (a frame and a picture can take that long) would find the same
-    // phase each time.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3900);
-    for (int look = 0; std::chrono::steady_clock::now() < end && venomOf(player, venom) && (shown == 0 || hidden == 0);
-         ++look) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(look * 110 % 400));
-        frame();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (std::chrono::steady_clock::now() < end && (effect = venomOf(player, venom)) && (shown == 0 || hidden == 0)) {
+        if (effect->getTimeLeft() < 2.5f)
+            effect->totalTimer.start(4.0f);
+        const bool on = ui->isBlinkOn(0.5f);
+        const double began = ui->getRunningSeconds();
+        frames(2);
+        if (ui->isBlinkOn(0.5f) != on || ui->getRunningSeconds() - began >= 0.5)
+            continue;
         Picture now;
         ASSERT_TRUE(pictureOfWindow(now));
-        if (difference(now, steady, box) < difference(now, clean, box))
-            ++shown;
-        else
-            ++hidden;
+        const bool drawn = difference(now, steady, box) < difference(now, clean, box);
+        shown += on && drawn ? 1 : 0;
+        hidden += !on && !drawn ? 1 : 0;
     }
     EXPECT_GT(shown, 0) << "the icon vanished at once";
     EXPECT_GT(hidden, 0) << "the icon never blinked in its last seconds";

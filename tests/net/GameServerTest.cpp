@@ -1344,6 +1344,32 @@ TEST_F(GameServerRecordTest, APlainEntityInAnActorsSlotCarriesNoKindDataOfIt)
     }
 }
 
+// The server keeps the empty kind part of an entity that says it writes no
+// kind data: any kind of the world that said so and wrote some would leave
+// its clients with old values.
+TEST_F(GameServerRecordTest, EveryEntityThatWritesNoKindDataSaysSo)
+{
+    int silent = 0;
+    int writing = 0;
+    for (int number = 0; number < Game::maxEntities; ++number) {
+        Entity* entity = Game::instance()->getEntityTable().get(number);
+        if (!entity)
+            continue;
+        PackedData kind;
+        kind.setBitPacked(true);
+        kind.beginObjectWrite(nullptr, false);
+        entity->writeKindData(kind, players[0]);
+        kind.endObjectWrite(false);
+        const bool wrote = kind.getObject()->parmCount() > 0 || kind.getObject()->childCount() > 0;
+        if (!entity->writesKindData())
+            EXPECT_FALSE(wrote) << "entity " << number << " of kind " << int(entity->kind());
+        (entity->writesKindData() ? writing : silent) += 1;
+    }
+    // The world holds kinds of both answers.
+    EXPECT_GT(silent, 0);
+    EXPECT_GT(writing, 0);
+}
+
 TEST_F(GameServerRecordTest, KeptRecordsMatchTheEntitiesInABusyWorld)
 {
     players[1]->selectedEntity = hound;
