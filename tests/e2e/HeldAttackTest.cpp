@@ -16,7 +16,9 @@
 #include "entities/Actor.h"
 #include "entities/Player.h"
 #include "game/Game.h"
+#include "rules/GameRules.h"
 #include "tests/e2e/GameInWindow.h"
+#include "world/spawn/SpawnSystem.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ protected:
     }
 
     struct Held {
-        int blows = 0;  // times the creature's health fell
+        int blows = 0;  // the player's blows that landed on the creature
         double seconds = 0.0;
         int frames = 0;
         int framesInReach = 0;  // the server's player within its attack range of the creature
@@ -39,20 +41,37 @@ protected:
     };
 
     // A creature with no will of its own, near the player: it neither
-    // bites nor walks unless the test walks it.
+    // bites nor walks unless the test walks it. It is made without the
+    // enhancements a spawned creature may carry: a quick-footed one walks
+    // four times a whelp's pace, and no player would catch it on its ring.
     static Actor* tameCreature(const Vector2& offset)
     {
-        Actor* creature = monsterNear("MonsterFenHoundWhelp", serverPlayer()->position, offset);
-        if (creature) {
-            creature->clearBehaviors();
-            creature->stopMoving(true);
+        Actor* creature = SpawnedMonster::actorOf(
+            SpawnSystem::instance()->createMonster(GameRules::instance()->findMonsterType("MonsterFenHoundWhelp"),
+                                                   MonsterRarity::Common, 1, false, true, false));
+        Position place;
+        if (!creature || !findOpenGround(serverPlayer()->position, offset, place) ||
+            !creature->placeInWorld(place, false)) {
+            ADD_FAILURE() << "no whelp placed beside the player";
+            delete creature;
+            return nullptr;
+        }
+        creature->clearBehaviors();
+        creature->stopMoving(true);
+        const int number = creature->entityNumber;
+        if (!framesUntil([&] { return replica(number) != nullptr; }, 40)) {
+            ADD_FAILURE() << "the whelp never showed";
+            return nullptr;
         }
         return creature;
     }
 
     // Presses on the creature and holds for gameTime seconds of the
     // server's clock; after each frame walk() may move the creature. Both
-    // stay alive: the blows are counted, and the wounds healed.
+    // stay alive: the blows are counted, and the wounds healed. A landed
+    // blow renews the creature's record of being hit by the player; its
+    // health is no count of blows, as a blow leaves a bleed that hurts it
+    // again between blows.
     static Held holdOn(Actor* creature, double gameTime, const std::function<void()>& walk)
     {
         Held held;
@@ -61,19 +80,26 @@ protected:
         const Vector2 at = restPointerOn(number);
         EXPECT_EQ(ClientFrontEnd::instance()->getHoverEntity(), replica(number))
             << "the creature is not under the pointer";
+        // Kept far from death: a critical blow fells a whelp within the
+        // server's tick, before a heal between frames could come.
+        creature->maxHealth = creature->health = 1000;
         button(at, true);
         const double begin = gameSeconds();
-        int lastHealth = creature->health;
+        auto hitRecord = [&] {
+            const CombatEvent* hit = creature->findCombatEvent(int(EntityState::Hit), player->entityNumber);
+            return hit ? hit->timeLeft : 0.0f;
+        };
+        float lastRecord = hitRecord();
         while (gameSeconds() - begin < gameTime) {
             frame();
             if (walk)
                 walk();
-            held.blows += creature->health < lastHealth ? 1 : 0;
-            if (creature->health < creature->maxHealth / 2)
-                creature->heal(creature->maxHealth, nullptr, false);
+            const float record = hitRecord();
+            held.blows += record > lastRecord ? 1 : 0;
+            lastRecord = record;
+            creature->maxHealth = creature->health = 1000;
             if (player->health < player->maxHealth)
                 player->heal(player->maxHealth, nullptr, false);
-            lastHealth = creature->health;
             ++held.frames;
             held.framesInReach += player->isInAttackRange(creature) ? 1 : 0;
             held.farthest = std::max(held.farthest, double((creature->position - player->position).length()));
