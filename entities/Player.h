@@ -127,7 +127,10 @@ public:
     void setAction(int mode, int target);
     void setTarget(int number);
     int getActionMode() const { return actionMode; }
+    // A basic attack waits for the weapon's pace (PlayerCharacter.cpp).
     bool useSkill(int tree, int slot, const Position& aim, Entity* target);
+    bool strikeAtPace(int tree, int slot, Entity* target, bool quietly);
+    void strikeWaitingAttack();
     void autoAttack();
     // A skill use, an object use, an identification, a gate or a resurrection under way.
     bool isRunningTimedAction();
@@ -363,6 +366,14 @@ public:
     SafePtr<Entity> enemy;
     SafePtr<Entity> selectedEntity;
     SafePtr<Entity> autoTarget;
+    // The basic attack asked for before the weapon's pace allowed it.
+    struct PendingAttack {
+        int tree = -1;
+        int slot = -1;
+        bool named = false;  // the request named its target
+        SafePtr<Entity> target;
+    };
+    PendingAttack pendingAttack;
     Position targetPosition;
     BitArray visitedLevels;
     BitArray playerFlags;

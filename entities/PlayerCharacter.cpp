@@ -21,6 +21,7 @@
 #include "rules/GameRules.h"
 #include "rules/MonsterArchetype.h"
 #include "skills/Skill.h"
+#include "skills/SkillDefinition.h"
 #include "skills/SkillListBase.h"
 
 ClassInfo* Player::classInfo = nullptr;
@@ -250,8 +251,66 @@ bool Player::useSkill(int tree, int slot, const Position& aim, Entity* target)
         setTarget(target->entityNumber);
         considerEnemy(target);
     }
+    Skill* skill = getSkillAt(tree, slot);
+    const SkillDefinition* definition = skill ? skill->getDefinition() : nullptr;
+    if (!definition || !definition->BasicAttack) {
+        pendingAttack = PendingAttack();
+        return useSkillAt(tree, slot, target);
+    }
+    // A basic attack strikes at the weapon's pace. A held button asks for it
+    // every frame, and a swing the model does not time lands its blow at
+    // once, so without the pace the blows would come as fast as the client
+    // draws. A request that comes early waits for the pace: the latest one
+    // is kept and struck when the pace allows, so that a click is never lost.
+    if (attackTimer.isActive() && !attackTimer.isExpired()) {
+        pendingAttack = PendingAttack{tree, slot, target != nullptr, target};
+        return true;
+    }
+    pendingAttack = PendingAttack();
+    strikeAtPace(tree, slot, target, false);
+    return true;
+}
+
+bool Player::strikeAtPace(int tree, int slot, Entity* target, bool quietly)
+{
+    Skill* skill = getSkillAt(tree, slot);
+    if (!skill)
+        return false;
+    Entity* aimed = target && skill->acceptsTarget(target) ? target : nullptr;
+    if (!aimed) {
+        Entity* chosen = getSelectedEntity();
+        aimed = chosen && skill->acceptsTarget(chosen) ? chosen : nullptr;
+    }
+    Entity* checked = GameRules::instance()->AutoAttack ? getEnemy() : aimed;
+    const bool strikes = skill->checkUse(this, checked, SkillUseStage::New, false) == SkillUseResult::Usable;
+    // A waiting swing whose chance has gone (the foe died, walked off or
+    // the player is stunned) ends without a word: it was asked for earlier.
+    if (!strikes && quietly) {
+        skill->sendUsedSkill(this, false);
+        return false;
+    }
     // The skill use itself falls back on the selection and checks what it may.
-    return useSkillAt(tree, slot, target);
+    useSkillAt(tree, slot, target);
+    if (strikes)
+        attackTimer.start(float(getStat(CharacterStat::AttackSpeed)) / 1000.0f *
+                          Random::getFloatRange(0.95f, 1.05f, 0));
+    return strikes;
+}
+
+void Player::strikeWaitingAttack()
+{
+    if (pendingAttack.tree == -1 || (attackTimer.isActive() && !attackTimer.isExpired()))
+        return;
+    const PendingAttack waiting = pendingAttack;
+    pendingAttack = PendingAttack();
+    Entity* target = waiting.target.get();
+    // The foe it was aimed at is gone: the swing goes at nothing else.
+    if (waiting.named && (!target || target->isDead())) {
+        if (Skill* skill = getSkillAt(waiting.tree, waiting.slot))
+            skill->sendUsedSkill(this, false);
+        return;
+    }
+    strikeAtPace(waiting.tree, waiting.slot, target, true);
 }
 
 Entity* Player::getEnemy() const
@@ -475,6 +534,7 @@ void Player::think(float seconds)
     if (selected && selected->isDead() && (actionMode == ActionMode::Use || actionMode == ActionMode::UseOther))
         selected->stopUsing(this);
     Sentient::think(seconds);
+    strikeWaitingAttack();
     int64_t played = int64_t(funStats.getStat(int(CharacterFunStat::TimePlayedMilliSeconds))) +
                      int64_t(std::floor(double(seconds) * 1000.0));
     if (played > dayMilliseconds) {

@@ -70,7 +70,11 @@ BagSatchel
 }
 
 // ---------------------------------------------------------------------------
-// Weapons: one crude weapon of every kind, then better ones.
+// Weapons: one crude weapon of every kind, then better ones. A new
+// character starts with the crude weapon of its class: each hits half a
+// point harder and swings a little quicker than its make alone would, so
+// that the first fight beside the town is won with well over half the
+// health, a blow at a time at the weapon's pace.
 
 Sword1-Crude
 {
@@ -79,9 +83,9 @@ Sword1-Crude
     Name "$$ItemSwordCrude$$"
     ItemRequirement WeaponSword
     ItemLevel 1
-    Speed 1.4
-    MinDamageBase 2
-    MaxDamageBase 4
+    Speed 1.2
+    MinDamageBase 2.5
+    MaxDamageBase 4.5
     MinDamagePerLevel 0.3
     MaxDamagePerLevel 0.5
     StrengthReqBase 8
@@ -95,9 +99,9 @@ Axe1-Crude
     Name "$$ItemAxeCrude$$"
     ItemRequirement WeaponAxe
     ItemLevel 1
-    Speed 1.6
-    MinDamageBase 1.5
-    MaxDamageBase 4.5
+    Speed 1.35
+    MinDamageBase 2
+    MaxDamageBase 5
     MinDamagePerLevel 0.25
     MaxDamagePerLevel 0.6
     StrengthReqBase 9
@@ -111,9 +115,9 @@ Mace1-Crude
     Name "$$ItemMaceCrude$$"
     ItemRequirement WeaponMace
     ItemLevel 1
-    Speed 1.5
-    MinDamageBase 2.5
-    MaxDamageBase 3.5
+    Speed 1.3
+    MinDamageBase 3
+    MaxDamageBase 4
     MinDamagePerLevel 0.35
     MaxDamagePerLevel 0.45
     StrengthReqBase 9
@@ -128,9 +132,9 @@ Dagger1-Crude
     ItemType HandEither
     ItemRequirement WeaponDagger
     ItemLevel 1
-    Speed 1
-    MinDamageBase 1.5
-    MaxDamageBase 3
+    Speed 0.9
+    MinDamageBase 2
+    MaxDamageBase 3.5
     MinDamagePerLevel 0.25
     MaxDamagePerLevel 0.4
     DexterityReqBase 8
@@ -145,9 +149,9 @@ Staff1-Crude
     ItemType HandBoth
     ItemRequirement WeaponStaff
     ItemLevel 1
-    Speed 1.8
-    MinDamageBase 2
-    MaxDamageBase 5
+    Speed 1.5
+    MinDamageBase 2.5
+    MaxDamageBase 5.5
     MinDamagePerLevel 0.3
     MaxDamagePerLevel 0.7
     IntelligenceReqBase 8
@@ -162,9 +166,9 @@ Bow1-Crude
     ItemType Ranged
     ItemRequirement WeaponBow
     ItemLevel 1
-    Speed 1.7
-    MinDamageBase 1.5
-    MaxDamageBase 4
+    Speed 1.45
+    MinDamageBase 2
+    MaxDamageBase 4.5
     MinDamagePerLevel 0.3
     MaxDamagePerLevel 0.55
     DexterityReqBase 9

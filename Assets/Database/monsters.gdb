@@ -33,20 +33,23 @@ MonsterAttributesNpcBase
 
 // ClassMonsterGeneric: the wild creatures start frailer than townsfolk, so
 // that a new character beats the first of them beside the town, and grow
-// faster with their level, in thicker hides.
+// faster with their level, in thicker hides. A new character strikes once
+// in its weapon's time and meets the creatures by the town two or three at
+// a time: at level 1 they bite for 1 to 2, wear thin hides and tire soon;
+// the steeper growth brings them to where they stood before by level 11.
 MonsterAttributesMonsterGeneric
 {
     Base MonsterAttributesNpcBase
     BaseStrength 10
-    BaseVitality 7
+    BaseVitality 4
     StrengthPerLevel 1.75
-    VitalityPerLevel 2.5
-    MinDamage 2
-    MaxDamage 4
-    MinDamagePerLevel 1
-    MaxDamagePerLevel 1.6
-    BaseArmor 8
-    ArmorPerLevel 3.5
+    VitalityPerLevel 2.8
+    MinDamage 1
+    MaxDamage 2
+    MinDamagePerLevel 1.1
+    MaxDamagePerLevel 1.8
+    BaseArmor 4
+    ArmorPerLevel 3.9
 }
 
 // ---------------------------------------------------------------------------

@@ -161,8 +161,10 @@ AreaWildBase
     Base AreaBase
     BaseOnly 1
     MonsterChancePerBlock 0.4
+    // One or two leaders a block, each with its followers: beside the
+    // town a new character meets a pack or two at a time, not a crowd.
     MinMonstersPerBlock 1
-    MaxMonstersPerBlock 3
+    MaxMonstersPerBlock 2
     NumMonsterTypesToUse 2
     MinMonsterLevelOffset -1
     MaxMonsterLevelOffset 1

@@ -54,6 +54,51 @@ constexpr const char* savedCharacter = "Player";
 constexpr Point backToTown{225.0, 343.0};
 constexpr Point intoTheWild{429.0, 122.0};
 
+// Creatures the player has hurt, wherever they stand. The bar over a hurt
+// enemy is drawn with a gradient, its red and its plate fading toward the
+// right; over dark fen ground the plate reads black and hurtCreatures()
+// finds it, but over the pale stone by the town, or over the player itself
+// when the creature bites at its feet, nothing dark frames it. What stays
+// is a block of pure red as tall as the bar, sharp at its left edge: no
+// letter of the red damage numbers is that solid.
+std::vector<Point> hurtCreaturesOnAnyGround(const Glance& window)
+{
+    auto red = [&](int x, int y) {
+        const uint32_t v = window.at(x, y);
+        return (v >> 16 & 0xffu) >= 200 && (v >> 8 & 0xffu) <= 40 && (v & 0xffu) <= 40;
+    };
+    const int barWidth = 30 * window.width / 640, barHeight = 4 * window.height / 480;
+    std::vector<Point> places = hurtCreatures(window);
+    for (int y = 1; y + barHeight + 2 < window.height * 400 / 480; ++y)
+        for (int x = 1; x + barWidth + 1 < window.width; ++x) {
+            if (!red(x, y) || red(x - 1, y) || red(x, y - 1))
+                continue;
+            int thickness = 0;
+            while (thickness < barHeight + 3 && red(x, y + thickness))
+                ++thickness;
+            if (thickness < barHeight - 1 || thickness > barHeight + 1)
+                continue;
+            // Solid: every row of the block red for a few pixels, none longer than a bar.
+            bool solid = true;
+            for (int row = 0; row < thickness && solid; ++row) {
+                int length = 0;
+                while (length <= barWidth && red(x + length, y + row))
+                    ++length;
+                solid = length >= 4 && length <= barWidth && !red(x - 1, y + row);
+            }
+            if (!solid)
+                continue;
+            const Point place{(x + barWidth / 2.0) * 640.0 / window.width, y * 480.0 / window.height + 22.0};
+            const bool known = std::any_of(places.begin(), places.end(), [&](Point p) {
+                return std::fabs(p.x - place.x) < 30.0 && std::fabs(p.y - place.y) < 8.0;
+            });
+            if (!known)
+                places.push_back(place);
+            x += barWidth;
+        }
+    return places;
+}
+
 class BlackBoxFight : public quellmoor_test::BlackBoxFighter {
 protected:
     std::ostringstream story_;
@@ -115,7 +160,7 @@ TEST_F(BlackBoxFight, ACreatureBesideTheTownIsFoughtWithTheMouse)
             const double now = filled(window, Bar::Health);
             died = now <= 0.0;
             killed = std::fabs(filled(window, Bar::Experience) - xp0) > 0.004;
-            const std::vector<Point> bars = hurtCreatures(window);
+            const std::vector<Point> bars = hurtCreaturesOnAnyGround(window);
             hurt = fights > 0 && !bars.empty();
             if (died || killed || hurt)
                 break;
@@ -167,7 +212,7 @@ TEST_F(BlackBoxFight, ACreatureBesideTheTownIsFoughtWithTheMouse)
                     health = filled(window, Bar::Health);
                     died = health <= 0.0;
                     killed = std::fabs(filled(window, Bar::Experience) - xp0) > 0.004;
-                    hurt = hurt || !hurtCreatures(window).empty();
+                    hurt = hurt || !hurtCreaturesOnAnyGround(window).empty();
                 }
                 BlackBox::xdotool("mouseup 1");
                 story_ << seconds() << " s: button released, health " << health << (hurt ? ", a creature hurt" : "")

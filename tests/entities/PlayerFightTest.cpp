@@ -2,6 +2,7 @@
 // and fights it: the monster wins the first round, the player rises in town
 // through its client's command, comes back and wins the second.
 
+#include <cmath>
 #include <functional>
 
 #include "tests/entities/ActorFixture.h"
@@ -166,6 +167,117 @@ TEST_F(PlayerFightTest, AutoAttackWaitsWhileATimedActionRuns)
         player->cancelActions();
         player->think(0.05f);
         EXPECT_TRUE(player->hasQueuedEvent(Sentient::attackEvent)) << "the blow comes once the action is over";
+    }
+}
+
+// The left button held on a creature asks for the basic attack on every
+// client frame. Blows come at the weapon's pace, whether the creature stands
+// still or bites the player from its feet, and the player's swings never
+// stall while the creature stays in reach.
+TEST_F(PlayerFightTest, AHeldAttackSwingsAtTheWeaponsPace)
+{
+    struct Case {
+        const char* what;
+        float apart;  // from the player's centre to the creature's
+        bool bites;   // the creature fights back
+    };
+    const Case cases[] = {
+        {"still, a step away", 1.2f, false},
+        {"biting, at the feet", 0.3f, true},
+    };
+    Player* player = joinPlayer("ClassWarden", 15.0f, 10.0f);
+    ASSERT_NE(player, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Actor* whelp = spawnActor("MonsterFenHoundWhelp", 1, 15.0f + c.apart, 10.0f);
+        ASSERT_NE(whelp, nullptr);
+        if (c.bites)
+            whelp->considerEnemy(player);
+        else
+            whelp->clearBehaviors();
+        const float pace = float(player->getStat(CharacterStat::AttackSpeed)) / 1000.0f;
+        ASSERT_GT(pace, 0.0f);
+        const size_t sentBefore = outbox.sent.size();
+        constexpr int ticks = 240;  // 12 s
+        int hits = 0, bitten = 0;
+        for (int i = 0; i < ticks; ++i) {
+            const int before = whelp->health, mine = player->health;
+            ASSERT_TRUE(fromClient(player, formatString("useSkill 0 0 %d 1 %f %f", whelp->entityNumber,
+                                                        double(whelp->position.x), double(whelp->position.y))));
+            tick();
+            hits += whelp->health < before ? 1 : 0;
+            bitten += player->health < mine ? 1 : 0;
+            // Kept far from death: a whelp's own health falls to one hard blow.
+            whelp->maxHealth = whelp->health = 1000;
+            player->heal(player->maxHealth, nullptr, false);
+        }
+        int swings = 0;
+        for (size_t i = sentBefore; i < outbox.sent.size(); ++i)
+            if (outbox.sent[i].player == player && outbox.sent[i].line == "usedSkill 0 0 1")
+                ++swings;
+        const float seconds = 0.05f * float(ticks);
+        EXPECT_GE(swings, int(seconds / (1.05f * pace)) - 1) << hits << " hits, bitten " << bitten << " times";
+        EXPECT_LE(swings, int(std::ceil(seconds / (0.95f * pace))) + 1);
+        EXPECT_GT(hits, 0);
+        if (c.bites)
+            EXPECT_GT(bitten, 0) << "the creature fought back";
+        game->removeEntity(whelp, true);
+        tick(2);
+    }
+}
+
+// A click that comes before the weapon's pace allows a swing is kept, not
+// lost: the swing follows once the pace allows it, at the foe the click
+// named, and only while that foe can still be struck.
+TEST_F(PlayerFightTest, AnAttackAskedForTooSoonFollowsAtThePace)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Actor*)> meanwhile;  // done to the foe while the swing waits
+        bool struck;
+    };
+    const Case cases[] = {
+        {"the foe stays", [](Actor*) {}, true},
+        {"the foe dies", [](Actor* foe) { foe->health = 0; }, false},
+        {"the foe steps out of reach", [](Actor* foe) { foe->setPosition(Position(1, Vector2(25.0f, 10.0f))); }, false},
+    };
+    Player* player = joinPlayer("ClassWarden", 15.0f, 10.0f);
+    ASSERT_NE(player, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Actor* first = spawnActor("MonsterFenHoundWhelp", 1, 16.2f, 10.0f);
+        Actor* foe = spawnActor("MonsterFenHoundWhelp", 1, 15.0f, 11.2f);
+        ASSERT_TRUE(first && foe);
+        for (Actor* a : {first, foe}) {
+            a->clearBehaviors();
+            a->maxHealth = a->health = 1000;
+        }
+        // A swing at the first starts the pace; a click on the other comes a moment later.
+        player->attackTimer.stop();
+        ASSERT_TRUE(fromClient(player, formatString("useSkill 0 0 %d 1 16.2 10", first->entityNumber)));
+        ASSERT_TRUE(player->attackTimer.isActive());
+        tick(2);
+        const size_t sentBefore = outbox.sent.size();
+        ASSERT_TRUE(fromClient(player, formatString("useSkill 0 0 %d 1 15 11.2", foe->entityNumber)));
+        c.meanwhile(foe);
+        // Neither answered nor struck while the pace runs; answered once it allows.
+        auto answers = [&](const char* line) {
+            int n = 0;
+            for (size_t i = sentBefore; i < outbox.sent.size(); ++i)
+                n += outbox.sent[i].player == player && outbox.sent[i].line == line ? 1 : 0;
+            return n;
+        };
+        tick(10);
+        EXPECT_EQ(answers("usedSkill 0 0 1") + answers("usedSkill 0 0 0"), 0) << "struck before the pace allowed";
+        tick(30);
+        EXPECT_EQ(answers("usedSkill 0 0 1"), c.struck ? 1 : 0);
+        EXPECT_EQ(answers("usedSkill 0 0 0"), c.struck ? 0 : 1) << "the client hears that the swing ended";
+        if (c.struck)
+            EXPECT_NE(foe->findEnemy(player), nullptr) << "hit or missed, the swing went at the foe clicked on";
+        EXPECT_FALSE(anyLineStarts(linesTo(player), "$$OutOfRange$$")) << "a waiting swing ends without a word";
+        game->removeEntity(first, true);
+        game->removeEntity(foe, true);
+        tick(2);
     }
 }
 

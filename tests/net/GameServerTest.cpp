@@ -535,7 +535,7 @@ protected:
                 inRounds);
         }
         EXPECT_EQ(bytes, 37209);
-        EXPECT_EQ(hash, 5532592559660632747ull);
+        EXPECT_EQ(hash, 4433653886541545587ull);
         EXPECT_EQ(server->getSharedEncodingMismatchCount(), 0);
         EXPECT_EQ(server->getSendListMismatchCount(), 0);
     }

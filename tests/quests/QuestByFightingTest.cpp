@@ -398,6 +398,14 @@ TEST_F(QuestByFightingTest, AKillQuestIsTakenFoughtInTheWildAndHandedInForItsRew
     ASSERT_TRUE(routeTo(self->position, cameIn, route));
     ASSERT_TRUE(walk(route));
     ASSERT_TRUE(crossInto(0, cameIn + exit.outward * -4.0f)) << "the player did not come back to town";
+    // Nobody talks quests with a hostile close by. A wild creature that came
+    // over the edge after the player and keeps its distance outruns this
+    // test's plain fight, so it is taken away here.
+    for (int i = 0; i < Game::maxEntities; ++i)
+        if (Actor* actor = Actor::cast(game->getEntityTable().get(i));
+            actor && static_cast<Entity*>(actor) != self && !actor->isDead() && actor->isEnemy(self) &&
+            actor->position.level == self->position.level && actor->position.getDistanceTo(self->position) < 15.0f)
+            game->removeEntity(actor, true);
     warmaster->warpTo(self->position + exit.outward * -3.0f);
     ASSERT_TRUE(framesUntil([&] { return replica(warmaster) != nullptr; }, 20));
     EXPECT_EQ(PlayerClient::getInteractionKind(replica(warmaster), true, false), Interaction::QuestFinished);
