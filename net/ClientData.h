@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "foundation/Containers.h"
@@ -166,6 +167,22 @@ public:
     }
     void forgetSharedCheck(int index);
 
+    // A single object (the player list, the player's state) recorded the
+    // same as one found unchanged against the kept object is unchanged again
+    // while that kept object stays and the acknowledgement has not gone back:
+    // the record is compared with that earlier record, a plain comparison of
+    // two records, rather than with the kept object change by change.
+    struct KeptRecordCheck {
+        // The record found unchanged, owned; null when none.
+        std::unique_ptr<PackedDataObject> record;
+        // Null whenever the kind's kept object is replaced or removed, so
+        // that a new object at an old one's address is never taken for it.
+        const PackedDataObject* kept = nullptr;
+        int32_t acknowledged = 0;
+    };
+    // The check of a single object's kind; null for the other kinds.
+    KeptRecordCheck* keptRecordCheckFor(NetworkObjectType type);
+
     // The kept entity objects are stamped with the server's update stamps
     // rather than this client's packet numbers, so that clients sent the same
     // values in one round can hold one object. Each update built for the
@@ -230,6 +247,10 @@ private:
     std::map<std::pair<int, int>, PackedDataObject*> otherObjects;
     int otherEntityObjects = 0;
     Array<SharedCheck> sharedChecks;
+    KeptRecordCheck playerListCheck;
+    KeptRecordCheck playerStateCheck;
+    // Forgets the kept object of the kind's check (a single object's index is -1).
+    void forgetKeptRecordCheck(NetworkObjectType type, int index);
     // The last rememberedStamps (packet number, stamp) pairs, oldest first
     // from stampStart, as a ring.
     Array<std::pair<int32_t, int32_t>> updateStamps;

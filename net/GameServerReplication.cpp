@@ -472,8 +472,18 @@ void GameServer::endKeptObject(ClientData* client, PackedData& stream, NetworkOb
     // The player's state and the player list are mostly what the client
     // holds. Told unchanged by comparing the value lists, such an object is
     // the one bit of an object with no change, and the client keeps its own.
-    bool unchanged = kept && stream.isBitPacked() &&
-                     !stream.getObject()->hasChangesAgainst(kept, stream.getAcknowledgedPacketNumber());
+    // Most rounds record what the last one did: a record the same as the one
+    // last found unchanged against this kept object is unchanged again.
+    const int32_t acknowledged = stream.getAcknowledgedPacketNumber();
+    ClientData::KeptRecordCheck* check = client->keptRecordCheckFor(type);
+    PackedDataObject* recorded = stream.getObject();
+    bool unchanged = false;
+    bool known = false;
+    if (kept && stream.isBitPacked() && recorded) {
+        known = check && check->record && check->kept == kept && acknowledged >= check->acknowledged &&
+                recorded->isSameRecordAs(*check->record);
+        unchanged = known || !recorded->hasChangesAgainst(kept, acknowledged);
+    }
 #ifndef NDEBUG
     if (unchanged && stream.hasObjectChanges()) {
         if (sharedMismatches++ == 0)
@@ -484,6 +494,15 @@ void GameServer::endKeptObject(ClientData* client, PackedData& stream, NetworkOb
     if (unchanged) {
         stream.endObjectWrite(false);
         stream.writeBool(false);
+        if (check && !known) {
+            // The record is kept for the comparison of the next round, and
+            // the earlier one records the next object.
+            PackedDataObject* earlier = check->record.release();
+            check->record.reset(stream.detachObject());
+            stream.attachObject(earlier);
+            check->kept = kept;
+            check->acknowledged = acknowledged;
+        }
         return;
     }
     stream.endObjectWrite(true);
