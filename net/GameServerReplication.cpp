@@ -949,36 +949,39 @@ void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*
     const Position& place = player->position;
     beginSendList(list);
     // addEntityToSendList for the list just begun, its marks asked here:
-    // some eight hundred entities a client pass this way every round.
-    const auto addMarked = [this, &list](Entity* entity) {
-        const int number = entity->entityNumber;
-        if (number < 0 || number >= sendListMarks.count()) {
-            addEntityToSendList(entity, list);
+    // some eight hundred entities a client pass this way every round. The
+    // marks are held in locals (the list's growth could otherwise be taken
+    // to move them); an entity brought along writes them through the member,
+    // whose storage stays where it is while the list is made.
+    uint32_t* const marks = sendListMarks.data();
+    const uint32_t stamp = sendListStamp;
+    const auto addMarked = [marks, stamp, &list](Entity* entity, int number) {
+        uint32_t& mark = marks[size_t(number)];
+        if (mark == stamp)
             return;
-        }
-        uint32_t& mark = sendListMarks[size_t(number)];
-        if (mark == sendListStamp)
-            return;
-        mark = sendListStamp;
+        mark = stamp;
         list.push_back(entity);
         entity->addRelatedToSendList(list);
     };
     if (filtered) {
         // What isEntityInView asks, with the round's answers for each entity.
         // Out of the view box, only an entity that may be seen from afar can
-        // be in view: the rest are passed over without asking.
+        // be in view: the rest are passed over without asking. A candidate's
+        // number is its entity's in the table, within the marks' range.
         const bool lowBand = client && client->lowBandwidth && !client->isLocal();
+        const uint32_t* const viewers = viewerMarks.data();
+        const uint32_t viewer = viewerStamp;
         for (const SendCandidate& candidate : sendCandidates) {
             const int number = candidate.number;
             const Vector2 d = offsetFromViewer(candidate.place, place);
             const bool inBox = -sendX < d.x && d.x < sendX && -sendY < d.y && d.y < sendY;
-            if (!inBox && !candidate.fromAfar && viewerMarks[size_t(number)] != viewerStamp)
+            if (!inBox && !candidate.fromAfar && viewers[size_t(number)] != viewer)
                 continue;
             if (candidate.only && candidate.only != player)
                 continue;
             if (inBox ? !(lowBand && candidate.lowBandOptional)
                       : candidate.entity->isNetworkRelevantTo(player) || player->isAlwaysRelevant(candidate.entity))
-                addMarked(candidate.entity);
+                addMarked(candidate.entity, number);
         }
     } else {
         for (int number = 0; number < Game::maxEntities; ++number) {
