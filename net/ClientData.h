@@ -166,6 +166,23 @@ public:
         return growSharedChecks(entityNumber);
     }
     void forgetSharedCheck(int index);
+    // The steady entities' loop of an update asks this of most entities in
+    // view: whether the client's object of the number in the table is the
+    // one found unchanged in the round before, at an acknowledgement no later
+    // than this one; if so it is found unchanged again this round. False
+    // leaves the entity to the full check.
+    bool confirmSteady(int index, NetworkObjectType type, uint32_t round, int32_t acknowledged)
+    {
+        if (index < 0 || index >= sharedChecks.count() || index >= entityObjects.count())
+            return false;
+        const KeptObject& kept = entityObjects[size_t(index)];
+        SharedCheck& check = sharedChecks[size_t(index)];
+        if (!kept.object || kept.object != check.kept || kept.type != type || check.round + 1 != round ||
+            acknowledged < check.acknowledged)
+            return false;
+        check.round = round;
+        return true;
+    }
 
     // A single object (the player list, the player's state) recorded the
     // same as one found unchanged against the kept object is unchanged again

@@ -435,14 +435,9 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
             const CommonRecord* made = &records[size_t(number)];
             if (made->steady && made->round == round && made->entity == entity && entity != player &&
                 !(made->selectable && selected == entity) &&
-                (!made->listsOffers || offersSameQuests(*made, entity, player))) {
-                const PackedDataObject* kept = client->findOwnBaseline(made->type, number);
-                ClientData::SharedCheck& check = client->sharedCheckFor(number);
-                if (kept && check.kept == kept && check.round + 1 == round && acknowledgedStamp >= check.acknowledged) {
-                    check.round = round;
-                    continue;
-                }
-            }
+                (!made->listsOffers || offersSameQuests(*made, entity, player)) &&
+                client->confirmSteady(number, made->type, round, acknowledgedStamp))
+                continue;
         }
         writeEntity(client, player, stream, entity);
     }
