@@ -98,6 +98,26 @@ ClientData::SharedCheck& ClientData::growSharedChecks(int entityNumber)
     return sharedChecks[size_t(entityNumber)];
 }
 
+ClientData::KeptRecordCheck* ClientData::keptRecordCheckFor(NetworkObjectType type)
+{
+    switch (type) {
+    case NetworkObjectType::PlayerList:
+        return &playerListCheck;
+    case NetworkObjectType::PlayerState:
+        return &playerStateCheck;
+    default:
+        return nullptr;
+    }
+}
+
+void ClientData::forgetKeptRecordCheck(NetworkObjectType type, int index)
+{
+    if (index != -1)
+        return;
+    if (KeptRecordCheck* check = keptRecordCheckFor(type))
+        check->kept = nullptr;
+}
+
 void ClientData::forgetSharedCheck(int index)
 {
     if (index >= 0 && index < sharedChecks.count())
@@ -140,6 +160,7 @@ int32_t ClientData::getLastUpdateStamp() const
 PackedDataObject* ClientData::replaceBaseline(NetworkObjectType type, int index, PackedDataObject* object)
 {
     forgetSharedCheck(index);
+    forgetKeptRecordCheck(type, index);
     if (!object)
         object = new PackedDataObject();
     if (PackedDataObject** slot = findSlot(type, index)) {
@@ -170,6 +191,7 @@ PackedDataObject* ClientData::replaceBaseline(NetworkObjectType type, int index,
 void ClientData::removeBaseline(NetworkObjectType type, int index)
 {
     forgetSharedCheck(index);
+    forgetKeptRecordCheck(type, index);
     const bool anyKind = type == NetworkObjectType::Entity && index != -1;
     if (isTableNumber(index) && index < entityObjects.count()) {
         KeptObject& kept = entityObjects[size_t(index)];
@@ -193,6 +215,8 @@ void ClientData::removeBaseline(NetworkObjectType type, int index)
 
 void ClientData::clearBaselines()
 {
+    playerListCheck.kept = nullptr;
+    playerStateCheck.kept = nullptr;
     for (KeptObject& kept : entityObjects)
         PackedDataObject::dropHolder(kept.object);
     entityObjects.clear();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "foundation/Containers.h"
@@ -165,6 +166,39 @@ public:
         return growSharedChecks(entityNumber);
     }
     void forgetSharedCheck(int index);
+    // The steady entities' loop of an update asks this of most entities in
+    // view: whether the client's object of the number in the table is the
+    // one found unchanged in the round before, at an acknowledgement no later
+    // than this one; if so it is found unchanged again this round. False
+    // leaves the entity to the full check.
+    bool confirmSteady(int index, NetworkObjectType type, uint32_t round, int32_t acknowledged)
+    {
+        if (index < 0 || index >= sharedChecks.count() || index >= entityObjects.count())
+            return false;
+        const KeptObject& kept = entityObjects[size_t(index)];
+        SharedCheck& check = sharedChecks[size_t(index)];
+        if (!kept.object || kept.object != check.kept || kept.type != type || check.round + 1 != round ||
+            acknowledged < check.acknowledged)
+            return false;
+        check.round = round;
+        return true;
+    }
+
+    // A single object (the player list, the player's state) recorded the
+    // same as one found unchanged against the kept object is unchanged again
+    // while that kept object stays and the acknowledgement has not gone back:
+    // the record is compared with that earlier record, a plain comparison of
+    // two records, rather than with the kept object change by change.
+    struct KeptRecordCheck {
+        // The record found unchanged, owned; null when none.
+        std::unique_ptr<PackedDataObject> record;
+        // Null whenever the kind's kept object is replaced or removed, so
+        // that a new object at an old one's address is never taken for it.
+        const PackedDataObject* kept = nullptr;
+        int32_t acknowledged = 0;
+    };
+    // The check of a single object's kind; null for the other kinds.
+    KeptRecordCheck* keptRecordCheckFor(NetworkObjectType type);
 
     // The kept entity objects are stamped with the server's update stamps
     // rather than this client's packet numbers, so that clients sent the same
@@ -230,6 +264,10 @@ private:
     std::map<std::pair<int, int>, PackedDataObject*> otherObjects;
     int otherEntityObjects = 0;
     Array<SharedCheck> sharedChecks;
+    KeptRecordCheck playerListCheck;
+    KeptRecordCheck playerStateCheck;
+    // Forgets the kept object of the kind's check (a single object's index is -1).
+    void forgetKeptRecordCheck(NetworkObjectType type, int index);
     // The last rememberedStamps (packet number, stamp) pairs, oldest first
     // from stampStart, as a ring.
     Array<std::pair<int32_t, int32_t>> updateStamps;

@@ -435,14 +435,9 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
             const CommonRecord* made = &records[size_t(number)];
             if (made->steady && made->round == round && made->entity == entity && entity != player &&
                 !(made->selectable && selected == entity) &&
-                (!made->listsOffers || offersSameQuests(*made, entity, player))) {
-                const PackedDataObject* kept = client->findOwnBaseline(made->type, number);
-                ClientData::SharedCheck& check = client->sharedCheckFor(number);
-                if (kept && check.kept == kept && check.round + 1 == round && acknowledgedStamp >= check.acknowledged) {
-                    check.round = round;
-                    continue;
-                }
-            }
+                (!made->listsOffers || offersSameQuests(*made, entity, player)) &&
+                client->confirmSteady(number, made->type, round, acknowledgedStamp))
+                continue;
         }
         writeEntity(client, player, stream, entity);
     }
@@ -472,8 +467,18 @@ void GameServer::endKeptObject(ClientData* client, PackedData& stream, NetworkOb
     // The player's state and the player list are mostly what the client
     // holds. Told unchanged by comparing the value lists, such an object is
     // the one bit of an object with no change, and the client keeps its own.
-    bool unchanged = kept && stream.isBitPacked() &&
-                     !stream.getObject()->hasChangesAgainst(kept, stream.getAcknowledgedPacketNumber());
+    // Most rounds record what the last one did: a record the same as the one
+    // last found unchanged against this kept object is unchanged again.
+    const int32_t acknowledged = stream.getAcknowledgedPacketNumber();
+    ClientData::KeptRecordCheck* check = client->keptRecordCheckFor(type);
+    PackedDataObject* recorded = stream.getObject();
+    bool unchanged = false;
+    bool known = false;
+    if (kept && stream.isBitPacked() && recorded) {
+        known = check && check->record && check->kept == kept && acknowledged >= check->acknowledged &&
+                recorded->isSameRecordAs(*check->record);
+        unchanged = known || !recorded->hasChangesAgainst(kept, acknowledged);
+    }
 #ifndef NDEBUG
     if (unchanged && stream.hasObjectChanges()) {
         if (sharedMismatches++ == 0)
@@ -484,6 +489,15 @@ void GameServer::endKeptObject(ClientData* client, PackedData& stream, NetworkOb
     if (unchanged) {
         stream.endObjectWrite(false);
         stream.writeBool(false);
+        if (check && !known) {
+            // The record is kept for the comparison of the next round, and
+            // the earlier one records the next object.
+            PackedDataObject* earlier = check->record.release();
+            check->record.reset(stream.detachObject());
+            stream.attachObject(earlier);
+            check->kept = kept;
+            check->acknowledged = acknowledged;
+        }
         return;
     }
     stream.endObjectWrite(true);
@@ -930,36 +944,39 @@ void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*
     const Position& place = player->position;
     beginSendList(list);
     // addEntityToSendList for the list just begun, its marks asked here:
-    // some eight hundred entities a client pass this way every round.
-    const auto addMarked = [this, &list](Entity* entity) {
-        const int number = entity->entityNumber;
-        if (number < 0 || number >= sendListMarks.count()) {
-            addEntityToSendList(entity, list);
+    // some eight hundred entities a client pass this way every round. The
+    // marks are held in locals (the list's growth could otherwise be taken
+    // to move them); an entity brought along writes them through the member,
+    // whose storage stays where it is while the list is made.
+    uint32_t* const marks = sendListMarks.data();
+    const uint32_t stamp = sendListStamp;
+    const auto addMarked = [marks, stamp, &list](Entity* entity, int number) {
+        uint32_t& mark = marks[size_t(number)];
+        if (mark == stamp)
             return;
-        }
-        uint32_t& mark = sendListMarks[size_t(number)];
-        if (mark == sendListStamp)
-            return;
-        mark = sendListStamp;
+        mark = stamp;
         list.push_back(entity);
         entity->addRelatedToSendList(list);
     };
     if (filtered) {
         // What isEntityInView asks, with the round's answers for each entity.
         // Out of the view box, only an entity that may be seen from afar can
-        // be in view: the rest are passed over without asking.
+        // be in view: the rest are passed over without asking. A candidate's
+        // number is its entity's in the table, within the marks' range.
         const bool lowBand = client && client->lowBandwidth && !client->isLocal();
+        const uint32_t* const viewers = viewerMarks.data();
+        const uint32_t viewer = viewerStamp;
         for (const SendCandidate& candidate : sendCandidates) {
             const int number = candidate.number;
             const Vector2 d = offsetFromViewer(candidate.place, place);
             const bool inBox = -sendX < d.x && d.x < sendX && -sendY < d.y && d.y < sendY;
-            if (!inBox && !candidate.fromAfar && viewerMarks[size_t(number)] != viewerStamp)
+            if (!inBox && !candidate.fromAfar && viewers[size_t(number)] != viewer)
                 continue;
             if (candidate.only && candidate.only != player)
                 continue;
             if (inBox ? !(lowBand && candidate.lowBandOptional)
                       : candidate.entity->isNetworkRelevantTo(player) || player->isAlwaysRelevant(candidate.entity))
-                addMarked(candidate.entity);
+                addMarked(candidate.entity, number);
         }
     } else {
         for (int number = 0; number < Game::maxEntities; ++number) {

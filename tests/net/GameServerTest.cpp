@@ -1236,6 +1236,56 @@ TEST_F(GameServerRecordTest, EveryChangedValueOfAStillEntityReachesTheClients)
     }
 }
 
+// A player's state is mostly what the client holds, round after round. Its
+// changes reach the client when made between two rounds, when undone or
+// made again in the rounds right after, and when the client has not yet
+// acknowledged the one before.
+TEST_F(GameServerRecordTest, EveryChangeOfAPlayersStateReachesItsClient)
+{
+    const auto expectHeld = [this](const std::string& when) {
+        for (int c = 0; c < 2; ++c) {
+            PackedData fresh;
+            fresh.setBitPacked(true);
+            fresh.beginObjectWrite(nullptr, false);
+            players[c]->writeClientState(fresh);
+            fresh.endObjectWrite(false);
+            const PackedDataObject* kept = records[c]->findOwnBaseline(NetworkObjectType::PlayerState, -1);
+            ASSERT_NE(kept, nullptr) << when;
+            EXPECT_TRUE(fresh.getObject()->isSameRecordAs(*kept)) << when << ": client " << c << " holds an old state";
+        }
+        EXPECT_EQ(server->getSharedEncodingMismatchCount(), 0) << when;
+    };
+    for (int i = 0; i < 3; ++i)
+        round();
+    expectHeld("before the changes");
+    const int money = players[0]->getStat(CharacterStat::Money);
+    struct Case {
+        const char* what;
+        int money;
+        bool secondAcknowledges;
+        int steadyRounds;
+    };
+    const Case cases[] = {
+        {"more money", money + 5, true, 2},
+        {"the money as it was", money, true, 2},
+        {"more money again", money + 5, true, 0},
+        {"undone at once", money, true, 0},
+        {"redone at once", money + 5, true, 0},
+        {"unacknowledged by the second client", money + 9, false, 0},
+        {"undone while unacknowledged", money + 5, false, 1},
+        {"acknowledged at last", money, true, 2},
+    };
+    for (const Case& c : cases) {
+        for (Player* player : players)
+            player->setStat(CharacterStat::Money, c.money);
+        round(c.secondAcknowledges);
+        expectHeld(c.what);
+        for (int i = 0; i < c.steadyRounds; ++i)
+            round(c.secondAcknowledges);
+        expectHeld(std::string(c.what) + ", held");
+    }
+}
+
 // A world that moves and fights between the rounds, one client acknowledging
 // only every third update and holding a hound selected: every record kept
 // from an earlier round matches the entity recorded anew, and what both
