@@ -222,7 +222,8 @@ void PlayerClient::readClientState(PackedData& stream)
     GameClient* game = GameClient::instance();
     entityNumber = number;
     serverEntity = game ? game->getEntity(number) : nullptr;
-    setModel(stream.readString());
+    stream.readString(serverModelName);
+    setModel(serverModelName);
     const int animationIndex = stream.readInt();
     const int animationPriority = stream.readInt();
     const int animationMode = stream.readInt();
@@ -270,7 +271,7 @@ void PlayerClient::readClientState(PackedData& stream)
 
     if (!inventory->read(stream, false, false, 0))
         return;
-    playerName = stream.readString();
+    stream.readString(playerName);
     Array<int> members;
     stream.readIntArray(members);
     if (stream.hasReadError() || members.count() > maxPartyMembers) {

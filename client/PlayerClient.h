@@ -380,6 +380,9 @@ public:
     bool petStance = true;
     // The player's name as the server sends it.
     String playerName;
+    // The model name of the last update, read into the same storage each
+    // time: a path is too long to fit in a string without an allocation.
+    String serverModelName;
     // The last music the server chose for the player (index, time).
     int32_t musicIndex = -1;
     float musicTime = 0.0f;

@@ -223,7 +223,7 @@ void readPlayerState(PackedData& stream, PlayerStateRecord& record, int gatedLev
                      const PackedDataObject* itemBaseline)
 {
     record.entityNumber = stream.readInt();
-    record.modelFile = stream.readString();
+    stream.readString(record.modelFile);
     readInts(stream, 3);   // animation, priority, play mode
     readInts(stream, 10);  // attributes
     readInts(stream, 3);   // power, max power, power rising
@@ -255,7 +255,7 @@ void readPlayerState(PackedData& stream, PlayerStateRecord& record, int gatedLev
         }
         // Only counted here: the player's replica keeps the items (InventoryClient).
     }
-    record.name = stream.readString();
+    stream.readString(record.name);
     stream.readIntArray(record.followers);
     if (!checkCount(stream, record.followers.count(), maxFollowers, 0, "followers"))
         return;

@@ -551,13 +551,13 @@ int8_t PackedData::readRawByte()
     return int8_t(b);
 }
 
-String PackedData::readRawString()
+void PackedData::readRawString(String& text)
 {
-    String text;
+    text.clear();
     if (!bitPacked_) {
         if (bytePosition_ < 0 || bytePosition_ >= size()) {
             readError_ = true;
-            return text;
+            return;
         }
         const uint8_t* start = bytes_.data() + bytePosition_;
         size_t left = size_t(used_) - size_t(bytePosition_);
@@ -567,21 +567,21 @@ String PackedData::readRawString()
             text.assign(reinterpret_cast<const char*>(start), left);
             bytePosition_ = size();
             readError_ = true;
-            return text;
+            return;
         }
         size_t length = size_t(static_cast<const uint8_t*>(end) - start);
         text.assign(reinterpret_cast<const char*>(start), length);
         bytePosition_ += int32_t(length + 1);
-        return text;
+        return;
     }
     for (;;) {
         if (getBitsLeft() < 8) {
             readError_ = true;
-            return text;
+            return;
         }
         char c = char(readBits(8, false));
         if (c == 0)
-            return text;
+            return;
         text.push_back(c);
     }
 }
@@ -634,7 +634,7 @@ void PackedData::readRawStringArray(Array<String>& values)
         return;
     values.resize(count);
     for (uint32_t i = 0; i < count; ++i)
-        values[i] = readRawString();
+        readRawString(values[i]);
 }
 
 void PackedData::readRawBoolArray(BitArray& values, bool resize)
@@ -824,7 +824,17 @@ int8_t PackedData::readByte()
 
 String PackedData::readString()
 {
-    return inObject() ? innermostObject()->readStringParm() : readRawString();
+    String value;
+    readString(value);
+    return value;
+}
+
+void PackedData::readString(String& value)
+{
+    if (inObject())
+        innermostObject()->readStringParm(value);
+    else
+        readRawString(value);
 }
 
 uint32_t PackedData::readCount()

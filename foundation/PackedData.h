@@ -74,6 +74,9 @@ public:
     double readDouble();
     int8_t readByte();
     String readString();
+    // The same into a string the caller keeps: its storage is reused, so a
+    // reader that runs for every update allocates nothing once it has grown.
+    void readString(String& value);
     uint32_t readCount();
     // Emptied, then sized to the count read and filled.
     void readIntArray(Array<int>& values);
@@ -206,7 +209,7 @@ private:
     float readRawFloat();
     double readRawDouble();
     int8_t readRawByte();
-    String readRawString();
+    void readRawString(String& text);
     uint32_t readRawCount();
     void readRawIntArray(Array<int>& values);
     void readRawStringArray(Array<String>& values);

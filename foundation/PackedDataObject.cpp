@@ -1170,18 +1170,17 @@ bool PackedDataObject::readBoolParm()
     return value;
 }
 
-String PackedDataObject::readStringParm()
+void PackedDataObject::readStringParm(String& value)
 {
     int n = parmCount();
-    String value;
+    value.clear();
     if (hasParmChanged(n)) {
-        value = stream_->readRawString();
+        stream_->readRawString(value);
     } else if (const PackedDataParm* base = baselineParm(n, PackedDataParmType::String)) {
         if (validRange(baseline_->strings_, base->index, 1))
             value = baseline_->strings_[size_t(base->index)];
     }
     addString(value, false);
-    return value;
 }
 
 void PackedDataObject::readStringArrayParm(Array<String>& values)

@@ -153,7 +153,7 @@ public:
     float readFloatParm();
     double readDoubleParm();
     bool readBoolParm();
-    String readStringParm();
+    void readStringParm(String& value);
     void readStringArrayParm(Array<String>& values);
     void readIntArrayParm(Array<int>& values);
     void readBoolArrayParm(BitArray& values, bool resize);

@@ -71,6 +71,28 @@ bool shrinkFromFile(const String& name, MapImage& image)
 
 }  // namespace
 
+const MapImage* MapImages::findResource(int index)
+{
+    ResourceManager* resources = ResourceManager::instance();
+    if (!resources || index < 0)
+        return nullptr;
+    const uint64_t serial = resources->getChangeSerial();
+    if (serial != byResourceSerial_) {
+        byResource_.clear();
+        byResourceSerial_ = serial;
+    }
+    if (size_t(index) < byResource_.size() && byResource_[size_t(index)])
+        return byResource_[size_t(index)];
+    const MapImage* image = find(resources->getResourceNameByIndex(index));
+    // Not found yet is asked again; a record that changed in between clears the table at the next call.
+    if (image && resources->getChangeSerial() == byResourceSerial_ && index < resources->getRecordCount()) {
+        if (size_t(index) >= byResource_.size())
+            byResource_.resize(size_t(index) + 1, nullptr);
+        byResource_[size_t(index)] = image;
+    }
+    return image;
+}
+
 const MapImage* MapImages::find(const String& name)
 {
     if (name.empty())

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "foundation/ResourceManager.h"
 #include "foundation/String.h"
@@ -22,9 +23,20 @@ class MapImages {
 public:
     // Null for an empty name or a texture not loaded yet; an image without mip copies comes back not valid.
     const MapImage* find(const String& name);
-    void clear() { images_.clear(); }
+    // The same for a resource's name, remembered by its index while no
+    // resource record changes: a map rebuild asks once a cell and copies no name.
+    const MapImage* findResource(int index);
+    void clear()
+    {
+        images_.clear();
+        byResource_.clear();
+    }
 
 private:
     // Searched by a view of a name, without building a key.
     std::map<std::string, MapImage, std::less<>> images_;
+    // By resource index (no longer than the resource table); valid while the
+    // resource manager's change serial stays byResourceSerial_.
+    std::vector<const MapImage*> byResource_;
+    uint64_t byResourceSerial_ = 0;
 };

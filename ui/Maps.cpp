@@ -78,7 +78,10 @@ const MapImage* cellImage(int level, int column, int row)
     Level* l = world ? world->getLevel(level) : nullptr;
     if (!l || !images)
         return nullptr;
-    return images->find(l->getMapTileShader(column, row));
+    const Level::MapTileShader shader = l->findMapTileShader(column, row);
+    if (shader.resource != -1)
+        return images->findResource(shader.resource);
+    return shader.name ? images->find(*shader.name) : nullptr;
 }
 
 bool playerPosition(Position& place)

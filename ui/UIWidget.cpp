@@ -815,6 +815,8 @@ void UIWidget::appendTextSourceText(const Array<TextSourceData>& list, String& o
         // A fixed text is its own argument; taken as it is, it costs no copy each frame.
         if (entry.source == UITextSource::Text)
             out += entry.text;
+        else if (entry.source == UITextSource::TradeRequest)
+            appendTradeRequest(out);
         else
             out += getTextSourceText(entry.source, entry.value, entry.text);
     }

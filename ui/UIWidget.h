@@ -224,6 +224,8 @@ protected:
     Color textColor() const;
     // The graphics system's screen drawing; null without one.
     static ScreenDrawing* screen();
+    // The trade request's text added to out: read every frame, it is made in place.
+    static void appendTradeRequest(String& out);
 
     Vector2 position_;
     Vector2 size_;

@@ -827,13 +827,9 @@ String UIWidget::getTextSourceText(UITextSource source, int value, const String&
                (player->partnerAgreedTradeVersion == player->tradeVersion ? "$$TradeFinalized$$" : "");
     }
     case UITextSource::TradeRequest: {
-        const ClientFrontEnd* client = ClientFrontEnd::instance();
-        if (!player || !client)
-            return String();
-        // Read every frame while the game runs, the request shown or not: the key's name is made once.
-        static const String requestKey("TradeRequestInfo");
-        return LocSystem::buildKey(requestKey, "%s",
-                                   client->getServerPlayerNameByEntnum(player->tradeRequesterEntnum).c_str());
+        String out;
+        appendTradeRequest(out);
+        return out;
     }
     case UITextSource::FoodSupplyPrice:
     case UITextSource::DrinkSupplyPrice:
@@ -989,4 +985,18 @@ String UIWidget::getTextSourceText(UITextSource source, int value, const String&
     default:
         return String();
     }
+}
+
+void UIWidget::appendTradeRequest(String& out)
+{
+    const PlayerClient* player = localPlayer();
+    const ClientFrontEnd* client = ClientFrontEnd::instance();
+    if (!player || !client)
+        return;
+    // Read every frame while the game runs, the request shown or not. The
+    // key's name alone is too long to be held without an allocation, so the
+    // key is put together in the text rather than built on its own.
+    out += "$$TradeRequestInfo";
+    out += LocSystem::buildArgument("%s", client->getServerPlayerNameByEntnum(player->tradeRequesterEntnum).c_str());
+    out += "$$";
 }

@@ -187,6 +187,14 @@ public:
     int getTileShader(int x, int y);
     // The name of the shader that stands for the tile on the maps; "" for none.
     String getMapTileShader(int x, int y);
+    // The same shader without a copy of its name (a map rebuild asks once a
+    // cell): a resource index, or where none is known yet (-1) a name the
+    // level's data or area keeps; neither for none.
+    struct MapTileShader {
+        int resource = -1;
+        const String* name = nullptr;
+    };
+    MapTileShader findMapTileShader(int x, int y);
     // The object index standing on the tile (-1 for none), its model and facing.
     int getTileObject(int x, int y, ResourceHandle& model, int& facing);
     // The tile's object and how it looks while the level stays loaded; null without an object.

@@ -169,23 +169,31 @@ int Level::getDefaultShaderHandle()
 
 String Level::getMapTileShader(int x, int y)
 {
+    const MapTileShader found = findMapTileShader(x, y);
+    if (found.resource != -1)
+        return resourceName(found.resource);
+    return found.name ? *found.name : String();
+}
+
+Level::MapTileShader Level::findMapTileShader(int x, int y)
+{
     LevelLoadedData* data = readyData();
     const AreaResource* resource = getTileResource();
     if (!data || !resource || !insideLevel(x, y))
-        return String();
+        return {};
     const int cellsPerTile = getCollisionGridSize().cellsPerTile;
     if (isCellBlocked(x * cellsPerTile + 1, y * cellsPerTile + 1)) {
         int column = 0, row = 0, block = 0, blockX = 0, blockY = 0;
         tileToBlock(x, y, column, row, block, blockX, blockY);
         if (!data->layout.getReachBits().empty() && !data->layout.isBlockReachable(column, row))
-            return getDefaultMapShader();
+            return {-1, &getDefaultMapShader()};
         const uint8_t object = data->collision.getTileObject(x, y);
         if (object != CollisionGrid::noTileObject) {
             if (const ModelResource* model = loadedModel(resource->getObjectHandle(object))) {
                 if (model->getSettings().useDefaultMapShader)
-                    return getDefaultMapShader();
+                    return {-1, &getDefaultMapShader()};
                 if (model->getMapShaderHandle().isValid())
-                    return resourceName(model->getMapShaderHandle().getIndex());
+                    return {model->getMapShaderHandle().getIndex(), nullptr};
             }
         }
     }
@@ -194,7 +202,9 @@ String Level::getMapTileShader(int x, int y)
     const int shader = resource->getTileShader(data->layout.getShownBlock(block), blockX, blockY);
     // Before the renderer has loaded the shaders, the file's name stands for them.
     const int handle = resource->getShaderHandle(shader);
-    return handle != -1 ? resourceName(handle) : resource->getShaderName(shader);
+    if (handle != -1)
+        return {handle, nullptr};
+    return {-1, &resource->getShaderName(shader)};
 }
 
 int Level::getTileObject(int x, int y, ResourceHandle& model, int& facing)

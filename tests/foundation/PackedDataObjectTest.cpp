@@ -639,6 +639,24 @@ TEST_F(PackedDataObjectTest, EveryValueFormRoundTrips)
     EXPECT_TRUE(same());
 }
 
+// Read into a string kept between messages: an empty first value (no change
+// set at all), a change, a value the baseline holds and a shorter one each
+// replace whatever the string held.
+TEST_F(PackedDataObjectTest, AStringReadIntoAKeptOneIsWhatWasSent)
+{
+    Link link;
+    String sent;
+    String kept;
+    for (const char* text : {"", "Models/Characters/hero.mdl", "Models/Characters/hero.mdl", "b"}) {
+        sent = text;
+        PackedData data = link.send([&](PackedData& d) { d.writeString(sent); });
+        kept = "a longer text left over from an earlier read";
+        link.receive(data, [&](PackedData& d) { d.readString(kept); });
+        EXPECT_EQ(kept, sent);
+        EXPECT_FALSE(data.hasReadError());
+    }
+}
+
 TEST_F(PackedDataObjectTest, HeaderWrittenWithBypassPrecedesTheChanges)
 {
     PackedData data;

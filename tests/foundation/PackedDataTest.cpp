@@ -269,6 +269,36 @@ TEST(PackedDataTest, StringWithAnEmbeddedZeroKeepsTheStreamInStep)
     }
 }
 
+// A reader that keeps its string between updates must get exactly what was
+// sent, never a remnant of what the string held before.
+TEST(PackedDataTest, AStringReadIntoAKeptOneIsWhatWasSent)
+{
+    const String leftOver("a longer text left over from an earlier read");
+    for (bool packed : {true, false}) {
+        PackedData data;
+        data.setBitPacked(packed);
+        data.writeString("Models/a.mdl");
+        data.writeString("");
+        data.writeByte('h');
+        data.rewind();
+        String kept = leftOver;
+        data.readString(kept);
+        EXPECT_EQ(kept, "Models/a.mdl");
+        kept = leftOver;
+        data.readString(kept);
+        EXPECT_EQ(kept, "");
+        EXPECT_FALSE(data.hasReadError());
+        // One meeting the end stops there, as a string read whole does.
+        kept = leftOver;
+        data.readString(kept);
+        EXPECT_EQ(kept, "h");
+        EXPECT_TRUE(data.hasReadError());
+        kept = leftOver;
+        data.readString(kept);
+        EXPECT_EQ(kept, "");
+    }
+}
+
 TEST(PackedDataTest, ArraysReadBack)
 {
     for (bool packed : {true, false}) {
