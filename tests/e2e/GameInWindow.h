@@ -398,6 +398,8 @@ protected:
 
     // A monster of the type made as the spawn system makes one, placed on open
     // ground near a place; once the client shows it, or null after a failure.
+    // It carries no enhancements: a quick-footed or hardy one would change
+    // what the test measures from run to run.
     static Actor* monsterNear(const char* typeName, const Position& from, const Vector2& offset)
     {
         MonsterType* type = GameRules::instance()->findMonsterType(typeName);
@@ -406,7 +408,7 @@ protected:
             return nullptr;
         }
         Actor* monster = SpawnedMonster::actorOf(
-            SpawnSystem::instance()->createMonster(type, MonsterRarity::Common, 1, false, false, false));
+            SpawnSystem::instance()->createMonster(type, MonsterRarity::Common, 1, false, true, false));
         if (!monster) {
             ADD_FAILURE() << "the spawn system made no " << typeName;
             return nullptr;
