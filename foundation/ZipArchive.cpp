@@ -63,6 +63,7 @@ struct ArchiveReader {
     uint64_t clock = 0;
     bool failed = false;
     Window windows[2];
+    Window* lastWindow = nullptr;  // the one the last read ended in
 
     Window* windowAt(uint64_t at)
     {
@@ -74,6 +75,15 @@ struct ArchiveReader {
 
     uLong read(char* out, uLong count)
     {
+        // The directory's records are read a field at a time, a few bytes a
+        // call, and nearly always from the window the last read used.
+        if (Window* window = lastWindow;
+            window && count <= 8 && position >= window->start && position - window->start + count <= window->length) {
+            std::memcpy(out, window->bytes.get() + (position - window->start), count);
+            window->lastUse = ++clock;
+            position += count;
+            return count;
+        }
         uLong done = 0;
         while (done < count) {
             Window* window = windowAt(position);
@@ -113,6 +123,7 @@ struct ArchiveReader {
                 }
             }
             window->lastUse = ++clock;
+            lastWindow = window;
             const size_t offset = size_t(position - window->start);
             const size_t part = std::min<size_t>(window->length - offset, count - done);
             std::memcpy(out + done, window->bytes.get() + offset, part);
