@@ -22,6 +22,7 @@
 #include "ui/UIItemSlot.h"
 #include "ui/UIList.h"
 #include "ui/UIRelationsMenu.h"
+#include "ui/UITypes.h"
 
 namespace quellmoor_test {
 namespace {
@@ -84,6 +85,33 @@ TEST_F(UIStarterScreensTest, TheShippedMenusReadWithoutComplaint)
         EXPECT_EQ(line.find("Unknown"), std::string::npos) << line;
         EXPECT_EQ(line.find("refused"), std::string::npos) << line;
     }
+}
+
+// A source that reads its argument (a variable's name, a key, a text) takes it
+// from its own line: a name on a "text" line below is the widget's own text,
+// which the source then overwrites with nothing. The message a joining
+// player sees is one such widget.
+TEST_F(UIStarterScreensTest, EveryTextSourceThatTakesAnArgumentHasOne)
+{
+    int checked = 0;
+    for (UIMenu* menu : ui->getMenus())
+        for (UIWidget* widget : menu->getWidgets())
+            for (const auto& entry : widget->getTextSource())
+                if (textSourceTakesText(entry.source)) {
+                    ++checked;
+                    EXPECT_FALSE(entry.text.empty()) << menu->getName() << " " << widget->getInternalName();
+                }
+    EXPECT_GT(checked, 0);
+
+    UserVarSystemBase::instance()->setString("NetworkMessage", "Joined the server.");
+    UIMenu* message = ui->findMenu("MultUserMessage");
+    ASSERT_NE(message, nullptr);
+    bool shown = false;
+    for (UIWidget* widget : message->getWidgets()) {
+        widget->updateTextSource();
+        shown = shown || std::string(widget->getText()) == "Joined the server.";
+    }
+    EXPECT_TRUE(shown);
 }
 
 // Each interaction kind, entered toward each sort of target the choice among
