@@ -467,7 +467,12 @@ Resource* ResourceManager::getLoadedResource(int index)
     return records_[index].resource;
 }
 
-bool ResourceManager::waitUntilLoaded(int index)
+bool ResourceManager::waitForResource(const ResourceHandle& handle, double maxSeconds)
+{
+    return handle.index_ >= 0 && (isLoaded(handle) || waitUntilLoaded(handle.index_, maxSeconds));
+}
+
+bool ResourceManager::waitUntilLoaded(int index, double maxSeconds)
 {
     // Only the loader thread loads: it would wait for itself forever.
     if (onLoaderThread()) {
@@ -475,6 +480,7 @@ bool ResourceManager::waitUntilLoaded(int index)
         return false;
     }
     const int contextHolds = releaseGraphicsContextForLoader();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
     bool loaded = false;
     String neverLoads;
     for (;;) {
@@ -494,10 +500,12 @@ bool ResourceManager::waitUntilLoaded(int index)
             }
             waitingFor_ = index;
         }
+        if (maxSeconds >= 0.0 && std::chrono::steady_clock::now() >= deadline)
+            break;
         pause(0);
     }
     reacquireGraphicsContext(contextHolds);
-    if (!loaded)
+    if (!loaded && !neverLoads.empty())
         logError("Gave up waiting for %s: the loader will not load it\n", neverLoads.c_str());
     return loaded;
 }

@@ -155,6 +155,9 @@ public:
     // that is missing ends the program.
     Resource* getResource(const ResourceHandle& handle);
     Resource* getResourceByIndex(int index);
+    // Waits up to that many seconds for the loader to load the record, giving
+    // it the graphics context meanwhile as every wait does; whether it loaded.
+    bool waitForResource(const ResourceHandle& handle, double maxSeconds);
     // The resource when its record has loaded, else null; never waits, copies
     // nothing and never ends the program (a missing record answers null).
     Resource* getLoadedResource(int index);
@@ -201,7 +204,8 @@ private:
     bool findProcessor(const String& extension, FileProcessorInfo& processor);
     void releaseIndex(int index);
     void freeRecord(int index);
-    bool waitUntilLoaded(int index);
+    // A negative limit waits as long as the loader may still load the record.
+    bool waitUntilLoaded(int index, double maxSeconds = -1.0);
     bool validIndex(int index) const { return index >= 0 && index < int(records_.size()); }
     // Under the lock, after the record changed.
     void markChanged(ResourceData& record);

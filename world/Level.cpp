@@ -1,13 +1,11 @@
 #include "world/Level.h"
 
-#include <chrono>
 #include <cmath>
 
 #include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/Random.h"
 #include "foundation/ResourceManager.h"
-#include "platform/PlatformSystem.h"
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
 #include "world/Area.h"
@@ -208,13 +206,10 @@ void Level::prepare()
     if (needsBuild) {
         ResourceManager* manager = ResourceManager::instance();
         if (manager && loadedData->areaResource.isValid()) {
-            PlatformSystem* platform = PlatformSystem::instance();
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(maxResourceWaitSeconds);
-            // Yields first (the file is usually read at once), then short sleeps.
-            for (int waits = 0;
-                 !manager->isLoaded(loadedData->areaResource) && std::chrono::steady_clock::now() < deadline; ++waits)
-                if (platform)
-                    platform->sleep(waits < 1000 ? 0 : 1);
+            // The wait hands the graphics context to the loader: a client that
+            // prepares a level inside its frame holds it, and a texture queued
+            // before the area file is made under it.
+            manager->waitForResource(loadedData->areaResource, maxResourceWaitSeconds);
             const AreaResource* resource = getAreaResource();
             if (!resource || resource->isRefused()) {
                 logError("Area file %s did not load: level %d has no blocks\n", area ? area->AreaFileName.c_str() : "",

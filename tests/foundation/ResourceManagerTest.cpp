@@ -654,7 +654,7 @@ TEST_F(ResourceManagerTest, WaitsAreLoggedOnRequestExceptForShaders)
 TEST_F(ResourceManagerTest, WaitsGiveTheLoaderEveryHoldOnTheGraphicsContext)
 {
     asset("Notes/after.q", "a");
-    enum class Wait { Resource, LoadQueue, Stop };
+    enum class Wait { Resource, Bounded, LoadQueue, Stop };
     const struct {
         const char* name;
         Wait wait;
@@ -662,6 +662,8 @@ TEST_F(ResourceManagerTest, WaitsGiveTheLoaderEveryHoldOnTheGraphicsContext)
     } cases[] = {
         {"getResource, one hold", Wait::Resource, 1},
         {"getResource, nested holds", Wait::Resource, 2},
+        // A level's area file, waited for inside a client's frame.
+        {"waitForResource, nested holds", Wait::Bounded, 2},
         {"waitForLoadQueue", Wait::LoadQueue, 2},
         {"stopLoaderThread", Wait::Stop, 1},
     };
@@ -679,6 +681,8 @@ TEST_F(ResourceManagerTest, WaitsGiveTheLoaderEveryHoldOnTheGraphicsContext)
         manager->acquireResource(formatString("Tex/%d.gl", ++number), texture);
         if (c.wait == Wait::Resource) {
             EXPECT_NE(manager->getResource(texture), nullptr);
+        } else if (c.wait == Wait::Bounded) {
+            EXPECT_TRUE(manager->waitForResource(texture, 20.0));
         } else {
             // The loader is inside the load, with a file queued behind it.
             manager->acquireResource("Notes/after.q", after);
