@@ -227,9 +227,12 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
     nameSeed = Random::next(0);
 
     if (arch.RandomColor) {
-        sentientLightColor = Color(Random::getFloatRange(arch.RandomColorMin.r, arch.RandomColorMax.r, 0),
-                                   Random::getFloatRange(arch.RandomColorMin.g, arch.RandomColorMax.g, 0),
-                                   Random::getFloatRange(arch.RandomColorMin.b, arch.RandomColorMax.b, 0));
+        // Drawn one by one: the order a call's arguments are worked out in is
+        // the compiler's, and a world must come out the same from any build.
+        const float red = Random::getFloatRange(arch.RandomColorMin.r, arch.RandomColorMax.r, 0);
+        const float green = Random::getFloatRange(arch.RandomColorMin.g, arch.RandomColorMax.g, 0);
+        const float blue = Random::getFloatRange(arch.RandomColorMin.b, arch.RandomColorMax.b, 0);
+        sentientLightColor = Color(red, green, blue);
         lightIntensity = 0.0f;
     } else if (type->LightIntensity > 0.0f) {
         lightIntensity = type->LightIntensity;
