@@ -457,7 +457,11 @@ void NetworkSystem::appendCheck(PackedData& stream, PackedData& scratch)
     sealed.writeBytes(tail, 4);
     sealed.setPacketNumber(stream.getPacketNumber());
     sealed.setAcknowledgedPacketNumber(stream.getAcknowledgedPacketNumber());
+    // The copy would free the stream's object, which a kept update stream
+    // records its next message into: it stays, emptied.
+    PackedDataObject* object = stream.detachObject();
     stream = sealed;
+    stream.attachObject(object);
 }
 
 bool NetworkSystem::takeCheck(PackedData& stream)

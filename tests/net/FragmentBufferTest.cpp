@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "foundation/PackedDataObject.h"
 #include "tests/foundation/CapturedLog.h"
 #include "tests/net/NetworkFixture.h"
 
@@ -258,8 +259,13 @@ TEST_F(FragmentBufferTest, OnlyRemoteMessagesOfScrambledTypesAreScrambled)
     NetworkSocket socket;
     PackedData reply = patternMessage(5, 30);
     PackedData update = patternMessage(3, 30);
+    // The server's kept update stream records its next update into its object:
+    // the seal must not free it (each update would allocate a new one).
+    auto* object = new PackedDataObject();
+    update.attachObject(object);
     ASSERT_TRUE(network->sendMessage(socket, remote, reply, 77));
     ASSERT_TRUE(network->sendMessage(socket, remote, update, 77));
+    EXPECT_EQ(update.getObject(), object);
     ASSERT_EQ(network->sent.size(), 2u);
     EXPECT_EQ(network->sent[0].bytes, bytesOf(patternMessage(5, 30)));
     EXPECT_EQ(network->sent[1].bytes[0], 3);
