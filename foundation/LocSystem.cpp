@@ -114,10 +114,30 @@ void appendFilled(UCString& out, std::wstring_view templateText, std::wstring_vi
     }
 }
 
+// Ignoring case, and names equal so in byte order: one sort with both keys,
+// each name folded once rather than at every comparison.
 void sortNoCase(Array<String>& names)
 {
-    std::sort(names.begin(), names.end());
-    std::stable_sort(names.begin(), names.end(), NonCaseStringCompare());
+    struct Keyed {
+        std::string folded;
+        size_t index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        String folded = names[i];
+        folded.toLower();
+        keyed.push_back({std::move(folded), i});
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        const int order = a.folded.compare(b.folded);
+        return order != 0 ? order < 0 : names[a.index] < names[b.index];
+    });
+    Array<String> sorted;
+    sorted.reserve(names.size());
+    for (const Keyed& one : keyed)
+        sorted.push_back(std::move(names[one.index]));
+    names.swap(sorted);
 }
 
 // The argument group's markers around format, its spaces as "@@", as

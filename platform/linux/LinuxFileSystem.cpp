@@ -71,6 +71,26 @@ String withoutTrailingSlashes(const String& path)
     return result;
 }
 
+// makeRelativePath's folder prefix, made once for a whole listing.
+String relativePrefix(const String& folder)
+{
+    String prefix = folder;
+    FileSystem::toForwardSlashes(prefix);
+    FileSystem::addTrailingSlash(prefix);
+    return prefix;
+}
+
+// makeRelativePath(folder, path) in place, given relativePrefix(folder): a
+// name that holds no backslash and lies outside the folder is left untouched.
+void makeRelativeInPlace(const String& prefix, String& path)
+{
+    std::string& text = path;
+    if (text.find('\\') != std::string::npos)
+        FileSystem::toForwardSlashes(path);
+    if (path.startsWithNoCase(prefix))
+        text.erase(0, prefix.size());
+}
+
 bool expansionPresent()
 {
     // Without a platform system (tools, tests) the expansion counts as present,
@@ -186,16 +206,23 @@ void LinuxFileSystem::listFilesAt(const String& folderName, const String& extens
             listing.add(keepFolder ? joinFolder(folder, name) : name);
     }
 
-    // Members come back as full paths; listed in the same form as files on disk.
+    // Members listed in the same form as files on disk: with their folder
+    // below the base, or as bare names, which the archive gives at once (a
+    // listing of a large folder would otherwise build each full path only to
+    // cut it down again).
     String archiveBase = kind == DirReadOnlyUser ? getDirectory(DirReadOnlyUser)
                          : kind == DirAssets     ? getDirectory(DirAssets)
                                                  : getDirectory(DirWritableUser);
     String archiveFolder = joinFolder(archiveBase, folder);
     Array<String> members;
-    findFilesInArchives(archiveFolder, extension, members, true);
-    for (const String& member : members) {
-        String relative = makeRelativePath(archiveBase, member);
-        listing.add(keepFolder ? relative : stripPath(relative));
+    findFilesInArchives(archiveFolder, extension, members, keepFolder);
+    const String basePrefix = relativePrefix(archiveBase);
+    for (String& member : members) {
+        if (keepFolder)
+            makeRelativeInPlace(basePrefix, member);
+        else if (static_cast<const std::string&>(member).find('\\') != std::string::npos)
+            member = stripPath(member);
+        listing.add(member);
     }
 
     if (recursive) {
@@ -208,7 +235,8 @@ void LinuxFileSystem::listFilesAt(const String& folderName, const String& extens
     }
 
     if (makeRelative) {
+        const String folderPrefix = relativePrefix(archiveFolder);
         for (size_t i = first; i < names.size(); ++i)
-            names[i] = makeRelativePath(archiveFolder, names[i]);
+            makeRelativeInPlace(folderPrefix, names[i]);
     }
 }

@@ -350,3 +350,30 @@ TEST(LocConsoleTest, ConsoleShowsTranslatedLines)
 }
 
 }
+
+namespace {
+
+// Files the language definition does not name load in reverse order of their
+// names ignoring case, whether they lie on disk or in an archive; the first
+// text of a key wins. A sort by bytes would put every capital first.
+TEST(LocSystemFileOrderTest, UnnamedFilesLoadInReverseOrderIgnoringCaseFromDiskAndArchive)
+{
+    filetest::TempFolder root;
+    const std::string assets = root / "Assets";
+    filetest::writeFile(assets + "/Loc/English/layoutMac.loc", "AddRankEndings 1\n");
+    filetest::writeFile(assets + "/Loc/English/beta.trn", "Same \"beta\"\nFromBeta b\n");
+    filetest::writeFile(assets + "/Loc/English/Zeta.trn", "Same \"Zeta\"\n");
+    ASSERT_TRUE(filetest::makeZip(assets + "/mod.zip", {{"Loc/English/Alpha.trn", "Same \"Alpha\"\nFromAlpha a\n"},
+                                                        {"Loc/English/delta.trn", "Same \"delta\"\n"},
+                                                        {"Loc/English/notes.txt", "Same \"notes\"\n"}}));
+    LocHarness harness(assets, false);
+    FileSystem::instance()->mountArchives();
+    LocSystem* loc = harness.loc();
+    loc->registerCommands();
+
+    EXPECT_EQ(loc->getTranslationFiles(), (Array<String>{"Zeta.trn", "delta.trn", "beta.trn", "Alpha.trn"}));
+    EXPECT_EQ(harness.translate("$$Same$$"), "Zeta");
+    EXPECT_EQ(harness.translate("$$FromAlpha$$ $$FromBeta$$"), "a b");
+}
+
+}
