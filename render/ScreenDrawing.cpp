@@ -431,6 +431,24 @@ void ScreenDrawing::drawImage(const Shader* shader, float x1, float y1, float x2
     batch_.flushBatch(nullptr, noLighting);
 }
 
+void ScreenDrawing::drawImages(const Shader* shader, const Array<ScreenImage>& images, float alpha, bool noLighting)
+{
+    if (!shader || shader->stages.empty() || !shader->stages[0]->texture.isLoaded() || images.empty())
+        return;
+    // With more stages each image must pass through all of them before the
+    // next, or overlapping images would blend in another order.
+    if (shader->stages.size() > 1) {
+        for (const ScreenImage& image : images)
+            drawImage(shader, image.x1, image.y1, image.x2, image.y2, image.color, alpha, false, noLighting, false,
+                      false);
+        return;
+    }
+    batch_.beginBatch(shader);
+    for (const ScreenImage& image : images)
+        batch_.addScreenQuadUV(image.x1, image.y1, image.x2, image.y2, image.color, alpha, 0.0f, 0.0f, 1.0f, 1.0f);
+    batch_.flushBatch(nullptr, noLighting);
+}
+
 void ScreenDrawing::buildCooldownTriangles(float x1, float y1, float x2, float y2, float remaining, const Color& color,
                                            float alpha, Array<Vertex>& out)
 {

@@ -68,6 +68,15 @@ struct PlacedGlyph {
     const FontResource* imageFont = nullptr;
 };
 
+// One image of a row drawn together: its rectangle in UI units and its colour.
+struct ScreenImage {
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+    float x2 = 0.0f;
+    float y2 = 0.0f;
+    Color color;
+};
+
 // The frame-rate text's clock: frames counted and averaged over smoothFps seconds.
 class FrameRateCounter {
 public:
@@ -131,6 +140,10 @@ public:
     // An image through the batch; nothing while the shader's image is not loaded.
     void drawImage(const Shader* shader, float x1, float y1, float x2, float y2, const Color& color, float alpha,
                    bool multiplyAlpha, bool noLighting, bool tiled, bool tiledToFit);
+    // The images in their order, as drawImage draws each (untiled, the alpha
+    // not multiplied into the colour), in one draw where the shader has one
+    // stage: each image then lands as it would alone.
+    void drawImages(const Shader* shader, const Array<ScreenImage>& images, float alpha, bool noLighting);
     // The five triangles from the centre that cover the part of the
     // rectangle that remains (remaining in 0..1), measured clockwise from
     // the top centre. Positions in UI units; texture coordinates follow.

@@ -269,14 +269,19 @@ void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass,
         calls.EnableClientState(GL_COLOR_ARRAY);
         calls.ColorPointer(4, GL_UNSIGNED_BYTE, 0, vertexColors_.data());
         break;
-    case 2:
-        calls.DisableClientState(GL_COLOR_ARRAY);
-        calls.Color3f(constantColor_.r, constantColor_.g, constantColor_.b);
+    default: {
+        // One colour for the whole batch, given to every vertex in floats
+        // rather than set as the current colour: the software rasteriser
+        // stores its whole fragment state again for each draw that follows a
+        // change of the current colour, and models lit each in their own
+        // colour would pay that for every model. The values are the same.
+        const ConstantColor color{constantColor_.r, constantColor_.g, constantColor_.b,
+                                  mode == 2 ? 1.0f : constantAlpha_};
+        constantColors_.assign(positions_.size(), color);
+        calls.EnableClientState(GL_COLOR_ARRAY);
+        calls.ColorPointer(4, GL_FLOAT, 0, constantColors_.data());
         break;
-    default:
-        calls.DisableClientState(GL_COLOR_ARRAY);
-        calls.Color4f(constantColor_.r, constantColor_.g, constantColor_.b, constantAlpha_);
-        break;
+    }
     }
 
     if (pass == 3)

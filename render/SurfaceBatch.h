@@ -69,6 +69,14 @@ public:
     virtual void drawLine3D(const Vector3& /*from*/, const Vector3& /*to*/) {}
 };
 
+// A batch's one colour, as every vertex of it carries it.
+struct ConstantColor {
+    float r = 1.0f;
+    float g = 1.0f;
+    float b = 1.0f;
+    float a = 1.0f;
+};
+
 // The settings and clocks the flush reads each frame; the graphics system
 // fills them from its user variables, the frame number and the timer.
 struct BatchSettings {
@@ -151,6 +159,8 @@ public:
     const Array<TexCoords>& getStageTexCoords() const { return stageTexCoords_; }
     Array<PackedRGBAColor>& getCodeColors() { return codeColors_; }
     Array<PackedRGBAColor>& getVertexColors() { return vertexColors_; }
+    // The last stage drawn in one colour: that colour for each vertex.
+    const Array<ConstantColor>& getConstantColors() const { return constantColors_; }
     Array<uint8_t>& getStageAlpha(int stage) { return stageAlpha_[stage]; }
     const Color& getConstantColor() const { return constantColor_; }
     float getConstantAlpha() const { return constantAlpha_; }
@@ -228,6 +238,7 @@ private:
     Array<TexCoords> texCoords_;
     Array<TexCoords> stageTexCoords_;
     Array<PackedRGBAColor> vertexColors_;
+    Array<ConstantColor> constantColors_;
     Array<Color> savedColors_;
     Array<PackedRGBAColor> codeColors_;
     Array<uint8_t> stageAlpha_[Shader::maxStages];

@@ -369,7 +369,10 @@ void MiniMap::draw()
         tooltipPosition_ = shownPoints_[highlighted] - Vector2(4.0f, 4.0f);
         tooltipSize_ = Vector2(8.0f, 8.0f);
     }
+    // Neighbouring markers of one image are drawn together, still in their order.
     const ResourceHandle& circle = graphics->getNamedTexture(4);
+    const Shader* runImage = nullptr;
+    markerImages_.clear();
     for (size_t i = 0; i < blips_.size(); ++i) {
         const MapBlip& blip = blips_[i];
         const Shader* image = shaderOf(circle);
@@ -381,11 +384,18 @@ void MiniMap::draw()
             image = questAvailable_.getShader();
         else if (blip.kind == MapBlipKind::QuestCompleted)
             image = questCompleted_.getShader();
+        if (image != runImage && !markerImages_.empty()) {
+            drawing->drawImages(runImage, markerImages_, 1.0f, true);
+            markerImages_.clear();
+        }
+        runImage = image;
         // Marker sizes are in texels of the map; the square may be drawn smaller.
         const float half = blip.size * screenSide_ / float(textureSide) / 2.0f + 0.5f;
-        drawing->drawImage(image, shownPoints_[i].x - half, shownPoints_[i].y - half, shownPoints_[i].x + half,
-                           shownPoints_[i].y + half, blip.color, 1.0f, false, true, false, false);
+        markerImages_.push_back({shownPoints_[i].x - half, shownPoints_[i].y - half, shownPoints_[i].x + half,
+                                 shownPoints_[i].y + half, blip.color});
     }
+    if (!markerImages_.empty())
+        drawing->drawImages(runImage, markerImages_, 1.0f, true);
 }
 
 bool MiniMap::getHighlightInfo(String& text, Vector2& position, Vector2& size, float& scale) const

@@ -13,6 +13,7 @@
 #include "foundation/Position.h"
 #include "foundation/String.h"
 #include "foundation/UserVarSystem.h"
+#include "render/ScreenDrawing.h"
 #include "ui/MapBlip.h"
 #include "ui/MapImages.h"
 #include "ui/UITexture.h"
@@ -106,6 +107,8 @@ private:
     // Scratch of the frame, kept for its storage.
     Array<MapBlip> otherBlips_;
     Array<Vector2> shownPoints_;
+    // The markers of one image waiting to be drawn together.
+    Array<ScreenImage> markerImages_;
     int32_t originColumn_ = 0;
     int32_t originRow_ = 0;
     float zoomFactor_ = 0.0f;

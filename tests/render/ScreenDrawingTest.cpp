@@ -423,6 +423,34 @@ TEST_F(ScreenDrawingTest, RawTextureQuadsSetTheirBlendingAndWrap)
     EXPECT_EQ(gl.countLine(glLine("Color3f", given.r, given.g, given.b)), 6);
 }
 
+TEST_F(ScreenDrawingTest, ImagesShareOneDrawOnlyWhereTheirShaderHasOneStage)
+{
+    const Shader* font = screen.getFont(FontType::Default)->getShader();
+    ASSERT_TRUE(font && font->stages.size() == 1u);
+    Array<ScreenImage> images;
+    images.push_back({0.0f, 0.0f, 10.0f, 10.0f, Color(1.0f, 0.0f, 0.0f)});
+    images.push_back({5.0f, 5.0f, 20.0f, 20.0f, Color(0.0f, 0.0f, 1.0f)});
+    gl.clear();
+    screen.drawImages(font, images, 0.5f, true);
+    EXPECT_EQ(gl.countLine(glLine("DrawElements", GL_TRIANGLES, 12, GL_UNSIGNED_INT)), 1);
+    // In their order, each in its own colour and the alpha, as drawing them one by one would.
+    ASSERT_EQ(batch.getCodeColors().size(), 8u);
+    EXPECT_EQ(batch.getCodeColors()[0], Color(1.0f, 0.0f, 0.0f).toPackedRGBA(0.5f));
+    EXPECT_EQ(batch.getCodeColors()[7], Color(0.0f, 0.0f, 1.0f).toPackedRGBA(0.5f));
+    EXPECT_EQ(batch.getPositions()[4], environment.uiToScreen(5.0f, 5.0f));
+
+    // Two stages: each image passes through both before the next is drawn.
+    Shader twoStages;
+    for (int i = 0; i < 2; ++i) {
+        twoStages.addStage(new ShaderStage());
+        twoStages.stages[size_t(i)]->texture = font->stages[0]->texture;
+    }
+    gl.clear();
+    screen.drawImages(&twoStages, images, 1.0f, true);
+    EXPECT_EQ(gl.countLine(glLine("DrawElements", GL_TRIANGLES, 6, GL_UNSIGNED_INT)), 4);
+    EXPECT_EQ(batch.getPositions()[0], environment.uiToScreen(5.0f, 5.0f));
+}
+
 TEST_F(ScreenDrawingTest, LinesDrawWithTheWhiteTextureAndRestoreFillAndStippling)
 {
     screen.settings.whiteTexture = 9;

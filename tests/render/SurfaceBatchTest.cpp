@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "render/GLFunctions.h"
 #include "render/GLStateCache.h"
 #include "render/RenderSurface.h"
@@ -142,6 +144,22 @@ TEST_F(SurfaceBatchFixture, SurfacesDrawInKeyOrderOpaqueFirst)
     EXPECT_EQ(list[1]->shader, &transparent);
 }
 
+TEST_F(SurfaceBatchFixture, AOneColourStageGivesItsColourToEveryVertexAlphaOneWhenOpaque)
+{
+    Shader& shader = makeShader(1);
+    shader.stages[0]->colorGen = ColorGen::Constant;
+    shader.stages[0]->colorData.constant = Color(0.25f, 0.5f, 0.75f);
+    add(shader);
+    add(shader);
+    draw();
+    EXPECT_EQ(gl.countLine(glLine("ColorPointer", 4, GL_FLOAT, 0)), 1);
+    EXPECT_EQ(gl.count("Color3f"), 0);
+    ASSERT_EQ(batch.getConstantColors().size(), 8u);
+    for (const ConstantColor& color : batch.getConstantColors())
+        EXPECT_EQ(std::vector<float>({color.r, color.g, color.b, color.a}),
+                  std::vector<float>({0.25f, 0.5f, 0.75f, 1.0f}));
+}
+
 TEST_F(SurfaceBatchFixture, EmptyBatchDrawsNothingButEndsItsSurface)
 {
     Shader& shader = makeShader(1);
@@ -161,7 +179,12 @@ TEST_F(SurfaceBatchFixture, FadedSurfaceBlendsWithItsAlphaWhateverTheStage)
     add(shader, 0.5f);
     draw();
     EXPECT_EQ(gl.countLine(glLine("BlendFunc", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)), 1);
-    EXPECT_EQ(gl.countLine(glLine("Color4f", 1, 1, 1, 0.5)), 1);
+    // The one colour goes to every vertex, alpha and all, never as the current colour.
+    EXPECT_EQ(gl.countLine(glLine("ColorPointer", 4, GL_FLOAT, 0)), 1);
+    EXPECT_EQ(gl.count("Color4f") + gl.count("Color3f"), 0);
+    ASSERT_EQ(batch.getConstantColors().size(), 4u);
+    for (const ConstantColor& color : batch.getConstantColors())
+        EXPECT_EQ(std::vector<float>({color.r, color.g, color.b, color.a}), std::vector<float>({1, 1, 1, 0.5f}));
 
     // Per-vertex colours carry the alpha in every vertex.
     queue.clearRenderSurfaces();
