@@ -88,13 +88,19 @@ protected:
     }
 
     // The shelf, left of where any other menu stands: its places, each empty
-    // or holding something, on the panel, beside the places that buy back.
+    // or holding something, on the panel, beside the places that buy back. A
+    // ware whose picture the loader has not brought yet shows as its place's
+    // frame round a dark inside, lighter than an empty place's brown: on a
+    // busy machine the shelf opens so, and its pictures follow later.
     static bool shelfShown(const Glance& w)
     {
         if (questOfferShown(w))
             return false;
-        for (Point place : {shelfFirst, shelfSixth, shelfLast, buyBackOlder, buyBackNewer})
+        for (Point place : {buyBackOlder, buyBackNewer})
             if (!emptySlot(w, place) && !slotFilled(w, place))
+                return false;
+        for (Point place : {shelfFirst, shelfSixth, shelfLast})
+            if (!emptySlot(w, place) && !slotFilled(w, place) && !quellmoor_test::darkAround(w, place, 8.0))
                 return false;
         return panelAround(w, Point{240.0, 180.0}) && panelAround(w, Point{200.0, 240.0});
     }
