@@ -187,6 +187,8 @@ protected:
             if (!selfSeen) {
                 // Standing on a place of business hides the player's own dot.
                 story_ << seconds() << " s: the world map shows no player\n";
+                // Steps read from an earlier place would send a look beside the place astray.
+                steps.clear();
                 if (++unseen > 4)
                     return false;
                 if (!chosen) {
