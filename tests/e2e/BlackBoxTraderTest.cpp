@@ -88,13 +88,19 @@ protected:
     }
 
     // The shelf, left of where any other menu stands: its places, each empty
-    // or holding something, on the panel, beside the places that buy back.
+    // or holding something, on the panel, beside the places that buy back. A
+    // ware whose picture the loader has not brought yet shows as its place's
+    // frame round a dark inside, lighter than an empty place's brown: on a
+    // busy machine the shelf opens so, and its pictures follow later.
     static bool shelfShown(const Glance& w)
     {
         if (questOfferShown(w))
             return false;
-        for (Point place : {shelfFirst, shelfSixth, shelfLast, buyBackOlder, buyBackNewer})
+        for (Point place : {buyBackOlder, buyBackNewer})
             if (!emptySlot(w, place) && !slotFilled(w, place))
+                return false;
+        for (Point place : {shelfFirst, shelfSixth, shelfLast})
+            if (!emptySlot(w, place) && !slotFilled(w, place) && !quellmoor_test::darkAround(w, place, 8.0))
                 return false;
         return panelAround(w, Point{240.0, 180.0}) && panelAround(w, Point{200.0, 240.0});
     }
@@ -163,11 +169,17 @@ protected:
     // bearing as the player walks, and one that does not trade is left for
     // the farthest of the rest. A place of business with no name over it (a
     // lifestone, a stash) is passed over as soon as the player stands by it.
+    // The world map marks a trader's stall, not the trader: one who has
+    // stepped off it is found by his own dot beside it, or awaited there a
+    // while, before the stall is passed over.
     bool reachTheShelf(Clock::time_point deadline)
     {
         Point bearing{0.0, 0.0}, way{0.0, -10.0};
-        bool chosen = false;
-        int misses = 0, unseen = 0, silent = 0;
+        bool chosen = false, followed = false;
+        int misses = 0, unseen = 0, silent = 0, waits = 0;
+        // How much farther than at the last look the one followed may lie: more after a step away from it.
+        double slack = 4.0;
+        std::vector<Point> steps;
         while (Clock::now() < deadline) {
             Point self;
             std::vector<Point> places;
@@ -175,6 +187,8 @@ protected:
             if (!selfSeen) {
                 // Standing on a place of business hides the player's own dot.
                 story_ << seconds() << " s: the world map shows no player\n";
+                // Steps read from an earlier place would send a look beside the place astray.
+                steps.clear();
                 if (++unseen > 4)
                     return false;
                 if (!chosen) {
@@ -184,7 +198,7 @@ protected:
                 bearing = Point{0.0, 0.0};
             } else {
                 unseen = 0;
-                std::vector<Point> steps;
+                steps.clear();
                 for (Point p : places)
                     steps.push_back(Point{p.x - self.x, p.y - self.y});
                 if (!chosen) {
@@ -200,20 +214,23 @@ protected:
                         return std::hypot(a.x, a.y) < std::hypot(b.x, b.y);
                     });
                     chosen = true;
+                    followed = false;
                     misses = 0;
+                    waits = 0;
                     heard_.clear();
                 } else if (!steps.empty()) {
                     // The one whose bearing is nearest the last, no farther than it was.
                     const double was = std::hypot(bearing.x, bearing.y);
                     auto off = [&](Point q) {
                         return std::hypot(q.x - bearing.x, q.y - bearing.y) +
-                               (std::hypot(q.x, q.y) > was + 4.0 ? 100.0 : 0.0);
+                               (std::hypot(q.x, q.y) > was + slack ? 100.0 : 0.0);
                     };
                     const Point best = *std::min_element(steps.begin(), steps.end(),
                                                          [&](Point a, Point b) { return off(a) < off(b); });
                     // None as near as it was: its dot lies under the player's own.
                     bearing = off(best) < 100.0 ? best : Point{0.0, 0.0};
                 }
+                slack = 4.0;
             }
             const double distance = std::hypot(bearing.x, bearing.y);
             story_ << seconds() << " s: the one for business " << distance << " away, toward (" << bearing.x << ", "
@@ -233,6 +250,35 @@ protected:
                     walkToward(bearing, 0.4);
                     continue;
                 }
+                // No name in view by the place: the one who keeps it has stepped
+                // off it (the view reaches less far up the screen than across
+                // it). Its own dot on the world map, the nearest beside the
+                // place, is walked to once; with none there it is awaited a while.
+                if (names == 0 && !followed) {
+                    const Point* beside = nullptr;
+                    for (const Point& q : steps) {
+                        const double d = std::hypot(q.x, q.y);
+                        if (d > distance + 2.0 && d < 16.0 && (!beside || d < std::hypot(beside->x, beside->y)))
+                            beside = &q;
+                    }
+                    if (beside) {
+                        followed = true;
+                        bearing = way = *beside;
+                        story_ << seconds() << " s: nobody at the place; a dot of business "
+                               << std::hypot(beside->x, beside->y) << " away, toward (" << beside->x << ", "
+                               << beside->y << ")\n";
+                        walkToward(*beside, std::clamp(std::hypot(beside->x, beside->y) / 6.0, 0.4, 2.0));
+                        continue;
+                    }
+                }
+                // A trader back from a few steps off his stall, at two units a second,
+                // is there again within some seconds.
+                if (names == 0 && waits < 3) {
+                    ++waits;
+                    story_ << seconds() << " s: nobody at the place; waiting\n";
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+                    continue;
+                }
                 // Close by, a person may stand behind the player's own figure: a few steps back.
                 // A name in view is a person nearby: more tries before passing over.
                 if (++misses >= (names > 0 ? 5 : 3)) {
@@ -240,6 +286,8 @@ protected:
                     chosen = false;
                 }
                 walkToward(Point{-way.x, -way.y}, names > 0 ? 0.3 : 0.6);
+                // The step back may leave the place farther than it was.
+                slack = 12.0;
                 continue;
             }
             // The player walks up; the person's word shows, or a trader's shelf at once.
