@@ -494,14 +494,15 @@ bool UISystem::menusUsingEffects()
     return false;
 }
 
-String UISystem::getMenuMusic()
+const String& UISystem::getMenuMusic()
 {
+    static const String none;
     getVisibleMenusInOrder(true, false, orderedMenus_);
     for (size_t i = 0; i < orderedMenus_.size(); ++i) {
         if (!orderedMenus_[i]->getMusic().empty())
             return orderedMenus_[i]->getMusic();
     }
-    return String();
+    return none;
 }
 
 bool UISystem::isBlinkOn(float period) const
