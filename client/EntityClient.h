@@ -313,8 +313,10 @@ public:
     // A quest, a finished quest, a delivery, an escort or a rescue waits for the player here.
     bool hasSomethingForPlayer() const;
     const ResourceHandle* getOverheadIcon() const;
-    // The tooltip: translation keys and colour codes.
+    // The tooltip: translation keys and colour codes. The second form writes
+    // it into text, whose room a caller asking every frame keeps.
     String getHoverText(bool shortText, bool withPlayerName, bool yourCharacterTag, bool detailed) const;
+    void getHoverText(String& text, bool shortText, bool withPlayerName, bool yourCharacterTag, bool detailed) const;
     void appendLockText(String& text, bool detailed) const;
     void appendTrapText(String& text, bool detailed) const;
     // Where models are queued; null queues nothing.
