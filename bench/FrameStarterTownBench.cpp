@@ -301,7 +301,11 @@ static void BM_FrameStarterTownHover(benchmark::State& state)
             runFramesFor(1.0);
             int hovered = 0;
             ClientFrontEnd* front = ClientFrontEnd::instance();
+            const Array<int> targetOnly{target->entityNumber};
             state.counters["allocations_per_frame"] = countedFrames(state, [&] {
+                // As a player keeps the pointer on a creature that sways or is passed by.
+                if (front->getHoverEntity() != target)
+                    hoverOverTownsperson(targetOnly);
                 hovered += front->getHoverEntity() == target ? 1 : 0;
             });
             state.counters["hovering"] = state.iterations() ? double(hovered) / double(state.iterations()) : 0.0;
