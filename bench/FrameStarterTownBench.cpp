@@ -7,7 +7,9 @@
 // Counted beside the time: the fragments a frame draws (an occlusion query
 // over whole frames, outside the timed loop), the allocations of the steady
 // frame, and the longest frames right after the game starts and while the
-// player walks over a level's edge.
+// player walks over a level's edge. Two more cases count the allocations of
+// the same steady frame with the pointer resting on a townsperson (its
+// tooltip built every frame) and with the player walking to and fro.
 
 #include <benchmark/benchmark.h>
 
@@ -73,8 +75,8 @@ int replicasInView()
 }
 
 // Townsfolk asleep around the player (so they stay put) until about count
-// replicas stand in view; how many were made.
-int addTownsfolk(int count)
+// replicas stand in view; how many were made. Their entity numbers go to made.
+int addTownsfolk(int count, Array<int>& numbers)
 {
     ClientFrontEnd* front = ClientFrontEnd::instance();
     Game* game = Game::instance();
@@ -97,6 +99,7 @@ int addTownsfolk(int count)
             continue;
         }
         actor->setAwake(false);
+        numbers.push_back(actor->entityNumber);
         ++made;
     }
     return made;
@@ -198,24 +201,80 @@ void endGame()
 
 }  // namespace
 
+namespace {
+
+// The town as every steady case measures it: started, townsfolk added around
+// the player, the loader done and two seconds of frames run. False (the state
+// then carries the error) when the game did not start.
+bool setUpTown(benchmark::State& state, double& firstFrames, Array<int>& townsfolk)
+{
+    firstFrames = startInTown(state);
+    if (firstFrames < 0.0)
+        return false;
+    ResourceManager::instance()->waitForLoadQueue();
+    runFramesFor(1.0);
+    state.counters["townsfolkAdded"] = double(addTownsfolk(30 - replicasInView(), townsfolk));
+    ResourceManager::instance()->waitForLoadQueue();
+    runFramesFor(2.0);
+    return true;
+}
+
+// The state's frames, each after beforeFrame(); the allocations a frame.
+template <class BeforeFrame>
+double countedFrames(benchmark::State& state, BeforeFrame&& beforeFrame)
+{
+    const long long before = allocationsSoFar();
+    for (auto _ : state) {
+        beforeFrame();
+        oneFrame();
+    }
+    const long long allocations = allocationsSoFar() - before;
+    return state.iterations() ? double(allocations) / double(state.iterations()) : 0.0;
+}
+
+// One of the sleeping townsfolk under the pointer, moved over the middle of
+// its box where the client's own picking finds it. Null when none is found.
+EntityClient* hoverOverTownsperson(const Array<int>& townsfolk)
+{
+    ClientFrontEnd* front = ClientFrontEnd::instance();
+    GameClient* game = GameClient::instance();
+    PlayerClient* player = front->getPlayer();
+    // The program's one window.
+    SDL_Window* window = nullptr;
+    for (uint32_t id = 1; id < 16 && !window; ++id)
+        window = SDL_GetWindowFromID(id);
+    if (!window || !player || !game)
+        return nullptr;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    constexpr int screenWidth = 640, screenHeight = 480;
+    for (int number : townsfolk) {
+        EntityClient* replica = game->getEntity(number);
+        if (!replica)
+            continue;
+        Vector2 first, second;
+        front->getEntityScreenBox(replica, first, second);
+        const int x = int((first.x + second.x) / 2.0f), y = int((first.y + second.y) / 2.0f);
+        if (x < 0 || x >= screenWidth || y < 0 || y >= screenHeight ||
+            front->pickEntity(x, y, player, false) != replica)
+            continue;
+        SDL_WarpMouseInWindow(window, x * width / screenWidth, y * height / screenHeight);
+        return replica;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 static void BM_FrameStarterTown(benchmark::State& state)
 {
-    const double firstFrames = startInTown(state);
-    if (firstFrames >= 0.0) {
-        ResourceManager::instance()->waitForLoadQueue();
-        runFramesFor(1.0);
-        state.counters["townsfolkAdded"] = double(addTownsfolk(30 - replicasInView()));
-        ResourceManager::instance()->waitForLoadQueue();
-        runFramesFor(2.0);
+    double firstFrames = 0.0;
+    Array<int> townsfolk;
+    if (setUpTown(state, firstFrames, townsfolk)) {
         GraphicsSystem* graphics = GraphicsSystem::instance();
         const double pixels = double(graphics->getScreenWidth()) * double(graphics->getScreenHeight());
         const double fragments = fragmentsPerFrame(10);
-        const long long allocationsBefore = allocationsSoFar();
-        for (auto _ : state)
-            oneFrame();
-        const long long allocations = allocationsSoFar() - allocationsBefore;
-        state.counters["allocations_per_frame"] = state.iterations() ? double(allocations) / double(state.iterations())
-                                                                     : 0.0;
+        state.counters["allocations_per_frame"] = countedFrames(state, [] {});
         state.counters["fragments_per_frame"] = fragments;
         state.counters["fragments_per_pixel"] = pixels > 0.0 && fragments >= 0.0 ? fragments / pixels : -1.0;
         state.counters["first_second_longest_ms"] = firstFrames;
@@ -225,6 +284,77 @@ static void BM_FrameStarterTown(benchmark::State& state)
     endGame();
 }
 BENCHMARK(BM_FrameStarterTown)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The same town with the pointer resting on a townsperson: the client picks
+// it and the interface builds its tooltip every frame. hovering is the share
+// of frames the client had it under the pointer.
+static void BM_FrameStarterTownHover(benchmark::State& state)
+{
+    double firstFrames = 0.0;
+    Array<int> townsfolk;
+    if (setUpTown(state, firstFrames, townsfolk)) {
+        EntityClient* target = hoverOverTownsperson(townsfolk);
+        if (!target) {
+            state.SkipWithError("no townsperson to point at");
+        } else {
+            // Past the tooltip's delay, so that it is drawn as well.
+            runFramesFor(1.0);
+            int hovered = 0;
+            ClientFrontEnd* front = ClientFrontEnd::instance();
+            const Array<int> targetOnly{target->entityNumber};
+            state.counters["allocations_per_frame"] = countedFrames(state, [&] {
+                // As a player keeps the pointer on a creature that sways or is passed by.
+                if (front->getHoverEntity() != target)
+                    hoverOverTownsperson(targetOnly);
+                hovered += front->getHoverEntity() == target ? 1 : 0;
+            });
+            state.counters["hovering"] = state.iterations() ? double(hovered) / double(state.iterations()) : 0.0;
+        }
+    }
+    endGame();
+}
+BENCHMARK(BM_FrameStarterTownHover)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The same town with the player walking to and fro between its start and a
+// place a few steps away, a new walk each time the last one ends. walking is
+// the share of frames the player was on the way.
+static void BM_FrameStarterTownWalk(benchmark::State& state)
+{
+    double firstFrames = 0.0;
+    Array<int> townsfolk;
+    PlayerClient* player = nullptr;
+    if (setUpTown(state, firstFrames, townsfolk) && (player = ClientFrontEnd::instance()->getPlayer())) {
+        Position ends[2] = {player->getPosition(), player->getPosition()};
+        ends[1].x += 6.0f;
+        ends[1].snapToGrid();
+        int next = 1;
+        int walkingFrames = 0;
+        int walks = 0;
+        const auto walkOn = [&] {
+            if (player->walking) {
+                ++walkingFrames;
+                return;
+            }
+            player->walkTo(ends[next]);
+            next = 1 - next;
+            ++walks;
+        };
+        // Twice there and back first: the first walks meet what the steady ones
+        // no longer do (ground first seen, lists first grown).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (walks < 5 && std::chrono::steady_clock::now() < until && isRunning()) {
+            walkOn();
+            oneFrame();
+        }
+        walkingFrames = 0;
+        walks = 0;
+        state.counters["allocations_per_frame"] = countedFrames(state, walkOn);
+        state.counters["walking"] = state.iterations() ? double(walkingFrames) / double(state.iterations()) : 0.0;
+        state.counters["walks"] = double(walks);
+    }
+    endGame();
+}
+BENCHMARK(BM_FrameStarterTownWalk)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // The player walks from the town over its edge into the wild level: the
 // longest frame of the walk (longest_ms), and of the first second in town

@@ -313,8 +313,10 @@ public:
     // A quest, a finished quest, a delivery, an escort or a rescue waits for the player here.
     bool hasSomethingForPlayer() const;
     const ResourceHandle* getOverheadIcon() const;
-    // The tooltip: translation keys and colour codes.
+    // The tooltip: translation keys and colour codes. The second form writes
+    // it into text, whose room a caller asking every frame keeps.
     String getHoverText(bool shortText, bool withPlayerName, bool yourCharacterTag, bool detailed) const;
+    void getHoverText(String& text, bool shortText, bool withPlayerName, bool yourCharacterTag, bool detailed) const;
     void appendLockText(String& text, bool detailed) const;
     void appendTrapText(String& text, bool detailed) const;
     // Where models are queued; null queues nothing.
@@ -323,6 +325,8 @@ public:
 
     // ---- Fields, public as the client game, the local player and the menus read them.
     LinkedList<DamageEvent> damageEvents;
+    // Where drawDamageEvents places them, kept: floating texts are drawn every frame.
+    Array<PlacedDamageText> placedDamageTexts;
     LinkedList<StatusEffectClient*> statusEffects;  // owned
     float timerElapsed = 0.0f;
     float timerDuration = 0.0f;

@@ -644,18 +644,32 @@ String gateHoverName(const EntityClient& gate, bool shortText)
 
 String EntityClient::getHoverText(bool shortText, bool withPlayerName, bool yourCharacterTag, bool detailed) const
 {
+    String text;
+    getHoverText(text, shortText, withPlayerName, yourCharacterTag, detailed);
+    return text;
+}
+
+void EntityClient::getHoverText(String& text, bool shortText, bool withPlayerName, bool yourCharacterTag,
+                                bool detailed) const
+{
+    text.clear();
     const DatabaseEntry* entry = getEntry();
     const bool own = isLocalPlayerEntity();
     if (!entry || (!isActorKind() && !own && !withPlayerName && getEntryType() != DatabaseEntryType::Item &&
                    getEntryType() != DatabaseEntryType::Door && !isUsable() && !isGate && !isLifeStone))
-        return String();
+        return;
     const bool tips = !shortText && uiOption(&UISystem::getShowSimpleTips, "ui_showSimpleTips");
-    String help;
+    // The help lines come after everything else, in cyan: each kind's text is
+    // whole before its first line, so they are written straight after it.
+    bool helpWritten = false;
     const auto addHelp = [&](const char* line) {
-        if (tips)
-            help += line;
+        if (!tips)
+            return;
+        if (!helpWritten)
+            text += ColorSystem::getColorCode(ColorType::Cyan);
+        helpWritten = true;
+        text += line;
     };
-    String text;
     const DatabaseEntryType type = getEntryType();
     if (own) {
         if (withPlayerName) {
@@ -698,11 +712,18 @@ String EntityClient::getHoverText(bool shortText, bool withPlayerName, bool your
                                       : "\n$$LeftClickToAttack$$");
     } else if (isToggleUsableObject) {
         text += entry->getString("Name");
-        if (!shortText && !entry->getString("Desc").empty())
-            text += "\n" + entry->getString("Desc");
+        if (!shortText && !entry->getString("Desc").empty()) {
+            text += "\n";
+            text += entry->getString("Desc");
+        }
         const String& tip = entry->getString("UseTip");
-        if (tips)
-            help += tip.empty() ? String("\n$$LeftClickToUse$$") : "\n" + tip;
+        if (tip.empty()) {
+            addHelp("\n$$LeftClickToUse$$");
+        } else {
+            addHelp("\n");
+            if (tips)
+                text += tip;
+        }
         if (isEnemy(true))
             addHelp("\n$$UseSkillsToAttack$$");
     } else if (isGate) {
@@ -712,32 +733,37 @@ String EntityClient::getHoverText(bool shortText, bool withPlayerName, bool your
     } else {
         // The status effects may rename the entity: the last prefix and suffix given count, and an
         // effect's own name ends the text.
-        String prefix, suffix, effectName;
+        const String* prefix = nullptr;
+        const String* suffix = nullptr;
+        const String* effectName = nullptr;
         for (const StatusEffectClient* effect : statusEffects) {
             if (!effect->EntityNamePrefix.empty())
-                prefix = effect->EntityNamePrefix;
+                prefix = &effect->EntityNamePrefix;
             if (!effect->EntityNameSuffix.empty())
-                suffix = effect->EntityNameSuffix;
+                suffix = &effect->EntityNameSuffix;
             if (!effect->EntityName.empty())
-                effectName = effect->EntityName;
+                effectName = &effect->EntityName;
         }
-        if (!prefix.empty())
-            text += prefix + " ";
-        if (!effectName.empty()) {
-            text += effectName;
+        if (prefix) {
+            text += *prefix;
+            text += " ";
+        }
+        if (effectName) {
+            text += *effectName;
         } else if (isNpc) {
             GameClient::getEntityTitle(this, text, withPlayerName, yourCharacterTag);
         } else if (isOtherHumanPlayer()) {
             if (const ClientFrontEnd* front = ClientFrontEnd::instance())
                 front->appendServerPlayerInfo(this, withPlayerName, yourCharacterTag, text);
         } else if (isActorKind()) {
-            String ranked;
-            String named = entry->getString("Name");
-            if (!suffix.empty())
-                named += " " + suffix;
-            GameClient::getMonsterRankText(MonsterRarity(std::clamp(int(monsterRarity), 0, monsterRarityCount - 1)),
-                                           named, false, ranked, withPlayerName, yourCharacterTag, level);
-            text += ranked;
+            const MonsterRarity rarity = MonsterRarity(std::clamp(int(monsterRarity), 0, monsterRarityCount - 1));
+            if (suffix) {
+                const String named = entry->getString("Name") + " " + *suffix;
+                GameClient::getMonsterRankText(rarity, named, false, text, withPlayerName, yourCharacterTag, level);
+            } else {
+                GameClient::getMonsterRankText(rarity, entry->getString("Name"), false, text, withPlayerName,
+                                               yourCharacterTag, level);
+            }
         } else {
             text += displayName.empty() ? entry->getString("Name") : displayName;
         }
@@ -754,9 +780,8 @@ String EntityClient::getHoverText(bool shortText, bool withPlayerName, bool your
         else if (isNpc)
             addHelp("\n$$LeftClickToTalk$$");
     }
-    if (!help.empty())
-        text += ColorSystem::getColorCode(ColorType::Cyan) + help + ColorSystem::getColorCode(ColorType::Pop);
-    return text;
+    if (helpWritten)
+        text += ColorSystem::getColorCode(ColorType::Pop);
 }
 
 ColorType EntityClient::getHealthBarColor() const

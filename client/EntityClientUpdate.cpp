@@ -583,11 +583,11 @@ void EntityClient::drawDamageEvents()
     head.z = headHeight;
     const float baseY = front ? front->worldToScreenWithHeight(head, true).y
                               : graphics->worldToScreen(Vector3(position.x, position.y, headHeight)).y;
-    Array<PlacedDamageText> placed;
     layoutDamageTexts(
-        anchor.x, baseY, [screen](const String& text) { return screen->getTextSize(FontType::Default, text); }, placed);
+        anchor.x, baseY, [screen](const String& text) { return screen->getTextSize(FontType::Default, text); },
+        placedDamageTexts);
     const ColorSystem* colors = ColorSystem::instance();
-    for (const PlacedDamageText& text : placed) {
+    for (const PlacedDamageText& text : placedDamageTexts) {
         const Color color = colors ? colors->getColor(text.color) : Color(1.0f, 1.0f, 1.0f);
         screen->drawText(FontType::Default, text.event->text, text.x, text.y, color, true, text.alpha);
     }

@@ -340,6 +340,7 @@ public:
     static void updateStory(const String& userVar, const String& storyUserVar);
 
     // ---- Titles, monster ranks, saved monsters and the hardcore heroes (GameClientTitles.cpp)
+    // Both append to text.
     static void getEntityTitle(const EntityClient* entity, String& text, bool withName, bool withTitle);
     static void getMonsterRankText(MonsterRarity rarity, const String& name, bool noRank, String& text, bool withName,
                                    bool withRank, int level);

@@ -30,34 +30,37 @@ void GameClient::updateMusic()
     SoundSystem* sound = SoundSystem::instance();
     if (!sound || !sound->isEnabled())
         return;
-    String name;
+    // The chosen name is pointed at where it is kept: asked every frame, a
+    // copy of a long music path would allocate each time.
+    static const String none;
+    const String* name = &none;
     float volume = 1.0f;
     if (sound->getCategoryVolume(int(SoundCategory::Music)) > 0.0f) {
         if (UISystem* ui = UISystem::instance())
-            name = ui->getMenuMusic();
-        if (name.empty()) {
+            name = &ui->getMenuMusic();
+        if (name->empty()) {
             const ClientFrontEnd* client = ClientFrontEnd::instance();
             Position place;
             Position gridPlace;
             if (!client || !client->isActive()) {
-                name = themeMusicName;
+                name = &themeMusicName;
             } else if (!levelMusicName.empty()) {
-                name = levelMusicName;
+                name = &levelMusicName;
                 volume = levelMusicVolume;
             } else if (const World* world = World::instance(); world && getLocalPlayerPlace(place, gridPlace)) {
-                name = world->getMusicName(place.level);
+                name = &world->getMusicName(place.level);
             }
         }
     }
     if (const MoviePlayer* movies = MoviePlayer::instance(); movies && movies->isPlaying())
-        name = String();
-    if (!name.empty()) {
-        if (name.compareNoCase(currentMusicName) != 0) {
+        name = &none;
+    if (!name->empty()) {
+        if (name->compareNoCase(currentMusicName) != 0) {
             ResourceHandle next;
             if (ResourceManager* resources = ResourceManager::instance())
-                resources->acquireResource(name, next);
+                resources->acquireResource(*name, next);
             currentMusic = std::move(next);
-            currentMusicName = name;
+            currentMusicName = *name;
             if (currentMusic.isValid())
                 sound->playMusic(currentMusic, musicFadeTime, volume);
         } else {

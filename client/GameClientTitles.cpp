@@ -5,6 +5,7 @@
 // and is translated where it is shown.
 
 #include <algorithm>
+#include <cstdio>
 
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
@@ -66,11 +67,17 @@ void GameClient::getEntityTitle(const EntityClient* entity, String& text, bool w
         const LocSystem* loc = LocSystem::instance();
         const String ending = loc ? loc->getRankEnding(entity->level) : String();
         const String className = entity->characterClass ? entity->characterClass->getDisplayName(nullptr) : String();
-        text += LocSystem::buildKey("RecruitTitle", "%d%s %s", entity->level, ending.c_str(), className.c_str());
+        LocSystem::appendKey(text, "RecruitTitle", "%d%s %s", entity->level, ending.c_str(), className.c_str());
     } else if (type != NpcType::Avatar) {
-        const String title = !entity->npcTitle.empty() ? entity->npcTitle
-                                                       : String("$$NpcType" + npcTypeNames().numToName(type) + "$$");
-        text += withName ? LocSystem::buildKey("NpcTitle", "%s", title.c_str()) : title;
+        // Written into the text (a title under the pointer is built every frame).
+        char typeTitle[64] = "";
+        if (entity->npcTitle.empty())
+            std::snprintf(typeTitle, sizeof typeTitle, "$$NpcType%s$$", npcTypeNames().numToName(type).c_str());
+        const char* title = entity->npcTitle.empty() ? typeTitle : entity->npcTitle.c_str();
+        if (withName)
+            LocSystem::appendKey(text, "NpcTitle", "%s", title);
+        else
+            text += title;
     }
 }
 
@@ -80,7 +87,7 @@ void GameClient::getMonsterRankText(MonsterRarity rarity, const String& name, bo
     const int r = int(rarity);
     const GameRules* rules = GameRules::instance();
     if (r != 0 && rules)
-        text = rules->getMonsterRarityColor(rarity);
+        text += rules->getMonsterRarityColor(rarity);
     const bool ranked = withRank && !noRank;
     if (withName) {
         if (!ranked) {
@@ -91,7 +98,7 @@ void GameClient::getMonsterRankText(MonsterRarity rarity, const String& name, bo
             text += "$$Elite$$ ";
         text += name;
         if (level > 0)
-            text += formatString(" $$LevelAbrev$$ %d", level);
+            text.appendFormat(" $$LevelAbrev$$ %d", level);
         if (r == 1 || r == 2)
             text += " $$Champion$$";
         return;
@@ -99,7 +106,7 @@ void GameClient::getMonsterRankText(MonsterRarity rarity, const String& name, bo
     if (!ranked)
         return;
     if (level > 0) {
-        text += formatString("$$LevelAbrev$$ %d", level);
+        text.appendFormat("$$LevelAbrev$$ %d", level);
         if (r != 0)
             text += " ";
     }

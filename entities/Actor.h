@@ -388,29 +388,9 @@ public:
     bool playerAlly = false;
 
 private:
-    // The room of the lists of entities around the actor that its senses,
-    // followers and morale ask for, kept from one search to the next so a
-    // steady tick allocates none. A search borrows it for its own length; a
-    // search inside another finds it lent and grows a list of its own.
-    Array<Entity*> nearbyRoom;
-    // The quests the update offers a viewer, kept for the same reason.
+    // The quests the update offers a viewer, kept from one update to the next
+    // so a steady update allocates none.
     Array<int> offeredRoom;
-    class NearbyList {
-    public:
-        explicit NearbyList(Array<Entity*>& room) : room(room) { list.swap(room); }
-        ~NearbyList()
-        {
-            list.clear();
-            if (list.capacity() >= room.capacity())
-                room.swap(list);
-        }
-        NearbyList(const NearbyList&) = delete;
-        NearbyList& operator=(const NearbyList&) = delete;
-        Array<Entity*> list;
-
-    private:
-        Array<Entity*>& room;
-    };
 
     void requestPath(const Position& from);
     void copyBehaviorStack();

@@ -353,7 +353,7 @@ bool Actor::sense()
                                                      archetype->BaseAggressionRange);
     {
         // Handed back before the followers' search borrows it.
-        NearbyList nearby(nearbyRoom);
+        SpatialIndex::LentList nearby(server->spatial);
         server->spatial.findEntitiesAround(this, 1.5f * r, EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf,
                                            false, nearby.list);
         for (Entity* e : nearby.list) {
@@ -383,7 +383,7 @@ void Actor::gatherFollowers()
     ServerContext* server = ServerContext::running();
     if (!archetype || archetype->MaxFollowers <= 0 || !hasRoomForFollowers(archetype->MaxFollowers))
         return;
-    NearbyList nearby(nearbyRoom);
+    SpatialIndex::LentList nearby(server->spatial);
     server->spatial.findEntitiesAround(this, archetype->FollowerRange,
                                        EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, false, nearby.list);
     for (Entity* e : nearby.list) {

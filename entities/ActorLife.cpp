@@ -272,7 +272,7 @@ void Actor::updateMorale(float seconds)
         {arch.moraleSourceTypes.count(), arch.MoraleSourceHazardType.count(), arch.MoraleSourceChange.count()});
     ServerContext* server = ServerContext::running();
     if (sources > 0) {
-        NearbyList around(nearbyRoom);
+        SpatialIndex::LentList around(server->spatial);
         server->spatial.findEntitiesAround(this, arch.MoraleSourceRange,
                                            EntitySearchFlags::SearchAll | EntitySearchFlags::SkipSelf, false,
                                            around.list);

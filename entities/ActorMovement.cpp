@@ -35,11 +35,10 @@ void Actor::PathView::addCollidingEntities(CollisionMap& map, float width, float
     const float largestRadius = server->spatial.getLargestEntityRadius();
     const float halfWidth = std::min(width * 0.5f, map.getObstacleReachX(largestRadius));
     const float halfHeight = std::min(height * 0.5f, map.getObstacleReachY(largestRadius));
-    // One list for every search: searches never nest, and a list made per
-    // search would cost an allocation each time an actor looks for a path.
-    static Array<Entity*> found;
-    server->spatial.getEntitiesInBox(entity->position, halfWidth, halfHeight, found);
-    for (Entity* other : found) {
+    // A list made per search would cost an allocation each time an actor looks for a path.
+    SpatialIndex::LentList found(server->spatial);
+    server->spatial.getEntitiesInBox(entity->position, halfWidth, halfHeight, found.list);
+    for (Entity* other : found.list) {
         if (other == entity || !other->solid || !(mask & (1 << other->solidType)))
             continue;
         // The same place and radius a view of it would give, handed over

@@ -476,9 +476,9 @@ void Player::alertProjectiles()
 {
     constexpr float reach = 16.0f;
     ServerContext* server = ServerContext::running();
-    Array<Entity*> found;
-    server->spatial.findEntitiesAround(this, reach, EntitySearchFlags::SearchProjectiles, false, found);
-    for (Entity* entity : found)
+    SpatialIndex::LentList found(server->spatial);
+    server->spatial.findEntitiesAround(this, reach, EntitySearchFlags::SearchProjectiles, false, found.list);
+    for (Entity* entity : found.list)
         if (auto* projectile = Projectile::cast(entity))
             projectile->onSteppedOn(this);
 }

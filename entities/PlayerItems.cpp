@@ -462,9 +462,10 @@ void Player::autoPickupMoney()
     ServerContext* server = ServerContext::running();
     if (server->messages.isMultiplayer() && server->players.count() > 1)
         return;
-    Array<Entity*> near;
-    server->spatial.findEntitiesAround(this, 70.0f, EntitySearchFlags::SearchAll, false, near);
-    for (Entity* e : near) {
+    // Asked at every step the player takes: the list is the index's, kept between steps.
+    SpatialIndex::LentList near(server->spatial);
+    server->spatial.findEntitiesAround(this, 70.0f, EntitySearchFlags::SearchAll, false, near.list);
+    for (Entity* e : near.list) {
         auto* ground = ItemGround::cast(e);
         if (!ground)
             continue;

@@ -699,12 +699,22 @@ LocSystem::Pass LocSystem::replaceKeys(const UCString& text, UCString& result, b
 
 void LocSystem::translateInPlace(UCString& text, bool pathMode, int depth)
 {
-    for (; mayTranslatePass(text, pathMode, depth); ++depth) {
-        UCString result;
+    if (!mayTranslatePass(text, pathMode, depth))
+        return;
+    bool lentElsewhere = false;
+    const bool lent = passScratchLent_.compare_exchange_strong(lentElsewhere, true, std::memory_order_acquire);
+    UCString own;
+    UCString& result = lent ? passScratch_ : own;
+    do {
+        result.clear();
         if (replaceKeys(text, result, pathMode) != Pass::Replaced)
-            return;
-        text.swap(result);
-    }
+            break;
+        // Copied rather than swapped: a text kept by its caller keeps its
+        // room, and so does the scratch.
+        text.assign(result);
+    } while (mayTranslatePass(text, pathMode, ++depth));
+    if (lent)
+        passScratchLent_.store(false, std::memory_order_release);
 }
 
 void LocSystem::translate(const UCString& in, UCString& out)
@@ -771,6 +781,22 @@ String LocSystem::buildKey(const String& keyName, const char* format, ...)
     key.append(group, size_t(length));
     key += "$$";
     return key;
+}
+
+void LocSystem::appendKey(String& out, const char* keyName, const char* format, ...)
+{
+    char group[maxArgumentGroupLength + 1];
+    int length = 0;
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        length = std::max(0, fillGroupInto(group, format, args));
+        va_end(args);
+    }
+    out += "$$";
+    out += keyName ? keyName : "";
+    out.append(group, size_t(length));
+    out += "$$";
 }
 
 String LocSystem::buildArgument(const char* format, ...)

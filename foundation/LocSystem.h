@@ -7,6 +7,7 @@
 // keys a language lacks. The same object holds the key names, keyboard
 // layouts and code-page map of the language.
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,8 @@ public:
 
     // Building keys.
     static String buildKey(const String& keyName, const char* format = nullptr, ...) QM_PRINTF(2, 3);
+    // The key buildKey gives, appended to out.
+    static void appendKey(String& out, const char* keyName, const char* format, ...) QM_PRINTF(3, 4);
     static String buildArgument(const char* format, ...) QM_PRINTF(1, 2);
     static String wrapArgument(const char* format);
     static String joinKey(const String& first, const String& second);
@@ -157,6 +160,11 @@ private:
     int textVersion_ = 0;
     bool reloading_ = false;
     bool reportingPasses_ = false;
+    // Where a pass of translateInPlace writes, kept so that a text translated
+    // every frame allocates nothing. Lent to one translation at a time: one on
+    // another thread, or inside a translation, writes into storage of its own.
+    UCString passScratch_;
+    std::atomic<bool> passScratchLent_{false};
 
     static LocSystem* instance_;
 };

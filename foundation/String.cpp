@@ -127,11 +127,18 @@ void String::insertFrontFormat(const char* format, ...)
 
 void String::appendFormat(const char* format, ...)
 {
+    // Written on the stack and appended: texts built every frame append
+    // numbers this way, and a formatted copy would allocate each time.
+    if (!format)
+        return;
+    char buffer[formatBufferSize];
     va_list args;
     va_start(args, format);
-    String text = formatStringV(format, args);
+    const int written = std::vsnprintf(buffer, sizeof(buffer), format, args);
     va_end(args);
-    append(text);
+    if (written < 0)
+        return;
+    append(buffer, size_t(written) < sizeof(buffer) ? size_t(written) : sizeof(buffer) - 1);
 }
 
 void String::assignFormat(const char* format, ...)

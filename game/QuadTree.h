@@ -5,6 +5,13 @@
 // depth limit nodes never split. Nodes are not merged back when leaves leave.
 // A node holds its leaves by value, side by side in insertion order: the
 // searches of every tick read them in a row rather than one heap record each.
+// A split makes its four quarters in one block, and a node's first leaf makes
+// room for as many as it may hold before it splits: entities moving about
+// allocate once for each node they first reach, not at each growth.
+
+#include <algorithm>
+#include <array>
+#include <memory>
 
 #include "foundation/Containers.h"
 #include "foundation/Vector.h"
@@ -29,11 +36,7 @@ public:
           depth(depthValue)
     {
     }
-    ~QuadTree()
-    {
-        for (QuadTree* child : children)
-            delete child;
-    }
+    ~QuadTree() = default;
     // Copying would share nodes and leaves.
     QuadTree(const QuadTree&) = delete;
     QuadTree& operator=(const QuadTree&) = delete;
@@ -115,10 +118,13 @@ public:
     {
         float midX = (minX + maxX) * 0.5f;
         float midY = (minY + maxY) * 0.5f;
-        children[0] = new QuadTree(minX, midY, midX, maxY, leafLimit, depthLimit, depth + 1);
-        children[1] = new QuadTree(midX, midY, maxX, maxY, leafLimit, depthLimit, depth + 1);
-        children[2] = new QuadTree(minX, minY, midX, midY, leafLimit, depthLimit, depth + 1);
-        children[3] = new QuadTree(midX, minY, maxX, midY, leafLimit, depthLimit, depth + 1);
+        const int below = depth + 1;
+        quarters.reset(new std::array<QuadTree, 4>{{{minX, midY, midX, maxY, leafLimit, depthLimit, below},
+                                                    {midX, midY, maxX, maxY, leafLimit, depthLimit, below},
+                                                    {minX, minY, midX, midY, leafLimit, depthLimit, below},
+                                                    {midX, minY, maxX, midY, leafLimit, depthLimit, below}}});
+        for (int i = 0; i < 4; ++i)
+            children[i] = &(*quarters)[size_t(i)];
     }
 
     void moveLeavesDown()
@@ -158,6 +164,8 @@ private:
     {
         if (!children[0]) {
             if (leafCount + 1 < leafLimit || depth >= depthLimit) {
+                if (leaves.capacity() == 0)
+                    leaves.reserve(size_t(std::max(leafLimit - 1, 1)));
                 leaves.push_back(leaf);
                 ++leafCount;
                 return;
@@ -189,7 +197,9 @@ private:
         return false;
     }
 
+    // The quarters, once split, and their block.
     QuadTree* children[4] = {nullptr, nullptr, nullptr, nullptr};
+    std::unique_ptr<std::array<QuadTree, 4>> quarters;
     Array<QuadTreeLeaf<T>> leaves;
     int leafCount = 0;
     int leafLimit;

@@ -104,6 +104,25 @@ void SpatialIndex::giveScratch()
     --scratchDepth;
 }
 
+Array<Entity*>& SpatialIndex::lendList()
+{
+    if (lentCount == lentLists.count())
+        lentLists.push_back(std::make_unique<Array<Entity*>>());
+    Array<Entity*>& list = *lentLists[size_t(lentCount++)];
+    list.clear();
+    return list;
+}
+
+SpatialIndex::LentList::LentList(SpatialIndex& index) : list(index.lendList()), index(index)
+{
+}
+
+SpatialIndex::LentList::~LentList()
+{
+    list.clear();
+    --index.lentCount;
+}
+
 // ---------------------------------------------------------------- searches
 
 namespace {

@@ -95,6 +95,22 @@ public:
     // within the loudness hears the noise.
     void makeNoise(Entity* object, Entity* actor, float loudness);
 
+    // A list for a caller to search into and read while it lives, kept by the
+    // index from one use to the next, so that the searches a steady tick makes
+    // around actors and players allocate nothing. Lists are lent and handed
+    // back in nesting order: a use inside another gets a list of its own.
+    class LentList {
+    public:
+        explicit LentList(SpatialIndex& index);
+        ~LentList();
+        LentList(const LentList&) = delete;
+        LentList& operator=(const LentList&) = delete;
+        Array<Entity*>& list;
+
+    private:
+        SpatialIndex& index;
+    };
+
     // What stands on a level.
     void getLevelEntityNumbers(int levelIndex, Array<int>& out) const;
     Entity* getLevelGate(int levelIndex) const;
@@ -131,4 +147,8 @@ private:
     // The weakly held receivers of sendEventInRadius.
     Array<std::unique_ptr<Array<SafePtr<Entity>>>> scratchTargets;
     int scratchDepth = 0;
+    // The lists of LentList, the first lentCount of them in use.
+    Array<std::unique_ptr<Array<Entity*>>> lentLists;
+    int lentCount = 0;
+    Array<Entity*>& lendList();
 };

@@ -453,7 +453,8 @@ bool UISystem::getHighlightInfo(String& text, String& secondText, Vector2& areaP
     const PlayerClient* player = client->getPlayer();
     constexpr float detailDistance = 150.0f;
     const bool near = player && player->distanceTo(hovered, false) < detailDistance;
-    text = hovered->getHoverText(false, true, true, near);
+    // Built into the caller's text: the tooltip is asked for every frame.
+    hovered->getHoverText(text, false, true, true, near);
     if (hovered->isStash) {
         const Vector2 at = client->worldToScreen(hovered->position, true, false);
         areaPosition = Vector2(at.x, at.y - 64.0f);
@@ -494,14 +495,15 @@ bool UISystem::menusUsingEffects()
     return false;
 }
 
-String UISystem::getMenuMusic()
+const String& UISystem::getMenuMusic()
 {
+    static const String none;
     getVisibleMenusInOrder(true, false, orderedMenus_);
     for (size_t i = 0; i < orderedMenus_.size(); ++i) {
         if (!orderedMenus_[i]->getMusic().empty())
             return orderedMenus_[i]->getMusic();
     }
-    return String();
+    return none;
 }
 
 bool UISystem::isBlinkOn(float period) const

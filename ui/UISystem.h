@@ -161,7 +161,8 @@ public:
     bool isFullScreenMenuShown();
     bool hasFullScreenMenu() const;
     bool menusUsingEffects();
-    String getMenuMusic();
+    // Empty when no shown menu has music of its own.
+    const String& getMenuMusic();
     bool isBlinkOn(float period) const;
     String getBlinkingCursor() const;
     bool isDoubleClick(const Time& now, const Time& lastClick) const;

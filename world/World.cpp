@@ -494,7 +494,7 @@ DatabaseEntry* World::getRandomObjectSpawn(int id) const
     return level ? level->getRandomObjectSpawn() : nullptr;
 }
 
-String World::getMusicName(int id) const
+const String& World::getMusicName(int id) const
 {
     Level* level = getLevel(id);
     if (level && level->area && !level->area->MusicName.empty())

@@ -204,7 +204,7 @@ public:
     DatabaseEntry* getRandomChestSpawn(int id) const;
     DatabaseEntry* getRandomTrapSpawn(int id) const;
     DatabaseEntry* getRandomObjectSpawn(int id) const;
-    String getMusicName(int id) const;
+    const String& getMusicName(int id) const;
     String getLevelName(int id) const override;
     String getLevelNameOfPosition(const Position& position) const;
     Level* findLevelOfAreaEntry(const DatabaseEntry* entry) const;

@@ -599,6 +599,10 @@ TEST_F(ReplicaFrameTest, AMonstersTooltipNamesItsRankAndWhatItsEffectsMakeOfIt)
     // An effect that renames the creature ends the text in place of its name.
     hound.updateStatusEffect(database.getEntry("TestEffectShade")->getId(), 1, 10);
     EXPECT_EQ(hound.getHoverText(true, true, true, false), "$$Cursed$$ $$Shade$$");
+    // Written into a text kept from a longer tooltip, as the interface asks each frame: nothing of it stays.
+    String kept = "$$Cursed$$ " + elite + "$$Hound$$ $$OfGloom$$ $$LevelAbrev$$ 7";
+    hound.getHoverText(kept, true, true, true, false);
+    EXPECT_EQ(kept, "$$Cursed$$ $$Shade$$");
 }
 
 TEST_F(ReplicaFrameTest, DefinitionKindsDecideInteractionsAndTooltips)

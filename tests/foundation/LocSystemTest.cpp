@@ -306,6 +306,16 @@ TEST_F(LocSystemTest, BuildingKeys)
     EXPECT_EQ(LocSystem::buildKey("K", "%s", longValue.c_str()), "$$K" + group + "$$");
     const String longFormat = String(300, 'y') + " %d";
     EXPECT_EQ(LocSystem::buildKey("K", longFormat.c_str(), 4), "$$K~<" + String(300, 'y') + "@@4@@>~$$");
+
+    // Appended to a text, a key is the one buildKey gives, cut the same way.
+    String text = "Odo ";
+    LocSystem::appendKey(text, "K", "%s %d", "Rat", 5);
+    EXPECT_EQ(text, "Odo $$K~<Rat@@5@@>~$$");
+    LocSystem::appendKey(text, "L", nullptr);
+    EXPECT_EQ(text, "Odo $$K~<Rat@@5@@>~$$$$L$$");
+    text.clear();
+    LocSystem::appendKey(text, "K", "%s", longValue.c_str());
+    EXPECT_EQ(text, LocSystem::buildKey("K", "%s", longValue.c_str()));
 }
 
 TEST(LocHashTest, NameHashFoldsCaseSimpleHashDoesNot)

@@ -94,6 +94,36 @@ TEST_F(GameSpatialTest, FilterWords)
     EXPECT_TRUE(found.empty());
 }
 
+// A lent list is the caller's until it is handed back: one lent inside it is
+// another list, and the next use after it gets the same storage back, empty.
+TEST_F(GameSpatialTest, LentListsNestAndComeBackEmptyWithTheirRoom)
+{
+    SimEntity* near = spawn(1, 10, 10);
+    SimEntity* far = spawn(1, 60, 60);
+    SpatialIndex& spatial = game->getSpatial();
+    const Array<Entity*>* outerStorage = nullptr;
+    size_t outerRoom = 0;
+    {
+        SpatialIndex::LentList outer(spatial);
+        spatial.getEntitiesInRadius(near->position, 2.0f, false, outer.list);
+        {
+            SpatialIndex::LentList inner(spatial);
+            EXPECT_NE(&inner.list, &outer.list);
+            spatial.getEntitiesInRadius(far->position, 2.0f, false, inner.list);
+            ASSERT_EQ(inner.list.count(), 1);
+            EXPECT_EQ(inner.list[0], far);
+        }
+        ASSERT_EQ(outer.list.count(), 1);
+        EXPECT_EQ(outer.list[0], near) << "the inner search wrote into a list of its own";
+        outerStorage = &outer.list;
+        outerRoom = outer.list.capacity();
+    }
+    SpatialIndex::LentList again(spatial);
+    EXPECT_EQ(&again.list, outerStorage);
+    EXPECT_TRUE(again.list.empty());
+    EXPECT_GE(again.list.capacity(), outerRoom);
+}
+
 TEST_F(GameSpatialTest, EdgeModeReachesEntitiesWhoseEdgeIsInside)
 {
     SimEntity* big = spawn(1, 50, 10);
