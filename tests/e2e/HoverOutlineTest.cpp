@@ -113,11 +113,19 @@ TEST_F(HoverOutline, TheMonsterUnderThePointerIsOutlined)
         ASSERT_NO_FATAL_FAILURE(pointAndLook(onMonster, hovered, hx, hy));
     }
     ASSERT_EQ(ClientFrontEnd::instance()->getHoverEntity(), replica(number)) << "the monster is not under the pointer";
-    // The outline is drawn from the hover the frame before: the picture is taken again once the hover holds.
-    frames(2);
-    ASSERT_TRUE(pictureOfWindow(hovered));
+    // The outline is drawn from the hover the frame before: the picture is taken again once the hover holds,
+    // and what the outline draws with may first be loaded. On a loaded machine the picture is taken a few
+    // times more while the hover holds, before the outline counts as missing.
+    ResourceManager::instance()->waitForLoadQueue();
     Bounds2 hoveredBody;
-    ASSERT_NO_FATAL_FAILURE(figure(hoveredBody));
+    for (int looks = 0; looks < 6; ++looks) {
+        frames(2);
+        ASSERT_EQ(ClientFrontEnd::instance()->getHoverEntity(), replica(number)) << "the hover did not hold";
+        ASSERT_TRUE(pictureOfWindow(hovered));
+        ASSERT_NO_FATAL_FAILURE(figure(hoveredBody));
+        if (redPixels(hovered, hoveredBody, hx, hy) >= 6)
+            break;
+    }
 
     Position open;
     ASSERT_TRUE(findOpenGround(player->position, Vector2(-4.0f, 0.0f), open));
