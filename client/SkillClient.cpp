@@ -1,5 +1,6 @@
 #include "client/SkillClient.h"
 
+#include "skills/SkillChain.h"
 #include "skills/SkillDefinition.h"
 #include "skills/SkillDescription.h"
 #include "skills/StatusEffectDefinition.h"
@@ -46,25 +47,7 @@ void layoutSkillTree(const SkillDefinition* const* skills, int count, SkillPlace
 
 int SkillClient::getLevelStatIndex(bool ownSlot) const
 {
-    // At most one step per place of the trees: a chain that comes back to a
-    // skill already passed stops before it.
-    const SkillClient* passed[treeCount * slotCount + 1];
-    int count = 0;
-    const SkillClient* skill = this;
-    for (;;) {
-        if (!skill->definition || skill->definition->BasicSkill)
-            return 0;
-        if (unsigned(skill->treeIndex) >= unsigned(treeCount) || unsigned(skill->slotIndex) >= unsigned(slotCount))
-            return 0;
-        passed[count++] = skill;
-        const SkillClient* next = ownSlot ? nullptr : skill->linkedSkill;
-        for (int i = 0; next && i < count; ++i)
-            if (passed[i] == next)
-                next = nullptr;
-        if (!next || count == treeCount * slotCount + 1)
-            return int(CharacterStat::Skill1) + slotCount * skill->treeIndex + skill->slotIndex;
-        skill = next;
-    }
+    return skillChainLevelStatIndex(this, ownSlot);
 }
 
 void SkillClient::clearUsePending(bool used)

@@ -3,6 +3,7 @@
 #include "entities/Sentient.h"
 #include "items/ItemBase.h"
 #include "rules/DefinitionLimits.h"
+#include "skills/SkillChain.h"
 #include "skills/SkillDefinition.h"
 #include "skills/StatusEffectDefinition.h"
 
@@ -18,25 +19,7 @@ void SkillBase::think(float seconds)
 
 int SkillBase::getLevelStatIndex(bool ownSlot) const
 {
-    // At most one step per skill of the chain; a chain cannot be longer than
-    // the three trees of twenty.
-    const SkillBase* passed[treeCount * slotCount + 1];
-    int count = 0;
-    const SkillBase* skill = this;
-    for (;;) {
-        if (!skill->definition || skill->definition->BasicSkill)
-            return 0;
-        if (unsigned(skill->treeIndex) >= unsigned(treeCount) || unsigned(skill->slotIndex) >= unsigned(slotCount))
-            return 0;
-        passed[count++] = skill;
-        const SkillBase* next = ownSlot ? nullptr : skill->linkedSkill;
-        for (int i = 0; next && i < count; ++i)
-            if (passed[i] == next)
-                next = nullptr;
-        if (!next || count == treeCount * slotCount + 1)
-            return int(CharacterStat::Skill1) + slotCount * skill->treeIndex + skill->slotIndex;
-        skill = next;
-    }
+    return skillChainLevelStatIndex(this, ownSlot);
 }
 
 int SkillBase::getLevel(bool ownSlot) const
