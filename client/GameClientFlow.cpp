@@ -246,9 +246,10 @@ void GameClient::update(float seconds)
 
     const bool canShake = !canShakeScreenVar.isValid(false) || canShakeScreenVar.getBool();
     if (shakeStrength > 0.0f && canShake) {
-        shakeOffset = Vector3(Random::getFloatRange(-shakeStrength, shakeStrength),
-                              Random::getFloatRange(-shakeStrength, shakeStrength),
-                              Random::getFloatRange(-shakeStrength, shakeStrength));
+        // Drawn one by one: a call's arguments are worked out in the compiler's order.
+        shakeOffset.x = Random::getFloatRange(-shakeStrength, shakeStrength);
+        shakeOffset.y = Random::getFloatRange(-shakeStrength, shakeStrength);
+        shakeOffset.z = Random::getFloatRange(-shakeStrength, shakeStrength);
         shakeStrength -= seconds * shakeDecrease;
     } else {
         shakeOffset = Vector3();

@@ -93,8 +93,12 @@ void Torch::updateLight()
                                                       : baseLightFalloff;
     setLight(baseLightColor, strength);
     lightOffset = Vector2();
-    if (lit && flickerMaxDistance > 0.0f && !steady)
-        lightOffset = randomUnitVector2() * Random::getFloat(flickerMaxDistance);
+    if (lit && flickerMaxDistance > 0.0f && !steady) {
+        // The direction is drawn before the distance, whatever order the
+        // compiler takes the operands of one expression in.
+        const Vector2 direction = randomUnitVector2();
+        lightOffset = direction * Random::getFloat(flickerMaxDistance);
+    }
 }
 
 void Torch::setLit(bool value)

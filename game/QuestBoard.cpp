@@ -87,8 +87,11 @@ Quest* QuestBoard::createQuest(DatabaseEntry* entry, Quest* parent, int level, b
             return nullptr;
         auto* quest = new Quest;
         quest->hidden = hidden;
-        quest->create(computeQuestLevel(level, levelFromWorld), Random::getUInt(0), chosen, owner.clock.time, 0,
-                      parent);
+        // The level may be drawn too: drawn before the seed, whatever order
+        // the compiler works out a call's arguments in.
+        const int questLevel = computeQuestLevel(level, levelFromWorld);
+        const uint32_t seed = Random::getUInt(0);
+        quest->create(questLevel, seed, chosen, owner.clock.time, 0, parent);
         const QuestDefinition* def = quest->definition;
         if (!def) {
             delete quest;
@@ -131,7 +134,9 @@ Quest* QuestBoard::createQuestAbout(DatabaseEntry* entry, Entity* subject, Entit
         if (DatabaseEntry* variant = rules->pickQuestVariant(entry))
             entry = variant;
     auto* quest = new Quest;
-    quest->createAbout(computeQuestLevel(-1, false), Random::getUInt(0), entry, owner.clock.time, subject, second);
+    const int questLevel = computeQuestLevel(-1, false);
+    const uint32_t seed = Random::getUInt(0);
+    quest->createAbout(questLevel, seed, entry, owner.clock.time, subject, second);
     return keepMadeQuest(quest);
 }
 
@@ -500,7 +505,9 @@ Quest* QuestBoard::createEvent()
     if (!entry || !rules->getQuestDefinitionOfEntry(entry))
         return nullptr;
     auto* quest = new Quest;
-    quest->create(computeQuestLevel(-1, false), Random::getUInt(0), entry, owner.clock.time, 0, nullptr);
+    const int questLevel = computeQuestLevel(-1, false);
+    const uint32_t seed = Random::getUInt(0);
+    quest->create(questLevel, seed, entry, owner.clock.time, 0, nullptr);
     return keepMadeQuest(quest);
 }
 

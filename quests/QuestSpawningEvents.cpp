@@ -277,8 +277,9 @@ void Quest::startInvasionWave(bool first)
         server->messages.broadcastMessage(
             LocSystem::buildKey("QuestInvasionWave", "%d %d", def.NumWaves - wavesLeft + 1, def.NumWaves), 3, true);
     const int waveIndex = def.NumWaves - wavesLeft;
-    const int n = Random::getIntRange(def.MinCount, def.MaxCount, 0) +
-                  Random::roundRandomly(float(waveIndex) * def.ExtraMonstersPerWave);
+    // Two draws, one by one: the operands of a sum are worked out in the compiler's order.
+    const int baseCount = Random::getIntRange(def.MinCount, def.MaxCount, 0);
+    const int n = baseCount + Random::roundRandomly(float(waveIndex) * def.ExtraMonstersPerWave);
     SpawnSystem* spawner = SpawnSystem::instance();
     for (int i = 0; i < n && spawner && attackPosition.level >= 0; ++i)
         if (Actor* invader = SpawnedMonster::actorOf(spawner->spawnMonster(

@@ -15,6 +15,15 @@ float RandomValue::evaluate() const
     return a;
 }
 
+Vector3 RandomVector3::evaluate() const
+{
+    Vector3 v;
+    v.x = x.evaluate();
+    v.y = y.evaluate();
+    v.z = z.evaluate();
+    return v;
+}
+
 namespace {
 
 constexpr int graphicsMemory = 3;

@@ -35,7 +35,8 @@ struct RandomVector3 {
     RandomValue y;
     RandomValue z;
 
-    Vector3 evaluate() const { return Vector3(x.evaluate(), y.evaluate(), z.evaluate()); }
+    // x, y and z in that order (a range draws), whatever the compiler's order of arguments.
+    Vector3 evaluate() const;
 };
 
 // The base of the three records: it counts every record made or deleted,

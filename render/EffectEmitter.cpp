@@ -266,8 +266,11 @@ Particle* EffectSystem::spawnParticle(Emitter& emitter, const EffectDefinition& 
     Vector3 offset;
     if (d.sphereRadius > 0.0f || d.circleRadius > 0.0f) {
         const bool sphere = d.sphereRadius > 0.0f;
-        Vector3 direction(Random::getFloatRange(-1.0f, 1.0f, 0), Random::getFloatRange(-1.0f, 1.0f, 0),
-                          Random::getFloatRange(-1.0f, 1.0f, 0));
+        // Drawn one by one: a call's arguments are worked out in the compiler's order.
+        Vector3 direction;
+        direction.x = Random::getFloatRange(-1.0f, 1.0f, 0);
+        direction.y = Random::getFloatRange(-1.0f, 1.0f, 0);
+        direction.z = Random::getFloatRange(-1.0f, 1.0f, 0);
         if (!sphere)
             direction.z = 0.0f;
         direction.normalize();

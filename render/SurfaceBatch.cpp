@@ -1151,9 +1151,11 @@ void SurfaceBatch::drawBeamSurface(const BeamRenderSurface& beam)
             q = start + span * (float(i + 1) / float(n));
             if (beam.jitterMaximum > 0.0f) {
                 const float amount = Random::getFloatRange(beam.jitterMinimum, beam.jitterMaximum, beamRandomStream);
-                Vector3 direction(Random::getFloatRange(-1.0f, 1.0f, beamRandomStream),
-                                  Random::getFloatRange(-1.0f, 1.0f, beamRandomStream),
-                                  Random::getFloatRange(-1.0f, 1.0f, beamRandomStream));
+                // Drawn one by one: a call's arguments are worked out in the compiler's order.
+                Vector3 direction;
+                direction.x = Random::getFloatRange(-1.0f, 1.0f, beamRandomStream);
+                direction.y = Random::getFloatRange(-1.0f, 1.0f, beamRandomStream);
+                direction.z = Random::getFloatRange(-1.0f, 1.0f, beamRandomStream);
                 if (direction.normalize() == 0.0f)
                     direction.set(0.0f, 0.0f, 1.0f);
                 q += direction * amount;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/PackedData.h"
+#include "foundation/Random.h"
 #include "game/Game.h"
 #include "game/ServerContext.h"
 #include "quests/Quest.h"
@@ -62,6 +63,21 @@ TEST_F(QuestBoardTest, TheContextsBoardIsTheGamesListAndReusesFreedSlots)
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->id, freed) << "the first free slot is taken again";
     EXPECT_EQ(game->questBoard.getQuestSlotCount(), server->questBoard.getQuestSlotCount());
+}
+
+// With a player about, a new quest's level is drawn, and its seed is the next
+// draw, whatever order the compiler works out a call's arguments in: a
+// release build made other quests than the test build from one world.
+TEST_F(QuestBoardTest, AQuestsLevelIsDrawnBeforeItsSeed)
+{
+    ASSERT_NE(joinInWild(), nullptr);
+    Random::seed(0, 2024u);
+    Random::next(0);
+    const uint32_t secondDraw = Random::next(0);
+    Random::seed(0, 2024u);
+    Quest* quest = server->questBoard.createQuest(entry("QuestBoardHunt"), nullptr, -1, false, false);
+    ASSERT_NE(quest, nullptr);
+    EXPECT_EQ(quest->seed, secondDraw);
 }
 
 TEST_F(QuestBoardTest, TheWorldFileBlockKeepsEmptySlotsAndRefusesADamagedCount)

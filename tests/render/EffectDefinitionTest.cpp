@@ -160,6 +160,18 @@ TEST_F(EffectFileTest, ValueExpressionsAreConstantsOrRangesDrawnAtEachEvaluation
         seen.insert(vx);
     }
     EXPECT_GT(seen.size(), 50u);
+
+    // The vector draws x, y and z in that order, whatever order the compiler
+    // works out a call's arguments in.
+    Random::seed(0, 777);
+    const float firstX = x.evaluate();
+    const float thenY = y.evaluate();
+    const float thenZ = z.evaluate();
+    Random::seed(0, 777);
+    const Vector3 v = d->velocity.evaluate();
+    EXPECT_EQ(v.x, firstX);
+    EXPECT_EQ(v.y, thenY);
+    EXPECT_EQ(v.z, thenZ);
 }
 
 TEST_F(EffectFileTest, TokensThatAreNoKeysAreReportedOneByOneAndReadingGoesOn)
