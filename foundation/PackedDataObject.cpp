@@ -18,6 +18,19 @@ Queue<PackedDataObject*>& freeList()
     return list;
 }
 
+// The storage bytes of the objects in the free list.
+size_t& freeListBytes()
+{
+    static size_t bytes = 0;
+    return bytes;
+}
+
+template <typename T>
+size_t capacityBytes(const Array<T>& values)
+{
+    return values.capacity() * sizeof(T);
+}
+
 template <typename T>
 bool validRange(const Array<T>& values, int32_t index, int32_t count)
 {
@@ -56,6 +69,8 @@ PackedDataObject* PackedDataObject::allocate()
         return new PackedDataObject();
     PackedDataObject* object = list.front();
     list.pop();
+    // Its storage has not changed while it waited.
+    freeListBytes() -= object->storageBytes();
     return object;
 }
 
@@ -63,11 +78,15 @@ void PackedDataObject::release(PackedDataObject* object)
 {
     if (!object)
         return;
-    if (object->parmCount() >= maxPooledParms) {
+    // Emptied first: its children go back before it, and its own size is
+    // what its lists hold once empty.
+    object->reset();
+    const size_t bytes = object->storageBytes();
+    if (bytes > maxPooledObjectBytes || freeListBytes() + bytes > maxPooledBytes) {
         delete object;
         return;
     }
-    object->reset();
+    freeListBytes() += bytes;
     freeList().push(object);
 }
 
@@ -79,6 +98,20 @@ void PackedDataObject::freePool()
         list.pop();
         delete object;
     }
+    freeListBytes() = 0;
+}
+
+size_t PackedDataObject::pooledBytes()
+{
+    return freeListBytes();
+}
+
+size_t PackedDataObject::storageBytes() const
+{
+    // The change set (a bit a parameter, beside a parameter's 20 bytes) is
+    // left out, and the strings' own texts are freed with them.
+    return capacityBytes(parms_) + capacityBytes(ints_) + capacityBytes(floats_) + capacityBytes(doubles_) +
+           capacityBytes(bools_) + capacityBytes(strings_) + capacityBytes(bitArrays_) + capacityBytes(children_);
 }
 
 void PackedDataObject::dropHolder(const PackedDataObject* object)

@@ -5,6 +5,7 @@
 // hold), and the reader rebuilds the same object from that set and its own
 // equal baseline. Both sides keep the result as the next baseline.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -50,8 +51,13 @@ static_assert(sizeof(PackedDataParm) == 20, "PackedDataParm has hidden padding")
 
 class PackedDataObject {
 public:
-    // Children of this many parameters or more are destroyed rather than pooled.
-    static constexpr int maxPooledParms = 10;
+    // Released children are pooled with the storage their lists grew to, so
+    // that a record written again each round finds room for its values. A
+    // child holding more than maxPooledObjectBytes is destroyed, and the pool
+    // holds at most maxPooledBytes in all: a burst of large children is not
+    // kept for ever.
+    static constexpr size_t maxPooledObjectBytes = 16 * 1024;
+    static constexpr size_t maxPooledBytes = 1024 * 1024;
     // The most positions a change set in the halved list form may cover.
     static constexpr int maxHalvedPositions = 65536;
     // Bits of a count of 0 in a bit-packed stream: its flag and 8 bits.
@@ -67,6 +73,9 @@ public:
     static void release(PackedDataObject* object);
     static void freePool();
     static int pooledCount();
+    static size_t pooledBytes();
+    // Bytes the object's own value lists hold, filled or not (children not counted).
+    size_t storageBytes() const;
 
     void reset();
     // Storage for as many values as other holds: an object recorded against
