@@ -54,6 +54,7 @@ void applyBools(BitArray& values, const BitArray& stored, bool resize)
 PackedDataObject::~PackedDataObject()
 {
     reset();
+    dropSpareChildren();
 }
 
 PackedDataObject& PackedDataObject::absentChild()
@@ -74,6 +75,21 @@ PackedDataObject* PackedDataObject::allocate()
     return object;
 }
 
+void PackedDataObject::dropSpareChildren()
+{
+    for (size_t i = spareTaken_; i < spareChildren_.size(); ++i)
+        release(spareChildren_[i]);
+    spareChildren_.clear();
+    spareTaken_ = 0;
+}
+
+PackedDataObject* PackedDataObject::takeChild()
+{
+    if (spareTaken_ < spareChildren_.size())
+        return spareChildren_[spareTaken_++];
+    return allocate();
+}
+
 void PackedDataObject::release(PackedDataObject* object)
 {
     if (!object)
@@ -81,6 +97,7 @@ void PackedDataObject::release(PackedDataObject* object)
     // Emptied first: its children go back before it, and its own size is
     // what its lists hold once empty.
     object->reset();
+    object->dropSpareChildren();
     const size_t bytes = object->storageBytes();
     if (bytes > maxPooledObjectBytes || freeListBytes() + bytes > maxPooledBytes) {
         delete object;
@@ -139,9 +156,17 @@ void PackedDataObject::reset()
     bools_.clear();
     strings_.clear();
     bitArrays_.clear();
-    for (PackedDataObject* child : children_)
-        release(child);
-    children_.clear();
+    // Its children stay as spares, in order, emptied: an object is mostly
+    // recorded again from the same kind of record, whose child at each place
+    // has the shape the last one had, and takes the room that one grew to.
+    if (!children_.empty()) {
+        for (PackedDataObject* child : children_)
+            child->reset();
+        children_.insert(children_.end(), spareChildren_.begin() + spareTaken_, spareChildren_.end());
+        spareChildren_.swap(children_);
+        children_.clear();
+        spareTaken_ = 0;
+    }
     if (openChild_ == &absentChild() && this != &absentChild())
         absentChild().reset();
     openChild_ = nullptr;
@@ -234,7 +259,7 @@ PackedDataObject* PackedDataObject::openPresentChild(int position, const PackedD
         if (const PackedDataObject* child = baseline_->getChild(base->index))
             childBaseline = child;
 
-    PackedDataObject* child = allocate();
+    PackedDataObject* child = takeChild();
     child->baseline_ = childBaseline;
     child->defaultBaseline_ = defaultBaseline;
     return adoptChild(child);
@@ -285,7 +310,7 @@ PackedDataObject* PackedDataObject::openChildWithId(int position)
     // The child the baseline recorded at this position, as computing the
     // changes compares against: both ends must pick the same one, also when
     // earlier parameters changed kind and the children's places shifted.
-    PackedDataObject* child = allocate();
+    PackedDataObject* child = takeChild();
     const PackedDataParm* base = baselineParm(position, PackedDataParmType::ChildWithId);
     child->baseline_ = baseline_ ? baseline_->getChild(base ? base->index : parms_[size_t(position)].index) : nullptr;
     adoptChild(child);

@@ -243,6 +243,10 @@ private:
     // The baseline's parameter at position when it has one of that type.
     const PackedDataParm* baselineParm(int position, PackedDataParmType type) const;
     PackedDataObject* adoptChild(PackedDataObject* child);
+    // The next spare child (the one last recorded at this place), else one from the pool.
+    PackedDataObject* takeChild();
+    // Gives the spare children back to the pool.
+    void dropSpareChildren();
     // Opens the child of the parameter already at position, with the
     // baseline's child there (or the default) as its baseline.
     PackedDataObject* openPresentChild(int position, const PackedDataObject* defaultBaseline);
@@ -265,6 +269,10 @@ private:
     Array<String> strings_;
     Array<BitArray> bitArrays_;
     Array<PackedDataObject*> children_;
+    // The children of the last record, emptied, for the next one (see reset);
+    // those before spareTaken_ are in children_ again.
+    Array<PackedDataObject*> spareChildren_;
+    size_t spareTaken_ = 0;
     PackedData* stream_ = nullptr;
     const PackedDataObject* baseline_ = nullptr;
     // An optional child's baseline when the parent's baseline has no child there.

@@ -724,16 +724,59 @@ TEST_F(PackedDataObjectTest, FreeListReusesChildrenWithTheirStorageFirstInFirstO
     delete a;
     delete b;
 
-    // A parent gives its children back when it is reset.
-    PackedDataObject parent;
-    parent.addChildWithId(1);
-    parent.closeInnermostChild();
-    parent.addOptionalChild(true, nullptr);
-    parent.reset();
-    EXPECT_EQ(PackedDataObject::pooledCount(), 2);
     PackedDataObject::freePool();
     EXPECT_EQ(PackedDataObject::pooledCount(), 0);
     EXPECT_EQ(PackedDataObject::pooledBytes(), 0u);
+}
+
+TEST_F(PackedDataObjectTest, ARecordWrittenAgainTakesTheChildrenOfTheLastInPlace)
+{
+    PackedDataObject::freePool();
+    const auto record = [](PackedDataObject& parent, int values) {
+        PackedDataObject* item = parent.addChildWithId(1);
+        for (int i = 0; i < values; ++i)
+            item->addInt(uint32_t(i), 32, true, false);
+        parent.closeInnermostChild();
+        parent.addOptionalChild(true, nullptr)->addBool(true, false);
+        parent.closeInnermostChild();
+    };
+    auto parent = std::make_unique<PackedDataObject>();
+    record(*parent, 30);
+    PackedDataObject* item = parent->getChild(0);
+    PackedDataObject* flag = parent->getChild(1);
+    const size_t itemBytes = item->storageBytes();
+    parent->reset();
+    EXPECT_EQ(parent->childCount(), 0);
+    EXPECT_EQ(PackedDataObject::pooledCount(), 0) << "a reset object keeps its children for the next record";
+    record(*parent, 30);
+    EXPECT_EQ(parent->getChild(0), item) << "each place takes the child it had";
+    EXPECT_EQ(parent->getChild(1), flag);
+    EXPECT_EQ(item->storageBytes(), itemBytes) << "and with it the room its values took";
+    EXPECT_EQ(item->parmCount(), 30);
+    EXPECT_EQ(flag->parmCount(), 1) << "each child holds only what was recorded again";
+
+    // A shorter record leaves the rest spare; a longer one takes more from the pool.
+    parent->reset();
+    parent->addOptionalChild(false, nullptr);
+    parent->closeInnermostChild();
+    record(*parent, 2);
+    EXPECT_EQ(parent->childCount(), 2);
+    EXPECT_EQ(parent->getChild(0), item);
+    parent->reset();
+    record(*parent, 1);
+    record(*parent, 1);
+    EXPECT_EQ(parent->childCount(), 4);
+    EXPECT_EQ(parent->getChild(0), item);
+    EXPECT_EQ(parent->getChild(1), flag);
+
+    // Released or destroyed, an object gives every child back to the pool.
+    parent.reset();
+    EXPECT_EQ(PackedDataObject::pooledCount(), 4);
+    PackedDataObject* pooled = PackedDataObject::allocate();
+    record(*pooled, 1);
+    PackedDataObject::release(pooled);
+    EXPECT_EQ(PackedDataObject::pooledCount(), 4) << "the released object and the two children it took";
+    PackedDataObject::freePool();
 }
 
 TEST_F(PackedDataObjectTest, FreeListBoundsTheBytesItHolds)
