@@ -159,7 +159,13 @@ void PackedDataObject::reset()
     // Its children stay as spares, in order, emptied: an object is mostly
     // recorded again from the same kind of record, whose child at each place
     // has the shape the last one had, and takes the room that one grew to.
-    if (!children_.empty()) {
+    // The stand-in for absent children (a garbled stream) keeps none: it
+    // lives to the program's end, past the pool.
+    if (this == &absentChild()) {
+        for (PackedDataObject* child : children_)
+            release(child);
+        children_.clear();
+    } else if (!children_.empty()) {
         for (PackedDataObject* child : children_)
             child->reset();
         children_.insert(children_.end(), spareChildren_.begin() + spareTaken_, spareChildren_.end());
