@@ -77,6 +77,9 @@ public:
     // Bytes the object's own value lists hold, filled or not (children not counted).
     size_t storageBytes() const;
 
+    // Empties the object; its children stay, emptied, as the spares the next
+    // record opens its children with (a released or destroyed object gives
+    // them back to the pool).
     void reset();
     // Storage for as many values as other holds: an object recorded against
     // a baseline mostly records what that baseline did, and grows once.
