@@ -18,6 +18,19 @@ Queue<PackedDataObject*>& freeList()
     return list;
 }
 
+// The storage bytes of the objects in the free list.
+size_t& freeListBytes()
+{
+    static size_t bytes = 0;
+    return bytes;
+}
+
+template <typename T>
+size_t capacityBytes(const Array<T>& values)
+{
+    return values.capacity() * sizeof(T);
+}
+
 template <typename T>
 bool validRange(const Array<T>& values, int32_t index, int32_t count)
 {
@@ -41,6 +54,7 @@ void applyBools(BitArray& values, const BitArray& stored, bool resize)
 PackedDataObject::~PackedDataObject()
 {
     reset();
+    dropSpareChildren();
 }
 
 PackedDataObject& PackedDataObject::absentChild()
@@ -56,18 +70,40 @@ PackedDataObject* PackedDataObject::allocate()
         return new PackedDataObject();
     PackedDataObject* object = list.front();
     list.pop();
+    // Its storage has not changed while it waited.
+    freeListBytes() -= object->storageBytes();
     return object;
+}
+
+void PackedDataObject::dropSpareChildren()
+{
+    for (size_t i = spareTaken_; i < spareChildren_.size(); ++i)
+        release(spareChildren_[i]);
+    spareChildren_.clear();
+    spareTaken_ = 0;
+}
+
+PackedDataObject* PackedDataObject::takeChild()
+{
+    if (spareTaken_ < spareChildren_.size())
+        return spareChildren_[spareTaken_++];
+    return allocate();
 }
 
 void PackedDataObject::release(PackedDataObject* object)
 {
     if (!object)
         return;
-    if (object->parmCount() >= maxPooledParms) {
+    // Emptied first: its children go back before it, and its own size is
+    // what its lists hold once empty.
+    object->reset();
+    object->dropSpareChildren();
+    const size_t bytes = object->storageBytes();
+    if (bytes > maxPooledObjectBytes || freeListBytes() + bytes > maxPooledBytes) {
         delete object;
         return;
     }
-    object->reset();
+    freeListBytes() += bytes;
     freeList().push(object);
 }
 
@@ -79,6 +115,20 @@ void PackedDataObject::freePool()
         list.pop();
         delete object;
     }
+    freeListBytes() = 0;
+}
+
+size_t PackedDataObject::pooledBytes()
+{
+    return freeListBytes();
+}
+
+size_t PackedDataObject::storageBytes() const
+{
+    // The change set (a bit a parameter, beside a parameter's 20 bytes) is
+    // left out, and the strings' own texts are freed with them.
+    return capacityBytes(parms_) + capacityBytes(ints_) + capacityBytes(floats_) + capacityBytes(doubles_) +
+           capacityBytes(bools_) + capacityBytes(strings_) + capacityBytes(bitArrays_) + capacityBytes(children_);
 }
 
 void PackedDataObject::dropHolder(const PackedDataObject* object)
@@ -106,9 +156,23 @@ void PackedDataObject::reset()
     bools_.clear();
     strings_.clear();
     bitArrays_.clear();
-    for (PackedDataObject* child : children_)
-        release(child);
-    children_.clear();
+    // Its children stay as spares, in order, emptied: an object is mostly
+    // recorded again from the same kind of record, whose child at each place
+    // has the shape the last one had, and takes the room that one grew to.
+    // The stand-in for absent children (a garbled stream) keeps none: it
+    // lives to the program's end, past the pool.
+    if (this == &absentChild()) {
+        for (PackedDataObject* child : children_)
+            release(child);
+        children_.clear();
+    } else if (!children_.empty()) {
+        for (PackedDataObject* child : children_)
+            child->reset();
+        children_.insert(children_.end(), spareChildren_.begin() + spareTaken_, spareChildren_.end());
+        spareChildren_.swap(children_);
+        children_.clear();
+        spareTaken_ = 0;
+    }
     if (openChild_ == &absentChild() && this != &absentChild())
         absentChild().reset();
     openChild_ = nullptr;
@@ -201,7 +265,7 @@ PackedDataObject* PackedDataObject::openPresentChild(int position, const PackedD
         if (const PackedDataObject* child = baseline_->getChild(base->index))
             childBaseline = child;
 
-    PackedDataObject* child = allocate();
+    PackedDataObject* child = takeChild();
     child->baseline_ = childBaseline;
     child->defaultBaseline_ = defaultBaseline;
     return adoptChild(child);
@@ -252,7 +316,7 @@ PackedDataObject* PackedDataObject::openChildWithId(int position)
     // The child the baseline recorded at this position, as computing the
     // changes compares against: both ends must pick the same one, also when
     // earlier parameters changed kind and the children's places shifted.
-    PackedDataObject* child = allocate();
+    PackedDataObject* child = takeChild();
     const PackedDataParm* base = baselineParm(position, PackedDataParmType::ChildWithId);
     child->baseline_ = baseline_ ? baseline_->getChild(base ? base->index : parms_[size_t(position)].index) : nullptr;
     adoptChild(child);

@@ -5,6 +5,7 @@
 // hold), and the reader rebuilds the same object from that set and its own
 // equal baseline. Both sides keep the result as the next baseline.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -50,8 +51,13 @@ static_assert(sizeof(PackedDataParm) == 20, "PackedDataParm has hidden padding")
 
 class PackedDataObject {
 public:
-    // Children of this many parameters or more are destroyed rather than pooled.
-    static constexpr int maxPooledParms = 10;
+    // Released children are pooled with the storage their lists grew to, so
+    // that a record written again each round finds room for its values. A
+    // child holding more than maxPooledObjectBytes is destroyed, and the pool
+    // holds at most maxPooledBytes in all: a burst of large children is not
+    // kept for ever.
+    static constexpr size_t maxPooledObjectBytes = 16 * 1024;
+    static constexpr size_t maxPooledBytes = 1024 * 1024;
     // The most positions a change set in the halved list form may cover.
     static constexpr int maxHalvedPositions = 65536;
     // Bits of a count of 0 in a bit-packed stream: its flag and 8 bits.
@@ -67,7 +73,13 @@ public:
     static void release(PackedDataObject* object);
     static void freePool();
     static int pooledCount();
+    static size_t pooledBytes();
+    // Bytes the object's own value lists hold, filled or not (children not counted).
+    size_t storageBytes() const;
 
+    // Empties the object; its children stay, emptied, as the spares the next
+    // record opens its children with (a released or destroyed object gives
+    // them back to the pool).
     void reset();
     // Storage for as many values as other holds: an object recorded against
     // a baseline mostly records what that baseline did, and grows once.
@@ -234,6 +246,10 @@ private:
     // The baseline's parameter at position when it has one of that type.
     const PackedDataParm* baselineParm(int position, PackedDataParmType type) const;
     PackedDataObject* adoptChild(PackedDataObject* child);
+    // The next spare child (the one last recorded at this place), else one from the pool.
+    PackedDataObject* takeChild();
+    // Gives the spare children back to the pool.
+    void dropSpareChildren();
     // Opens the child of the parameter already at position, with the
     // baseline's child there (or the default) as its baseline.
     PackedDataObject* openPresentChild(int position, const PackedDataObject* defaultBaseline);
@@ -256,6 +272,10 @@ private:
     Array<String> strings_;
     Array<BitArray> bitArrays_;
     Array<PackedDataObject*> children_;
+    // The children of the last record, emptied, for the next one (see reset);
+    // those before spareTaken_ are in children_ again.
+    Array<PackedDataObject*> spareChildren_;
+    size_t spareTaken_ = 0;
     PackedData* stream_ = nullptr;
     const PackedDataObject* baseline_ = nullptr;
     // An optional child's baseline when the parent's baseline has no child there.

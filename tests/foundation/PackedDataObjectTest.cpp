@@ -698,35 +698,121 @@ TEST_F(PackedDataObjectTest, PlainStreamsIgnoreObjectMode)
     EXPECT_EQ(data.detachObject(), nullptr);
 }
 
-TEST_F(PackedDataObjectTest, FreeListReusesSmallChildrenFirstInFirstOut)
+TEST_F(PackedDataObjectTest, FreeListReusesChildrenWithTheirStorageFirstInFirstOut)
 {
     PackedDataObject::freePool();
     PackedDataObject* a = PackedDataObject::allocate();
     PackedDataObject* b = PackedDataObject::allocate();
-    PackedDataObject* big = PackedDataObject::allocate();
-    a->addInt(1, 32, true, false);
-    for (int i = 0; i < PackedDataObject::maxPooledParms; ++i)
-        big->addBool(true, false);
+    // An item's record: more than a handful of values.
+    for (int i = 0; i < 40; ++i)
+        a->addInt(uint32_t(i), 32, true, false);
+    b->addBool(true, false);
+    const size_t grown = a->storageBytes();
     PackedDataObject::release(a);
-    PackedDataObject::release(big);
     PackedDataObject::release(b);
-    EXPECT_EQ(PackedDataObject::pooledCount(), 2) << "an object of 10 parameters is destroyed";
+    EXPECT_EQ(PackedDataObject::pooledCount(), 2);
+    EXPECT_EQ(PackedDataObject::pooledBytes(), grown + b->storageBytes());
     PackedDataObject* first = PackedDataObject::allocate();
     EXPECT_EQ(first, a);
     EXPECT_EQ(first->parmCount(), 0) << "released objects are reset";
+    EXPECT_EQ(first->storageBytes(), grown) << "a pooled child keeps the room its values took";
+    for (int i = 0; i < 40; ++i)
+        first->addInt(uint32_t(i), 32, true, false);
+    EXPECT_EQ(first->storageBytes(), grown) << "the same record again needs no more room";
     EXPECT_EQ(PackedDataObject::allocate(), b);
+    EXPECT_EQ(PackedDataObject::pooledBytes(), 0u);
     delete a;
     delete b;
 
-    // A parent gives its children back when it is reset.
-    PackedDataObject parent;
-    parent.addChildWithId(1);
-    parent.closeInnermostChild();
-    parent.addOptionalChild(true, nullptr);
-    parent.reset();
-    EXPECT_EQ(PackedDataObject::pooledCount(), 2);
     PackedDataObject::freePool();
     EXPECT_EQ(PackedDataObject::pooledCount(), 0);
+    EXPECT_EQ(PackedDataObject::pooledBytes(), 0u);
+}
+
+TEST_F(PackedDataObjectTest, ARecordWrittenAgainTakesTheChildrenOfTheLastInPlace)
+{
+    PackedDataObject::freePool();
+    const auto record = [](PackedDataObject& parent, int values) {
+        PackedDataObject* item = parent.addChildWithId(1);
+        for (int i = 0; i < values; ++i)
+            item->addInt(uint32_t(i), 32, true, false);
+        parent.closeInnermostChild();
+        parent.addOptionalChild(true, nullptr)->addBool(true, false);
+        parent.closeInnermostChild();
+    };
+    auto parent = std::make_unique<PackedDataObject>();
+    record(*parent, 30);
+    PackedDataObject* item = parent->getChild(0);
+    PackedDataObject* flag = parent->getChild(1);
+    const size_t itemBytes = item->storageBytes();
+    parent->reset();
+    EXPECT_EQ(parent->childCount(), 0);
+    EXPECT_EQ(PackedDataObject::pooledCount(), 0) << "a reset object keeps its children for the next record";
+    record(*parent, 30);
+    EXPECT_EQ(parent->getChild(0), item) << "each place takes the child it had";
+    EXPECT_EQ(parent->getChild(1), flag);
+    EXPECT_EQ(item->storageBytes(), itemBytes) << "and with it the room its values took";
+    EXPECT_EQ(item->parmCount(), 30);
+    EXPECT_EQ(flag->parmCount(), 1) << "each child holds only what was recorded again";
+
+    // A shorter record leaves the rest spare; a longer one takes more from the pool.
+    parent->reset();
+    parent->addOptionalChild(false, nullptr);
+    parent->closeInnermostChild();
+    record(*parent, 2);
+    EXPECT_EQ(parent->childCount(), 2);
+    EXPECT_EQ(parent->getChild(0), item);
+    parent->reset();
+    record(*parent, 1);
+    record(*parent, 1);
+    EXPECT_EQ(parent->childCount(), 4);
+    EXPECT_EQ(parent->getChild(0), item);
+    EXPECT_EQ(parent->getChild(1), flag);
+
+    // Released or destroyed, an object gives every child back to the pool.
+    parent.reset();
+    EXPECT_EQ(PackedDataObject::pooledCount(), 4);
+    PackedDataObject* pooled = PackedDataObject::allocate();
+    record(*pooled, 1);
+    PackedDataObject::release(pooled);
+    EXPECT_EQ(PackedDataObject::pooledCount(), 4) << "the released object and the two children it took";
+    PackedDataObject::freePool();
+}
+
+TEST_F(PackedDataObjectTest, FreeListBoundsTheBytesItHolds)
+{
+    PackedDataObject::freePool();
+    const auto objectOf = [](size_t bytes) {
+        PackedDataObject* object = PackedDataObject::allocate();
+        while (object->storageBytes() < bytes)
+            object->addInt(1, 32, true, false);
+        return object;
+    };
+    // Too large a child alone is destroyed.
+    PackedDataObject::release(objectOf(PackedDataObject::maxPooledObjectBytes + 1));
+    EXPECT_EQ(PackedDataObject::pooledCount(), 0);
+    EXPECT_EQ(PackedDataObject::pooledBytes(), 0u);
+
+    // Children up to the bound of one are kept until the pool's bound is reached.
+    const size_t each = PackedDataObject::maxPooledObjectBytes / 2;
+    std::vector<PackedDataObject*> made;
+    for (size_t total = 0; total <= 2 * PackedDataObject::maxPooledBytes; total += each)
+        made.push_back(objectOf(each));
+    for (PackedDataObject* object : made)
+        PackedDataObject::release(object);
+    EXPECT_LE(PackedDataObject::pooledBytes(), PackedDataObject::maxPooledBytes);
+    EXPECT_GT(PackedDataObject::pooledBytes(),
+              PackedDataObject::maxPooledBytes - PackedDataObject::maxPooledObjectBytes);
+    EXPECT_LT(PackedDataObject::pooledCount(), int(made.size()));
+    size_t counted = 0;
+    const int pooled = PackedDataObject::pooledCount();
+    for (int i = 0; i < pooled; ++i) {
+        PackedDataObject* object = PackedDataObject::allocate();
+        counted += object->storageBytes();
+        delete object;
+    }
+    EXPECT_EQ(PackedDataObject::pooledBytes(), 0u);
+    EXPECT_GT(counted, PackedDataObject::maxPooledBytes - PackedDataObject::maxPooledObjectBytes);
 }
 
 TEST_F(PackedDataObjectTest, ACopiedRecordWritesWhatItsWritersWould)
