@@ -197,6 +197,21 @@ int fillGroupInto(char* group, const char* format, va_list args)
     return int(length);
 }
 
+// "$$" keyName, the argument group of format (none when it is null), "$$",
+// appended to out. The room is made once, so a new key is one allocation.
+void appendKeyTo(String& out, const char* keyName, size_t keyLength, const char* format, va_list args)
+{
+    char group[LocSystem::maxArgumentGroupLength + 1];
+    const int length = format ? std::max(0, fillGroupInto(group, format, args)) : 0;
+    const size_t needed = out.size() + keyLength + size_t(length) + 4;
+    if (out.capacity() < needed)
+        out.reserve(needed);
+    out += "$$";
+    out.append(keyName, keyLength);
+    out.append(group, size_t(length));
+    out += "$$";
+}
+
 String fillGroup(const char* format, va_list args)
 {
     char group[LocSystem::maxArgumentGroupLength + 1];
@@ -765,38 +780,20 @@ String LocSystem::wrapArgument(const char* format)
 
 String LocSystem::buildKey(const String& keyName, const char* format, ...)
 {
-    char group[maxArgumentGroupLength + 1];
-    int length = 0;
-    if (format) {
-        va_list args;
-        va_start(args, format);
-        length = std::max(0, fillGroupInto(group, format, args));
-        va_end(args);
-    }
-    // Sized once: the key is the only allocation.
     String key;
-    key.reserve(keyName.size() + size_t(length) + 4);
-    key += "$$";
-    key += keyName;
-    key.append(group, size_t(length));
-    key += "$$";
+    va_list args;
+    va_start(args, format);
+    appendKeyTo(key, keyName.data(), keyName.size(), format, args);
+    va_end(args);
     return key;
 }
 
 void LocSystem::appendKey(String& out, const char* keyName, const char* format, ...)
 {
-    char group[maxArgumentGroupLength + 1];
-    int length = 0;
-    if (format) {
-        va_list args;
-        va_start(args, format);
-        length = std::max(0, fillGroupInto(group, format, args));
-        va_end(args);
-    }
-    out += "$$";
-    out += keyName ? keyName : "";
-    out.append(group, size_t(length));
-    out += "$$";
+    va_list args;
+    va_start(args, format);
+    appendKeyTo(out, keyName ? keyName : "", keyName ? std::strlen(keyName) : 0, format, args);
+    va_end(args);
 }
 
 String LocSystem::buildArgument(const char* format, ...)
