@@ -948,8 +948,10 @@ void LocTextFile::clean(const unsigned char* bytes, int length)
     const size_t step = wide_ ? 2 : 1;
     const size_t size = size_t(length);
     size_t position = wide_ ? 2 : 0;
-    std::vector<uint16_t> source;
-    source.reserve(size / step);
+    // The units are cleaned in place: the scan below reads each unit before
+    // it blanks it, and keeps the one before as it was read.
+    units_.reserve(size / step);
+    size_t lineEnds = 0;
     bool stoppedEarly = false;
     // The end mark is a whole character of the encoding: the byte 0xFF, or
     // the unit 0xFFFF in wide text, where 0xFF is the low byte of many letters.
@@ -960,10 +962,13 @@ void LocTextFile::clean(const unsigned char* bytes, int length)
             stoppedEarly = true;
             break;
         }
-        source.push_back(unit);
+        units_.push_back(unit);
+        lineEnds += unit == '\n' || unit == '\r';
         position += step;
     }
-    units_ = source;
+    // A line for each line end and the last one, and the end mark after them.
+    lineStarts_.reserve(lineEnds + 2);
+    lineNumbers_.reserve(lineEnds + 1);
 
     auto isQuote = [](uint16_t c) { return c == '"' || c == 0x93 || c == 0x94; };
     bool lineComment = false;
@@ -989,11 +994,14 @@ void LocTextFile::clean(const unsigned char* bytes, int length)
         damage = nullptr;
     };
 
-    const size_t count = source.size();
+    const size_t count = units_.size();
+    uint16_t previous = 0;  // the unit before this one as read
     for (size_t i = 0; i < count; ++i) {
-        const uint16_t c = source[i];
+        const uint16_t c = units_[i];
+        const uint16_t before = previous;
+        previous = c;
         const bool hasNext = i + 1 < count;
-        const uint16_t next = hasNext ? source[i + 1] : 0;
+        const uint16_t next = hasNext ? units_[i + 1] : 0;
         if (!lineComment && !blockComment && !inQuote && c == '/' && hasNext && (next == '/' || next == '*')) {
             if (next == '/') {
                 lineComment = true;
@@ -1003,6 +1011,7 @@ void LocTextFile::clean(const unsigned char* bytes, int length)
             }
         }
         if (inQuote && c == '\\' && hasNext && isQuote(next)) {
+            previous = next;
             ++i;
             continue;
         }
@@ -1010,6 +1019,7 @@ void LocTextFile::clean(const unsigned char* bytes, int length)
             endLine(i);
             if (c == '\r' && hasNext && next == '\n') {
                 units_[i] = ' ';
+                previous = next;
                 ++i;
             }
             ++line;
@@ -1021,7 +1031,7 @@ void LocTextFile::clean(const unsigned char* bytes, int length)
             continue;
         }
         if (blockComment) {
-            if (c == '/' && i > 0 && source[i - 1] == '*')
+            if (c == '/' && i > 0 && before == '*')
                 blockComment = false;
             units_[i] = ' ';
             continue;
