@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "foundation/CommandSystem.h"
 #include "foundation/FileSystem.h"
@@ -519,7 +520,9 @@ void LocSystem::loadTranslationFileIn(const String& folder, const String& name, 
             file.reportProblem("a key without a text shows as its name");
         if (hasMore)
             file.reportProblem("more than a key and a text (a text with blanks needs quotes)");
-        addTranslation(key, text);
+        // Moved into the table: their room is the table's now, not copied.
+        translations_.try_emplace(std::move(key), std::move(text));
+        ++textVersion_;
     }
 }
 
