@@ -9,6 +9,7 @@
 
 #include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
+#include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/MemorySystem.h"
 #include "foundation/TextParser.h"
@@ -424,8 +425,12 @@ void Database::parseEntry(TextParser& parser, const String& entryName)
     if (!nameSlots_.empty())
         __builtin_prefetch(&nameSlots_[slotOfHash(hash, nameSlots_.size() - 1)]);
 
-    DatabaseEntry* entry = new DatabaseEntry();
-    entry->setName(entryName);
+    // Every field has its own initialiser, so the object is not zeroed first.
+    DatabaseEntry* entry = new DatabaseEntry;
+    // Not in the table yet: no index to keep, and joining it (appendEntry)
+    // counts as the change.
+    entry->name_ = entryName;
+    entry->nameHash_ = nameHash(entryName);
     for (;;) {
         const char* key = nullptr;
         size_t keyLength = 0;

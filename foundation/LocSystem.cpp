@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "foundation/CommandSystem.h"
 #include "foundation/FileSystem.h"
@@ -195,6 +196,21 @@ int fillGroupInto(char* group, const char* format, va_list args)
         length = size_t(most);
     }
     return int(length);
+}
+
+// "$$" keyName, the argument group of format (none when it is null), "$$",
+// appended to out. The room is made once, so a new key is one allocation.
+void appendKeyTo(String& out, const char* keyName, size_t keyLength, const char* format, va_list args)
+{
+    char group[LocSystem::maxArgumentGroupLength + 1];
+    const int length = format ? std::max(0, fillGroupInto(group, format, args)) : 0;
+    const size_t needed = out.size() + keyLength + size_t(length) + 4;
+    if (out.capacity() < needed)
+        out.reserve(needed);
+    out += "$$";
+    out.append(keyName, keyLength);
+    out.append(group, size_t(length));
+    out += "$$";
 }
 
 String fillGroup(const char* format, va_list args)
@@ -504,7 +520,9 @@ void LocSystem::loadTranslationFileIn(const String& folder, const String& name, 
             file.reportProblem("a key without a text shows as its name");
         if (hasMore)
             file.reportProblem("more than a key and a text (a text with blanks needs quotes)");
-        addTranslation(key, text);
+        // Moved into the table: their room is the table's now, not copied.
+        translations_.try_emplace(std::move(key), std::move(text));
+        ++textVersion_;
     }
 }
 
@@ -765,38 +783,20 @@ String LocSystem::wrapArgument(const char* format)
 
 String LocSystem::buildKey(const String& keyName, const char* format, ...)
 {
-    char group[maxArgumentGroupLength + 1];
-    int length = 0;
-    if (format) {
-        va_list args;
-        va_start(args, format);
-        length = std::max(0, fillGroupInto(group, format, args));
-        va_end(args);
-    }
-    // Sized once: the key is the only allocation.
     String key;
-    key.reserve(keyName.size() + size_t(length) + 4);
-    key += "$$";
-    key += keyName;
-    key.append(group, size_t(length));
-    key += "$$";
+    va_list args;
+    va_start(args, format);
+    appendKeyTo(key, keyName.data(), keyName.size(), format, args);
+    va_end(args);
     return key;
 }
 
 void LocSystem::appendKey(String& out, const char* keyName, const char* format, ...)
 {
-    char group[maxArgumentGroupLength + 1];
-    int length = 0;
-    if (format) {
-        va_list args;
-        va_start(args, format);
-        length = std::max(0, fillGroupInto(group, format, args));
-        va_end(args);
-    }
-    out += "$$";
-    out += keyName ? keyName : "";
-    out.append(group, size_t(length));
-    out += "$$";
+    va_list args;
+    va_start(args, format);
+    appendKeyTo(out, keyName ? keyName : "", keyName ? std::strlen(keyName) : 0, format, args);
+    va_end(args);
 }
 
 String LocSystem::buildArgument(const char* format, ...)
@@ -951,8 +951,10 @@ void LocTextFile::clean(const unsigned char* bytes, int length)
     const size_t step = wide_ ? 2 : 1;
     const size_t size = size_t(length);
     size_t position = wide_ ? 2 : 0;
-    std::vector<uint16_t> source;
-    source.reserve(size / step);
+    // The units are cleaned in place: the scan below reads each unit before
+    // it blanks it, and keeps the one before as it was read.
+    units_.reserve(size / step);
+    size_t lineEnds = 0;
     bool stoppedEarly = false;
     // The end mark is a whole character of the encoding: the byte 0xFF, or
     // the unit 0xFFFF in wide text, where 0xFF is the low byte of many letters.
@@ -963,10 +965,13 @@ void LocTextFile::clean(const unsigned char* bytes, int length)
             stoppedEarly = true;
             break;
         }
-        source.push_back(unit);
+        units_.push_back(unit);
+        lineEnds += unit == '\n' || unit == '\r';
         position += step;
     }
-    units_ = source;
+    // A line for each line end and the last one, and the end mark after them.
+    lineStarts_.reserve(lineEnds + 2);
+    lineNumbers_.reserve(lineEnds + 1);
 
     auto isQuote = [](uint16_t c) { return c == '"' || c == 0x93 || c == 0x94; };
     bool lineComment = false;
@@ -992,11 +997,14 @@ void LocTextFile::clean(const unsigned char* bytes, int length)
         damage = nullptr;
     };
 
-    const size_t count = source.size();
+    const size_t count = units_.size();
+    uint16_t previous = 0;  // the unit before this one as read
     for (size_t i = 0; i < count; ++i) {
-        const uint16_t c = source[i];
+        const uint16_t c = units_[i];
+        const uint16_t before = previous;
+        previous = c;
         const bool hasNext = i + 1 < count;
-        const uint16_t next = hasNext ? source[i + 1] : 0;
+        const uint16_t next = hasNext ? units_[i + 1] : 0;
         if (!lineComment && !blockComment && !inQuote && c == '/' && hasNext && (next == '/' || next == '*')) {
             if (next == '/') {
                 lineComment = true;
@@ -1006,6 +1014,7 @@ void LocTextFile::clean(const unsigned char* bytes, int length)
             }
         }
         if (inQuote && c == '\\' && hasNext && isQuote(next)) {
+            previous = next;
             ++i;
             continue;
         }
@@ -1013,6 +1022,7 @@ void LocTextFile::clean(const unsigned char* bytes, int length)
             endLine(i);
             if (c == '\r' && hasNext && next == '\n') {
                 units_[i] = ' ';
+                previous = next;
                 ++i;
             }
             ++line;
@@ -1024,7 +1034,7 @@ void LocTextFile::clean(const unsigned char* bytes, int length)
             continue;
         }
         if (blockComment) {
-            if (c == '/' && i > 0 && source[i - 1] == '*')
+            if (c == '/' && i > 0 && before == '*')
                 blockComment = false;
             units_[i] = ' ';
             continue;

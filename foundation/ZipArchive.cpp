@@ -75,15 +75,27 @@ struct ArchiveReader {
 
     uLong read(char* out, uLong count)
     {
-        // The directory's records are read a field at a time, a few bytes a
-        // call, and nearly always from the window the last read used.
-        if (Window* window = lastWindow;
-            window && count <= 8 && position >= window->start && position - window->start + count <= window->length) {
-            std::memcpy(out, window->bytes.get() + (position - window->start), count);
-            window->lastUse = ++clock;
-            position += count;
-            return count;
+        // The archive library reads a record's fields a byte a call, millions
+        // of calls in a large archive's start, nearly all from the window the
+        // last read used: those take no more than a copy. That window was the
+        // last one used, so its place in the reuse order stands as it is.
+        if (const Window* window = lastWindow; window && count <= 8) {
+            const uint64_t offset = position - window->start;  // wraps past length when below the start
+            if (offset <= window->length && count <= window->length - offset) {
+                const char* from = window->bytes.get() + offset;
+                if (count == 1)
+                    *out = *from;
+                else
+                    std::memcpy(out, from, count);
+                position += count;
+                return count;
+            }
         }
+        return readThroughWindows(out, count);
+    }
+
+    [[gnu::noinline]] uLong readThroughWindows(char* out, uLong count)
+    {
         uLong done = 0;
         while (done < count) {
             Window* window = windowAt(position);

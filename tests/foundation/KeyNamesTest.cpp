@@ -235,6 +235,39 @@ TEST(LocDamagedFilesTest, LoadsWhatItCanAndNamesTheFile)
     }
 }
 
+// Comments and line ends are blanked before the lines are read; each case
+// has a mark the cleaning must still see after it blanked the one before it
+// (a comment's closing star, a carriage return's line feed, an escaped quote).
+TEST(LocCleanedFilesTest, ClosedCommentsCrLfAndEscapedQuotesKeepTheirTexts)
+{
+    struct Case {
+        const char* label;
+        std::string contents;
+        const char* text;  // "$$A$$ $$B$$" translated
+    };
+    const Case cases[] = {
+        {"comment closed on its line", "A /* note */ one\nB two\n", "one two"},
+        {"empty comment", "A /**/ one\nB two\n", "one two"},
+        {"stars before the close", "A one /* ** */\nB two\n", "one two"},
+        {"comment over two lines", "A one /* a\nb */\nB two\n", "one two"},
+        {"carriage returns", "A one\r\nB \"two\"\r\n", "one two"},
+        {"escaped quote then a comment", "A \"say \\\"hi\\\"\" // note\nB two\n", "say \"hi\" two"},
+        {"wide text", utf16(L"A /* x */ one\r\nB two\r\n"), "one two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        filetest::TempFolder assets;
+        const std::string folder = assets / "Loc/English";
+        filetest::writeFile(folder + "/layoutMac.loc", "");
+        filetest::writeFile(folder + "/layout.loc", "");
+        filetest::writeFile(folder + "/en.trn", c.contents);
+        quellmoor_test::CapturedLog log;
+        LocHarness harness(assets.path());
+        EXPECT_EQ(translated(harness, "$$A$$ $$B$$"), c.text);
+        EXPECT_FALSE(hasLineContaining(log.warnings(), "en.trn"));
+    }
+}
+
 TEST(LocDamagedFilesTest, RandomBytesNeverStopTheLoad)
 {
     const char* files[] = {"en.trn", "keyNames.loc", "codePageToUnicode.map", "kb.map", "layoutMac.loc"};
