@@ -118,12 +118,16 @@ void oneFrame()
 }
 
 // GL calls by kind, counted on their way to the driver.
-enum class CallKind { Draw, State, Texture, Matrix, Other };
+// Texture parameters and client-array switches are counted on their own as
+// well (parameters also count as state changes, client arrays as other calls).
+enum class CallKind { Draw, State, Texture, Matrix, Other, TextureParameter, ClientArray };
 struct FrameCallCounts {
     long long draws = 0;
     long long stateChanges = 0;
     long long textureBinds = 0;
     long long matrixCalls = 0;
+    long long textureParameters = 0;
+    long long clientArraySwitches = 0;
 };
 FrameCallCounts callCounts;
 
@@ -141,6 +145,11 @@ struct Counted<Member, Kind> {
             ++callCounts.textureBinds;
         else if constexpr (Kind == CallKind::Matrix)
             ++callCounts.matrixCalls;
+        else if constexpr (Kind == CallKind::TextureParameter) {
+            ++callCounts.stateChanges;
+            ++callCounts.textureParameters;
+        } else if constexpr (Kind == CallKind::ClientArray)
+            ++callCounts.clientArraySwitches;
         return (realGLFunctions().*Member)(args...);
     }
 };
@@ -153,14 +162,14 @@ const GLFunctions countingTable = {
     COUNTED(Finish, Other), COUNTED(GetError, Other), COUNTED(Viewport, Other), COUNTED(MatrixMode, Matrix),
     COUNTED(LoadIdentity, Matrix), COUNTED(LoadMatrixf, Matrix), COUNTED(Ortho, Matrix), COUNTED(PixelStorei, Other),
     COUNTED(CullFace, State), COUNTED(FrontFace, State), COUNTED(Color4f, State), COUNTED(Color4ub, State),
-    COUNTED(TexParameteri, State), COUNTED(TexEnvi, State), COUNTED(ShadeModel, State), COUNTED(PolygonMode, State),
+    COUNTED(TexParameteri, TextureParameter), COUNTED(TexEnvi, State), COUNTED(ShadeModel, State), COUNTED(PolygonMode, State),
     COUNTED(StencilMask, State), COUNTED(StencilFunc, State), COUNTED(StencilOp, State), COUNTED(DepthFunc, State),
     COUNTED(DepthMask, State), COUNTED(ColorMask, State), COUNTED(AlphaFunc, State), COUNTED(BlendFunc, State),
     COUNTED(BindTexture, Texture), COUNTED(Begin, Draw), COUNTED(End, Other), COUNTED(Vertex3f, Other),
     COUNTED(TexCoord2f, Other), COUNTED(PushMatrix, Matrix), COUNTED(PopMatrix, Matrix), COUNTED(ReadPixels, Other),
-    COUNTED(CopyTexSubImage2D, Other), COUNTED(TexParameterf, State), COUNTED(DeleteTextures, Other),
+    COUNTED(CopyTexSubImage2D, Other), COUNTED(TexParameterf, TextureParameter), COUNTED(DeleteTextures, Other),
     COUNTED(TexImage2D, Other), COUNTED(CompressedTexImage2D, Other), COUNTED(GetFloatv, Other),
-    COUNTED(EnableClientState, Other), COUNTED(DisableClientState, Other), COUNTED(VertexPointer, Other),
+    COUNTED(EnableClientState, ClientArray), COUNTED(DisableClientState, ClientArray), COUNTED(VertexPointer, Other),
     COUNTED(TexCoordPointer, Other), COUNTED(ColorPointer, Other), COUNTED(Color3f, State),
     COUNTED(DrawElements, Draw), COUNTED(LockArrays, Other), COUNTED(UnlockArrays, Other),
     COUNTED(LineWidth, State), COUNTED(LineStipple, State), COUNTED(ActiveTexture, State),
@@ -182,6 +191,8 @@ void countCallsPerFrame(benchmark::State& state, int frameCount)
     state.counters["state_changes_per_frame"] = double(callCounts.stateChanges) / frames;
     state.counters["texture_binds_per_frame"] = double(callCounts.textureBinds) / frames;
     state.counters["matrix_calls_per_frame"] = double(callCounts.matrixCalls) / frames;
+    state.counters["texture_parameters_per_frame"] = double(callCounts.textureParameters) / frames;
+    state.counters["client_array_switches_per_frame"] = double(callCounts.clientArraySwitches) / frames;
 }
 
 double threadCpuSeconds()
