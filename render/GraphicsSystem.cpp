@@ -554,6 +554,8 @@ void GraphicsSystem::setFixedState()
     stateCache_.setBlend(false, GL_ONE, GL_ZERO, true);
     stateCache_.setStencil(false, GL_ALWAYS, 0, true);
     stateCache_.setStencilOp(GL_KEEP, GL_KEEP, GL_KEEP, true);
+    // The filters above went to whichever texture was bound.
+    stateCache_.forgetTextures();
 }
 
 void GraphicsSystem::resetGLState()
