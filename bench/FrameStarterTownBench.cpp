@@ -10,10 +10,15 @@
 // player walks over a level's edge. Two more cases count the allocations of
 // the same steady frame with the pointer resting on a townsperson (its
 // tooltip built every frame) and with the player walking to and fro.
+// The steady case also counts, over frames of their own, the GL calls a
+// frame makes (draws, state changes, texture binds, matrix calls) through a
+// table that passes every call on to the driver, and the main thread's
+// processor time a frame over the timed frames.
 
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <GL/gl.h>
@@ -39,6 +44,7 @@
 #include "game/Game.h"
 #include "platform/StartUp.h"
 #include "platform/linux/WindowShell.h"
+#include "render/GLFunctions.h"
 #include "render/GraphicsSystem.h"
 #include "rules/GameRules.h"
 #include "world/Level.h"
@@ -109,6 +115,91 @@ void oneFrame()
 {
     WindowShell::pumpEvents();
     onFrameTimer();
+}
+
+// GL calls by kind, counted on their way to the driver.
+// Texture parameters and client-array switches are counted on their own as
+// well (parameters also count as state changes, client arrays as other calls).
+enum class CallKind { Draw, State, Texture, Matrix, Other, TextureParameter, ClientArray };
+struct FrameCallCounts {
+    long long draws = 0;
+    long long stateChanges = 0;
+    long long textureBinds = 0;
+    long long matrixCalls = 0;
+    long long textureParameters = 0;
+    long long clientArraySwitches = 0;
+};
+FrameCallCounts callCounts;
+
+template <auto Member, CallKind Kind>
+struct Counted;
+template <typename R, typename... A, R (*GLFunctions::*Member)(A...), CallKind Kind>
+struct Counted<Member, Kind> {
+    static R call(A... args)
+    {
+        if constexpr (Kind == CallKind::Draw)
+            ++callCounts.draws;
+        else if constexpr (Kind == CallKind::State)
+            ++callCounts.stateChanges;
+        else if constexpr (Kind == CallKind::Texture)
+            ++callCounts.textureBinds;
+        else if constexpr (Kind == CallKind::Matrix)
+            ++callCounts.matrixCalls;
+        else if constexpr (Kind == CallKind::TextureParameter) {
+            ++callCounts.stateChanges;
+            ++callCounts.textureParameters;
+        } else if constexpr (Kind == CallKind::ClientArray)
+            ++callCounts.clientArraySwitches;
+        return (realGLFunctions().*Member)(args...);
+    }
+};
+
+#define COUNTED(name, kind) .name = &Counted<&GLFunctions::name, CallKind::kind>::call
+// clang-format off
+const GLFunctions countingTable = {
+    COUNTED(Enable, State), COUNTED(Disable, State), COUNTED(ClearColor, Other), COUNTED(ClearDepth, Other),
+    COUNTED(ClearStencil, Other), COUNTED(Clear, Other), COUNTED(DrawBuffer, Other), COUNTED(Flush, Other),
+    COUNTED(Finish, Other), COUNTED(GetError, Other), COUNTED(Viewport, Other), COUNTED(MatrixMode, Matrix),
+    COUNTED(LoadIdentity, Matrix), COUNTED(LoadMatrixf, Matrix), COUNTED(Ortho, Matrix), COUNTED(PixelStorei, Other),
+    COUNTED(CullFace, State), COUNTED(FrontFace, State), COUNTED(Color4f, State), COUNTED(Color4ub, State),
+    COUNTED(TexParameteri, TextureParameter), COUNTED(TexEnvi, State), COUNTED(ShadeModel, State), COUNTED(PolygonMode, State),
+    COUNTED(StencilMask, State), COUNTED(StencilFunc, State), COUNTED(StencilOp, State), COUNTED(DepthFunc, State),
+    COUNTED(DepthMask, State), COUNTED(ColorMask, State), COUNTED(AlphaFunc, State), COUNTED(BlendFunc, State),
+    COUNTED(BindTexture, Texture), COUNTED(Begin, Draw), COUNTED(End, Other), COUNTED(Vertex3f, Other),
+    COUNTED(TexCoord2f, Other), COUNTED(PushMatrix, Matrix), COUNTED(PopMatrix, Matrix), COUNTED(ReadPixels, Other),
+    COUNTED(CopyTexSubImage2D, Other), COUNTED(TexParameterf, TextureParameter), COUNTED(DeleteTextures, Other),
+    COUNTED(TexImage2D, Other), COUNTED(CompressedTexImage2D, Other), COUNTED(GetFloatv, Other),
+    COUNTED(EnableClientState, ClientArray), COUNTED(DisableClientState, ClientArray), COUNTED(VertexPointer, Other),
+    COUNTED(TexCoordPointer, Other), COUNTED(ColorPointer, Other), COUNTED(Color3f, State),
+    COUNTED(DrawElements, Draw), COUNTED(LockArrays, Other), COUNTED(UnlockArrays, Other),
+    COUNTED(LineWidth, State), COUNTED(LineStipple, State), COUNTED(ActiveTexture, State),
+    COUNTED(ClientActiveTexture, Other),
+};
+// clang-format on
+#undef COUNTED
+
+// The calls of that many whole frames, per frame, into the state's counters.
+void countCallsPerFrame(benchmark::State& state, int frameCount)
+{
+    callCounts = FrameCallCounts();
+    installGLFunctions(&countingTable);
+    for (int i = 0; i < frameCount; ++i)
+        oneFrame();
+    installGLFunctions(nullptr);
+    const double frames = double(frameCount);
+    state.counters["draws_per_frame"] = double(callCounts.draws) / frames;
+    state.counters["state_changes_per_frame"] = double(callCounts.stateChanges) / frames;
+    state.counters["texture_binds_per_frame"] = double(callCounts.textureBinds) / frames;
+    state.counters["matrix_calls_per_frame"] = double(callCounts.matrixCalls) / frames;
+    state.counters["texture_parameters_per_frame"] = double(callCounts.textureParameters) / frames;
+    state.counters["client_array_switches_per_frame"] = double(callCounts.clientArraySwitches) / frames;
+}
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // The longest frame in milliseconds over that many seconds of frames.
@@ -274,7 +365,12 @@ static void BM_FrameStarterTown(benchmark::State& state)
         GraphicsSystem* graphics = GraphicsSystem::instance();
         const double pixels = double(graphics->getScreenWidth()) * double(graphics->getScreenHeight());
         const double fragments = fragmentsPerFrame(10);
+        countCallsPerFrame(state, 20);
+        const double cpuBefore = threadCpuSeconds();
         state.counters["allocations_per_frame"] = countedFrames(state, [] {});
+        state.counters["main_thread_cpu_ms_per_frame"] = state.iterations() ? (threadCpuSeconds() - cpuBefore) *
+                                                                                  1000.0 / double(state.iterations())
+                                                                            : 0.0;
         state.counters["fragments_per_frame"] = fragments;
         state.counters["fragments_per_pixel"] = pixels > 0.0 && fragments >= 0.0 ? fragments / pixels : -1.0;
         state.counters["first_second_longest_ms"] = firstFrames;

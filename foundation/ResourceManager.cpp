@@ -516,12 +516,18 @@ int ResourceManager::releaseGraphicsContextForLoader()
     // recursive: while one hold is left, a load function that takes the
     // context waits for a thread that is waiting for it.
     GraphicsSystem* graphics = GraphicsSystem::instance();
-    if (!graphics || !graphics->ownsContext())
+    if (!graphics)
         return 0;
-    // Read while this thread holds the lock that guards it.
-    const int holds = graphics->getContextHolds();
-    for (int i = 0; i < holds; ++i)
-        graphics->releaseContext();
+    int holds = 0;
+    if (graphics->ownsContext()) {
+        // Read while this thread holds the lock that guards it.
+        holds = graphics->getContextHolds();
+        for (int i = 0; i < holds; ++i)
+            graphics->releaseContext();
+    }
+    // The drawing thread keeps the context current without a hold: the
+    // loader could not take it while this thread waits.
+    graphics->handOverContext(false);
     return holds;
 }
 

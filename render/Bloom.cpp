@@ -40,8 +40,9 @@ void drawTextureQuad(GLStateCache& cache, int32_t texture, float s1, float t1, f
                      GLenum blendSource, GLenum blendDestination)
 {
     const GLFunctions& g = gl();
-    g.BindTexture(GL_TEXTURE_2D, GLuint(std::max(0, texture)));
-    cache.setTextureWrap(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+    const GLuint name = GLuint(std::max(0, texture));
+    g.BindTexture(GL_TEXTURE_2D, name);
+    cache.setTextureWrap(name, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, false);
     cache.setBlend(true, blendSource, blendDestination, false);
     g.Color4f(shade, shade, shade, 1.0f);
     g.Begin(GL_QUADS);

@@ -117,16 +117,48 @@ void GLStateCache::setStencilOp(GLenum fail, GLenum depthFail, GLenum depthPass,
     stencilDepthPass_ = depthPass;
 }
 
-void GLStateCache::setTextureWrap(GLenum wrapS, GLenum wrapT)
+GLStateCache::TextureParameters* GLStateCache::textureRecord(GLuint texture)
 {
-    gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(wrapS));
-    gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(wrapT));
-    wrapS_ = wrapS;
-    wrapT_ = wrapT;
+    if (texture >= keptTextureNames)
+        return nullptr;
+    if (texture >= textures_.size())
+        textures_.resize(size_t(texture) + 1);
+    return &textures_[texture];
 }
 
-void GLStateCache::setTextureFilter(GLenum minification, GLenum magnification)
+void GLStateCache::setTextureWrap(GLuint texture, GLenum wrapS, GLenum wrapT, bool force)
 {
-    gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(minification));
-    gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(magnification));
+    TextureParameters* record = textureRecord(texture);
+    if (force || !record || record->wrapS != wrapS)
+        gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(wrapS));
+    if (force || !record || record->wrapT != wrapT)
+        gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(wrapT));
+    if (record) {
+        record->wrapS = wrapS;
+        record->wrapT = wrapT;
+    }
+}
+
+void GLStateCache::setTextureFilter(GLuint texture, GLenum minification, GLenum magnification, bool force)
+{
+    TextureParameters* record = textureRecord(texture);
+    if (force || !record || record->minification != minification)
+        gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(minification));
+    if (force || !record || record->magnification != magnification)
+        gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(magnification));
+    if (record) {
+        record->minification = minification;
+        record->magnification = magnification;
+    }
+}
+
+void GLStateCache::resetTexture(GLuint texture)
+{
+    if (TextureParameters* record = textureRecord(texture))
+        *record = {GL_REPEAT, GL_REPEAT, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR};
+}
+
+void GLStateCache::forgetTextures()
+{
+    textures_.assign(textures_.size(), TextureParameters());
 }

@@ -11,6 +11,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <vector>
 
 class GLStateCache {
 public:
@@ -25,10 +26,18 @@ public:
     // While the stencil test is cached as off a changed triple is neither
     // sent nor kept, so the first call after the test is on again sends it.
     void setStencilOp(GLenum fail, GLenum depthFail, GLenum depthPass, bool force);
-    // Texture parameters belong to the bound texture, not to the context:
-    // the wrap modes are always sent (and kept), the filters never kept.
-    void setTextureWrap(GLenum wrapS, GLenum wrapT);
-    void setTextureFilter(GLenum minification, GLenum magnification);
+    // Texture parameters belong to a texture object, not to the context, so
+    // they are kept per texture name: the caller names the texture it has
+    // bound to the active unit, and only a parameter that texture does not
+    // already have is sent.
+    void setTextureWrap(GLuint texture, GLenum wrapS, GLenum wrapT, bool force);
+    void setTextureFilter(GLuint texture, GLenum minification, GLenum magnification, bool force);
+    // A name whose texture object is new (first bound after its name was
+    // handed out or deleted) has OpenGL's initial parameters.
+    void resetTexture(GLuint texture);
+    // Every texture's parameters unknown, so each is sent at its next use;
+    // for a reset that may have changed any texture behind the cache.
+    void forgetTextures();
 
     bool isStencilEnabled() const { return stencilEnabled_; }
     // Whether a fragment that passes may change anything but the colour buffer.
@@ -37,6 +46,19 @@ public:
     bool blendIgnoresTransparent() const;
 
 private:
+    // 0 is no value OpenGL has, so a parameter of 0 is always sent.
+    struct TextureParameters {
+        GLenum wrapS = 0;
+        GLenum wrapT = 0;
+        GLenum minification = 0;
+        GLenum magnification = 0;
+    };
+    // Names above this are not kept, only sent; the renderer's own count up
+    // from 1024 and are reused, so they stay far below it.
+    static constexpr GLuint keptTextureNames = 1u << 16;
+    TextureParameters* textureRecord(GLuint texture);
+
+    std::vector<TextureParameters> textures_;
     bool cullEnabled_ = false;
     GLenum cullFace_ = 0;
     bool depthTestEnabled_ = false;
@@ -46,8 +68,6 @@ private:
     bool blendEnabled_ = false;
     GLenum blendSource_ = 0;
     GLenum blendDestination_ = 0;
-    GLenum wrapS_ = 0;
-    GLenum wrapT_ = 0;
     bool alphaTestEnabled_ = false;
     GLenum alphaFunction_ = 0;
     float alphaReference_ = 0.0f;

@@ -1,8 +1,10 @@
 #include "render/GraphicsSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 #include "client/EntityClient.h"
 #include "client/GameClient.h"
@@ -552,6 +554,8 @@ void GraphicsSystem::setFixedState()
     stateCache_.setBlend(false, GL_ONE, GL_ZERO, true);
     stateCache_.setStencil(false, GL_ALWAYS, 0, true);
     stateCache_.setStencilOp(GL_KEEP, GL_KEEP, GL_KEEP, true);
+    // The filters above went to whichever texture was bound.
+    stateCache_.forgetTextures();
 }
 
 void GraphicsSystem::resetGLState()
@@ -843,10 +847,29 @@ ThreadId GraphicsSystem::currentThread()
 
 void GraphicsSystem::acquireContext(bool force)
 {
-    contextLock_->enter();
+    const ThreadId self = currentThread();
+    bool asked = false;
+    for (;;) {
+        contextLock_->enter();
+        // A context kept current on the drawing thread cannot be made
+        // current here until that thread clears it.
+        if (!contextKept_ || drawingThread_ == self)
+            break;
+        if (!asked) {
+            ++contextWanted_;
+            asked = true;
+        }
+        contextLock_->leave();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (asked)
+        --contextWanted_;
+    contextKept_ = false;
+    // Still current on the drawing thread when it was kept; the platform
+    // then has nothing to do.
     if (contextHolds_ == 0 || force)
         makeContextCurrent();
-    contextOwner_ = currentThread();
+    contextOwner_ = self;
     contextOwned_ = true;
     ++contextHolds_;
 }
@@ -860,6 +883,21 @@ void GraphicsSystem::releaseContext()
     }
     if (--contextHolds_ == 0) {
         contextOwned_ = false;
+        if (drawingThread_ == currentThread() && contextWanted_ == 0)
+            contextKept_ = true;
+        else
+            clearContext();
+    }
+    contextLock_->leave();
+}
+
+void GraphicsSystem::handOverContext(bool onlyWhenWanted)
+{
+    if (!contextKept_ || drawingThread_ != currentThread() || (onlyWhenWanted && contextWanted_ == 0))
+        return;
+    contextLock_->enter();
+    if (contextKept_ && contextHolds_ == 0) {
+        contextKept_ = false;
         clearContext();
     }
     contextLock_->leave();

@@ -121,10 +121,19 @@ public:
 
     // The context lock. The lock stays entered until the matching release;
     // the context is made current when nobody held it or when forced.
+    // The thread that draws the frames keeps the context current after its
+    // last release while no other thread asks for it: making it current and
+    // clearing it cost a round trip to the display server each, every frame.
+    // Another thread that asks waits until the drawing thread hands it over,
+    // at its next acquire, release or handOverContext.
     void acquireContext(bool force);
     void releaseContext();
     bool ownsContext() const;
     int getContextHolds() const { return contextHolds_; }
+    // The drawing thread, holding nothing, clears a context it kept current
+    // (always, or only when another thread waits for it), so that a thread
+    // it is about to wait for can take it.
+    void handOverContext(bool onlyWhenWanted);
 
     void setViewport(float x, float y, float width, float height, bool remember);
     void setWindowPosition(int x, int y);
@@ -630,6 +639,12 @@ private:
     std::atomic<bool> contextOwned_{false};
     std::atomic<ThreadId> contextOwner_{0};
     int contextHolds_ = 0;
+    // The thread that draws the frames (0 before the first frame), the
+    // context kept current on it with no hold, and the other threads
+    // waiting for the context meanwhile.
+    std::atomic<ThreadId> drawingThread_{0};
+    std::atomic<bool> contextKept_{false};
+    std::atomic<int> contextWanted_{0};
 
     static GraphicsSystem* instance_;
 };

@@ -514,7 +514,7 @@ void GraphicsSystem::drawSpriteModel(const ModelResource* model, int animation, 
 
     const GLFunctions& g = gl();
     g.BindTexture(GL_TEXTURE_2D, GLuint(image->glTexture));
-    stateCache_.setTextureWrap(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+    stateCache_.setTextureWrap(GLuint(image->glTexture), GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, false);
     stateCache_.setDepthTest(true, false);
     stateCache_.setDepthMask(true, false);
     stateCache_.setBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, false);

@@ -48,6 +48,10 @@ namespace {
 
 void GraphicsSystem::drawFrame(float frameSeconds)
 {
+    // This thread keeps the context current between frames; a thread that
+    // waits for it gets it here even on a frame that draws nothing.
+    drawingThread_ = currentThread();
+    handOverContext(true);
     // A minimised renderer draws nothing at all; nor does one without a display.
     SystemInfo* info = SystemInfo::instance();
     if ((info && info->isMinimized()) || fullScreenSuspended_ || !initialised_ || !displayReady_)

@@ -578,9 +578,10 @@ void ScreenDrawing::drawTextureId(int32_t texture, float x1, float y1, float x2,
     else
         stateCache_.setBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, false);
     const Color drawn = additive ? color * alpha : color;
-    gl().BindTexture(GL_TEXTURE_2D, GLuint(std::max(0, texture)));
+    const GLuint name = GLuint(std::max(0, texture));
+    gl().BindTexture(GL_TEXTURE_2D, name);
     const GLenum wrap = clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    stateCache_.setTextureWrap(wrap, wrap);
+    stateCache_.setTextureWrap(name, wrap, wrap, false);
     const Color colors[4] = {drawn, drawn, drawn, drawn};
     gl().Begin(GL_TRIANGLES);
     emitQuad2D(x1, y1, x2, y2, colors, alpha, s1, t2, s2, t1);
@@ -592,8 +593,9 @@ void ScreenDrawing::drawTextureQuad(int32_t texture, float x1, float y1, float x
                                     GLenum destination)
 {
     stateCache_.setBlend(true, source, destination, false);
-    gl().BindTexture(GL_TEXTURE_2D, GLuint(std::max(0, texture)));
-    stateCache_.setTextureWrap(wrap, wrap);
+    const GLuint name = GLuint(std::max(0, texture));
+    gl().BindTexture(GL_TEXTURE_2D, name);
+    stateCache_.setTextureWrap(name, wrap, wrap, false);
     const Color colors[4] = {color, color, color, color};
     gl().Begin(GL_TRIANGLES);
     emitQuad(Vector3(x1, y1, 0.0f), Vector3(x2, y2, 0.0f), colors, alpha, s1, t1, s2, t2);
@@ -602,8 +604,9 @@ void ScreenDrawing::drawTextureQuad(int32_t texture, float x1, float y1, float x
 
 void ScreenDrawing::drawLine(const Vector3& from, const Vector3& to, float width, const Color& color, int stipple)
 {
-    gl().BindTexture(GL_TEXTURE_2D, GLuint(std::max(0, settings.whiteTexture)));
-    stateCache_.setTextureWrap(GL_REPEAT, GL_REPEAT);
+    const GLuint white = GLuint(std::max(0, settings.whiteTexture));
+    gl().BindTexture(GL_TEXTURE_2D, white);
+    stateCache_.setTextureWrap(white, GL_REPEAT, GL_REPEAT, false);
     gl().PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     const GLushort pattern = GLushort(stipple);
     const bool stippled = pattern != 0xFFFF;

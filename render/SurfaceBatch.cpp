@@ -294,8 +294,7 @@ void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass,
         stateCache_.setAlphaTest(stage.alphaTestEnabled, stage.alphaTestFunction, stage.alphaTestReference, false);
 
     const float time = shader_->useShaderTime ? shaderTime_ : settings.seconds;
-    applyStageFilter(bindStageTexture(stage.getTexture(time)));
-    stateCache_.setTextureWrap(stage.clampU, stage.clampV);
+    bindStageTextureAndParameters(stage, time);
 
     const Array<int32_t>* drawn = visibleStageIndices(stageIndex, stageIndex, time);
     if (!drawn)
@@ -306,7 +305,15 @@ void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass,
     }
 }
 
-void SurfaceBatch::applyStageFilter(int levels)
+void SurfaceBatch::bindStageTextureAndParameters(const ShaderStage& stage, float seconds)
+{
+    GLuint name = 0;
+    const int levels = bindStageTexture(stage.getTexture(seconds), &name);
+    applyStageFilter(name, levels);
+    stateCache_.setTextureWrap(name, stage.clampU, stage.clampV, false);
+}
+
+void SurfaceBatch::applyStageFilter(GLuint name, int levels)
 {
     if (shader_->useFiltering) {
         // A texture of one level must not be sampled through mip levels it
@@ -317,9 +324,9 @@ void SurfaceBatch::applyStageFilter(int levels)
             minification = GL_LINEAR_MIPMAP_NEAREST;
         else if (mipMapped && settings.filteringQuality == 2)
             minification = GL_LINEAR_MIPMAP_LINEAR;
-        stateCache_.setTextureFilter(minification, GL_LINEAR);
+        stateCache_.setTextureFilter(name, minification, GL_LINEAR, false);
     } else {
-        stateCache_.setTextureFilter(GL_NEAREST, GL_NEAREST);
+        stateCache_.setTextureFilter(name, GL_NEAREST, GL_NEAREST, false);
     }
 }
 
@@ -484,8 +491,7 @@ int SurfaceBatch::setUpGroundUnits(uint32_t layers, float seconds)
     const ShaderStage& base = *shader_->stages[0];
     const GLFunctions& calls = gl();
     if (!layers) {
-        applyStageFilter(bindStageTexture(base.getTexture(seconds)));
-        stateCache_.setTextureWrap(base.clampU, base.clampV);
+        bindStageTextureAndParameters(base, seconds);
         setCombine(calls, GL_MODULATE, {GL_TEXTURE, GL_PRIMARY_COLOR, 0}, GL_REPLACE, {GL_TEXTURE, 0, 0});
         return 0;
     }
@@ -495,8 +501,7 @@ int SurfaceBatch::setUpGroundUnits(uint32_t layers, float seconds)
     // would leave (a a + base alpha (1 - a)). Unit 0 takes the layer and a,
     // unit 1 lays it over the base, the last unit lights the result.
     const ShaderStage& layer = *shader_->stages[size_t(std::countr_zero(layers))];
-    applyStageFilter(bindStageTexture(layer.getTexture(seconds)));
-    stateCache_.setTextureWrap(layer.clampU, layer.clampV);
+    bindStageTextureAndParameters(layer, seconds);
     setCombine(calls, GL_REPLACE, {GL_TEXTURE, 0, 0}, GL_MODULATE, {GL_TEXTURE, GL_PRIMARY_COLOR, 0});
 
     // A further unit, made current for both its texture and its coordinates.
@@ -508,8 +513,7 @@ int SurfaceBatch::setUpGroundUnits(uint32_t layers, float seconds)
         calls.TexCoordPointer(2, GL_FLOAT, 0, coords);
     };
     enableUnit(GL_TEXTURE1, texCoords_.data());
-    applyStageFilter(bindStageTexture(base.getTexture(seconds)));
-    stateCache_.setTextureWrap(base.clampU, base.clampV);
+    bindStageTextureAndParameters(base, seconds);
     setCombine(calls, GL_INTERPOLATE, {GL_PREVIOUS, GL_TEXTURE, GL_PREVIOUS}, GL_INTERPOLATE,
                {GL_PREVIOUS, GL_TEXTURE, GL_PREVIOUS});
 
@@ -522,14 +526,13 @@ int SurfaceBatch::setUpGroundUnits(uint32_t layers, float seconds)
         const GLenum rampUnit = GLenum(GL_TEXTURE0 + unit);
         enableUnit(rampUnit, rampCoords_[s].data());
         calls.BindTexture(GL_TEXTURE_2D, GLuint(alphaRamp_));
-        stateCache_.setTextureWrap(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
-        stateCache_.setTextureFilter(GL_LINEAR, GL_LINEAR);
+        stateCache_.setTextureWrap(GLuint(alphaRamp_), GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, false);
+        stateCache_.setTextureFilter(GLuint(alphaRamp_), GL_LINEAR, GL_LINEAR, false);
         setCombine(calls, GL_REPLACE, {GL_PREVIOUS, 0, 0}, GL_REPLACE, {GL_PREVIOUS, 0, 0});
 
         const ShaderStage& stage = *shader_->stages[size_t(s)];
         enableUnit(GLenum(GL_TEXTURE0 + unit + 1), texCoords_.data());
-        applyStageFilter(bindStageTexture(stage.getTexture(seconds)));
-        stateCache_.setTextureWrap(stage.clampU, stage.clampV);
+        bindStageTextureAndParameters(stage, seconds);
         setCombine(calls, GL_INTERPOLATE, {GL_TEXTURE, GL_PREVIOUS, rampUnit}, GL_INTERPOLATE,
                    {rampUnit, GL_PREVIOUS, rampUnit});
         unit += 2;
@@ -943,16 +946,18 @@ void SurfaceBatch::applyDeformVerts()
     }
 }
 
-int SurfaceBatch::bindStageTexture(const ResourceHandle& handle)
+int SurfaceBatch::bindStageTexture(const ResourceHandle& handle, GLuint* boundName)
 {
     // Never waits for the loader (a batch whose textures are loading is left out).
     ResourceManager* manager = ResourceManager::instance();
     auto* texture = manager && handle.isValid()
                         ? dynamic_cast<TextureResource*>(manager->getLoadedResource(handle.getIndex()))
                         : nullptr;
-    const int32_t name = texture ? texture->glTexture : 0;
-    gl().BindTexture(GL_TEXTURE_2D, GLuint(std::max(0, name)));
+    const GLuint name = GLuint(std::max(0, texture ? texture->glTexture : 0));
+    gl().BindTexture(GL_TEXTURE_2D, name);
     gl().GetError();
+    if (boundName)
+        *boundName = name;
     if (texture && settings.textureUsage)
         texture->lastUsedFrame = settings.frameNumber;
     return texture ? texture->levels : 0;

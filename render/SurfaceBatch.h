@@ -174,7 +174,7 @@ public:
     void applyDeformVerts();
     void computeSphereLighting(bool unlit, bool multiply, const Color& color);
     // Binds the texture (name 0 without one); its number of mip levels, 0 without one.
-    int bindStageTexture(const ResourceHandle& handle);
+    int bindStageTexture(const ResourceHandle& handle, GLuint* boundName = nullptr);
     float getHighlightPulse() const;
 
 private:
@@ -204,7 +204,9 @@ private:
     // A 256 x 1 texture whose texel i is i / 255 in every channel: a layer's
     // corner alphas, given as its coordinates, come back as its alpha.
     bool makeAlphaRamp();
-    void applyStageFilter(int levels);
+    // Binds a stage's texture and gives that texture the stage's filter and wrap.
+    void bindStageTextureAndParameters(const ShaderStage& stage, float seconds);
+    void applyStageFilter(GLuint name, int levels);
     // A blended ground batch draws a stage only on the quads where it shows:
     // not where its corner alphas are all 0, nor under a later stage that
     // covers the quad whole (all four alphas 255 over an opaque texture).

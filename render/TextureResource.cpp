@@ -176,9 +176,9 @@ int32_t TextureUploader::createTexture(const void* data, int64_t dataSize, int w
             gl().TexImage2D(GL_TEXTURE_2D, i - dropped, GL_RGBA8, w, h, 0, format, GL_UNSIGNED_BYTE, bytes + offset);
         offset += size;
     }
-    applyFiltering(levels - dropped);
+    applyFiltering(name, levels - dropped);
     if (stateCache_)
-        stateCache_->setTextureWrap(GL_REPEAT, GL_REPEAT);
+        stateCache_->setTextureWrap(GLuint(name), GL_REPEAT, GL_REPEAT, true);
     else {
         gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -188,13 +188,17 @@ int32_t TextureUploader::createTexture(const void* data, int64_t dataSize, int w
     return name;
 }
 
-void TextureUploader::applyFiltering(int levels)
+void TextureUploader::applyFiltering(int32_t name, int levels)
 {
     GLenum minification = GL_LINEAR;
     if (levels > 1 && filteringQuality_ != 0)
         minification = filteringQuality_ == 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
-    gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(minification));
-    gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (stateCache_)
+        stateCache_->setTextureFilter(GLuint(name), minification, GL_LINEAR, true);
+    else {
+        gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(minification));
+        gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
     if (anisotropySupported_ && anisotropicEnabled_)
         gl().TexParameterf(GL_TEXTURE_2D, maxAnisotropyParameter, currentAnisotropy_);
 }
@@ -206,6 +210,9 @@ void TextureUploader::deleteTexture(int32_t name)
     holdContext();
     const GLuint glName = GLuint(name);
     gl().DeleteTextures(1, &glName);
+    // The next texture under this name is a new object.
+    if (stateCache_)
+        stateCache_->resetTexture(glName);
     // A name freed twice would later be handed to two textures.
     freedNames_.remove(name);
     freedNames_.push_front(name);

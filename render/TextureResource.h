@@ -121,7 +121,7 @@ private:
     void holdContext();
     void dropContext();
     float computeAnisotropy(float anisotropicValue) const;
-    void applyFiltering(int levels);
+    void applyFiltering(int32_t name, int levels);
 
     int32_t nextName_ = firstTextureName;
     LinkedList<int32_t> freedNames_;

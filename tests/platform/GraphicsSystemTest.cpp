@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <thread>
 
 #include "foundation/CommandSystem.h"
@@ -288,6 +290,54 @@ TEST_F(GraphicsSystemTest, ContextLockCountsHoldsAndExcludesOtherThreads)
     graphics->acquireContext(false);
     EXPECT_TRUE(graphics->ownsContext());
     graphics->releaseContext();
+}
+
+TEST_F(GraphicsSystemTest, DrawingThreadKeepsTheContextCurrentUntilAnotherThreadWaits)
+{
+    graphics->drawFrame(0.02f);  // this thread draws the frames (nothing is drawn here)
+    graphics->acquireContext(false);
+    graphics->releaseContext();
+    graphics->acquireContext(false);
+    graphics->releaseContext();
+    EXPECT_EQ(graphics->cleared, 0);  // kept current between holds
+    EXPECT_FALSE(graphics->ownsContext());
+
+    // Each way the drawing thread gives it to a waiting thread: a frame, the
+    // end of a hold, and the hand-over of a wait for that thread's work.
+    const std::function<void()> handOvers[] = {
+        [&] { graphics->drawFrame(0.02f); },
+        [&] {
+            graphics->acquireContext(false);
+            graphics->releaseContext();
+        },
+        [&] { graphics->handOverContext(false); },
+    };
+    for (size_t i = 0; i < std::size(handOvers); ++i) {
+        graphics->acquireContext(false);
+        graphics->releaseContext();
+        const int clearedBefore = graphics->cleared;
+        std::atomic<bool> otherHolds{false};
+        std::thread other([&] {
+            graphics->acquireContext(false);
+            otherHolds = graphics->ownsContext();
+            graphics->releaseContext();
+        });
+        PlatformSystem::instance()->sleep(20);
+        EXPECT_FALSE(otherHolds) << i;  // still current on the drawing thread
+        handOvers[i]();
+        other.join();
+        EXPECT_TRUE(otherHolds) << i;
+        // Cleared here before the other thread made it current, and there after.
+        EXPECT_EQ(graphics->cleared, clearedBefore + 2) << i;
+    }
+    // With nobody waiting a frame keeps it; a wait for other threads does not.
+    graphics->acquireContext(false);
+    graphics->releaseContext();
+    const int clearedBefore = graphics->cleared;
+    graphics->drawFrame(0.02f);
+    EXPECT_EQ(graphics->cleared, clearedBefore);
+    graphics->handOverContext(false);
+    EXPECT_EQ(graphics->cleared, clearedBefore + 1);
 }
 
 TEST_F(GraphicsSystemTest, ViewAndWindowPosition)

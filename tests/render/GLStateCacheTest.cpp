@@ -64,7 +64,7 @@ TEST(GLStateCache, CullFaceIgnoresTheFaceWhileCullingIsOff)
                                  glLine("Enable", GL_CULL_FACE), glLine("CullFace", GL_FRONT)}));
 }
 
-TEST(GLStateCache, ForceMakesEverySetterCallAndTextureParametersAreNeverSkipped)
+TEST(GLStateCache, ForceMakesEverySetterCall)
 {
     GLRecorder gl;
     GLStateCache cache;
@@ -87,10 +87,52 @@ TEST(GLStateCache, ForceMakesEverySetterCallAndTextureParametersAreNeverSkipped)
                                  glLine("DepthMask", 0), glLine("ColorMask", 1, 1, 1, 1), glLine("DepthFunc", 0),
                                  glLine("Disable", GL_BLEND), glLine("Disable", GL_ALPHA_TEST),
                                  glLine("Disable", GL_STENCIL_TEST), glLine("StencilOp", GL_KEEP, GL_KEEP, GL_KEEP)}));
+}
+
+TEST(GLStateCache, TextureParametersAreKeptPerTexture)
+{
+    GLRecorder gl;
+    GLStateCache cache;
+    cache.setTextureWrap(1030, GL_REPEAT, GL_CLAMP_TO_EDGE, false);
+    cache.setTextureFilter(1030, GL_LINEAR, GL_NEAREST, false);
+    EXPECT_EQ(gl.count("TexParameteri"), 4);
     gl.clear();
-    cache.setTextureWrap(GL_REPEAT, GL_CLAMP);
-    cache.setTextureWrap(GL_REPEAT, GL_CLAMP);
-    cache.setTextureFilter(GL_LINEAR, GL_NEAREST);
-    cache.setTextureFilter(GL_LINEAR, GL_NEAREST);
-    EXPECT_EQ(gl.count("TexParameteri"), 8);
+    // The same texture asking again sends nothing; one changed value sends only itself.
+    cache.setTextureWrap(1030, GL_REPEAT, GL_CLAMP_TO_EDGE, false);
+    cache.setTextureFilter(1030, GL_LINEAR, GL_NEAREST, false);
+    EXPECT_TRUE(gl.lines().empty());
+    cache.setTextureFilter(1030, GL_LINEAR, GL_LINEAR, false);
+    EXPECT_EQ(gl.lines(), (Calls{glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR)}));
+    gl.clear();
+    // Another texture has nothing of the first one's; the first keeps its own.
+    cache.setTextureWrap(1031, GL_REPEAT, GL_CLAMP_TO_EDGE, false);
+    EXPECT_EQ(gl.count("TexParameteri"), 2);
+    gl.clear();
+    cache.setTextureWrap(1030, GL_REPEAT, GL_CLAMP_TO_EDGE, false);
+    EXPECT_TRUE(gl.lines().empty());
+    // Forced, both go out whatever was kept.
+    cache.setTextureWrap(1030, GL_REPEAT, GL_CLAMP_TO_EDGE, true);
+    EXPECT_EQ(gl.count("TexParameteri"), 2);
+}
+
+TEST(GLStateCache, ANewTextureObjectStartsFromOpenGLsInitialParameters)
+{
+    GLRecorder gl;
+    GLStateCache cache;
+    cache.setTextureWrap(1024, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, false);
+    cache.setTextureFilter(1024, GL_LINEAR, GL_LINEAR, false);
+    // Deleted and made again under the same name: the clamp and the linear
+    // minification it had are gone, the initial repeat and magnification are there.
+    cache.resetTexture(1024);
+    gl.clear();
+    cache.setTextureWrap(1024, GL_CLAMP_TO_EDGE, GL_REPEAT, false);
+    cache.setTextureFilter(1024, GL_LINEAR, GL_LINEAR, false);
+    EXPECT_EQ(gl.lines(), (Calls{glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE),
+                                 glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR)}));
+    // After a reset behind the cache's back every parameter goes out again.
+    cache.forgetTextures();
+    gl.clear();
+    cache.setTextureWrap(1024, GL_CLAMP_TO_EDGE, GL_REPEAT, false);
+    cache.setTextureFilter(1024, GL_LINEAR, GL_LINEAR, false);
+    EXPECT_EQ(gl.count("TexParameteri"), 4);
 }

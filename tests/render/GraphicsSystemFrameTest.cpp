@@ -99,10 +99,10 @@ protected:
     Shader staleShader;
 };
 
-// The 2-D layer begins with its own projection.
-const std::vector<String> twoDLayer = {"Ortho",           "drawEntityOverlays", "drawHelpBottom",
-                                       "updateAndDrawUi", "drawConsole",        "drawHelpTop",
-                                       "drawHeldWidget",  "swapBuffers",        "clearContext"};
+// The 2-D layer begins with its own projection. The context stays current
+// after the swap: nobody else waits for it.
+const std::vector<String> twoDLayer = {"Ortho",       "drawEntityOverlays", "drawHelpBottom", "updateAndDrawUi",
+                                       "drawConsole", "drawHelpTop",        "drawHeldWidget", "swapBuffers"};
 
 std::vector<String> joined(std::vector<String> head, const std::vector<String>& tail)
 {

@@ -382,6 +382,8 @@ TEST_F(SurfaceBatchFixture, FilteringFollowsTheShaderAndTheQuality)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "quality " << c.quality);
         queue.clearRenderSurfaces();
+        // Each case starts from a texture with no parameters sent yet.
+        cache.forgetTextures();
         gl.clear();
         Shader& shader = makeShader(1);
         shader.useFiltering = c.filtering;
@@ -392,6 +394,37 @@ TEST_F(SurfaceBatchFixture, FilteringFollowsTheShaderAndTheQuality)
         EXPECT_EQ(gl.countLine(glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, c.minification)), 1);
         EXPECT_EQ(gl.countLine(glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, c.magnification)), 1);
     }
+}
+
+TEST_F(SurfaceBatchFixture, ABatchSendsOnlyTheTextureParametersItsTextureLacks)
+{
+    Shader& first = makeShader(1);
+    add(first);
+    draw();
+    EXPECT_EQ(gl.count("TexParameteri"), 4);
+
+    // A second batch of the same texture and settings sends none.
+    queue.clearRenderSurfaces();
+    gl.clear();
+    batch.counters = BatchCounters();
+    Shader& same = makeShader(2);
+    add(same);
+    draw();
+    EXPECT_EQ(batch.counters.batches, 1);
+    EXPECT_EQ(gl.count("TexParameteri"), 0);
+
+    // One that clamps its u and filters by nearest sends just those.
+    queue.clearRenderSurfaces();
+    gl.clear();
+    Shader& changed = makeShader(3);
+    changed.stages[0]->clampU = GL_CLAMP_TO_EDGE;
+    changed.useFiltering = false;
+    add(changed);
+    draw();
+    EXPECT_EQ(gl.count("TexParameteri"), 3);
+    EXPECT_EQ(gl.countLine(glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE)), 1);
+    EXPECT_EQ(gl.countLine(glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST)), 1);
+    EXPECT_EQ(gl.countLine(glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST)), 1);
 }
 
 TEST_F(SurfaceBatchFixture, BlendedGroundStageIsDrawnOnlyOnTheQuadsItShowsOn)

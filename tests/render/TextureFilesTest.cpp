@@ -323,6 +323,8 @@ TEST(TextureProcessors, MissingFilesFallBackToTheTgaThenThePlaceholder)
             queue.setCulling(nullptr, false);
             queue.addTileSurface(Vector3(0, 0, 0), Vector3(1, 1, 0), &ground, true, false, Color(1, 1, 1), 1.0f);
             batch.settings.filteringQuality = 2;
+            // The draw chooses the filter, not the upload that set it already.
+            cache.forgetTextures();
             gl.clear();
             batch.drawSurfaces(queue.getSurfaces());
             EXPECT_EQ(gl.countLine(glLine("TexParameteri", GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minification)), 1)
