@@ -184,20 +184,32 @@ void DatabaseEntry::walkLookupOrder(Visit&& visit) const
         const DatabaseEntry* entry;
         size_t next;
     };
-    Array<Frame> pending;
+    // Lookups run every tick: the few frames a chain of overrides needs stay
+    // on the stack, and only a deeper chain spills into a list.
+    constexpr size_t stackFrames = 8;
+    Frame stacked[stackFrames];
+    Array<Frame> spilled;
+    size_t depth = 0;
     const DatabaseEntry* entry = this;
     size_t next = 0;
     for (;;) {
         if (!entry) {
-            if (pending.empty())
+            if (depth == 0)
                 return;
-            entry = pending.back().entry;
-            next = pending.back().next;
-            pending.pop_back();
+            --depth;
+            const Frame& top = depth < stackFrames ? stacked[depth] : spilled.back();
+            entry = top.entry;
+            next = top.next;
+            if (depth >= stackFrames)
+                spilled.pop_back();
             continue;
         }
         if (next < entry->overriding_.size()) {
-            pending.push_back({entry, next + 1});
+            if (depth < stackFrames)
+                stacked[depth] = {entry, next + 1};
+            else
+                spilled.push_back({entry, next + 1});
+            ++depth;
             entry = entry->overriding_[next];
             next = 0;
             continue;

@@ -122,6 +122,31 @@ TEST_F(DatabaseEntryTest, LookupChainThroughOverridesAddsToAndBase)
     EXPECT_TRUE(log.warnings().empty());
 }
 
+// Each override whose base is overridden again leaves a place to come back
+// to: a chain deeper than a lookup keeps at hand still reaches every entry,
+// the deeper ones first, and comes back to the start.
+TEST_F(DatabaseEntryTest, DeepChainOfOverriddenBasesIsWalkedInOrder)
+{
+    constexpr int depth = 12;
+    // A base is named only once it exists: the deepest entries come first.
+    std::string text;
+    for (int i = depth; i >= 1; --i) {
+        const std::string n = std::to_string(i);
+        text += "B" + n + " { Key" + n + " v" + n + (i == 3 || i == 9 ? "  Pair b" + n : "") + " }\n";
+        if (i < depth)
+            text += "B" + n + "Over overrides B" + n + " { Base B" + std::to_string(i + 1) + " }\n";
+    }
+    text += "A0 { Own a0  Pair a0 }\nA0Over overrides A0 { Base B1 }\n";
+    load("deep.gdb", 0, -1, text);
+    DatabaseEntry* start = entry("A0");
+    ASSERT_NE(start, nullptr);
+    for (int i = 1; i <= depth; ++i)
+        EXPECT_EQ(start->getString(String("Key" + std::to_string(i))), "v" + std::to_string(i)) << i;
+    EXPECT_EQ(start->getString("Own"), "a0");
+    EXPECT_EQ(start->getString("Pair"), "b9");
+    EXPECT_TRUE(log.warnings().empty());
+}
+
 TEST_F(DatabaseEntryTest, TypedListsConvertEveryValueAndAppendWithoutClear)
 {
     load("lists.gdb", 0, -1, R"(
