@@ -12,10 +12,13 @@ namespace {
 // Child objects are reused across messages so that building an object per
 // message allocates little; a queue in blocks, so that taking one out or
 // giving one back allocates nothing either. Main thread only.
+// Never destroyed: an object released by another static's destructor at
+// exit still finds it, and what it holds then stays reachable (freePool
+// empties it at an orderly shutdown).
 Queue<PackedDataObject*>& freeList()
 {
-    static Queue<PackedDataObject*> list;
-    return list;
+    static Queue<PackedDataObject*>* list = new Queue<PackedDataObject*>();
+    return *list;
 }
 
 // The storage bytes of the objects in the free list.
