@@ -352,3 +352,35 @@ TEST(LocStarterContentTest, EnglishLoadsCleanlyAndNamesEveryKey)
 }
 
 }
+
+// A file cut anywhere (inside a comment, a quote, an escape, a line end, a
+// wide text's character) is read without reading past its end, and the
+// lines before the cut keep their texts.
+TEST(LocCleanedFilesTest, AFileCutInsideAMarkKeepsTheLinesBeforeIt)
+{
+    const std::string contents[] = {
+        "A one\nB two /* never closed",
+        "A one\nB \"two",
+        "A one\nB \"two\\",
+        "A one\nB two /",
+        "A one\nB two\r",
+        "A one\nB \"two\" /",
+        std::string("\xFF\xFE", 2),
+        std::string("\xFF\xFE"
+                    "A\0",
+                    4) +
+            "\x20",
+    };
+    for (const std::string& text : contents) {
+        SCOPED_TRACE(text);
+        filetest::TempFolder assets;
+        const std::string folder = assets / "Loc/English";
+        filetest::writeFile(folder + "/layoutMac.loc", "");
+        filetest::writeFile(folder + "/layout.loc", "");
+        filetest::writeFile(folder + "/en.trn", text);
+        quellmoor_test::CapturedLog log;
+        LocHarness harness(assets.path());
+        if (text[0] == 'A')
+            EXPECT_EQ(translated(harness, "$$A$$"), "one");
+    }
+}
