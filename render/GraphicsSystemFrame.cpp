@@ -143,7 +143,15 @@ void GraphicsSystem::draw3DScene(float frameSeconds)
 void GraphicsSystem::draw2DLayer(float frameSeconds)
 {
     begin2D();
-    runFrameSystem(frameSystems_.drawEntityOverlays);
+    // Names, bars and floating texts hang over the figures of the world: not
+    // over a map, a full-screen menu or the editor that hides them (the same
+    // tests that keep the world from being drawn).
+    const bool worldShown = askFrameSystem(frameSystems_.isGameStarted, false) &&
+                            !askFrameSystem(frameSystems_.isWorldMapOpen, false) &&
+                            !askFrameSystem(frameSystems_.hasFullScreenMenu, false) &&
+                            !askFrameSystem(frameSystems_.isAreaEditorActive, false);
+    if (worldShown)
+        runFrameSystem(frameSystems_.drawEntityOverlays);
     runFrameSystem(frameSystems_.drawHelpBottom, frameSeconds);
     drawTextEvents(1, frameSeconds);
     runFrameSystem(frameSystems_.updateAndDrawUi, frameSeconds);

@@ -100,9 +100,12 @@ protected:
 };
 
 // The 2-D layer begins with its own projection. The context stays current
-// after the swap: nobody else waits for it.
+// after the swap: nobody else waits for it. The entities' names, bars and
+// floating texts come first, only where the world is drawn under them.
 const std::vector<String> twoDLayer = {"Ortho",       "drawEntityOverlays", "drawHelpBottom", "updateAndDrawUi",
                                        "drawConsole", "drawHelpTop",        "drawHeldWidget", "swapBuffers"};
+const std::vector<String> twoDLayerWithoutWorld = {"Ortho",       "drawHelpBottom", "updateAndDrawUi", "drawConsole",
+                                                   "drawHelpTop", "drawHeldWidget", "swapBuffers"};
 
 std::vector<String> joined(std::vector<String> head, const std::vector<String>& tail)
 {
@@ -119,15 +122,16 @@ TEST_F(GraphicsSystemFrameTest, EachModeDrawsItsStagesInOrder)
                 twoDLayer)},
         // No world, entities, effects or mini map; the editors, the 2-D layer and the swap still come.
         {"world map open", true, true, false, false,
-         joined({"makeContextCurrent", "updateWorldMap", "drawWorldMap", "drawEditors"}, twoDLayer)},
+         joined({"makeContextCurrent", "updateWorldMap", "drawWorldMap", "drawEditors"}, twoDLayerWithoutWorld)},
         // The cleared background shows under the menu.
         {"full-screen menu", true, false, true, false,
-         joined({"makeContextCurrent", "updateWorldMap", "Ortho", "Clear", "Clear", "drawEditors"}, twoDLayer)},
+         joined({"makeContextCurrent", "updateWorldMap", "Ortho", "Clear", "Clear", "drawEditors"},
+                twoDLayerWithoutWorld)},
         {"main menu", false, false, false, false,
-         joined({"makeContextCurrent", "updateWorldMap", "Ortho", "Clear", "drawEditors"}, twoDLayer)},
+         joined({"makeContextCurrent", "updateWorldMap", "Ortho", "Clear", "drawEditors"}, twoDLayerWithoutWorld)},
         // Busy before the first game: the previous picture stays under the interface.
         {"loading", false, false, false, true,
-         joined({"makeContextCurrent", "updateWorldMap", "Ortho", "drawEditors"}, twoDLayer)},
+         joined({"makeContextCurrent", "updateWorldMap", "Ortho", "drawEditors"}, twoDLayerWithoutWorld)},
     };
     for (const Mode& m : modes) {
         mode = m;
