@@ -282,6 +282,16 @@ void ModelDrawing::addModelSurface(const ModelPlacement& placement, int meshSurf
                                         pass);
         out->sortKey = key.key;
         out->sortType = key.sortType;
+    } else if (placement.shaderOverride && (pass == translucentFirstPass || pass == translucentSecondPass)) {
+        // An overlay (a hover outline, a glow, an effect's shader) on a faded
+        // model is drawn over it, as on a solid one: among the faded models,
+        // after the body queued before it. Sorted by its own shader's class
+        // it went before the faded body, which then covered it, wholly so
+        // as a fade-in neared its end.
+        const SortKey key = makeSortKey(int32_t(SortType::AdvancedTransparent), shader->index, modelIndex,
+                                        placement.alpha, pass);
+        out->sortKey = key.key;
+        out->sortType = key.sortType;
     }
 }
 

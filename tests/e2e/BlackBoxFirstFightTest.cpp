@@ -143,15 +143,18 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
             std::this_thread::sleep_for(std::chrono::milliseconds(350));
             if (!glance(window))
                 continue;
-            // A player who dies rises again with a full bar: health that
-            // jumps up without a kill is a death missed between two pictures.
-            // A kill that raises the level fills the bar too, and the
-            // experience bar of the new level may show the share it showed
-            // before: a jump from more than half the health is that.
+            // A dead player's bar stays empty under "You have died" until
+            // "Return to town" is clicked, which this player never does (its
+            // walks click far from the middle, and it looks before each
+            // click). Health that jumps up is a kill that raised the level:
+            // the new level fills the bar, and its experience bar may show
+            // about the share the old one showed (a few points of the 120 a
+            // first level needs before a kill worth 123, a few more of the
+            // next level's 186 after it).
             const double now = filled(window, Bar::Health);
             const bool jumped = now > health + 0.3;
-            const bool xpMoved = std::fabs(filled(window, Bar::Experience) - xp) > 0.002 || (jumped && health >= 0.5);
-            died = now <= 0.0 || (jumped && !xpMoved);
+            const bool xpMoved = std::fabs(filled(window, Bar::Experience) - xp) > 0.002 || jumped;
+            died = now <= 0.0;
             if (died)
                 break;
             const bool struck = now < health - 0.01 || bittenInTheLastFight;
@@ -231,9 +234,8 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
                     continue;
                 const double previous = health;
                 health = filled(window, Bar::Health);
-                const bool jumped = health > previous + 0.3;
-                killed = std::fabs(filled(window, Bar::Experience) - xp) > 0.002 || (jumped && previous >= 0.5);
-                died = health <= 0.0 || (jumped && !killed);
+                killed = std::fabs(filled(window, Bar::Experience) - xp) > 0.002 || health > previous + 0.3;
+                died = health <= 0.0;
                 if (killed)
                     healthAtKill = std::min(previous, health);
                 bites += !killed && health < previous - 0.01 ? 1 : 0;

@@ -83,8 +83,11 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
                 // None under the pointer: a step toward the nearest on the mini map, or a walk to
                 // find one.
                 const std::vector<Point> nearBy = creaturesNear(window);
+                // How long the looks took tells a slow machine's search from a creature that is not there.
                 story_ << seconds() << " s: no attack pointer, health " << health << ", " << nearBy.size()
-                       << " on the mini map\n";
+                       << " on the mini map; " << looks_ << " looks so far, "
+                       << (looks_ > 0 ? lookSeconds_ / looks_ : 0.0) << " s each, " << unknownLooks_
+                       << " saw no pointer\n";
                 approachCreatures(story_, nearBy, way);
                 continue;
             }

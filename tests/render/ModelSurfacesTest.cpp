@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "render/GLFunctions.h"
 #include "render/GLStateCache.h"
 #include "render/ModelSurfaces.h"
@@ -114,6 +116,31 @@ TEST_F(ModelSurfacesTest, AHighlightShaderSkipsTheSurfacesTheSkinKeepsUnhighligh
         placement.skin = c.withSkin ? skin.as<Skin>() : nullptr;
         drawing.addModel(placement);
         EXPECT_EQ(queue.getSurfaces().size(), c.surfaces) << c.highlights << " " << c.withSkin;
+    }
+}
+
+// A hovered model queues itself again with the outline's shader: drawn in
+// key order, the outline must come after the body it covers, solid or
+// faded (a fade-in near its end drew a body that hid the outline).
+TEST_F(ModelSurfacesTest, AnOverlayIsDrawnAfterItsBodyAtAnyAlpha)
+{
+    Shader outline;
+    outline.addStage(new ShaderStage());
+    outline.sort = SortType::Transparent;
+    for (float alpha : {1.0f, 0.99f, 0.5f}) {
+        queue.clearRenderSurfaces();
+        placement.alpha = alpha;
+        placement.shaderOverride = nullptr;
+        ASSERT_GE(drawing.addModel(placement), 0);
+        const size_t bodySurfaces = queue.getSurfaces().size();
+        placement.shaderOverride = &outline;
+        ASSERT_GE(drawing.addModel(placement), 0);
+        ASSERT_GT(queue.getSurfaces().size(), bodySurfaces);
+        uint32_t lastOfBody = 0;
+        for (size_t i = 0; i < bodySurfaces; ++i)
+            lastOfBody = std::max(lastOfBody, queue.getSurfaces()[i]->sortKey);
+        for (size_t i = bodySurfaces; i < queue.getSurfaces().size(); ++i)
+            EXPECT_GT(queue.getSurfaces()[i]->sortKey, lastOfBody) << "alpha " << alpha << ", overlay surface " << i;
     }
 }
 
