@@ -290,6 +290,8 @@ public:
     // ---- Records ----
     void writeKindData(PackedData& stream, Entity* viewer) override;
     bool writesKindData() const override { return true; }
+    // Every value but the offered quests: a quest giver keeps no snapshot.
+    bool takeKindSnapshot(KindSnapshot& snapshot, Entity* viewer) override;
     void writeWorldData(PackedData& stream) override;
     void readWorldData(int version, PackedData& stream) override;
     virtual void writeExtraState(PackedData& stream);
@@ -391,6 +393,10 @@ private:
     // The quests the update offers a viewer, kept from one update to the next
     // so a steady update allocates none.
     Array<int> offeredRoom;
+    // The kind data's plain values in record order: the sentient's, then
+    // three before the offered quests and six after them.
+    static constexpr int kindValueCount = Sentient::kindValueCount + 9;
+    void getKindValues(int32_t* values, Entity* viewer) const;
 
     void requestPath(const Position& from);
     void copyBehaviorStack();

@@ -53,28 +53,57 @@ void Actor::collectOfferedQuests(Entity* viewer, Array<int>& out)
         ServerContext::running()->quests.targeting(this, viewer, out);
 }
 
+void Actor::getKindValues(int32_t* values, Entity* viewer) const
+{
+    static_assert(kindValueCount <= KindSnapshot::maxValues, "an actor's kind data outgrows its snapshot");
+    Sentient::getKindValues(values);
+    int32_t* out = values + Sentient::kindValueCount;
+    *out++ = int32_t(std::ceil(getMoveSpeed()));
+    *out++ = isRecruited(this) ? 1 : 0;
+    *out++ = int32_t(rarity);
+    const Sentient* watcher = Sentient::cast(viewer);
+    const bool selected = watcher && watcher->getSelectedEntity() == this;
+    *out++ = int32_t(nameSeed);
+    *out++ = getLevel();
+    *out++ = selected ? getStat(CharacterStat::Money) : 0;
+    *out++ = selected ? getHappiness() : 0;
+    *out++ = getStat(CharacterStat::AttackSpeed);
+    *out = enemy.get() != nullptr || findNearbyEnemy(false, true, false, nearbyHaterRange, false) ? 1 : 0;
+}
+
+bool Actor::takeKindSnapshot(KindSnapshot& snapshot, Entity* viewer)
+{
+    // The quests offered differ in length from viewer to viewer and round to round.
+    if (offersQuests())
+        return false;
+    snapshot = KindSnapshot();
+    getKindValues(snapshot.values, viewer);
+    return true;
+}
+
 void Actor::writeKindData(PackedData& stream, Entity* viewer)
 {
-    Sentient::writeKindData(stream, viewer);
     // Recorded each round for every actor in view: the runs of plain values
     // go through recorders.
+    int32_t values[kindValueCount];
+    getKindValues(values, viewer);
     {
-        PackedDataRecorder run(stream, 3);
-        run.writeInt(int(std::ceil(getMoveSpeed())), 32, true);
-        run.writeBool(isRecruited(this));
-        run.writeInt(int(rarity));
+        PackedDataRecorder run(stream, Sentient::kindValueCount + 3);
+        const int32_t* value = values;
+        for (int i = 0; i < Sentient::kindValueCount; ++i)
+            run.writeInt(*value++);
+        run.writeInt(*value++, 32, true);
+        run.writeBool(*value++ != 0);
+        run.writeInt(*value++);
     }
     collectOfferedQuests(viewer, offeredRoom);
     stream.writeIntArray(offeredRoom, true);
-    const Sentient* watcher = Sentient::cast(viewer);
-    const bool selected = watcher && watcher->getSelectedEntity() == this;
+    const int32_t* value = values + Sentient::kindValueCount + 3;
     PackedDataRecorder run(stream, 6);
-    run.writeUInt(nameSeed, 32, true);
-    run.writeInt(getLevel());
-    run.writeInt(selected ? getStat(CharacterStat::Money) : 0);
-    run.writeInt(selected ? getHappiness() : 0);
-    run.writeInt(getStat(CharacterStat::AttackSpeed));
-    run.writeBool(enemy.get() != nullptr || findNearbyEnemy(false, true, false, nearbyHaterRange, false));
+    run.writeUInt(uint32_t(*value++), 32, true);
+    for (int i = 0; i < 4; ++i)
+        run.writeInt(*value++);
+    run.writeBool(*value != 0);
 }
 
 void Actor::writeExtraState(PackedData& stream)

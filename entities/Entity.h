@@ -147,6 +147,18 @@ public:
     // stands for the entity without being written again. Every class that
     // overrides writeKindData answers true beside it.
     virtual bool writesKindData() const { return false; }
+    // The values writeKindData records, as plain numbers for a byte compare
+    // as StateSnapshot is for the state: equal snapshots give equal kind
+    // records. False when the kind keeps none (its record is compared).
+    struct KindSnapshot {
+        static constexpr int maxValues = 24;
+        int32_t values[maxValues] = {};
+    };
+    virtual bool takeKindSnapshot(KindSnapshot& snapshot, Entity* viewer)
+    {
+        (void)snapshot, (void)viewer;
+        return false;
+    }
     virtual void writeWorldData(PackedData& stream) { (void)stream; }
     virtual void readWorldData(int version, PackedData& stream) { (void)version, (void)stream; }
     virtual bool isNetworkRelevantTo(Entity* viewerPlayer) const;

@@ -215,6 +215,10 @@ public:
     String getHitEffectName(AttackSoundType kind) const override;
     void writeKindData(PackedData& stream, Entity* viewer) override;
     bool writesKindData() const override { return true; }
+    // The values of the sentient's part of the kind data, in record order:
+    // the worn items' ids where they show, then power and its maximum.
+    static constexpr int kindValueCount = 12;
+    void getKindValues(int32_t* values) const;
 
     // The virtual slots; "nothing" for a plain sentient.
     virtual void onDamageTaken(int amount, Entity* source, bool overTime, bool silent);

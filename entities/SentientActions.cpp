@@ -778,6 +778,15 @@ int Sentient::getVisibleEquipmentId(int place, bool hideBroken) const
 void Sentient::writeKindData(PackedData& stream, Entity* viewer)
 {
     (void)viewer;
+    int32_t values[kindValueCount];
+    getKindValues(values);
+    PackedDataRecorder run(stream, kindValueCount);
+    for (int32_t value : values)
+        run.writeInt(value);
+}
+
+void Sentient::getKindValues(int32_t* values) const
+{
     static const EquipedLocation shown[] = {
         EquipedLocation::Head,        EquipedLocation::Shoulders,     EquipedLocation::Chest, EquipedLocation::Wrists,
         EquipedLocation::Hands,       EquipedLocation::Waist,         EquipedLocation::Legs,  EquipedLocation::Feet,
@@ -786,12 +795,13 @@ void Sentient::writeKindData(PackedData& stream, Entity* viewer)
     // What getVisibleEquipmentId answers for each place, with the worn group
     // looked up once rather than once a place: every actor in view is
     // recorded each round.
+    static_assert(std::size(shown) + 2 == kindValueCount, "a value of the sentient's kind data is missing");
     const InventoryGroup* worn = inventory ? inventory->getGroup(equipmentGroup) : nullptr;
-    PackedDataRecorder run(stream, 12);
+    int32_t* out = values;
     for (EquipedLocation place : shown) {
         const ItemBase* item = worn ? worn->getSlot(int(place)) : nullptr;
-        run.writeInt(!item || item->isBroken() ? -1 : item->getEntryId());
+        *out++ = !item || item->isBroken() ? -1 : item->getEntryId();
     }
-    run.writeInt(getStat(CharacterStat::Power));
-    run.writeInt(getStat(CharacterStat::MaxPower));
+    *out++ = getStat(CharacterStat::Power);
+    *out = getStat(CharacterStat::MaxPower);
 }

@@ -777,11 +777,7 @@ bool PackedDataObject::hasChangedParms() const
 {
     if (noChanges_)
         return false;
-    const int n = std::min(parmCount(), changeSet_.size());
-    for (int i = 0; i < n; ++i)
-        if (changeSet_.test(i))
-            return true;
-    return false;
+    return changeSet_.countSetIn(0, parmCount() - 1) > 0;
 }
 
 bool PackedDataObject::hasPendingResends(int32_t acknowledged) const
@@ -1001,20 +997,17 @@ void PackedDataObject::write()
     int changes = 0;
     int first = n;
     int end = 0;
-    for (int i = 0; i < n; ++i)
-        if (changeSet_.test(i)) {
-            bits += mostParmBits(parms_[size_t(i)]);
-            ++changes;
-            first = std::min(first, i);
-            end = i + 1;
-        }
+    for (int i = changeSet_.findNextSet(0); i < n; i = changeSet_.findNextSet(i + 1)) {
+        bits += mostParmBits(parms_[size_t(i)]);
+        ++changes;
+        first = std::min(first, i);
+        end = i + 1;
+    }
     writeChanges(changes);
     int i = first;
     while (i < end) {
         PackedDataWriter run(*stream_, bits);
-        for (; i < end; ++i) {
-            if (!changeSet_.test(i))
-                continue;
+        for (; i < end; i = changeSet_.findNextSet(i + 1)) {
             const PackedDataParm& parm = parms_[size_t(i)];
             writeParm(run, parm);
             if (parm.type == PackedDataParmType::ChildWithId ||
@@ -1024,7 +1017,7 @@ void PackedDataObject::write()
         if (i < end) {
             run.finish();
             children_[size_t(parms_[size_t(i)].index)]->write();
-            ++i;
+            i = changeSet_.findNextSet(i + 1);
         }
     }
     stream_->setBypassObject(bypass);
@@ -1064,24 +1057,34 @@ void PackedDataObject::writeChanges(int changes)
         writeChangedSet(run, counts, 0, n - 1, true);
         return;
     }
+    // A bit per position, lowest first: as many at a time as a write takes.
     run.writeCount(uint32_t(changeSet_.size()));
-    for (int i = 0; i < changeSet_.size(); ++i)
-        run.writeBool(changeSet_.test(i));
+    for (int i = 0; i < changeSet_.size(); i += 32) {
+        const int count = std::min(32, changeSet_.size() - i);
+        run.writeBits(uint32_t(changeSet_.getBits(i, count)), count);
+    }
 }
 
 PackedDataObject::ChangeCounts::ChangeCounts(const BitArray& changeSet, int n)
 {
-    if (n > inlinePositions) {
-        spilled.resize(size_t(n) + 1);
-        before = spilled.data();
+    const int last = n > 0 ? n : 0;
+    // A word for each up to the one holding position last, which is
+    // counted before but never read past it.
+    const int lastWord = last / BitArray::wordBits;
+    if (lastWord > inlineWords) {
+        spilledWords.resize(size_t(lastWord) + 1);
+        spilledBefore.resize(size_t(lastWord) + 1);
+        words = spilledWords.data();
+        before = spilledBefore.data();
     }
-    int32_t count = 0;
-    for (int i = 0; i < n; ++i) {
-        before[i] = count;
-        count += changeSet.test(i) ? 1 : 0;
+    for (int w = 0; w <= lastWord; ++w) {
+        uint64_t bits = changeSet.word(w);
+        if (w == lastWord)
+            bits &= (uint64_t(1) << (last % BitArray::wordBits)) - 1;
+        words[w] = bits;
+        before[w] = count;
+        count += std::popcount(bits);
     }
-    before[n > 0 ? n : 0] = count;
-    last = n > 0 ? n : 0;
 }
 
 int PackedDataObject::changedSetBits(const ChangeCounts& counts, int lo, int hi)

@@ -5,6 +5,7 @@
 // hold), and the reader rebuilds the same object from that set and its own
 // equal baseline. Both sides keep the result as the next baseline.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -220,21 +221,39 @@ private:
     bool parmChangedFromEmpty(const PackedDataParm& parm) const;
     // changes: how many positions of the change set are set.
     void writeChanges(int changes);
-    // How many positions before each one changed, so that whether a range
-    // holds a change is one subtraction. Held on the stack for the usual
-    // object.
+    // The change set's words up to position n (the bits from n on cleared)
+    // and how many positions before each word changed, so that whether a
+    // range holds a change is a mask of one word or a subtraction. Held on
+    // the stack for the usual object.
     struct ChangeCounts {
-        static constexpr int inlinePositions = 256;
+        static constexpr int inlineWords = 8;
         ChangeCounts(const BitArray& changeSet, int n);
         ChangeCounts(const ChangeCounts&) = delete;
         ChangeCounts& operator=(const ChangeCounts&) = delete;
-        bool anyIn(int lo, int hi) const { return lo <= hi && before[hi + 1] != before[lo]; }
-        int total() const { return before[last]; }
+        bool anyIn(int lo, int hi) const
+        {
+            if (lo > hi)
+                return false;
+            if (hi < BitArray::wordBits)
+                return (words[0] & (~uint64_t(0) >> (BitArray::wordBits - 1 - hi)) & (~uint64_t(0) << lo)) != 0;
+            return countBefore(hi + 1) != countBefore(lo);
+        }
+        int total() const { return count; }
+        // Changed positions before position (0 to n).
+        int countBefore(int position) const
+        {
+            const int w = position / BitArray::wordBits;
+            const int b = position % BitArray::wordBits;
+            return before[w] + (b ? std::popcount(words[w] & ((uint64_t(1) << b) - 1)) : 0);
+        }
 
-        int32_t held[inlinePositions + 1];
-        std::vector<int32_t> spilled;
-        int32_t* before = held;
-        int last = 0;
+        uint64_t heldWords[inlineWords + 1];
+        int32_t heldBefore[inlineWords + 1];
+        std::vector<uint64_t> spilledWords;
+        std::vector<int32_t> spilledBefore;
+        uint64_t* words = heldWords;
+        int32_t* before = heldBefore;
+        int count = 0;
     };
     // Bits the halved form of the change set takes over positions lo to hi.
     static int changedSetBits(const ChangeCounts& counts, int lo, int hi);

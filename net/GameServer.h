@@ -270,10 +270,13 @@ private:
         NetworkObjectType type = NetworkObjectType::Entity;
         // What the record's state part was written from.
         Entity::StateSnapshot snapshot;
-        // The kind's data the record holds. It is recorded every round into
-        // kindScratch (some of it is worked out from the world about the
-        // entity) and swapped in when it differs.
+        // The kind's data the record holds. It is recorded into kindScratch
+        // (some of it is worked out from the world about the entity) and
+        // swapped in when it differs, unless the kind's snapshot tells it
+        // the same as when the record was made.
         std::unique_ptr<PackedData> kind;
+        Entity::KindSnapshot kindSnapshot;
+        bool kindSnapshotTaken = false;
         // Changes whenever the record is written anew: kept objects written
         // from one version hold the same values.
         uint64_t version = 0;

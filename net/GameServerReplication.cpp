@@ -304,10 +304,19 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* vie
     const bool follows = record.entity == entity && record.round + 1 == updateRound;
 
     // Most entities in view stand still: their state is compared as a
-    // snapshot of plain values, and only the kind's data is recorded. A kind
+    // snapshot of plain values, and so is their kind's data where the kind
+    // keeps a snapshot; other kinds' data is recorded and compared. A kind
     // that writes none keeps the empty kind part recorded before.
     const PackedDataObject* lastKind = record.kind->getObject();
     bool sameKind = lastKind && lastKind->parmCount() == 0 && !entity->writesKindData();
+    Entity::KindSnapshot kindSnapshot;
+    const bool kindComparable = !sameKind && entity->takeKindSnapshot(kindSnapshot, viewer);
+    if (kindComparable && lastKind && record.entity == entity && record.kindSnapshotTaken &&
+        std::memcmp(&kindSnapshot, &record.kindSnapshot, sizeof kindSnapshot) == 0)
+        sameKind = true;
+    record.kindSnapshotTaken = kindComparable;
+    if (kindComparable)
+        record.kindSnapshot = kindSnapshot;
     if (!sameKind) {
         PackedData& kind = *kindScratch;
         kind.beginObjectWrite(nullptr, false);

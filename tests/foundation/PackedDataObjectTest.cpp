@@ -1169,3 +1169,52 @@ TEST_F(PackedDataObjectTest, ChangesAgainstAKeptObjectAreWhatComputeChangesFinds
     EXPECT_GT(unchanged, 0);
     EXPECT_GT(changed, 0);
 }
+
+// The change set goes out as halvings or as a list, worked out a word of
+// positions at a time: objects whose lengths end on either side of a word's
+// edge, and longer than the counts kept on the stack, with changes at the
+// first and last positions, about an edge, scattered and everywhere, reach
+// the reader whole in both forms.
+TEST_F(PackedDataObjectTest, ChangeSetsOfWordEdgeLengthsReachTheReader)
+{
+    struct Pattern {
+        const char* what;
+        std::function<bool(int position, int count)> changes;
+    };
+    const Pattern patterns[] = {
+        {"nothing", [](int, int) { return false; }},
+        {"the first", [](int i, int) { return i == 0; }},
+        {"the last", [](int i, int n) { return i == n - 1; }},
+        {"about the first edge", [](int i, int) { return i == 63 || i == 64; }},
+        {"every seventh", [](int i, int) { return i % 7 == 3; }},
+        {"every one", [](int, int) { return true; }},
+    };
+    for (const bool bisection : {true, false}) {
+        for (const int n : {1, 63, 64, 65, 129, 700}) {
+            Link link;
+            link.bisection = bisection;
+            std::vector<int> values(size_t(n), 4);
+            std::vector<int> got(size_t(n), -1);
+            const auto write = [&values](PackedData& d) {
+                for (int v : values)
+                    d.writeInt(v);
+            };
+            const auto read = [&got](PackedData& d) {
+                for (int& v : got)
+                    v = d.readInt();
+            };
+            PackedData first = link.send(write);
+            link.receive(first, read);
+            ASSERT_EQ(got, values);
+            for (const Pattern& p : patterns) {
+                for (int i = 0; i < n; ++i)
+                    if (p.changes(i, n))
+                        values[size_t(i)] += 1;
+                PackedData sent = link.send(write);
+                link.receive(sent, read);
+                EXPECT_FALSE(sent.hasReadError());
+                EXPECT_EQ(got, values) << p.what << ", " << n << " positions, " << (bisection ? "halvings" : "list");
+            }
+        }
+    }
+}

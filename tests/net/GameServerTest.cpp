@@ -24,6 +24,7 @@
 #include "foundation/ResourceManager.h"
 #include "foundation/UserVarSystem.h"
 #include "game/Game.h"
+#include "items/Item.h"
 #include "items/ItemGround.h"
 #include "net/ClientData.h"
 #include "net/GameServer.h"
@@ -1233,6 +1234,62 @@ TEST_F(GameServerRecordTest, EveryChangedValueOfAStillEntityReachesTheClients)
         expectClientsHoldEveryEntity(c.what);
         // Unchanged from here: kept again.
         round();
+    }
+}
+
+// A still actor's kind data is told unchanged from a snapshot of its values
+// rather than recorded again; a change to any of them, made between two
+// rounds with no tick, still reaches both clients.
+TEST_F(GameServerRecordTest, EveryChangedKindValueOfAStillActorReachesTheClients)
+{
+    Actor& actor = *hound;
+    ASSERT_FALSE(actor.offersQuests());
+    InventoryBase* inventory = actor.getInventory();
+    InventoryGroup* worn = inventory ? inventory->getGroup(int(InventoryGroupIndex::Equipment)) : nullptr;
+    ASSERT_NE(worn, nullptr);
+    const auto add = [&actor](CharacterStat stat, int amount) { actor.setStat(stat, actor.getStat(stat) + amount); };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a worn weapon",
+         [&] {
+             worn->setSlot(int(EquipedLocation::HandPrimary),
+                           Item::createFromEntry(Database::instance()->getEntry("Sword1-Crude")));
+         }},
+        {"the weapon taken off",
+         [&] {
+             ItemBase* weapon = worn->getSlot(int(EquipedLocation::HandPrimary));
+             worn->setSlot(int(EquipedLocation::HandPrimary), nullptr);
+             delete weapon;
+         }},
+        {"power", [&] { add(CharacterStat::Power, -3); }},
+        {"most power", [&] { add(CharacterStat::MaxPower, 4); }},
+        {"move speed", [&] { add(CharacterStat::Movement, 2); }},
+        {"rarity", [&] { actor.setMonsterRarity(MonsterRarity::Unique); }},
+        {"name seed", [&] { actor.setNameSeed(actor.getNameSeed() + 11u); }},
+        {"level", [&] { add(CharacterStat::Level, 1); }},
+        {"attack speed", [&] { add(CharacterStat::AttackSpeed, 5); }},
+        {"an enemy", [&] { actor.enemy = players[0]; }},
+        {"no enemy", [&] { actor.enemy = nullptr; }},
+        {"money, seen by the client that selects it",
+         [&] {
+             players[1]->selectedEntity = &actor;
+             add(CharacterStat::Money, 25);
+         }},
+        {"unselected again", [&] { players[1]->selectedEntity = nullptr; }},
+    };
+    for (int i = 0; i < 3; ++i)
+        round();
+    expectClientsHoldEveryEntity("before the changes");
+    for (const Case& c : cases) {
+        c.change();
+        round();
+        expectClientsHoldEveryEntity(c.what);
+        // Unchanged from here: kept again.
+        round();
+        expectClientsHoldEveryEntity(std::string(c.what) + ", held");
     }
 }
 
