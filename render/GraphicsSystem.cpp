@@ -554,6 +554,7 @@ void GraphicsSystem::setFixedState()
     stateCache_.setBlend(false, GL_ONE, GL_ZERO, true);
     stateCache_.setStencil(false, GL_ALWAYS, 0, true);
     stateCache_.setStencilOp(GL_KEEP, GL_KEEP, GL_KEEP, true);
+    stateCache_.setClientArrays(0, true);
     // The filters above went to whichever texture was bound.
     stateCache_.forgetTextures();
 }

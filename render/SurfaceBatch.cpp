@@ -187,8 +187,9 @@ void SurfaceBatch::flushBatch(RenderSurface* surface, bool noLighting)
     applyDeformVerts();
     applyRenderState(pass);
 
+    // The arrays a draw reads are switched on by the state cache just
+    // before it, once each of their pointers is set to this batch.
     const GLFunctions& calls = gl();
-    calls.EnableClientState(GL_VERTEX_ARRAY);
     calls.VertexPointer(3, GL_FLOAT, 0, positions_.data());
     calls.LockArrays(0, GLsizei(positions_.size()));
 
@@ -205,9 +206,6 @@ void SurfaceBatch::flushBatch(RenderSurface* surface, bool noLighting)
             drawStage(*stage, i, pass, noLighting);
 
     calls.UnlockArrays();
-    calls.DisableClientState(GL_COLOR_ARRAY);
-    calls.DisableClientState(GL_VERTEX_ARRAY);
-    calls.DisableClientState(GL_TEXTURE_COORD_ARRAY);
 
     if (settings.showNormals != 0)
         drawNormalsOverlay();
@@ -244,7 +242,6 @@ void SurfaceBatch::applyRenderState(int pass)
 void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass, bool noLighting)
 {
     const GLFunctions& calls = gl();
-    calls.EnableClientState(GL_TEXTURE_COORD_ARRAY);
     if (!stage.uvMods.empty()) {
         applyUVMods(stage);
         calls.TexCoordPointer(2, GL_FLOAT, 0, stageTexCoords_.data());
@@ -262,11 +259,9 @@ void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass,
     computeStageAlpha(mode, stage, stageIndex);
     switch (mode) {
     case 0:
-        calls.EnableClientState(GL_COLOR_ARRAY);
         calls.ColorPointer(3, GL_UNSIGNED_BYTE, 4, vertexColors_.data());
         break;
     case 1:
-        calls.EnableClientState(GL_COLOR_ARRAY);
         calls.ColorPointer(4, GL_UNSIGNED_BYTE, 0, vertexColors_.data());
         break;
     default: {
@@ -278,7 +273,6 @@ void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass,
         const ConstantColor color{constantColor_.r, constantColor_.g, constantColor_.b,
                                   mode == 2 ? 1.0f : constantAlpha_};
         constantColors_.assign(positions_.size(), color);
-        calls.EnableClientState(GL_COLOR_ARRAY);
         calls.ColorPointer(4, GL_FLOAT, 0, constantColors_.data());
         break;
     }
@@ -300,6 +294,8 @@ void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass,
     if (!drawn)
         drawn = &indices_;
     if (!drawn->empty()) {
+        stateCache_.setClientArrays(GLStateCache::vertexArray | GLStateCache::texCoordArray | GLStateCache::colorArray,
+                                    false);
         calls.DrawElements(GL_TRIANGLES, GLsizei(drawn->size()), GL_UNSIGNED_INT, drawn->data());
         counters.drawCalls += 1;
     }
@@ -468,12 +464,13 @@ void SurfaceBatch::drawGroundLayersInOnePass(int together, bool noLighting, floa
     }
 
     const GLFunctions& calls = gl();
-    calls.EnableClientState(GL_COLOR_ARRAY);
     calls.ColorPointer(4, GL_UNSIGNED_BYTE, 0, vertexColors_.data());
     stateCache_.setBlend(false, base.blendSource, base.blendDestination, false);
     stateCache_.setAlphaTest(false, base.alphaTestFunction, base.alphaTestReference, false);
-    calls.EnableClientState(GL_TEXTURE_COORD_ARRAY);
     calls.TexCoordPointer(2, GL_FLOAT, 0, texCoords_.data());
+    // Unit 0's arrays, while unit 0 is still the client's active unit.
+    stateCache_.setClientArrays(GLStateCache::vertexArray | GLStateCache::texCoordArray | GLStateCache::colorArray,
+                                false);
     for (size_t key = 0; key + 1 < std::size(groupEnds); ++key) {
         const int32_t begin = groupEnds[key];
         const int32_t end = groupEnds[key + 1];
@@ -981,10 +978,10 @@ void SurfaceBatch::drawWireframeOverlay()
     if (settings.showTris == 2)
         stateCache_.setDepthTest(false, false);
     calls.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    calls.EnableClientState(GL_VERTEX_ARRAY);
+    // The positions alone: the lines take the current colour, white.
+    stateCache_.setClientArrays(GLStateCache::vertexArray, false);
     calls.VertexPointer(3, GL_FLOAT, 0, positions_.data());
     calls.DrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_INT, indices_.data());
-    calls.DisableClientState(GL_VERTEX_ARRAY);
     calls.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
