@@ -66,11 +66,6 @@ void ModelRenderSurface::draw(SurfaceBatch& batch, bool withNormals, const Shade
                             batchShader, blendAnimation, blendFrame);
 }
 
-void ModelRenderSurface::end()
-{
-    owner->environment().loadWorldModelView();
-}
-
 // ---- skinning ----
 
 int detailVertexCount(int vertexCount, float detail, float maxDetail)

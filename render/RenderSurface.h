@@ -70,6 +70,9 @@ public:
     // After the batch this surface began is flushed.
     virtual void end() {}
     virtual EntityClient* getEntity() { return nullptr; }
+    // Whether start() loads a model-view of the surface's own; every other
+    // surface is drawn in the world's.
+    virtual bool loadsOwnModelView() const { return false; }
 
     Shader* shader = nullptr;
     uint32_t sortKey = 0;

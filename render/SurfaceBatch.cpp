@@ -120,17 +120,28 @@ void SurfaceBatch::drawSurfaces(Array<RenderSurface*>& surfaces)
     for (size_t i = 0; i < surfaces.size(); ++i)
         surfaces[i] = sortScratch_[i].surface;
 
+    // A model loads its own model-view as its batch begins, and the world's
+    // comes back only before a batch that is not a model's and after the
+    // last batch: two models in a row load one matrix each.
+    bool ownModelView = false;
+    const auto startBatch = [&](RenderSurface* surface) {
+        beginBatch(surface->shader);
+        if (!surface->loadsOwnModelView() && ownModelView) {
+            environment_.loadWorldModelView();
+            ownModelView = false;
+        }
+        surface->start(*this);
+        ownModelView = ownModelView || surface->loadsOwnModelView();
+    };
     RenderSurface* previous = nullptr;
     for (RenderSurface* surface : surfaces) {
         const Shader* shader = surface->shader;
         if (!previous) {
-            beginBatch(shader);
-            surface->start(*this);
+            startBatch(surface);
         } else if (surface->sortKey != previous->sortKey || shader != previous->shader ||
                    (previous->shader && previous->shader->useShaderTime)) {
             flushBatch(previous, false);
-            beginBatch(shader);
-            surface->start(*this);
+            startBatch(surface);
         }
         const bool needsNormals = (shader &&
                                    (shader->deformsVertices || (shader->sphereLit && settings.betterLighting))) ||
@@ -144,6 +155,8 @@ void SurfaceBatch::drawSurfaces(Array<RenderSurface*>& surfaces)
         previous = surface;
     }
     flushBatch(previous, false);
+    if (ownModelView)
+        environment_.loadWorldModelView();
 }
 
 void SurfaceBatch::beginBatch(const Shader* shader)

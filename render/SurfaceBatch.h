@@ -60,6 +60,8 @@ public:
         return rotation;
     }
     virtual Vector3 getEyePosition() { return Vector3(); }
+    // The world's model-view, for the surfaces after those that load their own.
+    virtual void loadWorldModelView() {}
     // A point of the 640 x 480 user-interface space on the screen; the
     // graphics system answers it through its screen drawing.
     virtual Vector3 uiToScreen(float x, float y) { return Vector3(x, y, 0.0f); }

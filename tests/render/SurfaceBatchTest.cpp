@@ -15,7 +15,12 @@ namespace {
 // A surface that records its start and end and adds one quad.
 class CountingSurface final : public RenderSurface {
 public:
-    void start(SurfaceBatch&) override { ++starts; }
+    void start(SurfaceBatch&) override
+    {
+        ++starts;
+        if (ownModelView)
+            matrixLoads->push_back("own");
+    }
     bool shouldCull() override { return culled; }
     void draw(SurfaceBatch& batch, bool withNormals, const Shader*) override
     {
@@ -29,6 +34,7 @@ public:
     }
     void end() override { ++ends; }
     EntityClient* getEntity() override { return entity; }
+    bool loadsOwnModelView() const override { return ownModelView; }
 
     int starts = 0;
     int ends = 0;
@@ -36,6 +42,9 @@ public:
     bool sawNormals = false;
     Vector3 normal{0, 0, 1};
     EntityClient* entity = nullptr;
+    // Loads a model-view of its own as its batch begins, into the log.
+    bool ownModelView = false;
+    Array<String>* matrixLoads = nullptr;
 };
 
 class LitEnvironment : public BatchEnvironment {
@@ -46,8 +55,10 @@ public:
             colors[i] = axes[i];
     }
     void markEntityCulled(EntityClient* entity) override { culled.push_back(entity); }
+    void loadWorldModelView() override { matrixLoads.push_back("world"); }
 
     Color axes[6];
+    Array<String> matrixLoads;
     std::vector<EntityClient*> culled;
 };
 
@@ -331,6 +342,23 @@ TEST_F(SurfaceBatchFixture, EveryDrawReadsOnlyArraysPointedAtInItsOwnBatch)
         EXPECT_EQ(draws[i].on, i % 2 == 0 ? all : GLStateCache::vertexArray);
         EXPECT_EQ(draws[i].on & ~draws[i].pointedSinceBatch, 0u);
     }
+}
+
+TEST_F(SurfaceBatchFixture, ModelsLoadTheirOwnMatrixAndTheWorldsComesBackOnlyWhenNeeded)
+{
+    // In key order: ground, two models, ground, a model.
+    const auto model = [&](int shader, int index) {
+        CountingSurface& surface = add(makeShader(shader), 1.0f, 0, index);
+        surface.ownModelView = true;
+        surface.matrixLoads = &environment.matrixLoads;
+    };
+    add(makeShader(1));
+    model(2, 0);
+    model(3, 1);
+    add(makeShader(4));
+    model(5, 2);
+    draw();
+    EXPECT_EQ(environment.matrixLoads, (Array<String>{"own", "own", "world", "own", "world"}));
 }
 
 TEST_F(SurfaceBatchFixture, WindStopsTheDeformationListWhenDetailMovementIsOff)
