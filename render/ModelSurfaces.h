@@ -100,6 +100,10 @@ public:
     void draw(SurfaceBatch& batch, bool withNormals, const Shader* batchShader) override;
     EntityClient* getEntity() override { return entity; }
     bool loadsOwnModelView() const override { return true; }
+    // A shadow is flattened by a matrix of its own and a skeleton is drawn
+    // in the model's model-view; neither joins.
+    bool canJoin() const override;
+    void place(SurfaceBatch& batch) override;
 
     ModelResource* model = nullptr;
     Skin* skin = nullptr;
