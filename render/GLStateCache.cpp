@@ -162,3 +162,26 @@ void GLStateCache::forgetTextures()
 {
     textures_.assign(textures_.size(), TextureParameters());
 }
+
+void GLStateCache::setClientArrays(uint32_t arrays, bool force)
+{
+    struct Kind {
+        uint32_t bit;
+        GLenum array;
+    };
+    static constexpr Kind kinds[] = {{vertexArray, GL_VERTEX_ARRAY},
+                                     {texCoordArray, GL_TEXTURE_COORD_ARRAY},
+                                     {colorArray, GL_COLOR_ARRAY}};
+    uint32_t kept = 0;
+    for (const Kind& kind : kinds) {
+        const bool wanted = (arrays & kind.bit) != 0;
+        kept |= wanted ? kind.bit : 0u;
+        if (!force && wanted == ((clientArrays_ & kind.bit) != 0))
+            continue;
+        if (wanted)
+            gl().EnableClientState(kind.array);
+        else
+            gl().DisableClientState(kind.array);
+    }
+    clientArrays_ = kept;
+}

@@ -39,6 +39,17 @@ public:
     // for a reset that may have changed any texture behind the cache.
     void forgetTextures();
 
+    // The client arrays a draw reads, as bits; texture coordinates are
+    // those of unit 0, so the client's active unit must be 0. The arrays are
+    // switched only where they differ from the last call, and every array
+    // the draw does not read is switched off: one left on from an earlier
+    // batch would point at memory that batch may since have given up. The
+    // caller sets the pointer of each array it asks for before the draw.
+    static constexpr uint32_t vertexArray = 1u << 0;
+    static constexpr uint32_t texCoordArray = 1u << 1;
+    static constexpr uint32_t colorArray = 1u << 2;
+    void setClientArrays(uint32_t arrays, bool force);
+
     bool isStencilEnabled() const { return stencilEnabled_; }
     // Whether a fragment that passes may change anything but the colour buffer.
     bool writesBesideColor() const { return (depthTestEnabled_ && depthWritesEnabled_) || stencilEnabled_; }
@@ -59,6 +70,8 @@ private:
     TextureParameters* textureRecord(GLuint texture);
 
     std::vector<TextureParameters> textures_;
+    // OpenGL starts with every client array off.
+    uint32_t clientArrays_ = 0;
     bool cullEnabled_ = false;
     GLenum cullFace_ = 0;
     bool depthTestEnabled_ = false;

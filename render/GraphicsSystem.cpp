@@ -163,6 +163,7 @@ public:
     }
     Vector3 toRenderVector(const Position3& position) override { return graphics_.toRenderVector(position); }
     Matrix3x3 getCameraRotation() override { return graphics_.getCameraRotation(); }
+    void loadWorldModelView() override { graphics_.loadWorldModelView(); }
     Vector3 getEyePosition() override { return graphics_.toRenderVector(graphics_.getCameraEye()); }
     int32_t getWhiteTexture() override { return graphics_.getWhiteTextureName(); }
     Vector3 uiToScreen(float x, float y) override
@@ -247,7 +248,6 @@ public:
         }
         graphics_.loadMatrix(matrix);
     }
-    void loadWorldModelView() override { graphics_.loadWorldModelView(); }
     Vector3 toRenderVector(const Position3& position) override { return graphics_.toRenderVector(position); }
     // showSkel's bones, in the placed model's space.
     void drawLine3D(const Vector3& from, const Vector3& to) override { graphics_.drawDebugLine3D(from, to); }
@@ -554,6 +554,7 @@ void GraphicsSystem::setFixedState()
     stateCache_.setBlend(false, GL_ONE, GL_ZERO, true);
     stateCache_.setStencil(false, GL_ALWAYS, 0, true);
     stateCache_.setStencilOp(GL_KEEP, GL_KEEP, GL_KEEP, true);
+    stateCache_.setClientArrays(0, true);
     // The filters above went to whichever texture was bound.
     stateCache_.forgetTextures();
 }

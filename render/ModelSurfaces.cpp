@@ -43,14 +43,23 @@ Vector3 rowTimes(const Vector3& v, const Matrix3x3& m)
 
 void ModelRenderSurface::start(SurfaceBatch& batch)
 {
-    ModelDrawingEnvironment& environment = owner->environment();
-    environment.loadModelView(position, rotation, shadow, shadowLight);
+    owner->environment().loadModelView(position, rotation, shadow, shadowLight);
+    place(batch);
+}
+
+void ModelRenderSurface::place(SurfaceBatch& batch)
+{
     // The skinned vertices are in the model's own space: the lights are
     // sampled where the model stands, turned as it is turned.
-    batch.setLightingOrigin(environment.toRenderVector(position));
+    batch.setLightingOrigin(owner->environment().toRenderVector(position));
     Matrix3x3 toWorld = rotation;
     toWorld.transpose();
     batch.setRotation(toWorld);
+}
+
+bool ModelRenderSurface::canJoin() const
+{
+    return !shadow && pass == normalPass && alpha == 1.0f && !owner->settings.showSkel;
 }
 
 bool ModelRenderSurface::shouldCull()
@@ -64,11 +73,6 @@ void ModelRenderSurface::draw(SurfaceBatch& batch, bool withNormals, const Shade
 {
     owner->drawModelSurface(batch, entity, model, animation, framePosition, scale, meshSurface, modelIndex, withNormals,
                             batchShader, blendAnimation, blendFrame);
-}
-
-void ModelRenderSurface::end()
-{
-    owner->environment().loadWorldModelView();
 }
 
 // ---- skinning ----

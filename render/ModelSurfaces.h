@@ -76,13 +76,13 @@ struct ModelPlacement {
 class ModelDrawingEnvironment {
 public:
     virtual ~ModelDrawingEnvironment() = default;
-    // The model-view of the placed model, the world model-view back,
-    // GraphicsSystem::shouldCullModel and a white 3-D line of width 1.
+    // The model-view of the placed model (the batch loads the world's back
+    // for the next surface that needs it), GraphicsSystem::shouldCullModel
+    // and a white 3-D line of width 1.
     virtual void loadModelView(const Position3& /*position*/, const Matrix3x3& /*rotation*/, bool /*shadow*/,
                                const Position3& /*light*/)
     {
     }
-    virtual void loadWorldModelView() {}
     virtual bool shouldCullModel(const ModelResource* /*model*/, const Position3& /*position*/, int /*animation*/,
                                  float /*frame*/, float /*scale*/, const Matrix3x3& /*rotation*/)
     {
@@ -98,8 +98,12 @@ public:
     void start(SurfaceBatch& batch) override;
     bool shouldCull() override;
     void draw(SurfaceBatch& batch, bool withNormals, const Shader* batchShader) override;
-    void end() override;
     EntityClient* getEntity() override { return entity; }
+    bool loadsOwnModelView() const override { return true; }
+    // A shadow is flattened by a matrix of its own and a skeleton is drawn
+    // in the model's model-view; neither joins.
+    bool canJoin() const override;
+    void place(SurfaceBatch& batch) override;
 
     ModelResource* model = nullptr;
     Skin* skin = nullptr;

@@ -7,6 +7,7 @@
 SortKey makeSortKey(int32_t sortType, int32_t shaderIndex, int32_t modelIndex, float alpha, int32_t pass)
 {
     const uint32_t n = uint32_t(shaderIndex) & 0x7fffu;
+    // sameKeyButModel knows this layout.
     const uint32_t m = uint32_t(modelIndex) & 0xfffu;
     SortKey result;
     if (alpha == 1.0f) {

@@ -70,6 +70,16 @@ public:
     // After the batch this surface began is flushed.
     virtual void end() {}
     virtual EntityClient* getEntity() { return nullptr; }
+    // Whether start() loads a model-view of the surface's own; every other
+    // surface is drawn in the world's.
+    virtual bool loadsOwnModelView() const { return false; }
+    // A surface placed by a model-view of its own may instead share a batch
+    // with others of its shader, the batch placing its vertices in the
+    // world itself. Such a surface is not started: place() gives the batch
+    // its lighting origin and turn (what start() gives it besides the
+    // model-view) before it draws.
+    virtual bool canJoin() const { return false; }
+    virtual void place(SurfaceBatch& /*batch*/) {}
 
     Shader* shader = nullptr;
     uint32_t sortKey = 0;
@@ -84,6 +94,13 @@ protected:
     RenderSurface() = default;
     ~RenderSurface() = default;
 };
+
+// Whether two surfaces of alpha 1 have one key but for their model index.
+inline bool sameKeyButModel(const RenderSurface& a, const RenderSurface& b)
+{
+    constexpr uint32_t modelBits = 0xfffu;
+    return a.alpha == 1.0f && b.alpha == 1.0f && (a.sortKey & ~modelBits) == (b.sortKey & ~modelBits);
+}
 
 // Ascending unsigned key.
 inline bool renderSurfaceSortCompare(const RenderSurface* a, const RenderSurface* b)

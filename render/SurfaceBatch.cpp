@@ -120,17 +120,36 @@ void SurfaceBatch::drawSurfaces(Array<RenderSurface*>& surfaces)
     for (size_t i = 0; i < surfaces.size(); ++i)
         surfaces[i] = sortScratch_[i].surface;
 
+    // A model loads its own model-view as its batch begins, and the world's
+    // comes back only before a batch that is not a model's and after the
+    // last batch: two models in a row load one matrix each. Models that
+    // join one batch are placed by it and drawn in the world's.
+    bool ownModelView = false;
+    bool joining = false;
+    const auto startBatch = [&](RenderSurface* surface, const RenderSurface* next) {
+        beginBatch(surface->shader);
+        joining = next && joins(*surface, *next);
+        const bool own = surface->loadsOwnModelView() && !joining;
+        if (!own && ownModelView) {
+            environment_.loadWorldModelView();
+            ownModelView = false;
+        }
+        if (!joining)
+            surface->start(*this);
+        ownModelView = ownModelView || own;
+    };
     RenderSurface* previous = nullptr;
-    for (RenderSurface* surface : surfaces) {
+    for (size_t i = 0; i < surfaces.size(); ++i) {
+        RenderSurface* surface = surfaces[i];
+        const RenderSurface* next = i + 1 < surfaces.size() ? surfaces[i + 1] : nullptr;
         const Shader* shader = surface->shader;
         if (!previous) {
-            beginBatch(shader);
-            surface->start(*this);
-        } else if (surface->sortKey != previous->sortKey || shader != previous->shader ||
-                   (previous->shader && previous->shader->useShaderTime)) {
+            startBatch(surface, next);
+        } else if (!(joining && joins(*previous, *surface)) &&
+                   (surface->sortKey != previous->sortKey || shader != previous->shader ||
+                    (previous->shader && previous->shader->useShaderTime))) {
             flushBatch(previous, false);
-            beginBatch(shader);
-            surface->start(*this);
+            startBatch(surface, next);
         }
         const bool needsNormals = (shader &&
                                    (shader->deformsVertices || (shader->sphereLit && settings.betterLighting))) ||
@@ -138,16 +157,57 @@ void SurfaceBatch::drawSurfaces(Array<RenderSurface*>& surfaces)
         if (surface->shouldCull()) {
             if (EntityClient* entity = surface->getEntity())
                 environment_.markEntityCulled(entity);
+        } else if (joining) {
+            drawPlacedSurface(*surface, needsNormals);
         } else {
             surface->draw(*this, needsNormals, shader);
         }
         previous = surface;
     }
     flushBatch(previous, false);
+    if (ownModelView)
+        environment_.loadWorldModelView();
+}
+
+bool SurfaceBatch::joins(const RenderSurface& previous, const RenderSurface& surface) const
+{
+    // Deformations and the debug overlays work in a surface's own space.
+    const Shader* shader = previous.shader;
+    return shader && surface.shader == shader && previous.canJoin() && surface.canJoin() &&
+           sameKeyButModel(previous, surface) && shader->deformations.empty() && !shader->deformsVertices &&
+           !shader->useShaderTime && settings.showNormals == 0 && settings.showTris == 0;
+}
+
+void SurfaceBatch::drawPlacedSurface(RenderSurface& surface, bool withNormals)
+{
+    lightingOrigin_ = Vector3();
+    hasRotation_ = false;
+    rotation_.setIdentity();
+    entity_ = nullptr;
+    surface.place(*this);
+    const size_t first = positions_.size();
+    surface.draw(*this, withNormals, shader_);
+    placed_.push_back({first, &surface, lightingOrigin_, rotation_, hasRotation_, entity_});
+}
+
+const Vector3* SurfaceBatch::placeVertices()
+{
+    if (placed_.empty())
+        return positions_.data();
+    placedPositions_.resize(positions_.size());
+    for (size_t k = 0; k < placed_.size(); ++k) {
+        const PlacedSurface& placed = placed_[k];
+        const size_t end = k + 1 < placed_.size() ? placed_[k + 1].firstVertex : positions_.size();
+        for (size_t i = placed.firstVertex; i < end; ++i)
+            placedPositions_[i] = (placed.hasRotation ? placed.rotation * positions_[i] : positions_[i]) +
+                                  placed.lightingOrigin;
+    }
+    return placedPositions_.data();
 }
 
 void SurfaceBatch::beginBatch(const Shader* shader)
 {
+    placed_.clear();
     shader_ = shader;
     lightingOrigin_ = Vector3();
     hasRotation_ = false;
@@ -187,9 +247,10 @@ void SurfaceBatch::flushBatch(RenderSurface* surface, bool noLighting)
     applyDeformVerts();
     applyRenderState(pass);
 
+    // The arrays a draw reads are switched on by the state cache just
+    // before it, once each of their pointers is set to this batch.
     const GLFunctions& calls = gl();
-    calls.EnableClientState(GL_VERTEX_ARRAY);
-    calls.VertexPointer(3, GL_FLOAT, 0, positions_.data());
+    calls.VertexPointer(3, GL_FLOAT, 0, placeVertices());
     calls.LockArrays(0, GLsizei(positions_.size()));
 
     const int stages = std::min(int(shader_->stages.size()), Shader::maxStages);
@@ -205,9 +266,6 @@ void SurfaceBatch::flushBatch(RenderSurface* surface, bool noLighting)
             drawStage(*stage, i, pass, noLighting);
 
     calls.UnlockArrays();
-    calls.DisableClientState(GL_COLOR_ARRAY);
-    calls.DisableClientState(GL_VERTEX_ARRAY);
-    calls.DisableClientState(GL_TEXTURE_COORD_ARRAY);
 
     if (settings.showNormals != 0)
         drawNormalsOverlay();
@@ -244,7 +302,6 @@ void SurfaceBatch::applyRenderState(int pass)
 void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass, bool noLighting)
 {
     const GLFunctions& calls = gl();
-    calls.EnableClientState(GL_TEXTURE_COORD_ARRAY);
     if (!stage.uvMods.empty()) {
         applyUVMods(stage);
         calls.TexCoordPointer(2, GL_FLOAT, 0, stageTexCoords_.data());
@@ -258,30 +315,17 @@ void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass,
         stateCache_.setBlend(stage.blendEnabled, stage.blendSource, stage.blendDestination, false);
 
     const int mode = getStageColorMode(stage);
-    computeStageColors(mode, stage, noLighting);
-    computeStageAlpha(mode, stage, stageIndex);
+    computeColorsOfStage(mode, stage, stageIndex, noLighting);
     switch (mode) {
     case 0:
-        calls.EnableClientState(GL_COLOR_ARRAY);
         calls.ColorPointer(3, GL_UNSIGNED_BYTE, 4, vertexColors_.data());
         break;
     case 1:
-        calls.EnableClientState(GL_COLOR_ARRAY);
         calls.ColorPointer(4, GL_UNSIGNED_BYTE, 0, vertexColors_.data());
         break;
-    default: {
-        // One colour for the whole batch, given to every vertex in floats
-        // rather than set as the current colour: the software rasteriser
-        // stores its whole fragment state again for each draw that follows a
-        // change of the current colour, and models lit each in their own
-        // colour would pay that for every model. The values are the same.
-        const ConstantColor color{constantColor_.r, constantColor_.g, constantColor_.b,
-                                  mode == 2 ? 1.0f : constantAlpha_};
-        constantColors_.assign(positions_.size(), color);
-        calls.EnableClientState(GL_COLOR_ARRAY);
+    default:
         calls.ColorPointer(4, GL_FLOAT, 0, constantColors_.data());
         break;
-    }
     }
 
     if (pass == 3)
@@ -300,8 +344,50 @@ void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass,
     if (!drawn)
         drawn = &indices_;
     if (!drawn->empty()) {
+        stateCache_.setClientArrays(GLStateCache::vertexArray | GLStateCache::texCoordArray | GLStateCache::colorArray,
+                                    false);
         calls.DrawElements(GL_TRIANGLES, GLsizei(drawn->size()), GL_UNSIGNED_INT, drawn->data());
         counters.drawCalls += 1;
+    }
+}
+
+void SurfaceBatch::computeColorsOfStage(int mode, const ShaderStage& stage, int stageIndex, bool noLighting)
+{
+    if (placed_.empty()) {
+        computeColorsOfRange(mode, stage, stageIndex, noLighting, 0, positions_.size());
+        return;
+    }
+    // Each placed surface in its own light, as if it were a batch of its own.
+    RenderSurface* const batchSurface = currentSurface_;
+    for (size_t k = 0; k < placed_.size(); ++k) {
+        const PlacedSurface& placed = placed_[k];
+        lightingOrigin_ = placed.lightingOrigin;
+        rotation_ = placed.rotation;
+        hasRotation_ = placed.hasRotation;
+        entity_ = placed.entity;
+        currentSurface_ = placed.surface;
+        const size_t end = k + 1 < placed_.size() ? placed_[k + 1].firstVertex : positions_.size();
+        computeColorsOfRange(mode, stage, stageIndex, noLighting, placed.firstVertex, end);
+    }
+    currentSurface_ = batchSurface;
+}
+
+void SurfaceBatch::computeColorsOfRange(int mode, const ShaderStage& stage, int stageIndex, bool noLighting,
+                                        size_t first, size_t end)
+{
+    computeStageColors(mode, stage, noLighting, first, end);
+    computeStageAlpha(mode, stage, stageIndex, first, end);
+    if (mode == 2 || mode == 3) {
+        // One colour for the range, given to every vertex in floats rather
+        // than set as the current colour: the software rasteriser stores its
+        // whole fragment state again for each draw that follows a change of
+        // the current colour, and models lit each in their own colour would
+        // pay that for every model. The values are the same.
+        const ConstantColor color{constantColor_.r, constantColor_.g, constantColor_.b,
+                                  mode == 2 ? 1.0f : constantAlpha_};
+        constantColors_.resize(positions_.size());
+        std::fill(constantColors_.begin() + std::ptrdiff_t(first), constantColors_.begin() + std::ptrdiff_t(end),
+                  color);
     }
 }
 
@@ -468,12 +554,13 @@ void SurfaceBatch::drawGroundLayersInOnePass(int together, bool noLighting, floa
     }
 
     const GLFunctions& calls = gl();
-    calls.EnableClientState(GL_COLOR_ARRAY);
     calls.ColorPointer(4, GL_UNSIGNED_BYTE, 0, vertexColors_.data());
     stateCache_.setBlend(false, base.blendSource, base.blendDestination, false);
     stateCache_.setAlphaTest(false, base.alphaTestFunction, base.alphaTestReference, false);
-    calls.EnableClientState(GL_TEXTURE_COORD_ARRAY);
     calls.TexCoordPointer(2, GL_FLOAT, 0, texCoords_.data());
+    // Unit 0's arrays, while unit 0 is still the client's active unit.
+    stateCache_.setClientArrays(GLStateCache::vertexArray | GLStateCache::texCoordArray | GLStateCache::colorArray,
+                                false);
     for (size_t key = 0; key + 1 < std::size(groupEnds); ++key) {
         const int32_t begin = groupEnds[key];
         const int32_t end = groupEnds[key + 1];
@@ -664,16 +751,19 @@ Color SurfaceBatch::originLight(bool unlit) const
     return unlit ? white : environment_.getLight(lightingOrigin_);
 }
 
-void SurfaceBatch::fillVertexColors(const Color& color)
+void SurfaceBatch::fillVertexColors(const Color& color, size_t first, size_t end)
 {
     const PackedRGBAColor packed = color.toPackedRGBA(0.0f);
-    vertexColors_.assign(positions_.size(), packed);
+    vertexColors_.resize(positions_.size());
+    std::fill(vertexColors_.begin() + std::ptrdiff_t(first), vertexColors_.begin() + std::ptrdiff_t(end), packed);
 }
 
-void SurfaceBatch::computeStageColors(int mode, const ShaderStage& stage, bool noLighting)
+void SurfaceBatch::computeStageColors(int mode, const ShaderStage& stage, bool noLighting, size_t first, size_t end)
 {
     const bool unlit = noLighting || (currentSurface_ && currentSurface_->fullyLit);
     const size_t count = positions_.size();
+    end = std::min(end, count);
+    first = std::min(first, end);
     const Color& constant = stage.colorData.constant;
     bool perVertexResult = false;
     Color single = white;
@@ -690,7 +780,7 @@ void SurfaceBatch::computeStageColors(int mode, const ShaderStage& stage, bool n
         vertexColors_.resize(count);
         if (stage.saveColors)
             savedColors_.resize(count);
-        for (size_t i = 0; i < count; ++i) {
+        for (size_t i = first; i < end; ++i) {
             Color light = white;
             if (!unlit)
                 light = useOrigin ? origin : environment_.getLight(lightPoint(positions_[i]));
@@ -725,7 +815,7 @@ void SurfaceBatch::computeStageColors(int mode, const ShaderStage& stage, bool n
     }
     case ColorGen::CodeGenerated:
         vertexColors_.resize(count);
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = first; i < end; ++i)
             vertexColors_[i] = i < codeColors_.size() ? codeColors_[i] : 0xffffffffu;
         perVertexResult = true;
         break;
@@ -738,7 +828,7 @@ void SurfaceBatch::computeStageColors(int mode, const ShaderStage& stage, bool n
     case ColorGen::SavedAndConstant: {
         const bool withConstant = stage.colorGen == ColorGen::SavedAndConstant;
         vertexColors_.resize(count);
-        for (size_t i = 0; i < count; ++i) {
+        for (size_t i = first; i < end; ++i) {
             Color saved = i < savedColors_.size() ? savedColors_[i] : white;
             if (withConstant)
                 saved *= constant;
@@ -749,7 +839,7 @@ void SurfaceBatch::computeStageColors(int mode, const ShaderStage& stage, bool n
     }
     case ColorGen::Sphere:
         if (entity_ && settings.betterLighting) {
-            computeSphereLighting(unlit, false, white);
+            computeSphereLighting(unlit, false, white, first, end);
             perVertexResult = true;
         } else {
             single = originLight(unlit);
@@ -757,7 +847,7 @@ void SurfaceBatch::computeStageColors(int mode, const ShaderStage& stage, bool n
         break;
     case ColorGen::SphereAndConstant:
         if (entity_ && settings.betterLighting) {
-            computeSphereLighting(unlit, true, constant);
+            computeSphereLighting(unlit, true, constant, first, end);
             perVertexResult = true;
         } else {
             single = originLight(false) * constant;
@@ -766,7 +856,7 @@ void SurfaceBatch::computeStageColors(int mode, const ShaderStage& stage, bool n
     case ColorGen::SphereAndEntityLight: {
         const Color light = entity_ ? environment_.getEntityLight(entity_) : white;
         if (entity_ && settings.betterLighting) {
-            computeSphereLighting(unlit, true, light);
+            computeSphereLighting(unlit, true, light, first, end);
             perVertexResult = true;
         } else {
             single = originLight(false) * light;
@@ -778,29 +868,31 @@ void SurfaceBatch::computeStageColors(int mode, const ShaderStage& stage, bool n
     if (!perVertexResult) {
         constantColor_ = single;
         if (mode == 0 || mode == 1)
-            fillVertexColors(single);
+            fillVertexColors(single, first, end);
     } else if (vertexColors_.size() != count) {
         vertexColors_.resize(count, 0xffffffffu);
     }
 }
 
-void SurfaceBatch::computeStageAlpha(int mode, const ShaderStage& stage, int stageIndex)
+void SurfaceBatch::computeStageAlpha(int mode, const ShaderStage& stage, int stageIndex, size_t first, size_t end)
 {
     if (mode != 1 && mode != 3)
         return;
     const size_t count = positions_.size();
+    end = std::min(end, count);
+    first = std::min(first, end);
     if (mode == 1 && vertexColors_.size() != count)
         vertexColors_.resize(count, 0xffffffffu);
     const float base = currentSurface_ ? currentSurface_->alpha : 1.0f;
     switch (stage.alphaGen) {
     case AlphaGen::CodeGenerated:
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = first; i < end; ++i)
             vertexColors_[i] = withAlphaByte(vertexColors_[i],
                                              i < codeColors_.size() ? uint8_t(codeColors_[i] >> 24) : uint8_t(255));
         return;
     case AlphaGen::StageGenerated: {
         const Array<uint8_t>& alphas = stageAlpha_[std::clamp(stageIndex, 0, Shader::maxStages - 1)];
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = first; i < end; ++i)
             vertexColors_[i] = withAlphaByte(vertexColors_[i], i < alphas.size() ? alphas[i] : uint8_t(255));
         return;
     }
@@ -816,12 +908,12 @@ void SurfaceBatch::computeStageAlpha(int mode, const ShaderStage& stage, int sta
     }
     if (mode == 1) {
         const uint8_t byte = alphaByte(constantAlpha_);
-        for (PackedRGBAColor& color : vertexColors_)
-            color = withAlphaByte(color, byte);
+        for (size_t i = first; i < end; ++i)
+            vertexColors_[i] = withAlphaByte(vertexColors_[i], byte);
     }
 }
 
-void SurfaceBatch::computeSphereLighting(bool unlit, bool multiply, const Color& color)
+void SurfaceBatch::computeSphereLighting(bool unlit, bool multiply, const Color& color, size_t first, size_t end)
 {
     Color axes[6];
     if (unlit) {
@@ -837,6 +929,8 @@ void SurfaceBatch::computeSphereLighting(bool unlit, bool multiply, const Color&
             axis *= color;
 
     const size_t count = positions_.size();
+    end = std::min(end, count);
+    first = std::min(first, end);
     vertexColors_.resize(count);
     bool allEqual = true;
     for (int i = 1; i < 6 && allEqual; ++i)
@@ -844,11 +938,10 @@ void SurfaceBatch::computeSphereLighting(bool unlit, bool multiply, const Color&
                    std::fabs(axes[i].b - axes[0].b) <= 0.01f;
     if (allEqual || normals_.size() < count) {
         const PackedRGBAColor packed = axes[0].toPackedRGBA(0.0f);
-        for (PackedRGBAColor& vertexColor : vertexColors_)
-            vertexColor = packed;
+        std::fill(vertexColors_.begin() + std::ptrdiff_t(first), vertexColors_.begin() + std::ptrdiff_t(end), packed);
         return;
     }
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = first; i < end; ++i) {
         const Vector3& n = normals_[i];
         const Color& cy = axes[n.y < 0.0f ? 0 : 1];
         const Color& cx = axes[n.x < 0.0f ? 3 : 2];
@@ -981,10 +1074,10 @@ void SurfaceBatch::drawWireframeOverlay()
     if (settings.showTris == 2)
         stateCache_.setDepthTest(false, false);
     calls.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    calls.EnableClientState(GL_VERTEX_ARRAY);
-    calls.VertexPointer(3, GL_FLOAT, 0, positions_.data());
+    // The positions alone: the lines take the current colour, white.
+    stateCache_.setClientArrays(GLStateCache::vertexArray, false);
+    calls.VertexPointer(3, GL_FLOAT, 0, placeVertices());
     calls.DrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_INT, indices_.data());
-    calls.DisableClientState(GL_VERTEX_ARRAY);
     calls.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 

@@ -6,6 +6,11 @@
 // texture coordinates, deforms the vertices and sets the shader's render
 // state through the state cache. 2-D drawing uses the same batch.
 //
+// Surfaces that each draw in a model-view of their own (models) share one
+// batch when they follow each other with one shader: their vertices stay in
+// their own space for the lighting and are placed in the world as the batch
+// is drawn, and each surface's vertices are coloured with its own light.
+//
 // The arrays keep their capacity between batches, so a steady scene
 // allocates nothing per frame.
 
@@ -60,6 +65,8 @@ public:
         return rotation;
     }
     virtual Vector3 getEyePosition() { return Vector3(); }
+    // The world's model-view, for the surfaces after those that load their own.
+    virtual void loadWorldModelView() {}
     // A point of the 640 x 480 user-interface space on the screen; the
     // graphics system answers it through its screen drawing.
     virtual Vector3 uiToScreen(float x, float y) { return Vector3(x, y, 0.0f); }
@@ -168,11 +175,21 @@ public:
     // The flush's steps.
     // 0 per vertex, 1 per vertex with alpha, 2 one colour, 3 one colour with alpha.
     int getStageColorMode(const ShaderStage& stage) const;
-    void computeStageColors(int mode, const ShaderStage& stage, bool noLighting);
-    void computeStageAlpha(int mode, const ShaderStage& stage, int stageIndex);
+    // The colours and alphas of the vertices from first up to end (all by default).
+    void computeStageColors(int mode, const ShaderStage& stage, bool noLighting, size_t first = 0,
+                            size_t end = allVertices);
+    void computeStageAlpha(int mode, const ShaderStage& stage, int stageIndex, size_t first = 0,
+                           size_t end = allVertices);
     void applyUVMods(const ShaderStage& stage);
     void applyDeformVerts();
-    void computeSphereLighting(bool unlit, bool multiply, const Color& color);
+    void computeSphereLighting(bool unlit, bool multiply, const Color& color, size_t first = 0,
+                               size_t end = allVertices);
+    static constexpr size_t allVertices = ~size_t(0);
+    // The surfaces whose vertices the batch places itself, one per surface
+    // in vertex order; empty for a batch drawn in the loaded model-view.
+    size_t getPlacedSurfaceCount() const { return placed_.size(); }
+    // The last flush's vertices placed in the world (of a batch that places them).
+    const Array<Vector3>& getPlacedPositions() const { return placedPositions_; }
     // Binds the texture (name 0 without one); its number of mip levels, 0 without one.
     int bindStageTexture(const ResourceHandle& handle, GLuint* boundName = nullptr);
     float getHighlightPulse() const;
@@ -217,7 +234,20 @@ private:
     bool isOpaqueCoverStage(int stageIndex, float seconds) const;
     void drawWireframeOverlay();
     void drawNormalsOverlay();
-    void fillVertexColors(const Color& color);
+    void fillVertexColors(const Color& color, size_t first, size_t end);
+    // Whether the surface may join the batch begun by the one before it.
+    bool joins(const RenderSurface& previous, const RenderSurface& surface) const;
+    // Appends a surface whose vertices the batch places: its own lighting
+    // origin, turn and entity are kept beside its first vertex.
+    void drawPlacedSurface(RenderSurface& surface, bool withNormals);
+    // The vertices in the world: those of placed surfaces turned and moved
+    // into it, the rest as they are.
+    const Vector3* placeVertices();
+    // Colours and alphas of one stage for every placed surface, or for the
+    // whole batch; constant colours spread over the vertices they cover.
+    void computeColorsOfStage(int mode, const ShaderStage& stage, int stageIndex, bool noLighting);
+    void computeColorsOfRange(int mode, const ShaderStage& stage, int stageIndex, bool noLighting, size_t first,
+                              size_t end);
     Color pulse(const Color& color) const;
     Vector3 lightPoint(const Vector3& position) const;
     Color originLight(bool unlit) const;
@@ -225,6 +255,14 @@ private:
     struct SortEntry {
         uint32_t key;
         RenderSurface* surface;
+    };
+    struct PlacedSurface {
+        size_t firstVertex = 0;
+        RenderSurface* surface = nullptr;
+        Vector3 lightingOrigin;
+        Matrix3x3 rotation;
+        bool hasRotation = false;
+        EntityClient* entity = nullptr;
     };
 
     GLStateCache& stateCache_;
@@ -247,6 +285,8 @@ private:
     Array<TexCoords> rampCoords_[Shader::maxStages];
     Array<uint16_t> quadLayers_;
     Array<int32_t> groupIndices_;
+    Array<PlacedSurface> placed_;
+    Array<Vector3> placedPositions_;
     int32_t alphaRamp_ = -1;
     Color constantColor_{1.0f, 1.0f, 1.0f};
     float constantAlpha_ = 1.0f;

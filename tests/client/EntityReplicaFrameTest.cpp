@@ -57,11 +57,17 @@ public:
     bool playing = true;
 };
 
+// Where each drawn surface is placed (models of one shader share a batch
+// that places them without a model-view of their own), and each model-view.
 class PlacementLog : public ModelDrawingEnvironment {
 public:
-    void loadModelView(const Position3& position, const Matrix3x3&, bool shadow, const Position3& light) override
+    Vector3 toRenderVector(const Position3& position) override
     {
         places.push_back(position);
+        return Vector3(position.x, position.y, position.z);
+    }
+    void loadModelView(const Position3&, const Matrix3x3&, bool shadow, const Position3& light) override
+    {
         shadows.push_back(shadow);
         lights.push_back(light);
     }

@@ -79,14 +79,38 @@ TEST(GLStateCache, ForceMakesEverySetterCall)
         cache.setAlphaTest(false, 0, 0.0f, force);
         cache.setStencil(false, GL_ALWAYS, 0, force);
         cache.setStencilOp(GL_KEEP, GL_KEEP, GL_KEEP, force);
+        cache.setClientArrays(0, force);
     };
     setAll(false);
     EXPECT_TRUE(gl.lines().empty());
     setAll(true);
-    EXPECT_EQ(gl.lines(), (Calls{glLine("Disable", GL_CULL_FACE), glLine("Disable", GL_DEPTH_TEST),
-                                 glLine("DepthMask", 0), glLine("ColorMask", 1, 1, 1, 1), glLine("DepthFunc", 0),
-                                 glLine("Disable", GL_BLEND), glLine("Disable", GL_ALPHA_TEST),
-                                 glLine("Disable", GL_STENCIL_TEST), glLine("StencilOp", GL_KEEP, GL_KEEP, GL_KEEP)}));
+    EXPECT_EQ(gl.lines(),
+              (Calls{glLine("Disable", GL_CULL_FACE), glLine("Disable", GL_DEPTH_TEST), glLine("DepthMask", 0),
+                     glLine("ColorMask", 1, 1, 1, 1), glLine("DepthFunc", 0), glLine("Disable", GL_BLEND),
+                     glLine("Disable", GL_ALPHA_TEST), glLine("Disable", GL_STENCIL_TEST),
+                     glLine("StencilOp", GL_KEEP, GL_KEEP, GL_KEEP), glLine("DisableClientState", GL_VERTEX_ARRAY),
+                     glLine("DisableClientState", GL_TEXTURE_COORD_ARRAY),
+                     glLine("DisableClientState", GL_COLOR_ARRAY)}));
+}
+
+TEST(GLStateCache, ClientArraysSwitchOnlyWhereTheDrawNeedsAnother)
+{
+    GLRecorder gl;
+    GLStateCache cache;
+    const uint32_t all = GLStateCache::vertexArray | GLStateCache::texCoordArray | GLStateCache::colorArray;
+    cache.setClientArrays(all, false);
+    cache.setClientArrays(all, false);
+    EXPECT_EQ(gl.lines(),
+              (Calls{glLine("EnableClientState", GL_VERTEX_ARRAY), glLine("EnableClientState", GL_TEXTURE_COORD_ARRAY),
+                     glLine("EnableClientState", GL_COLOR_ARRAY)}));
+    gl.clear();
+    // A draw of positions alone turns the others off, and they come back when asked for.
+    cache.setClientArrays(GLStateCache::vertexArray, false);
+    EXPECT_EQ(gl.lines(), (Calls{glLine("DisableClientState", GL_TEXTURE_COORD_ARRAY),
+                                 glLine("DisableClientState", GL_COLOR_ARRAY)}));
+    gl.clear();
+    cache.setClientArrays(GLStateCache::vertexArray | GLStateCache::colorArray, false);
+    EXPECT_EQ(gl.lines(), (Calls{glLine("EnableClientState", GL_COLOR_ARRAY)}));
 }
 
 TEST(GLStateCache, TextureParametersAreKeptPerTexture)

@@ -25,8 +25,10 @@ Resource* makeShader(const String&, char*, int, int)
 
 class LineEnvironment : public ModelDrawingEnvironment {
 public:
+    void loadModelView(const Position3&, const Matrix3x3&, bool, const Position3&) override { ++modelViews; }
     void drawLine3D(const Vector3& from, const Vector3& to) override { lines.push_back({from, to}); }
     std::vector<std::pair<Vector3, Vector3>> lines;
+    int modelViews = 0;
 };
 
 // A two-bone model: the root at the origin, the arm 10 up; the mesh's four
@@ -320,3 +322,86 @@ TEST_F(ModelSurfacesTest, TheFirstFrameOfAnAnimationBlendsFromWhereTheLastOneWas
 }
 
 }  // namespace
+
+namespace {
+
+// A light that differs from place to place.
+class PlaceLight : public BatchEnvironment {
+public:
+    Color getLight(const Vector3& point) override { return Color(point.x / 1000.0f, point.y / 1000.0f, 0.5f); }
+};
+
+}
+
+TEST_F(ModelSurfacesTest, ModelsOfOneShaderShareABatchPlacedInTheWorldEachInItsOwnLight)
+{
+    PlaceLight light;
+    SurfaceBatch lit{cache, light};
+    dynamic_cast<Shader*>(shaderHandle.getResource())->stages[0]->colorGen = ColorGen::Origin;
+    placement.entity = reinterpret_cast<EntityClient*>(&placement);  // skinned, not cached
+    // One turned a quarter (its x along the world's y), one as it is.
+    placement.position = Position3(Position(0, Vector2(300.0f, 200.0f)));
+    placement.rotation.setRow(0, Vector3(0, 1, 0));
+    placement.rotation.setRow(1, Vector3(-1, 0, 0));
+    placement.rotation.setRow(2, Vector3(0, 0, 1));
+    ASSERT_EQ(drawing.addModel(placement), 0);
+    placement.position = Position3(Position(0, Vector2(100.0f, 50.0f)));
+    placement.rotation.setIdentity();
+    ASSERT_EQ(drawing.addModel(placement), 1);
+
+    lit.drawSurfaces(queue.getSurfaces());
+    // One draw, no model-view of either model's own.
+    EXPECT_EQ(gl.count("DrawElements"), 1);
+    EXPECT_EQ(environment.modelViews, 0);
+    EXPECT_EQ(lit.getPlacedSurfaceCount(), 2u);
+
+    const Array<Vector3>& own = lit.getPositions();
+    const Array<Vector3>& placed = lit.getPlacedPositions();
+    const Array<ConstantColor>& colors = lit.getConstantColors();
+    ASSERT_EQ(own.size(), 8u);
+    ASSERT_EQ(placed.size(), 8u);
+    ASSERT_EQ(colors.size(), 8u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const Vector3& p = own[i];
+        EXPECT_EQ(placed[i], Vector3(300.0f - p.y, 200.0f + p.x, p.z));
+        EXPECT_FLOAT_EQ(colors[i].r, 0.3f);
+        EXPECT_FLOAT_EQ(colors[i].g, 0.2f);
+        const Vector3& q = own[i + 4];
+        EXPECT_EQ(placed[i + 4], Vector3(100.0f + q.x, 50.0f + q.y, q.z));
+        EXPECT_FLOAT_EQ(colors[i + 4].r, 0.1f);
+        EXPECT_FLOAT_EQ(colors[i + 4].g, 0.05f);
+    }
+    // The turn is the model's, not its inverse: a vertex off the model's origin moves along the world's y.
+    EXPECT_NE(own[3].x, 0.0f);
+}
+
+TEST_F(ModelSurfacesTest, ModelsThatNeedTheirOwnModelViewDrawAlone)
+{
+    const struct {
+        const char* name;
+        bool showSkel;
+        int showTris;
+        float secondAlpha;
+    } cases[] = {
+        {"skeletons drawn in each model's space", true, 0, 1.0f},
+        {"wireframe over each model", false, 1, 1.0f},
+        {"one model faded", false, 0, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        queue.clearRenderSurfaces();
+        drawing.clear();
+        environment.modelViews = 0;
+        gl.clear();
+        drawing.settings.showSkel = c.showSkel;
+        batch.settings.showTris = c.showTris;
+        placement.alpha = 1.0f;
+        drawing.addModel(placement);
+        placement.alpha = c.secondAlpha;
+        drawing.addModel(placement);
+        batch.drawSurfaces(queue.getSurfaces());
+        EXPECT_EQ(batch.getPlacedSurfaceCount(), 0u);
+        EXPECT_EQ(environment.modelViews, c.secondAlpha == 1.0f ? 2 : 3);
+    }
+}

@@ -15,7 +15,12 @@ namespace {
 // A surface that records its start and end and adds one quad.
 class CountingSurface final : public RenderSurface {
 public:
-    void start(SurfaceBatch&) override { ++starts; }
+    void start(SurfaceBatch&) override
+    {
+        ++starts;
+        if (ownModelView)
+            matrixLoads->push_back("own");
+    }
     bool shouldCull() override { return culled; }
     void draw(SurfaceBatch& batch, bool withNormals, const Shader*) override
     {
@@ -29,6 +34,7 @@ public:
     }
     void end() override { ++ends; }
     EntityClient* getEntity() override { return entity; }
+    bool loadsOwnModelView() const override { return ownModelView; }
 
     int starts = 0;
     int ends = 0;
@@ -36,6 +42,9 @@ public:
     bool sawNormals = false;
     Vector3 normal{0, 0, 1};
     EntityClient* entity = nullptr;
+    // Loads a model-view of its own as its batch begins, into the log.
+    bool ownModelView = false;
+    Array<String>* matrixLoads = nullptr;
 };
 
 class LitEnvironment : public BatchEnvironment {
@@ -46,10 +55,48 @@ public:
             colors[i] = axes[i];
     }
     void markEntityCulled(EntityClient* entity) override { culled.push_back(entity); }
+    void loadWorldModelView() override { matrixLoads.push_back("world"); }
 
     Color axes[6];
+    Array<String> matrixLoads;
     std::vector<EntityClient*> culled;
 };
+
+// The recorded calls replayed as a driver keeps its client arrays: for each
+// draw, the arrays that were on and whether each of them had been pointed
+// at since the last batch ended (its memory may be gone after that).
+struct ArrayDraw {
+    uint32_t on = 0;
+    uint32_t pointedSinceBatch = 0;
+};
+Array<ArrayDraw> replayClientArrays(const Array<GLCall>& calls)
+{
+    const auto bitOf = [](double array) {
+        return array == GL_VERTEX_ARRAY          ? GLStateCache::vertexArray
+               : array == GL_TEXTURE_COORD_ARRAY ? GLStateCache::texCoordArray
+               : array == GL_COLOR_ARRAY         ? GLStateCache::colorArray
+                                                 : 0u;
+    };
+    Array<ArrayDraw> draws;
+    ArrayDraw state;
+    for (const GLCall& call : calls) {
+        if (call.name == "EnableClientState")
+            state.on |= bitOf(call.args[0]);
+        else if (call.name == "DisableClientState")
+            state.on &= ~bitOf(call.args[0]);
+        else if (call.name == "VertexPointer")
+            state.pointedSinceBatch |= GLStateCache::vertexArray;
+        else if (call.name == "TexCoordPointer")
+            state.pointedSinceBatch |= GLStateCache::texCoordArray;
+        else if (call.name == "ColorPointer")
+            state.pointedSinceBatch |= GLStateCache::colorArray;
+        else if (call.name == "UnlockArrays")
+            state.pointedSinceBatch = 0;
+        else if (call.name == "DrawElements")
+            draws.push_back(state);
+    }
+    return draws;
+}
 
 class SurfaceBatchFixture : public ::testing::Test {
 protected:
@@ -262,18 +309,56 @@ TEST_F(SurfaceBatchFixture, SecondBatchWithTheSameStateChangesNoState)
     add(shader, 1.0f, 0, 2);
     draw();
     // Everything between the first batch's draw and the second's is array
-    // set-up and the texture: no state setter call.
+    // pointers and the texture: no state setter call, and no client array
+    // switched, as the second draw reads the same arrays.
     const Array<String> calls = gl.lines();
     auto first = std::find_if(calls.begin(), calls.end(),
                               [](const String& c) { return c.rfind("DrawElements", 0) == 0; });
     ASSERT_NE(first, calls.end());
     for (auto it = first + 1; it != calls.end(); ++it) {
-        if (it->rfind("EnableClientState", 0) == 0 || it->rfind("DisableClientState", 0) == 0)
-            continue;
         for (const char* setter : {"Enable", "Disable", "BlendFunc", "DepthFunc", "DepthMask", "ColorMask", "CullFace",
                                    "AlphaFunc", "Stencil"})
             EXPECT_NE(it->rfind(setter, 0), 0u) << *it;
     }
+}
+
+TEST_F(SurfaceBatchFixture, EveryDrawReadsOnlyArraysPointedAtInItsOwnBatch)
+{
+    // Two batches, each with its wireframe over it: the wireframe reads the
+    // positions alone, so the stage's coordinates and colours must be off
+    // for it and back on, pointed at the next batch, for that batch's stage.
+    Shader& first = makeShader(1);
+    Shader& second = makeShader(2);
+    add(first);
+    add(second);
+    add(second);
+    batch.settings.showTris = 1;
+    draw();
+    const uint32_t all = GLStateCache::vertexArray | GLStateCache::texCoordArray | GLStateCache::colorArray;
+    const Array<ArrayDraw> draws = replayClientArrays(gl.calls());
+    ASSERT_EQ(draws.size(), 4u);
+    for (size_t i = 0; i < draws.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(draws[i].on, i % 2 == 0 ? all : GLStateCache::vertexArray);
+        EXPECT_EQ(draws[i].on & ~draws[i].pointedSinceBatch, 0u);
+    }
+}
+
+TEST_F(SurfaceBatchFixture, ModelsLoadTheirOwnMatrixAndTheWorldsComesBackOnlyWhenNeeded)
+{
+    // In key order: ground, two models, ground, a model.
+    const auto model = [&](int shader, int index) {
+        CountingSurface& surface = add(makeShader(shader), 1.0f, 0, index);
+        surface.ownModelView = true;
+        surface.matrixLoads = &environment.matrixLoads;
+    };
+    add(makeShader(1));
+    model(2, 0);
+    model(3, 1);
+    add(makeShader(4));
+    model(5, 2);
+    draw();
+    EXPECT_EQ(environment.matrixLoads, (Array<String>{"own", "own", "world", "own", "world"}));
 }
 
 TEST_F(SurfaceBatchFixture, WindStopsTheDeformationListWhenDetailMovementIsOff)
@@ -338,7 +423,8 @@ TEST_F(SurfaceBatchFixture, WireframeThroughWallsTurnsTheDepthTestOff)
     auto lines = std::find(calls.begin(), calls.end(), glLine("PolygonMode", GL_FRONT_AND_BACK, GL_LINE));
     ASSERT_NE(lines, calls.end());
     EXPECT_NE(std::find(calls.begin(), lines, glLine("Disable", GL_DEPTH_TEST)), lines);
-    EXPECT_EQ(*(lines + 3), glLine("DrawElements", GL_TRIANGLES, 6, GL_UNSIGNED_INT));
+    EXPECT_EQ(*std::find_if(lines, calls.end(), [](const String& c) { return c.rfind("DrawElements", 0) == 0; }),
+              glLine("DrawElements", GL_TRIANGLES, 6, GL_UNSIGNED_INT));
     EXPECT_EQ(calls.back(), glLine("PolygonMode", GL_FRONT_AND_BACK, GL_FILL));
 }
 
