@@ -230,10 +230,49 @@ bool PathFinder::isGoalCutOff(int mask)
             return false;
         r = int(cells);
     }
-    bool cutOff = true;
+    cutOffCount_ = 0;
+    // Most goals lie in open ground with the way to them clear: a straight
+    // line of cells from the goal to the mover (each next to the one before)
+    // that leaves the goal's side through an open goal cell and meets no
+    // surely blocked cell after it puts that goal cell and every cell after
+    // it in the flood below, the last of them next to the mover. The flood's
+    // answer is the same whatever order it takes its cells in (more than its
+    // limit, one next to the mover, or neither), so such a line settles it
+    // with a few cells where the flood would take up to its limit of them.
+    auto openLineToMover = [&] {
+        int x = goalX_;
+        int y = goalY_;
+        const int dx = std::abs(cx - x);
+        const int dy = -std::abs(cx - y);
+        const int sx = x < cx ? 1 : -1;
+        const int sy = y < cx ? 1 : -1;
+        int error = dx + dy;
+        bool fromGoalCell = false;
+        while (x != cx || y != cx) {
+            if (fromGoalCell) {
+                if (isSurelyBlocked(x, y, mask))
+                    return false;
+            } else if (std::abs(x - goalX_) > r || std::abs(y - goalY_) > r) {
+                // Past every goal cell without an open one: the flood must say.
+                return false;
+            } else if (isGoalCell(x, y, mask) && !isSurelyBlocked(x, y, mask)) {
+                fromGoalCell = true;
+            }
+            const int twice = 2 * error;
+            if (twice >= dy) {
+                error += dy;
+                x += sx;
+            }
+            if (twice <= dx) {
+                error += dx;
+                y += sy;
+            }
+        }
+        return fromGoalCell;
+    };
+    bool cutOff = !openLineToMover();
     int head = 0;
     int taken = 0;
-    cutOffCount_ = 0;
     auto take = [&](int x, int y) {
         const int index = x + CollisionMap::width * y;
         if (cutOffMarks_[index] & flooded)
