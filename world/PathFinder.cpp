@@ -1,7 +1,9 @@
 #include "world/PathFinder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "foundation/Geometry.h"
 
@@ -271,7 +273,6 @@ bool PathFinder::isGoalCutOff(int mask)
         return fromGoalCell;
     };
     bool cutOff = !openLineToMover();
-    int head = 0;
     int taken = 0;
     auto take = [&](int x, int y) {
         const int index = x + CollisionMap::width * y;
@@ -287,9 +288,20 @@ bool PathFinder::isGoalCutOff(int mask)
         ++taken;
         return true;
     };
-    // The goal cells first, in a list of their own at the front.
+    // The cells taken and not yet spread from, nearest the mover first (by
+    // steps of the eight directions): through open ground the flood heads
+    // straight for the mover and meets it after a few cells. Any order gives
+    // the same answer; this one gets there soonest.
     static_assert(cutOffCellLimit <= CollisionMap::cellCount, "flood list");
-    int queue[cutOffCellLimit];
+    static_assert(CollisionMap::cellCount <= 1 << 12, "a cell fits below its distance");
+    int frontier[cutOffCellLimit];
+    int frontierCount = 0;
+    auto spreadFrom = [&](int x, int y) {
+        const int steps = std::max(std::abs(x - cx), std::abs(y - cx));
+        frontier[frontierCount++] = (steps << 12) | (x + CollisionMap::width * y);
+        std::push_heap(frontier, frontier + frontierCount, std::greater<int>());
+    };
+    // The goal cells first.
     for (int y = goalY_ - r; y <= goalY_ + r && cutOff; ++y)
         for (int x = goalX_ - r; x <= goalX_ + r && cutOff; ++x) {
             if (!CollisionMap::inside(x, y) || !isGoalCell(x, y, mask))
@@ -303,10 +315,11 @@ bool PathFinder::isGoalCutOff(int mask)
             if (!take(x, y))
                 cutOff = false;
             else if (taken > before)
-                queue[taken - 1] = x + CollisionMap::width * y;
+                spreadFrom(x, y);
         }
-    while (cutOff && head < taken) {
-        const int index = queue[head++];
+    while (cutOff && frontierCount > 0) {
+        std::pop_heap(frontier, frontier + frontierCount, std::greater<int>());
+        const int index = frontier[--frontierCount] & ((1 << 12) - 1);
         const int x = index % CollisionMap::width;
         const int y = index / CollisionMap::width;
         for (int direction = 0; direction < 8 && cutOff; ++direction) {
@@ -322,7 +335,7 @@ bool PathFinder::isGoalCutOff(int mask)
             if (!take(nx, ny))
                 cutOff = false;
             else if (taken > before)
-                queue[taken - 1] = nx + CollisionMap::width * ny;
+                spreadFrom(nx, ny);
         }
     }
     for (int i = 0; i < cutOffCount_; ++i)
