@@ -1,7 +1,9 @@
 #include "world/PathFinder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "foundation/Geometry.h"
 
@@ -230,10 +232,48 @@ bool PathFinder::isGoalCutOff(int mask)
             return false;
         r = int(cells);
     }
-    bool cutOff = true;
-    int head = 0;
-    int taken = 0;
     cutOffCount_ = 0;
+    // Most goals lie in open ground with the way to them clear: a straight
+    // line of cells from the goal to the mover (each next to the one before)
+    // that leaves the goal's side through an open goal cell and meets no
+    // surely blocked cell after it puts that goal cell and every cell after
+    // it in the flood below, the last of them next to the mover. The flood's
+    // answer is the same whatever order it takes its cells in (more than its
+    // limit, one next to the mover, or neither), so such a line settles it
+    // with a few cells where the flood would take up to its limit of them.
+    auto openLineToMover = [&] {
+        int x = goalX_;
+        int y = goalY_;
+        const int dx = std::abs(cx - x);
+        const int dy = -std::abs(cx - y);
+        const int sx = x < cx ? 1 : -1;
+        const int sy = y < cx ? 1 : -1;
+        int error = dx + dy;
+        bool fromGoalCell = false;
+        while (x != cx || y != cx) {
+            if (fromGoalCell) {
+                if (isSurelyBlocked(x, y, mask))
+                    return false;
+            } else if (std::abs(x - goalX_) > r || std::abs(y - goalY_) > r) {
+                // Past every goal cell without an open one: the flood must say.
+                return false;
+            } else if (isGoalCell(x, y, mask) && !isSurelyBlocked(x, y, mask)) {
+                fromGoalCell = true;
+            }
+            const int twice = 2 * error;
+            if (twice >= dy) {
+                error += dy;
+                x += sx;
+            }
+            if (twice <= dx) {
+                error += dx;
+                y += sy;
+            }
+        }
+        return fromGoalCell;
+    };
+    bool cutOff = !openLineToMover();
+    int taken = 0;
     auto take = [&](int x, int y) {
         const int index = x + CollisionMap::width * y;
         if (cutOffMarks_[index] & flooded)
@@ -248,9 +288,20 @@ bool PathFinder::isGoalCutOff(int mask)
         ++taken;
         return true;
     };
-    // The goal cells first, in a list of their own at the front.
+    // The cells taken and not yet spread from, nearest the mover first (by
+    // steps of the eight directions): through open ground the flood heads
+    // straight for the mover and meets it after a few cells. Any order gives
+    // the same answer; this one gets there soonest.
     static_assert(cutOffCellLimit <= CollisionMap::cellCount, "flood list");
-    int queue[cutOffCellLimit];
+    static_assert(CollisionMap::cellCount <= 1 << 12, "a cell fits below its distance");
+    int frontier[cutOffCellLimit];
+    int frontierCount = 0;
+    auto spreadFrom = [&](int x, int y) {
+        const int steps = std::max(std::abs(x - cx), std::abs(y - cx));
+        frontier[frontierCount++] = (steps << 12) | (x + CollisionMap::width * y);
+        std::push_heap(frontier, frontier + frontierCount, std::greater<int>());
+    };
+    // The goal cells first.
     for (int y = goalY_ - r; y <= goalY_ + r && cutOff; ++y)
         for (int x = goalX_ - r; x <= goalX_ + r && cutOff; ++x) {
             if (!CollisionMap::inside(x, y) || !isGoalCell(x, y, mask))
@@ -264,10 +315,11 @@ bool PathFinder::isGoalCutOff(int mask)
             if (!take(x, y))
                 cutOff = false;
             else if (taken > before)
-                queue[taken - 1] = x + CollisionMap::width * y;
+                spreadFrom(x, y);
         }
-    while (cutOff && head < taken) {
-        const int index = queue[head++];
+    while (cutOff && frontierCount > 0) {
+        std::pop_heap(frontier, frontier + frontierCount, std::greater<int>());
+        const int index = frontier[--frontierCount] & ((1 << 12) - 1);
         const int x = index % CollisionMap::width;
         const int y = index / CollisionMap::width;
         for (int direction = 0; direction < 8 && cutOff; ++direction) {
@@ -283,7 +335,7 @@ bool PathFinder::isGoalCutOff(int mask)
             if (!take(nx, ny))
                 cutOff = false;
             else if (taken > before)
-                queue[taken - 1] = nx + CollisionMap::width * ny;
+                spreadFrom(nx, ny);
         }
     }
     for (int i = 0; i < cutOffCount_; ++i)

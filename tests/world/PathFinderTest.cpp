@@ -304,6 +304,44 @@ TEST_F(PathFinderTest, AReachSearchAnswersAsTheFullSearchDoes)
     EXPECT_GT(cutOff, 20);
 }
 
+// A goal walled in on every side is given up before any step, whichever way
+// the straight line from it to the mover runs through the wall; a gap lets
+// the search through, on the line or off it.
+TEST_F(PathFinderTest, AWalledInGoalIsGivenUpWhereverTheMoverStands)
+{
+    struct Case {
+        int dx;
+        int dy;
+        int ring;
+        bool living;  // a living target is reached from near it
+        int gapX;     // a gap in the ring, off the goal; 0, 0 for none
+        int gapY;
+        bool found;
+    } cases[] = {
+        {8, 0, 3, true, 0, 0, false},   {6, 6, 2, true, 0, 0, false},    {7, -3, 4, true, 0, 0, false},
+        {-5, 9, 3, false, 0, 0, false}, {-9, -9, 5, false, 0, 0, false}, {8, 0, 3, true, -3, 0, true},
+        {8, 0, 3, true, 3, 1, true},    {6, 6, 2, false, -2, -2, true},  {-5, 9, 3, true, 0, 3, true},
+    };
+    PathTestEntity target(0.0f, 0.0f, 0.5f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "goal " << c.dx << ", " << c.dy << " ring " << c.ring);
+        world.solid.clear();
+        const int gx = 100 + c.dx;
+        const int gy = 100 + c.dy;
+        world.wallRing(gx, gy, c.ring);
+        if (c.gapX != 0 || c.gapY != 0)
+            world.solid.erase({gx + c.gapX, gy + c.gapY});
+        target.position = mover.position + Vector2(float(c.dx), float(c.dy));
+        const bool found = finder->canReach(&mover, mover.position, target.position, c.living ? &target : nullptr,
+                                            allMask);
+        EXPECT_EQ(found, c.found);
+        if (!c.found) {
+            EXPECT_EQ(finder->getExpansionCount(), 0);
+        }
+        EXPECT_EQ(finder->getFreeNodeCount(), CollisionMap::cellCount);
+    }
+}
+
 // Hostile places and crowds: each search stays within its step limit, and
 // within a second even in a checked debugging build.
 TEST_F(PathFinderTest, HostileReachSearchesStayBounded)
