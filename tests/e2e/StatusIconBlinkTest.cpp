@@ -8,6 +8,7 @@
 
 #include "entities/StatusEffect.h"
 #include "foundation/Database.h"
+#include "foundation/ResourceManager.h"
 #include "game/Game.h"
 #include "tests/e2e/GameInWindow.h"
 #include "ui/UIStatusEffectIcons.h"
@@ -76,7 +77,9 @@ TEST_F(StatusIconBlink, APoisonsIconIsSteadyThenBlinksBeforeItEnds)
     Box box;
     ASSERT_TRUE(framesUntil([&] { return (box = iconBox(clean, venom)).width > 0; }, 60)) << "the row never listed it";
 
-    // Long to run: the icon is drawn in every picture.
+    // Long to run: the icon is drawn in every picture, once its image is
+    // loaded (on a busy machine the loader may need more than a few frames).
+    ResourceManager::instance()->waitForLoadQueue();
     frames(5);
     Picture steady;
     ASSERT_TRUE(pictureOfWindow(steady));
