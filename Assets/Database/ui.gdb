@@ -35,8 +35,8 @@ UISystem
     GameMenu PlayerTrade
     MouseFirstRepeatTime 0.5
     MouseOtherRepeatTime 0.1
-    RelationsCenter "320 213"
-    RelationsRadius 143
+    RelationsCenter "320 195"
+    RelationsRadius 125
     SideStackStart "440 400"
     SideStackSpace "8 8"
     SpaceBetweenTextLines 2

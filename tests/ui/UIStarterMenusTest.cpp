@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "client/EntityClient.h"
@@ -201,6 +204,36 @@ TEST_F(UIStarterMenusTest, TheKeyBindingMenuCapturesTheNextButtonForTheChosenBin
     ASSERT_EQ(ui->getMenuStack().size(), 1u);
     EXPECT_EQ(std::string(ui->getMenuStack()[0]->getName()), "KeyBindingDuplicate");
     VirtualKeySystem::destroy();
+}
+
+// A key a shipped menu listens for can be changed on the key bindings page:
+// a binding missing there cannot be moved, and the page's duplicate notice
+// would name a key the player sees nowhere.
+TEST_F(UIStarterMenusTest, EveryHotKeyOfTheShippedMenusHasARowOnTheKeyBindingsPage)
+{
+    const std::string folder = std::string(quellmoor_test::sourceDir()) + "/Assets/UI";
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const std::regex hotKey("hotKey\\s+(Virtual\\w+)");
+    std::set<std::string> heard;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".mnu")
+            continue;
+        const std::string text = read(entry.path().string());
+        for (std::sregex_iterator it(text.begin(), text.end(), hotKey), end; it != end; ++it)
+            heard.insert((*it)[1].str());
+    }
+    ASSERT_FALSE(heard.empty());
+    const std::string page = read(folder + "/KeyBindings.mnu");
+    const std::string defaults = read(std::string(quellmoor_test::sourceDir()) + "/User/default.cfg");
+    for (const std::string& name : heard) {
+        EXPECT_NE(page.find("setUserVar KeyBindingTarget " + name + "\""), std::string::npos) << name;
+        EXPECT_NE(defaults.find("VirtualKey " + name + " "), std::string::npos) << name;
+    }
 }
 
 // Talking to one of the town's people opens the talk menu; its farewell button
