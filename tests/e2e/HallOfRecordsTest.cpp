@@ -1,6 +1,7 @@
 // The hall of records, played in the window: a new character kills a
 // creature, then Escape and "Hall of records" show it listed with the level
-// and the score it has, and "Awards" shows the first-kill award earned.
+// and the score it has, and "Awards" shows the first-kill award earned; Back
+// goes the same way home.
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,11 @@ namespace {
 
 class HallOfRecords : public quellmoor_test::GameInWindowTest {
 protected:
-    // The centre of the in-game menu's "Hall of records" button and of the hall's "Awards".
+    // The centre of the in-game menu's "Hall of records" button, of the hall's "Awards" and of
+    // the "Back" of the hall and of the awards (one place).
     const Vector2 recordsButton{320.0f, 296.0f};
     const Vector2 awardsButton{200.0f, 400.0f};
+    const Vector2 backButton{460.0f, 400.0f};
 };
 
 TEST_F(HallOfRecords, AfterAKillTheHallShowsTheCharacterWithItsLevelAndScore)
@@ -56,6 +59,7 @@ TEST_F(HallOfRecords, AfterAKillTheHallShowsTheCharacterWithItsLevelAndScore)
     ASSERT_TRUE(framesUntil([] { return menuShown("InGameMenu"); }, 20));
     click(recordsButton);
     ASSERT_TRUE(framesUntil([] { return menuShown("HallOfRecords"); }, 20)) << "the hall of records is not shown";
+    EXPECT_FALSE(menuShown("InGameMenu")) << "the game menu covers the hall";
     auto* list = static_cast<UIList*>(UISystem::instance()->findWidgetInMenu("HallOfRecords", "Records"));
     ASSERT_NE(list, nullptr);
     ASSERT_FALSE(list->getItems().empty()) << "the hall lists nobody";
@@ -68,6 +72,14 @@ TEST_F(HallOfRecords, AfterAKillTheHallShowsTheCharacterWithItsLevelAndScore)
     ASSERT_TRUE(framesUntil([] { return menuShown("Unlocks"); }, 20)) << "the awards are not shown";
     EXPECT_TRUE(GlobalStats::instance()->hasUnlock("AwardFirstBlood"));
     EXPECT_FALSE(GlobalStats::instance()->hasUnlock("AwardSeasoned"));
+
+    // Back from the awards to the hall, and from the hall to the game menu.
+    click(backButton);
+    ASSERT_TRUE(framesUntil([] { return !menuShown("Unlocks"); }, 20));
+    EXPECT_TRUE(menuShown("HallOfRecords"));
+    click(backButton);
+    ASSERT_TRUE(framesUntil([] { return !menuShown("HallOfRecords"); }, 20));
+    EXPECT_TRUE(framesUntil([] { return menuShown("InGameMenu"); }, 20)) << "Back leaves no game menu";
 }
 
 }  // namespace
