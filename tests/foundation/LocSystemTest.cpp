@@ -386,4 +386,17 @@ TEST(LocSystemFileOrderTest, UnnamedFilesLoadInReverseOrderIgnoringCaseFromDiskA
     EXPECT_EQ(harness.translate("$$FromAlpha$$ $$FromBeta$$"), "a b");
 }
 
+// A person's title is appended straight after the name (the key builder puts
+// no blank between them), so the shipped English texts bring their own.
+TEST(LocShippedTextsTest, ATitleReadsApartFromTheNameBeforeIt)
+{
+    LocHarness harness{std::string(quellmoor_test::sourceDir()) + "/Assets"};
+    String steward = "Odo";
+    LocSystem::appendKey(steward, "NpcTitle", "%s", "$$NpcTypeSteward$$");
+    EXPECT_EQ(harness.translate(steward), "Odo the Steward");
+    String recruit = "Iverin";
+    LocSystem::appendKey(recruit, "RecruitTitle", "%d%s %s", 3, "rd", "Warden");
+    EXPECT_EQ(harness.translate(recruit), "Iverin, 3rd level Warden");
 }
+
+}  // namespace
