@@ -674,7 +674,7 @@ void EntityClient::getHoverText(String& text, bool shortText, bool withPlayerNam
     if (own) {
         if (withPlayerName) {
             const PlayerClient* player = localPlayer();
-            text += player ? player->name : name;
+            text += player ? player->playerName : name;
             if (yourCharacterTag)
                 text += " ";
         }

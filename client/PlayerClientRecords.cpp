@@ -227,7 +227,7 @@ String PlayerClient::getPlayerTitle() const
 
 String PlayerClient::getNameWithTitle() const
 {
-    return name + " " + getPlayerTitle();
+    return playerName + " " + getPlayerTitle();
 }
 
 void PlayerClient::appendGameModeText(bool longForm, bool parenthesised, String& out) const

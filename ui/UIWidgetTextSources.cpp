@@ -491,7 +491,7 @@ String UIWidget::getTextSourceText(UITextSource source, int value, const String&
     switch (source) {
     // ---- the local player ----
     case UITextSource::PlayerName:
-        return player ? player->name : String();
+        return player ? player->playerName : String();
     case UITextSource::PlayerLevel:
         return player ? number(player->getStat(CharacterStat::Level)) : String();
     case UITextSource::PlayerStat:

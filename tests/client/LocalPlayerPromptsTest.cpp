@@ -406,7 +406,11 @@ TEST_F(LocalPlayerPromptsTest, TextSourcesOfTheLocalPlayerAndItsEntity)
     player->playerFlags.set(5);
     player->playerFlags.set(7);
     EXPECT_EQ(text(UITextSource::PlayerTitle), title + " ($$ZarnStatusElite$$)");
-    EXPECT_EQ(text(UITextSource::PlayerNameAndTitle), player->name + " " + title + " ($$ZarnStatusElite$$)");
+    // The name is the one the server sends: the player's entity on the client has none.
+    ASSERT_FALSE(player->playerName.empty());
+    EXPECT_EQ(text(UITextSource::PlayerName), player->playerName);
+    EXPECT_EQ(text(UITextSource::PlayerNameAndTitle), player->playerName + " " + title + " ($$ZarnStatusElite$$)");
+    EXPECT_EQ(own->getHoverText(true, true, true, false), player->playerName + " ($$YourCharacter$$)");
     EXPECT_EQ(text(UITextSource::PlayerClassName), className);
 
     // The game modes, short and long.
