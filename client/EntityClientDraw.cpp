@@ -344,8 +344,9 @@ void EntityClient::draw(const Position3& place, const Matrix3x3& rotation)
         if (RenderSurfaceQueue* surfaces = graphics->getRenderSurfaces()) {
             const GameRules* rules = GameRules::instance();
             const float size = rules ? rules->OverHeadIconSize : 1.0f;
-            Position3 raised = Position3(position);
-            raised.z = iconHeight;
+            // Over the place the body is drawn at, which may stand above the level's floor.
+            Position3 raised = place;
+            raised.z += iconHeight;
             surfaces->addParticleSurface(raised, 0.0f, size, size, Color(1.0f, 1.0f, 1.0f),
                                          rules ? rules->OverHeadIconAlpha : 1.0f, shaderOf(*icon), 0.0f, false);
         }

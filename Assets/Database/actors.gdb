@@ -81,6 +81,8 @@ ArchetypeApothecary
 MonsterTownsfolk
 {
     Type MonsterType
+    // The quest mark or covenant banner floats above the head.
+    IconHeight 3.2
     Solid 1
     Archetype ArchetypeTownsfolk
     Name "Townsperson"
@@ -96,6 +98,8 @@ MonsterTownsfolk
 MonsterApothecary
 {
     Type MonsterType
+    // The quest mark or covenant banner floats above the head.
+    IconHeight 3.2
     Solid 1
     Archetype ArchetypeApothecary
     Name "Apothecary"

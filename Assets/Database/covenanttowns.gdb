@@ -135,6 +135,8 @@ ArchetypeCovenantHero
 MonsterCovenantRecruit
 {
     Type MonsterType
+    // The quest mark or covenant banner floats above the head.
+    IconHeight 3.2
     Solid 1
     Archetype ArchetypeCovenantRecruit
     Name "Covenant Recruit"
@@ -149,6 +151,8 @@ MonsterCovenantRecruit
 MonsterCovenantHero
 {
     Type MonsterType
+    // The quest mark or covenant banner floats above the head.
+    IconHeight 3.2
     Solid 1
     Archetype ArchetypeCovenantHero
     Name "Covenant Hero"
@@ -175,6 +179,8 @@ ArchetypeNpcPotentialRecruitWarden
 MonsterNpcPotentialRecruitWarden
 {
     Type MonsterType
+    // The quest mark or covenant banner floats above the head.
+    IconHeight 3.2
     Solid 1
     Archetype ArchetypeNpcPotentialRecruitWarden
     Name "Would-be Recruit"

@@ -595,6 +595,8 @@ MonsterMarshWispBright
 MonsterPeatTrader
 {
     Type MonsterType
+    // The quest mark or covenant banner floats above the head.
+    IconHeight 3.2
     Solid 1
     Archetype ArchetypePeatTrader
     Name "Peat Trader"

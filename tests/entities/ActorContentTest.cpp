@@ -39,6 +39,8 @@ TEST_F(ActorContentTest, EveryStarterTypeSetsUpWithItsModelAndNames)
         if (actor->isNpc()) {
             ++townsfolk;
             EXPECT_FALSE(names.empty()) << "town people answer to names";
+            // The mark of a quest to give or take back is drawn this high over the feet.
+            EXPECT_GT(monsterType->getEntry()->getFloat("IconHeight"), 2.0f) << "the quest mark lies at the feet";
         } else {
             int32_t low = 0, high = 0;
             DamageList list;
