@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+#include "rules/CharacterClass.h"
+#include "rules/GameRules.h"
 #include "tests/e2e/GameInWindow.h"
 #include "tests/e2e/ProgramRun.h"
 
@@ -55,6 +57,12 @@ TEST_F(MainMenuChoices, ATakenNameInAnyCaseIsRefusedAndTheSavedCharacterKept)
         EXPECT_FALSE(inGame()) << name << " started a game over the saved character";
         EXPECT_TRUE(menuShown("CharacterCreation"));
         EXPECT_EQ(UserVarSystemBase::instance()->getString("LastError"), String("$$ErrorCharacterNameUsed$$"));
+        // Under the class list the screen tells what the chosen class is.
+        const CharacterClass* chosen = GameRules::instance()->findClass(
+            UserVarSystemBase::instance()->getString("PlayerClassBase"));
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_FALSE(chosen->Desc.empty());
+        EXPECT_EQ(widgetText("CharacterCreation", "ClassDescription"), chosen->Desc);
         click(creationBack);
         frames(5);
         EXPECT_EQ(characterBytes("Anna"), saved) << "the saved character changed";
