@@ -664,10 +664,12 @@ void Sentient::updateCombatEvents(float seconds)
         if (record.timeLeft <= 0.0f)
             record.other = -1;
     }
+    // Only the states an effect gives are set, lowest first: most effects
+    // give none, and a sentient carries several.
+    constexpr uint32_t givenStates = (uint32_t(2) << int(EntityState::HasEnemies)) - 1;
     for (StatusEffect* effect : statusEffects)
-        for (int s = 0; s <= int(EntityState::HasEnemies); ++s)
-            if (effect->hasEntityState(EntityState(s)))
-                setStateFlag(s, true);
+        for (uint32_t rest = effect->getEntityStates() & givenStates; rest != 0; rest &= rest - 1)
+            setStateFlag(__builtin_ctz(rest), true);
     setStateFlag(int(EntityState::HasEnemies), hasNearbyEnemy());
     Entity* enemy = getEnemy();
     const int n = enemy ? enemy->entityNumber : -1;

@@ -183,6 +183,7 @@ public:
     bool causesCrushingBlow() const;
     bool causesCriticalHit() const;
     bool hasEntityState(EntityState state) const { return (entityStates >> (int(state) % 32)) & 1u; }
+    uint32_t getEntityStates() const { return entityStates; }
     DatabaseEntry* getPerLevelEntry() const { return perLevelEntry; }
     int getLevel() const { return level; }
     bool isEnded() const { return ended; }

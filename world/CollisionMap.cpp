@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "foundation/Geometry.h"
+#include "world/GridRounding.h"
 
 CollisionWorld* CollisionWorld::instance_ = nullptr;
 
@@ -94,8 +95,10 @@ void CollisionMap::reset(const PathEntity* mover, int mask)
     gridOffset_ = grid.gridOffset;
     standRows_ = grid.cellWidth > 0.0f ? 2.0f + 0.5f * grid.cellHeight / grid.cellWidth : 0.0f;
     rowsRadius_ = std::numeric_limits<float>::quiet_NaN();
+    rowsMeasured_ = cellWidth_ > 0.0f && cellHeight_ > 0.0f;
     originLevelLoaded_ = -1;
     clearanceCells_ = -1;
+    measureCentres();
     if (mover && !passThrough_)
         mover->addCollidingEntities(*this, obstacleAreaWidth, obstacleAreaHeight, mask);
 }
@@ -109,18 +112,13 @@ void CollisionMap::addObstacle(const Position& place, float radius)
         if (last.radius == radius && last.level == place.level && last.x == place.x && last.y == place.y)
             return;
     }
-    Obstacle obstacle;
-    obstacle.x = place.x;
-    obstacle.y = place.y;
-    obstacle.level = place.level;
-    obstacle.radius = radius;
     // The rows it may touch: those its reach spans and the row of the cell it
     // stands on, each with a row to spare for rounding. One on another level
     // (measured through the level layout) or with sums that are not numbers
     // is given every band and placed by the exact sums when first asked.
     int firstRow = 0;
     int lastRow = width - 1;
-    if (place.level == origin_.level && cellWidth_ > 0.0f && cellHeight_ > 0.0f) {
+    if (place.level == origin_.level && rowsMeasured_) {
         const float dy = place.y - origin_.y;
         const float row = float(centre) + dy / cellHeight_;
         // A crowd is mostly of a few sizes: the rows of the last radius are
@@ -145,20 +143,30 @@ void CollisionMap::addObstacle(const Position& place, float radius)
             lastRow = int(std::min(float(width - 1), high));
         }
     }
-    obstacle.firstBand = int8_t(firstRow / coverBandRows);
-    obstacle.lastBand = int8_t(lastRow / coverBandRows);
-    obstacles_.push_back(obstacle);
+    // Rows are never negative here: the band is a shift.
+    const unsigned firstBand = unsigned(firstRow) / coverBandRows;
+    const unsigned lastBand = unsigned(lastRow) / coverBandRows;
+    Obstacle& obstacle = obstacles_.emplace_back();
+    obstacle.x = place.x;
+    obstacle.y = place.y;
+    obstacle.level = place.level;
+    obstacle.radius = radius;
+    obstacle.firstBand = int8_t(firstBand);
+    obstacle.lastBand = int8_t(lastBand);
     // One joining after some of its bands were asked is placed now, and
-    // those bands get its marks.
-    const uint32_t itsBands = ((uint32_t(2) << obstacle.lastBand) - 1) & ~((uint32_t(1) << obstacle.firstBand) - 1);
+    // those bands get its marks: rare, and kept out of the common path.
+    const uint32_t itsBands = ((uint32_t(2) << lastBand) - 1) & ~((uint32_t(1) << firstBand) - 1);
     const uint32_t asked = bandsDone_ & itsBands;
-    if (asked == 0)
-        return;
-    Obstacle& joined = obstacles_.back();
+    if (asked != 0)
+        placeInAskedBands(obstacle, asked);
+}
+
+void CollisionMap::placeInAskedBands(Obstacle& joined, uint32_t asked)
+{
     placeObstacle(joined);
     if (!joined.covers)
         return;
-    for (int band = obstacle.firstBand; band <= obstacle.lastBand; ++band)
+    for (int band = joined.firstBand; band <= joined.lastBand; ++band)
         if ((asked >> band) & 1u) {
             const int from = std::max(int(joined.y0), band * coverBandRows);
             const int to = std::min(int(joined.y1), band * coverBandRows + coverBandRows - 1);
@@ -210,11 +218,11 @@ void CollisionMap::placeObstacle(Obstacle& obstacle)
         // lies inside that level: the same sums, and no move between levels.
         if (place.level == origin_.level) {
             const float gridOffset = gridOffset_;
-            const float sx = gridOffset + std::floor((place.x - gridOffset) / cell + 0.5f) * cell;
-            const float sy = gridOffset + std::floor((place.y - gridOffset) / cellHeight + 0.5f) * cellHeight;
+            const float sx = gridOffset + floorOnGrid((place.x - gridOffset) / cell + 0.5f) * cell;
+            const float sy = gridOffset + floorOnGrid((place.y - gridOffset) / cellHeight + 0.5f) * cellHeight;
             if (sx >= 0.0f && sy >= 0.0f && sx < levelWidth_ && sy < levelHeight_) {
-                const int x = centre - int(std::floor((origin_.x - sx) / cell + 0.5f));
-                const int y = centre - int(std::floor((origin_.y - sy) / cell + 0.5f));
+                const int x = centre - int(floorOnGrid((origin_.x - sx) / cell + 0.5f));
+                const int y = centre - int(floorOnGrid((origin_.y - sy) / cell + 0.5f));
                 if (inside(x, y))
                     cells_[x + width * y] = Solid;
                 return;
@@ -251,7 +259,6 @@ void CollisionMap::prepareBand(int band)
 
 void CollisionMap::coverRows(const Obstacle& area, int firstRow, int lastRow)
 {
-    const float cell = cellWidth_;
     const Position place = area.place();
     const float reachSquared = area.reachSquared;
     const int x0 = area.x0;
@@ -261,22 +268,18 @@ void CollisionMap::coverRows(const Obstacle& area, int firstRow, int lastRow)
     // the column nearest it. Cells another obstacle has marked already are
     // passed over without a test.
     for (int y = firstRow; y <= lastRow; ++y) {
-        // The sums of reaches(), with what stays the same along a row worked
-        // out once: a centre inside the mover's own level needs no move into
-        // a neighbour level.
-        float cy = origin_.y;
-        cy += float(y - centre) * cellHeight_;
-        const float dy = place.y - cy;
+        // The sums of reaches(), with the centres of the window's rows and
+        // columns taken from the search's tables: a centre inside the
+        // mover's own level needs no move into a neighbour level.
+        const float dy = place.y - rowCentre_[y];
         const float dySquared = dy * dy;
-        const bool rowInLevel = area.sameLevel && cy >= 0.0f && cy < levelHeight_;
+        const bool rowInLevel = area.sameLevel && ((rowsInLevel_ >> y) & 1u);
         // A row further off than the reach has no cell in it.
         if (rowInLevel && dySquared > reachSquared)
             continue;
         auto reachesCell = [&](int x) {
-            float cx = origin_.x;
-            cx += float(x - centre) * cell;
-            if (rowInLevel && cx >= 0.0f && cx < levelWidth_) {
-                const float dx = place.x - cx;
+            if (rowInLevel && ((columnsInLevel_ >> x) & 1u)) {
+                const float dx = place.x - columnCentre_[x];
                 return dx * dx + dySquared <= reachSquared;
             }
             return reaches(place, reachSquared, x, y);
@@ -383,6 +386,25 @@ bool CollisionMap::isLevelLoaded(const CollisionWorld& world, int level)
     if (originLevelLoaded_ < 0)
         originLevelLoaded_ = world.isLevelLoaded(level) ? 1 : 0;
     return originLevelLoaded_ != 0;
+}
+
+void CollisionMap::measureCentres()
+{
+    // The same sums as cellToPosition's, each made once per search.
+    rowsInLevel_ = 0;
+    columnsInLevel_ = 0;
+    for (int i = 0; i < width; ++i) {
+        float cx = origin_.x;
+        cx += float(i - centre) * cellWidth_;
+        float cy = origin_.y;
+        cy += float(i - centre) * cellHeight_;
+        columnCentre_[i] = cx;
+        rowCentre_[i] = cy;
+        if (cx >= 0.0f && cx < levelWidth_)
+            columnsInLevel_ |= uint64_t(1) << i;
+        if (cy >= 0.0f && cy < levelHeight_)
+            rowsInLevel_ |= uint64_t(1) << i;
+    }
 }
 
 void CollisionMap::measureClearance()

@@ -129,6 +129,7 @@ private:
     static constexpr int coverWords = (cellCount + 63) / 64;
     static constexpr int coverBandRows = 4;
     static_assert((width + coverBandRows - 1) / coverBandRows <= 32, "a bit per band");
+    static_assert(width <= 64, "a bit per row and per column");
 
     static constexpr int bandCount = (width + coverBandRows - 1) / coverBandRows;
 
@@ -164,6 +165,7 @@ private:
     // depend on those before it in the same row) and marks its covered cells.
     void prepareBand(int band);
     void placeObstacle(Obstacle& obstacle);
+    [[gnu::noinline]] void placeInAskedBands(Obstacle& joined, uint32_t asked);
     void coverRows(const Obstacle& obstacle, int firstRow, int lastRow);
 
     void cover(int index) { covered_[index / 64] |= uint64_t(1) << (index % 64); }
@@ -177,6 +179,7 @@ private:
     [[gnu::noinline]] bool isTooNarrow(int x, int y, int mask);
     bool isLevelLoaded(const CollisionWorld& world, int level);
     void measureClearance();
+    void measureCentres();
 
     // Asked once per search rather than once per cell: the grid cannot change
     // while a search runs, and every cell inside the mover's own level is on
@@ -212,4 +215,12 @@ private:
     // Obstacles are copied as they join, never referred to later.
     int obstacleCount_ = 0;
     Position origin_;
+    // Fixed for the search as well: whether both cell sizes are above zero,
+    // the centres of the window's columns (x) and rows (y) on the mover's
+    // level, and a bit for each that lies inside that level.
+    bool rowsMeasured_ = false;
+    float columnCentre_[width] = {};
+    float rowCentre_[width] = {};
+    uint64_t columnsInLevel_ = 0;
+    uint64_t rowsInLevel_ = 0;
 };

@@ -11,6 +11,7 @@
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
 #include "world/Area.h"
+#include "world/GridRounding.h"
 #include "world/Section.h"
 
 World* World::instance_ = nullptr;
@@ -616,8 +617,8 @@ bool World::isCellBlockedAt(const Position& position, bool sight) const
         return true;
     float grid = gameRules->GridSize;
     float offset = gameRules->GridOffset;
-    int cellX = int(std::floor((position.x - offset) / grid + 0.5f));
-    int cellY = int(std::floor((position.y - offset) / grid + 0.5f));
+    int cellX = int(floorOnGrid((position.x - offset) / grid + 0.5f));
+    int cellY = int(floorOnGrid((position.y - offset) / grid + 0.5f));
     // Paths and sight lines ask this for cell after cell, nearly always
     // inside the position's own level: only a cell outside it is wrapped
     // into the neighbour.

@@ -41,6 +41,9 @@ protected:
         text += effect("EffectSetBonus", "    GroupName SetBonus\n    Forever 1\n    ItemSetEffect 1\n"
                                          "    StatChangeArmor 5\n    StatMultMaxHealth 0.5\n");
         text += effect("EffectWard", "    GroupName Ward\n    EffectType OnlyOne\n    Strength 10\n    TotalTime 10\n");
+        text += effect("EffectGuarded", "    GroupName Guarded\n    Forever 1\n    EntityState Block\n"
+                                        "    EntityState Stealthed\n    EntityState EnemyStealthed\n");
+        text += effect("EffectDodgy", "    GroupName Dodgy\n    Forever 1\n    EntityState Dodge\n");
         text += effect("EffectPlated",
                        "    GroupName Plated\n    Forever 1\n    StatChangeArmor 12\n    StatMultArmor 1\n");
         // Learned from 20 armour: its multiplier counts only once the armour
@@ -444,6 +447,23 @@ TEST_F(SentientTest, CombatEventsKeepOneRecordAndAnswerForTheCurrentEnemy)
     EXPECT_FALSE(s->hasStateFlag(int(EntityState::Block))) << "gone after the combat event time";
     s->addCombatEvent(int(EntityState::Parry), other->entityNumber);
     EXPECT_EQ(s->combatEvents.count(), 1) << "a free record is reused";
+}
+
+// Each running effect sets the states it gives, its lowest and highest
+// included, and no other; no enemy near leaves the enemy states clear.
+TEST_F(SentientTest, CombatEventsSetExactlyTheStatesTheEffectsGive)
+{
+    TestSentient* s = spawnSentient(10, 10);
+    s->addStatusEffectByName("EffectGuarded", s, 1);
+    s->addStatusEffectByName("EffectDodgy", s, 1);
+    s->clearStateFlags();
+    s->updateCombatEvents(0.05f);
+    for (int state = 0; state < entityStateCount; ++state) {
+        const EntityState kind = EntityState(state);
+        const bool given = kind == EntityState::Block || kind == EntityState::Dodge || kind == EntityState::Stealthed ||
+                           kind == EntityState::EnemyStealthed;
+        EXPECT_EQ(s->hasStateFlag(state), given) << entityStateToName(kind).c_str();
+    }
 }
 
 TEST_F(SentientTest, GoldStealingAndStamina)

@@ -59,6 +59,56 @@ TEST(CollisionMapTest, ACrowdBlocksExactlyTheCellsWithinItsReach)
     EXPECT_LT(blocked, CollisionMap::cellCount);
 }
 
+// Near the level's edges part of the window lies off the level, and some of
+// the crowd stands below zero: each cell is covered exactly when an obstacle
+// reaches its centre, and the cells stood on are those the obstacles round
+// to, ties at half a cell included.
+TEST(CollisionMapTest, AcrossTheLevelsEdgesACrowdCoversAndStandsOnExactlyItsCells)
+{
+    GridWorld world;
+    const float places[][2] = {{500.0f, 500.0f}, {1.0f, 2.0f}, {998.0f, 999.0f}, {3.0f, 996.0f}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(testing::Message() << "mover at " << place[0] << ", " << place[1]);
+        PathTestEntity mover(place[0], place[1], 0.4f);
+        std::vector<std::unique_ptr<PathTestEntity>> crowd;
+        // Quarter-cell steps put obstacles on cell centres, on their edges
+        // and between, on both sides of zero where the window reaches it.
+        for (int j = -60; j <= 60; j += 7)
+            for (int i = -60; i <= 60; i += 5) {
+                const float radius = 0.25f * float((i + j + 120) % 7);
+                crowd.push_back(std::make_unique<PathTestEntity>(place[0] + 0.25f * float(i) + 0.5f,
+                                                                 place[1] + 0.25f * float(j), radius));
+                mover.near.push_back(crowd.back().get());
+            }
+        CollisionMap map;
+        map.reset(&mover, 1);
+        int covered = 0;
+        int stoodOn = 0;
+        for (int y = 0; y < CollisionMap::width; ++y)
+            for (int x = 0; x < CollisionMap::width; ++x) {
+                const Position cell = map.cellToPosition(x, y);
+                bool reached = false;
+                bool standing = false;
+                for (const auto& obstacle : crowd) {
+                    const Vector2 d = obstacle->position - cell;
+                    const float reach = mover.radius + obstacle->radius + 0.5f;
+                    reached = reached || d.x * d.x + d.y * d.y <= reach * reach;
+                    Position centre = obstacle->position;
+                    centre.snapToGrid();
+                    standing = standing || (centre.level == cell.level && centre.x == cell.x && centre.y == cell.y);
+                }
+                // Read before any cell is tested: only a cell stood on is solid yet.
+                EXPECT_EQ(map.getState(x, y) == CollisionMap::Solid, standing) << x << "," << y;
+                EXPECT_EQ(map.isCoveredByObstacle(x, y), reached) << x << "," << y;
+                covered += reached ? 1 : 0;
+                stoodOn += standing ? 1 : 0;
+            }
+        EXPECT_GT(covered, 0);
+        EXPECT_LT(covered, CollisionMap::cellCount);
+        EXPECT_GT(stoodOn, 0);
+    }
+}
+
 // The cells a crowd covers are the same whether a search asks of some rows
 // before the rest of the crowd joins or only after all of it has.
 TEST(CollisionMapTest, CoverIsTheSameWhenObstaclesJoinAfterCellsWereAsked)
