@@ -206,6 +206,35 @@ TEST_F(UIStarterMenusTest, TheKeyBindingMenuCapturesTheNextButtonForTheChosenBin
     VirtualKeySystem::destroy();
 }
 
+// "Internet games" waits for the master server; Cancel (or no answer) goes
+// back to the multiplayer menu, not past it to the main menu.
+TEST_F(UIStarterMenusTest, CancellingTheWaitForTheMasterServerLeadsBackToTheMultiplayerMenu)
+{
+    ui->registerCommands();
+    MasterServerClient::create();
+    MasterServerClient* master = MasterServerClient::instance();
+    master->registerCommands();
+    master->parseZonesText("zoneListVersion 1\nzonesNum 1\nzone0Name \"Here\"\nzone0ServerName \"127.0.0.1\"\n");
+    master->hooks().popMenu = [this](const String& name) { ui->popMenuByName(name); };
+    master->hooks().pushPopMenu = [this](const String& name) { ui->pushPopMenuByName(name); };
+    ASSERT_NE(starter("Multiplayer.mnu"), nullptr);
+    ASSERT_NE(starter("WaitingForMasterServer.mnu"), nullptr);
+    ui->pushMenuByName("Multiplayer");
+    auto top = [this] {
+        const Array<UIMenu*> stack = ui->getMenuStack();
+        return stack.empty() ? std::string("(none)") : std::string(stack.back()->getName());
+    };
+
+    const Vector2 internet = ui->findWidget("Multiplayer::Internet")->getScreenPosition(false);
+    click(int(internet.x) + 10, int(internet.y) + 10);
+    ASSERT_EQ(top(), "WaitingForMasterServer");
+    const Vector2 cancel = ui->findWidget("WaitingForMasterServer::Cancel")->getScreenPosition(false);
+    click(int(cancel.x) + 10, int(cancel.y) + 10);
+    EXPECT_EQ(top(), "Multiplayer");
+    EXPECT_EQ(ui->getMenuStack().size(), 1u) << "the multiplayer menu is there once";
+    MasterServerClient::destroy();
+}
+
 // A key a shipped menu listens for can be changed on the key bindings page:
 // a binding missing there cannot be moved, and the page's duplicate notice
 // would name a key the player sees nowhere.
