@@ -319,6 +319,8 @@ bool UITextInput::parseParm(const String& key, TextParser& parser)
         tabRedirect_ = readValue(parser);
     else if (is("maxCharacters"))
         maxCharacters_ = readIntValue(parser);
+    else if (is("masked"))
+        masked_ = readFlag(parser);
     else
         return UIWidget::parseParm(key, parser);
     return false;
@@ -338,10 +340,12 @@ void UITextInput::update(float seconds)
     (void)seconds;
     if (userVar_.isValid(false))
         edited_ = userVar_.getString();
+    // A password shows as one star a character, for anyone looking on.
+    const String shown = masked_ ? String(edited_.size(), '*') : edited_;
     if (ui() && ui()->isFocusWidget(this))
-        setText(edited_ + ui()->getBlinkingCursor());
+        setText(shown + ui()->getBlinkingCursor());
     else
-        setText(edited_);
+        setText(shown);
 }
 
 bool UITextInput::isAcceptedCharacter(char ch) const

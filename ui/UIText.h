@@ -85,6 +85,7 @@ private:
     String tabRedirect_;
     bool onlyAllowNumbers_ = false;
     bool allowTabs_ = false;
+    bool masked_ = false;
     int32_t maxCharacters_ = -1;
 };
 

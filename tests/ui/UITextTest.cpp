@@ -237,6 +237,20 @@ TEST_F(UITextInputTest, OnlyPrintableCharactersAndTabsWhenAllowed)
     EXPECT_EQ(typed(), "a\t");
 }
 
+// A password field shows a star a character; the variable holds the text.
+TEST_F(UITextInputTest, AMaskedFieldShowsStarsAndKeepsTheTextTyped)
+{
+    UITextInput* secret = input("masked 1");
+    for (char ch : std::string("s3cr t"))
+        secret->typeKey(keyOne, true, ch);
+    secret->update(0.0f);
+    EXPECT_EQ(typed(), "s3cr t");
+    EXPECT_EQ(std::string(secret->getText()), "******");
+    UITextInput* plain = input("");
+    plain->update(0.0f);
+    EXPECT_EQ(std::string(plain->getText()), "s3cr t") << "a plain field shows the text";
+}
+
 TEST_F(UITextInputTest, EscapeIsTheMenusAndEnterPressesItsRedirect)
 {
     UITextInput* in = input("enterRedirect I::Ok");
