@@ -12,8 +12,10 @@
 // tooltip built every frame) and with the player walking to and fro.
 // The steady case also counts, over frames of their own, the GL calls a
 // frame makes (draws, state changes, texture binds, matrix calls) through a
-// table that passes every call on to the driver, and the main thread's
-// processor time a frame over the timed frames.
+// table that passes every call on to the driver, with the triangles and
+// vertices those draws send split by what they show (ground, models,
+// shadows, effects, text, interface), and the main thread's processor time
+// a frame over the timed frames.
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +48,7 @@
 #include "platform/linux/WindowShell.h"
 #include "render/GLFunctions.h"
 #include "render/GraphicsSystem.h"
+#include "render/TextureResource.h"
 #include "rules/GameRules.h"
 #include "world/Level.h"
 #include "world/World.h"
@@ -117,6 +120,20 @@ void oneFrame()
     onFrameTimer();
 }
 
+// What a draw shows, told by the texture bound on the first unit and by the
+// projection: the world's perspective or the interface's flat one.
+enum class DrawnKind { Ground, Models, Shadows, Effects, OtherWorld, Text, Interface, Count };
+const char* const drawnKindNames[int(DrawnKind::Count)] = {"ground",      "models", "shadows", "effects",
+                                                           "other_world", "text",   "ui"};
+struct DrawnGeometry {
+    long long draws = 0;
+    long long triangles = 0;
+    // Vertices the driver fetches and shades: the span of indices a draw
+    // reads (client arrays are copied from the lowest to the highest index),
+    // or the vertices an immediate-mode draw gives.
+    long long vertices = 0;
+};
+
 // GL calls by kind, counted on their way to the driver.
 // Texture parameters and client-array switches are counted on their own as
 // well (parameters also count as state changes, client arrays as other calls).
@@ -130,6 +147,147 @@ struct FrameCallCounts {
     long long clientArraySwitches = 0;
 };
 FrameCallCounts callCounts;
+DrawnGeometry drawnGeometry[int(DrawnKind::Count)];
+
+// The folder of each texture's file by its GL name, and what is bound.
+struct DrawnState {
+    AssociativeUniqueMap<GLuint, DrawnKind> textureKinds;
+    GLenum matrixMode = GL_MODELVIEW;
+    GLenum activeUnit = GL_TEXTURE0;
+    GLuint firstUnitTexture = 0;
+    bool flatProjection = false;
+    GLenum immediateMode = 0;
+    long long immediateVertices = 0;
+} drawnState;
+
+// Each loaded texture's kind by the folder its file lies in.
+void mapTextureKinds()
+{
+    drawnState.textureKinds.clear();
+    ResourceManager* manager = ResourceManager::instance();
+    const int records = manager ? manager->getRecordCount() : 0;
+    for (int index = 0; index < records; ++index) {
+        const auto* texture = dynamic_cast<const TextureResource*>(manager->getLoadedResource(index));
+        if (!texture || texture->glTexture <= 0)
+            continue;
+        const String name = manager->getResourceNameByIndex(index);
+        const auto under = [&](const char* folder) { return name.containsNoCase(folder); };
+        const DrawnKind kind = under("Textures/Ground/")    ? DrawnKind::Ground
+                               : under("Textures/Skins/")   ? DrawnKind::Models
+                               : under("Textures/Effects/") ? DrawnKind::Effects
+                               : under("Textures/Fonts/")   ? DrawnKind::Text
+                                                            : DrawnKind::Interface;
+        drawnState.textureKinds[GLuint(texture->glTexture)] = kind;
+    }
+}
+
+DrawnKind currentDrawnKind()
+{
+    const auto found = drawnState.textureKinds.find(drawnState.firstUnitTexture);
+    if (drawnState.flatProjection)
+        return found != drawnState.textureKinds.end() && found->second == DrawnKind::Text ? DrawnKind::Text
+                                                                                          : DrawnKind::Interface;
+    // Untextured world draws are the shadows' films.
+    if (drawnState.firstUnitTexture == 0)
+        return DrawnKind::Shadows;
+    if (found == drawnState.textureKinds.end() || found->second == DrawnKind::Text ||
+        found->second == DrawnKind::Interface)
+        return DrawnKind::OtherWorld;
+    return found->second;
+}
+
+long long trianglesOf(GLenum mode, long long vertices)
+{
+    switch (mode) {
+    case GL_TRIANGLES:
+        return vertices / 3;
+    case GL_QUADS:
+        return vertices / 4 * 2;
+    case GL_TRIANGLE_STRIP:
+    case GL_TRIANGLE_FAN:
+    case GL_POLYGON:
+        return std::max(0LL, vertices - 2);
+    default:
+        return 0;
+    }
+}
+
+// What each call tells of the geometry, before it goes on to the driver.
+template <auto Member>
+struct Watched {
+    template <typename... A>
+    static void see(A...)
+    {
+    }
+};
+template <>
+struct Watched<&GLFunctions::MatrixMode> {
+    static void see(GLenum mode) { drawnState.matrixMode = mode; }
+};
+template <>
+struct Watched<&GLFunctions::LoadMatrixf> {
+    static void see(const GLfloat*)
+    {
+        if (drawnState.matrixMode == GL_PROJECTION)
+            drawnState.flatProjection = false;
+    }
+};
+template <>
+struct Watched<&GLFunctions::Ortho> {
+    static void see(GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble)
+    {
+        if (drawnState.matrixMode == GL_PROJECTION)
+            drawnState.flatProjection = true;
+    }
+};
+template <>
+struct Watched<&GLFunctions::ActiveTexture> {
+    static void see(GLenum unit) { drawnState.activeUnit = unit; }
+};
+template <>
+struct Watched<&GLFunctions::BindTexture> {
+    static void see(GLenum, GLuint name)
+    {
+        if (drawnState.activeUnit == GL_TEXTURE0)
+            drawnState.firstUnitTexture = name;
+    }
+};
+template <>
+struct Watched<&GLFunctions::Begin> {
+    static void see(GLenum mode)
+    {
+        drawnState.immediateMode = mode;
+        drawnState.immediateVertices = 0;
+    }
+};
+template <>
+struct Watched<&GLFunctions::Vertex3f> {
+    static void see(GLfloat, GLfloat, GLfloat) { ++drawnState.immediateVertices; }
+};
+template <>
+struct Watched<&GLFunctions::End> {
+    static void see()
+    {
+        DrawnGeometry& drawn = drawnGeometry[int(currentDrawnKind())];
+        ++drawn.draws;
+        drawn.vertices += drawnState.immediateVertices;
+        drawn.triangles += trianglesOf(drawnState.immediateMode, drawnState.immediateVertices);
+    }
+};
+template <>
+struct Watched<&GLFunctions::DrawElements> {
+    static void see(GLenum mode, GLsizei count, GLenum type, const void* indices)
+    {
+        if (count <= 0 || !indices || type != GL_UNSIGNED_INT)
+            return;
+        const auto* first = static_cast<const GLuint*>(indices);
+        const auto [low, high] = std::minmax_element(first, first + count);
+        DrawnGeometry& drawn = drawnGeometry[int(currentDrawnKind())];
+        ++drawn.draws;
+        drawn.vertices += (long long)(*high) - (long long)(*low) + 1;
+        drawn.triangles += trianglesOf(mode, count);
+    }
+};
 
 template <auto Member, CallKind Kind>
 struct Counted;
@@ -137,6 +295,7 @@ template <typename R, typename... A, R (*GLFunctions::*Member)(A...), CallKind K
 struct Counted<Member, Kind> {
     static R call(A... args)
     {
+        Watched<Member>::see(args...);
         if constexpr (Kind == CallKind::Draw)
             ++callCounts.draws;
         else if constexpr (Kind == CallKind::State)
@@ -182,6 +341,9 @@ const GLFunctions countingTable = {
 void countCallsPerFrame(benchmark::State& state, int frameCount)
 {
     callCounts = FrameCallCounts();
+    for (DrawnGeometry& drawn : drawnGeometry)
+        drawn = DrawnGeometry();
+    mapTextureKinds();
     installGLFunctions(&countingTable);
     for (int i = 0; i < frameCount; ++i)
         oneFrame();
@@ -193,6 +355,18 @@ void countCallsPerFrame(benchmark::State& state, int frameCount)
     state.counters["matrix_calls_per_frame"] = double(callCounts.matrixCalls) / frames;
     state.counters["texture_parameters_per_frame"] = double(callCounts.textureParameters) / frames;
     state.counters["client_array_switches_per_frame"] = double(callCounts.clientArraySwitches) / frames;
+    DrawnGeometry total;
+    for (int kind = 0; kind < int(DrawnKind::Count); ++kind) {
+        const DrawnGeometry& drawn = drawnGeometry[kind];
+        total.triangles += drawn.triangles;
+        total.vertices += drawn.vertices;
+        const std::string name = drawnKindNames[kind];
+        state.counters["draws_" + name] = double(drawn.draws) / frames;
+        state.counters["triangles_" + name] = double(drawn.triangles) / frames;
+        state.counters["vertices_" + name] = double(drawn.vertices) / frames;
+    }
+    state.counters["triangles_per_frame"] = double(total.triangles) / frames;
+    state.counters["vertices_per_frame"] = double(total.vertices) / frames;
 }
 
 double threadCpuSeconds()

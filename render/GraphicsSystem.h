@@ -347,6 +347,10 @@ public:
     bool isSphereOutsideView(const Vector3& centre, float radius) const;
     bool isBoxOutsideView(const Vector3& min, const Vector3& max) const;
     bool shouldCullTile(const Vector3& min, const Vector3& max) const;
+    // Narrows first..end to the columns of a row of ground cells (boxes on
+    // the ground, tileSize wide) that isBoxOutsideView may keep: every
+    // column left out is outside some view plane, by a column's margin.
+    void getGroundColumnsInView(int row, float tileSize, int& first, int& end) const;
     // rotation may be null.
     bool shouldCullModel(const ModelResource* model, const Vector3& position, int animation, int frame, float scale,
                          const Matrix3x3* rotation) const;
@@ -578,6 +582,7 @@ private:
     std::unique_ptr<RenderSurfaceQueue> surfaces_;
     // What the world's cells draw, looked up once per level.
     GroundDrawCache groundCells_;
+    Array<const GroundDrawCell*> groundRow_;
     std::unique_ptr<SurfaceBatch> batch_;
     std::unique_ptr<ModelDrawingEnvironment> modelEnvironment_;
     std::unique_ptr<ModelDrawing> modelDrawing_;

@@ -313,6 +313,31 @@ bool GraphicsSystem::isBoxOutsideView(const Vector3& min, const Vector3& max) co
     return false;
 }
 
+void GraphicsSystem::getGroundColumnsInView(int row, float tileSize, int& first, int& end) const
+{
+    if (!(tileSize > 0.0f))
+        return;
+    const float low = float(row) * tileSize;
+    const float high = float(row + 1) * tileSize;
+    for (const Plane& plane : frustum_) {
+        // The box's corner nearest the plane's inside decides (cullBox): along
+        // the row a column is culled once c + n.x x > 0, x its near side.
+        const Vector3& n = plane.normal;
+        const double c = double(n.y) * double(n.y > 0.0f ? low : high) - double(plane.d);
+        if (std::fabs(n.x) < 1e-6f)
+            continue;
+        const double t = std::clamp(-c / (double(n.x) * double(tileSize)), -1.0e6, 1.0e6);
+        if (n.x > 0.0f)
+            // Culled where column x T > t T: from floor(t) + 2 on, a column beyond the edge.
+            end = std::min(end, int(std::floor(t)) + 2);
+        else
+            // Culled where (column + 1) T < t T: up to ceil(t) - 3.
+            first = std::max(first, int(std::ceil(t)) - 2);
+    }
+    if (end < first)
+        end = first;
+}
+
 bool GraphicsSystem::shouldCullTile(const Vector3& min, const Vector3& max) const
 {
     if (cullTilesVar_.getInt() == 0)

@@ -371,21 +371,33 @@ void GraphicsSystem::drawWorld(float frameSeconds)
     // Rows from the far one down, so that what stands further away is queued first.
     // What each cell draws was looked up once (GroundDrawCache); a cell whose
     // blended ground has not loaded yet shows its plain ground meanwhile.
+    // Every cell of the range is walked for the objects on it (their lights
+    // and fades), but only the ground the view planes may keep is queued:
+    // the queue would test and drop the rest one by one.
     const Color white(1.0f, 1.0f, 1.0f);
-    for (int row = cells.lastRow; row >= cells.firstRow; --row)
+    const bool cullGround = cullTilesVar_.getInt() != 0;
+    for (int row = cells.lastRow; row >= cells.firstRow; --row) {
+        groundCells_.getRow(*world, level, row, cells.firstColumn, cells.endColumn, groundRow_);
+        int firstShown = cells.firstColumn;
+        int endShown = cells.endColumn;
+        if (cullGround)
+            getGroundColumnsInView(row, tileSize, firstShown, endShown);
         for (int column = cells.firstColumn; column < cells.endColumn; ++column) {
-            const GroundDrawCell* cell = groundCells_.getCell(*world, level, column, row);
+            const GroundDrawCell* cell = groundRow_[size_t(column - cells.firstColumn)];
             if (!cell || !cell->tile)
                 continue;
-            const Vector3 lower(float(column) * tileSize, float(row) * tileSize, 0.0f);
-            const Vector3 upper(float(column + 1) * tileSize, float(row + 1) * tileSize, 0.0f);
-            if (blended && cell->tile->shader.isValid() && cell->blended)
-                surfaces_->addBlendedTileSurface(lower, upper, cell->tile, cell->blended, false);
-            else if (cell->plain)
-                surfaces_->addTileSurface(lower, upper, cell->plain, false, false, white, 1.0f);
+            if (column >= firstShown && column < endShown) {
+                const Vector3 lower(float(column) * tileSize, float(row) * tileSize, 0.0f);
+                const Vector3 upper(float(column + 1) * tileSize, float(row + 1) * tileSize, 0.0f);
+                if (blended && cell->tile->shader.isValid() && cell->blended)
+                    surfaces_->addBlendedTileSurface(lower, upper, cell->tile, cell->blended, false);
+                else if (cell->plain)
+                    surfaces_->addTileSurface(lower, upper, cell->plain, false, false, white, 1.0f);
+            }
             if (cell->objectCache)
                 drawCellObject(level, column, row, cell->object, *cell->objectCache, tileSize, frameSeconds);
         }
+    }
 }
 
 void GraphicsSystem::drawCellObject(int level, int column, int row, ModelResource* model, const LevelObjectCache& cache,

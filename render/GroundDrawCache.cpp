@@ -1,5 +1,7 @@
 #include "render/GroundDrawCache.h"
 
+#include <algorithm>
+
 #include "foundation/ResourceManager.h"
 #include "render/Shader.h"
 #include "render/TextureResource.h"
@@ -44,16 +46,60 @@ void GroundDrawCache::clear()
 
 const GroundDrawCell* GroundDrawCache::getCell(World& world, int level, int column, int row)
 {
+    Level* held = nullptr;
+    LevelCells* cells = prepareLevel(world, level, column, row, held);
+    return cells ? cellOf(*cells, *held, column, row) : nullptr;
+}
+
+void GroundDrawCache::getRow(World& world, int level, int row, int firstColumn, int endColumn,
+                             Array<const GroundDrawCell*>& out)
+{
+    out.clear();
+    const GameRules* rules = GameRules::instance();
+    const int width = rules ? rules->LevelTileWidth : 0;
+    int column = firstColumn;
+    while (column < endColumn) {
+        // The columns that wrap alike: one level holds them all, or none does.
+        int spanEnd = endColumn;
+        for (const int edge : {-width, 0, width, 2 * width})
+            if (column < edge) {
+                spanEnd = std::min(spanEnd, edge);
+                break;
+            }
+        int ownColumn = column;
+        int ownRow = row;
+        Level* held = nullptr;
+        LevelCells* cells = prepareLevel(world, level, ownColumn, ownRow, held);
+        for (; column < spanEnd; ++column, ++ownColumn) {
+            // A cell whose look changed its level starts the level again, as
+            // getCell does, for each cell after it.
+            if (!cells) {
+                out.push_back(held ? getCell(world, level, column, row) : nullptr);
+                continue;
+            }
+            out.push_back(cellOf(*cells, *held, ownColumn, ownRow));
+            if (cells->level != held)
+                cells = nullptr;
+        }
+    }
+}
+
+GroundDrawCache::LevelCells* GroundDrawCache::prepareLevel(World& world, int level, int& column, int& row, Level*& held)
+{
     const int holder = world.wrapTileCoords(level, column, row);
-    Level* held = world.getLevel(holder);
+    held = world.getLevel(holder);
     const GameRules* rules = GameRules::instance();
     // Drawing never loads a level, nor waits for one's area file.
-    if (!held || !held->isLoaded() || !rules || !held->canAnswerTilesWithoutWait())
+    if (!held || !held->isLoaded() || !rules || !held->canAnswerTilesWithoutWait()) {
+        held = nullptr;
         return nullptr;
+    }
     const int width = rules->LevelTileWidth;
     const int height = rules->LevelTileHeight;
-    if (column < 0 || row < 0 || column >= width || row >= height)
+    if (column < 0 || row < 0 || column >= width || row >= height) {
+        held = nullptr;
         return nullptr;
+    }
     if (size_t(holder) >= levels_.size())
         levels_.resize(size_t(holder) + 1);
     LevelCells& cells = levels_[size_t(holder)];
@@ -68,17 +114,22 @@ const GroundDrawCell* GroundDrawCache::getCell(World& world, int level, int colu
         // Keeps its storage: a level seen again allocates nothing.
         cells.cells.assign(size_t(width) * size_t(height), GroundDrawCell());
     }
-    GroundDrawCell& cell = cells.cells[size_t(column) + size_t(row) * size_t(width)];
+    return &cells;
+}
+
+const GroundDrawCell* GroundDrawCache::cellOf(LevelCells& cells, Level& held, int column, int row)
+{
+    GroundDrawCell& cell = cells.cells[size_t(column) + size_t(row) * size_t(cells.width)];
     if (!cell.resolved) {
-        resolve(world, *held, holder, column, row, cell);
+        resolve(held, column, row, cell);
         // Preparing the level may have changed what it shows: look again next frame.
-        if (cells.revision != held->getDrawRevision())
+        if (cells.revision != held.getDrawRevision())
             cells.level = nullptr;
     }
     return &cell;
 }
 
-void GroundDrawCache::resolve(World& /*world*/, Level& level, int /*levelId*/, int x, int y, GroundDrawCell& cell)
+void GroundDrawCache::resolve(Level& level, int x, int y, GroundDrawCell& cell)
 {
     ++lookups_;
     cell = GroundDrawCell();

@@ -39,6 +39,10 @@ public:
     // The cell of a level at a column and row that may lie beyond its sides
     // (then the neighbouring level's cell); null while there is nothing to draw.
     const GroundDrawCell* getCell(World& world, int level, int column, int row);
+    // The cells of one row from firstColumn up to endColumn, as getCell
+    // gives each, into out (emptied first): the checks of a level are made
+    // once for the columns that lie in it.
+    void getRow(World& world, int level, int row, int firstColumn, int endColumn, Array<const GroundDrawCell*>& out);
     // Forgets everything (a new world).
     void clear();
     // How many cells were looked up since the start: a steady frame adds none.
@@ -56,7 +60,11 @@ private:
         Array<GroundDrawCell> cells;
     };
 
-    void resolve(World& world, Level& level, int levelId, int x, int y, GroundDrawCell& cell);
+    // The cells of the level that holds a column and row (both made the
+    // level's own), ready for use; null while it draws nothing there.
+    LevelCells* prepareLevel(World& world, int level, int& column, int& row, Level*& held);
+    const GroundDrawCell* cellOf(LevelCells& cells, Level& held, int column, int row);
+    void resolve(Level& level, int x, int y, GroundDrawCell& cell);
 
     Array<LevelCells> levels_;
     int64_t lookups_ = 0;

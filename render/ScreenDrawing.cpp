@@ -121,6 +121,7 @@ Vector3 ScreenDrawing::uiToScreen(float x, float y) const
 
 void ScreenDrawing::begin2D()
 {
+    drawJoined();
     loadScreenMatrices();
     // The batch turns its arrays off after every flush, so only depth is left.
     stateCache_.setDepthTest(false, false);
@@ -353,7 +354,121 @@ bool ScreenDrawing::layoutText(const TextFont& font, const UCString& text, float
     return walkText(font, text, x, y, color, shadow, &out, nullptr);
 }
 
+bool ScreenDrawing::canWait(const Shader& shader)
+{
+    return shader.stages.size() == 1 && shader.stages[0] && !shader.useShaderTime && shader.deformations.empty() &&
+           !shader.deformsVertices;
+}
+
+void ScreenDrawing::setJoining(bool on)
+{
+    if (!on)
+        drawJoined();
+    joining_ = on;
+}
+
+void ScreenDrawing::joinWaiting(const Shader* shader, bool noLighting, uint32_t firstQuad)
+{
+    const uint32_t end = uint32_t(waitingQuads_.size());
+    if (firstQuad >= end)
+        return;
+    WaitingItem item;
+    item.firstQuad = firstQuad;
+    item.quadCount = end - firstQuad;
+    item.x1 = item.y1 = 1e30f;
+    item.x2 = item.y2 = -1e30f;
+    for (uint32_t q = firstQuad; q < end; ++q) {
+        const WaitingQuad& quad = waitingQuads_[q];
+        item.x1 = std::min({item.x1, quad.x0, quad.x1});
+        item.y1 = std::min({item.y1, quad.y0, quad.y1});
+        item.x2 = std::max({item.x2, quad.x0, quad.x1});
+        item.y2 = std::max({item.y2, quad.y0, quad.y1});
+    }
+    // The newest group of the shader that nothing waiting after it
+    // overlaps. Rectangles that only share an edge share no pixel: the
+    // rasteriser gives a pixel on a shared edge to one side alone.
+    const auto overlaps = [&item](const WaitingItem& other) {
+        return item.x1 < other.x2 && other.x1 < item.x2 && item.y1 < other.y2 && other.y1 < item.y2;
+    };
+    size_t joined = waitingGroupCount_;
+    for (size_t g = waitingGroupCount_; g-- > 0;) {
+        const WaitingGroup& group = waitingGroups_[g];
+        if (group.shader == shader && group.noLighting == noLighting) {
+            joined = g;
+            break;
+        }
+        bool blocked = false;
+        for (uint32_t index : group.items)
+            if (overlaps(waitingItems_[index])) {
+                blocked = true;
+                break;
+            }
+        if (blocked)
+            break;
+    }
+    if (joined == waitingGroupCount_) {
+        if (waitingGroupCount_ == waitingGroups_.size())
+            waitingGroups_.emplace_back();
+        WaitingGroup& group = waitingGroups_[waitingGroupCount_++];
+        group.shader = shader;
+        group.noLighting = noLighting;
+        group.items.clear();
+    }
+    waitingGroups_[joined].items.push_back(uint32_t(waitingItems_.size()));
+    waitingItems_.push_back(item);
+}
+
+void ScreenDrawing::drawJoined()
+{
+    for (size_t g = 0; g < waitingGroupCount_; ++g) {
+        const WaitingGroup& group = waitingGroups_[g];
+        batch_.beginBatch(group.shader);
+        for (uint32_t index : group.items) {
+            const WaitingItem& item = waitingItems_[index];
+            for (uint32_t q = item.firstQuad; q < item.firstQuad + item.quadCount; ++q) {
+                const WaitingQuad& quad = waitingQuads_[q];
+                batch_.addScreenQuadUV(quad.x0, quad.y0, quad.x1, quad.y1, quad.color, quad.alpha, quad.u0,
+                                       quad.vBottom, quad.u1, quad.vTop);
+            }
+        }
+        batch_.flushBatch(nullptr, group.noLighting);
+    }
+    waitingGroupCount_ = 0;
+    waitingItems_.clear();
+    waitingQuads_.clear();
+}
+
 void ScreenDrawing::appendGlyphs(const Array<PlacedGlyph>& glyphs, float alpha)
+{
+    bool mayWait = joining_;
+    for (size_t i = 0; mayWait && i < glyphs.size(); ++i) {
+        const Shader* shader = glyphs[i].imageFont->getShader();
+        mayWait = shader && canWait(*shader);
+    }
+    if (mayWait) {
+        // Each run of one font waits as an item of that font's group.
+        const FontResource* run = nullptr;
+        uint32_t runStart = uint32_t(waitingQuads_.size());
+        for (const PlacedGlyph& glyph : glyphs) {
+            if (glyph.imageFont != run) {
+                if (run)
+                    joinWaiting(run->getShader(), true, runStart);
+                run = glyph.imageFont;
+                runStart = uint32_t(waitingQuads_.size());
+            }
+            waitingQuads_.push_back(
+                {glyph.x0, glyph.y0, glyph.x1, glyph.y1, glyph.color, alpha, glyph.s1, glyph.t2, glyph.s2, glyph.t1});
+        }
+        if (run)
+            joinWaiting(run->getShader(), true, runStart);
+        return;
+    }
+    // A font that cannot wait draws as it always did, after what waits.
+    drawJoined();
+    appendGlyphsNow(glyphs, alpha);
+}
+
+void ScreenDrawing::appendGlyphsNow(const Array<PlacedGlyph>& glyphs, float alpha)
 {
     const FontResource* current = nullptr;
     for (const PlacedGlyph& glyph : glyphs) {
@@ -415,7 +530,6 @@ void ScreenDrawing::drawImage(const Shader* shader, float x1, float y1, float x2
 {
     if (!shader || shader->stages.empty() || !shader->stages[0]->texture.isLoaded())
         return;
-    batch_.beginBatch(shader);
     const Color drawn = multiplyAlpha ? color * alpha : color;
     float u = 1.0f;
     float v = 1.0f;
@@ -427,6 +541,14 @@ void ScreenDrawing::drawImage(const Shader* shader, float x1, float y1, float x2
         u = repeat.x;
         v = repeat.y;
     }
+    if (joining_ && canWait(*shader)) {
+        const uint32_t first = uint32_t(waitingQuads_.size());
+        waitingQuads_.push_back({x1, y1, x2, y2, drawn, alpha, 0.0f, 0.0f, u, v});
+        joinWaiting(shader, noLighting, first);
+        return;
+    }
+    drawJoined();
+    batch_.beginBatch(shader);
     batch_.addScreenQuadUV(x1, y1, x2, y2, drawn, alpha, 0.0f, 0.0f, u, v);
     batch_.flushBatch(nullptr, noLighting);
 }
@@ -435,6 +557,7 @@ void ScreenDrawing::drawImages(const Shader* shader, const Array<ScreenImage>& i
 {
     if (!shader || shader->stages.empty() || !shader->stages[0]->texture.isLoaded() || images.empty())
         return;
+    drawJoined();
     // With more stages each image must pass through all of them before the
     // next, or overlapping images would blend in another order.
     if (shader->stages.size() > 1) {
@@ -491,6 +614,7 @@ void ScreenDrawing::drawCooldownOverlay(const Shader* shader, float x1, float y1
 {
     if (!shader || shader->stages.empty() || !shader->stages[0]->texture.isLoaded())
         return;
+    drawJoined();
     Array<Vertex> corners;
     buildCooldownTriangles(x1, y1, x2, y2, remaining, color, alpha, corners);
     batch_.beginBatch(shader);
@@ -573,6 +697,7 @@ void ScreenDrawing::emitQuad(const Vector3& corner1, const Vector3& corner2, con
 void ScreenDrawing::drawTextureId(int32_t texture, float x1, float y1, float x2, float y2, const Color& color,
                                   float alpha, bool clamp, bool additive, float s1, float t2, float s2, float t1)
 {
+    drawJoined();
     if (additive)
         stateCache_.setBlend(true, GL_ONE, GL_ONE, false);
     else
@@ -592,6 +717,7 @@ void ScreenDrawing::drawTextureQuad(int32_t texture, float x1, float y1, float x
                                     float alpha, GLenum wrap, float s1, float t1, float s2, float t2, GLenum source,
                                     GLenum destination)
 {
+    drawJoined();
     stateCache_.setBlend(true, source, destination, false);
     const GLuint name = GLuint(std::max(0, texture));
     gl().BindTexture(GL_TEXTURE_2D, name);
@@ -604,6 +730,7 @@ void ScreenDrawing::drawTextureQuad(int32_t texture, float x1, float y1, float x
 
 void ScreenDrawing::drawLine(const Vector3& from, const Vector3& to, float width, const Color& color, int stipple)
 {
+    drawJoined();
     const GLuint white = GLuint(std::max(0, settings.whiteTexture));
     gl().BindTexture(GL_TEXTURE_2D, white);
     stateCache_.setTextureWrap(white, GL_REPEAT, GL_REPEAT, false);

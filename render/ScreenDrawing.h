@@ -179,6 +179,19 @@ public:
     // The twelve edges of the cube of that half size around the position (render coordinates).
     void drawMarkerBox(const Vector3& position, float halfSize, const Color& color);
 
+    // Joined drawing. While it is on, images of one-stage shaders and text
+    // wait in groups by shader: an image or a run of text joins the last
+    // group of its shader unless something that waits after that group
+    // overlaps it, so drawing the groups in order leaves the picture as
+    // drawing each in turn would, in fewer draws (the slots of a bar, their
+    // frames and their keys). Everything else that draws first draws what
+    // waits; turning joining off does too. Only code that draws through
+    // this class alone may turn it on.
+    void setJoining(bool on);
+    bool isJoining() const { return joining_; }
+    // Draws what waits, group by group.
+    void drawJoined();
+
     // The counters of the frame's last 2-D steps.
     // y is where the text stands: the top, or below an open console.
     void drawFps(int fpsSetting, float smoothFps, double nowSeconds, float lastFrameMs, float y = 10.0f);
@@ -190,11 +203,34 @@ private:
     // The walk shared by drawing and measuring.
     bool walkText(const TextFont& font, const UCString& text, float x, float y, const Color& color, bool shadow,
                   Array<PlacedGlyph>* glyphs, Vector2* size);
+    // One screen quad waiting, as addScreenQuadUV takes it.
+    struct WaitingQuad {
+        float x0, y0, x1, y1;
+        Color color;
+        float alpha;
+        float u0, vBottom, u1, vTop;
+    };
+    // Quads that wait together and the rectangle around them.
+    struct WaitingItem {
+        uint32_t firstQuad = 0;
+        uint32_t quadCount = 0;
+        float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;
+    };
+    struct WaitingGroup {
+        const Shader* shader = nullptr;
+        bool noLighting = false;
+        Array<uint32_t> items;
+    };
+    // Whether a shader's quads may wait: one stage, nothing tied to a surface's time or shape.
+    static bool canWait(const Shader& shader);
+    // The quads from firstQuad on become one item of the shader's group.
+    void joinWaiting(const Shader* shader, bool noLighting, uint32_t firstQuad);
     const FontResource* imageFontFor(FontType font) const;
     // The metrics and image fonts a text starts with; false when none is loaded.
     bool startFonts(const TextFont& font, const FontResource*& metrics, const FontResource*& image) const;
     const FontResource* fontForCode(int fontType);
     void appendGlyphs(const Array<PlacedGlyph>& glyphs, float alpha);
+    void appendGlyphsNow(const Array<PlacedGlyph>& glyphs, float alpha);
     // One line between two points already in the current projection.
     void drawLine(const Vector3& from, const Vector3& to, float width, const Color& color, int stipple);
 
@@ -209,4 +245,10 @@ private:
     UCString wideScratch_;
     UCString translatedScratch_;
     FrameRateCounter frameRate_;
+    // Joined drawing; the groups keep their lists between frames, so a steady frame allocates nothing.
+    bool joining_ = false;
+    Array<WaitingQuad> waitingQuads_;
+    Array<WaitingItem> waitingItems_;
+    Array<WaitingGroup> waitingGroups_;
+    size_t waitingGroupCount_ = 0;
 };

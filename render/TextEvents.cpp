@@ -408,7 +408,14 @@ void GraphicsSystem::drawTextEvents(int layer, float frameSeconds)
     frame.screenAspect = screenHeight_ > 0 ? float(screenWidth_) / float(screenHeight_) : 4.0f / 3.0f;
     frame.fullUseSlots = fullUseSlotsVar_.isValid(false) && fullUseSlotsVar_.getInt() != 0;
     frame.black = dynamic_cast<const Shader*>(getNamedTexture(1).getResource());
-    textEvents_.draw(layer, frame, textEventPlaces_, getScreenDrawing());
+    // The events draw images and text alone: the log's lines join in one draw over its box.
+    ScreenDrawing* screen = getScreenDrawing();
+    const bool joining = screen && screen->isJoining();
+    if (screen)
+        screen->setJoining(true);
+    textEvents_.draw(layer, frame, textEventPlaces_, screen);
+    if (screen)
+        screen->setJoining(joining);
 }
 
 void GraphicsSystem::clearTextEvents()

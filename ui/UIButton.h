@@ -10,6 +10,7 @@ public:
     UIButton();
 
     void draw() override;
+    bool drawsOnlyImagesAndText() const override { return true; }
     bool mouseButton(int button, bool down, int x, int y) override;
     bool parseParm(const String& key, TextParser& parser) override;
 

@@ -7,6 +7,7 @@
 #include "foundation/TextParser.h"
 #include "foundation/UserVarSystem.h"
 #include "render/GraphicsSystem.h"
+#include "render/ScreenDrawing.h"
 #include "sound/SoundSystem.h"
 #include "ui/UISystem.h"
 #include "ui/UIWidget.h"
@@ -64,8 +65,18 @@ void UIMenu::draw()
 {
     if (!isVisible())
         return;
-    for (UIWidget* widget : widgets_)
+    // Widgets that draw images and text alone let their images join others
+    // of one shader (a bar's slots, frames and keys); any other widget draws
+    // after what waits.
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    ScreenDrawing* screen = graphics ? graphics->getScreenDrawing() : nullptr;
+    for (UIWidget* widget : widgets_) {
+        if (screen)
+            screen->setJoining(widget->drawsOnlyImagesAndText());
         widget->draw();
+    }
+    if (screen)
+        screen->setJoining(false);
     if (UIMenu* sub = getSelectedSubMenu())
         sub->draw();
 }

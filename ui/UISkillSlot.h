@@ -23,6 +23,7 @@ public:
     UISkillSlot(const UISkillSlot& other) = default;
 
     void draw() override;
+    bool drawsOnlyImagesAndText() const override { return true; }
     void update(float seconds) override;
     void clicked(int button, bool down, int x, int y) override;
     bool getHighlightInfo(int x, int y, String& text, String& secondText) override;

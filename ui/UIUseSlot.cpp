@@ -210,6 +210,11 @@ void UIUseSlot::draw()
                            true, false, false);
 }
 
+bool UIUseSlot::drawsOnlyImagesAndText() const
+{
+    return !content || content->drawsOnlyImagesAndText();
+}
+
 // ---------------------------------------------------------------- presses
 
 void UIUseSlot::clicked(int button, bool down, int x, int y)

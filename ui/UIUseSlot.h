@@ -20,6 +20,7 @@ public:
     ~UIUseSlot() override;
 
     void draw() override;
+    bool drawsOnlyImagesAndText() const override;
     void update(float seconds) override;
     void onPressed() override { use(false); }
     void clicked(int button, bool down, int x, int y) override;

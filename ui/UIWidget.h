@@ -37,6 +37,9 @@ public:
 
     // ---- virtual operations, base behaviour ----
     virtual void draw();
+    // Whether draw() draws through the screen drawing's images and text
+    // alone, so that its images may wait to join others of their shader.
+    virtual bool drawsOnlyImagesAndText() const { return false; }
     virtual void update(float seconds);
     virtual void onPressed() {}
     virtual void refresh() {}

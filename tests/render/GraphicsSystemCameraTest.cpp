@@ -216,6 +216,33 @@ TEST_F(GraphicsSystemCameraTest, PerspectiveViewPlanesFaceOut)
     EXPECT_FALSE(graphics->isBoxOutsideView(Vector3(-10.0f, -10.0f, 0.0f), Vector3(3000.0f, 3000.0f, 50.0f)));
 }
 
+TEST_F(GraphicsSystemCameraTest, GroundColumnsLeftOutOfARowAreOutsideTheView)
+{
+    // Every column a row's span leaves out is a ground box the view planes
+    // cull; and the span leaves out most of a wide row.
+    for (const char* perspective : {"0", "1"}) {
+        setVar("r_perspectiveView", perspective);
+        standAt(1000.0f, 2000.0f);
+        const float tile = 4.0f;
+        int keptCells = 0;
+        for (int row = 400; row < 600; row += 3) {
+            int first = 0;
+            int end = 500;
+            graphics->getGroundColumnsInView(row, tile, first, end);
+            ASSERT_LE(first, end) << row;
+            keptCells += end - first;
+            for (int column = 0; column < 500; ++column) {
+                if (column >= first && column < end)
+                    continue;
+                const Vector3 lower(float(column) * tile, float(row) * tile, 0.0f);
+                const Vector3 upper(float(column + 1) * tile, float(row + 1) * tile, 0.0f);
+                EXPECT_TRUE(graphics->isBoxOutsideView(lower, upper)) << perspective << " " << row << " " << column;
+            }
+        }
+        EXPECT_LT(keptCells, 67 * 500 / 2) << perspective;
+    }
+}
+
 TEST(PlaneMath, BuildAndCullBoxes)
 {
     const Plane ground = PlaneMath::buildFromPoints(Vector3(0.0f, 0.0f, 0.1f), Vector3(1.0f, 0.0f, 0.1f),

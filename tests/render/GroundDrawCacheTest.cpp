@@ -37,6 +37,31 @@ TEST_F(GroundDrawCacheTest, CellsAreThoseTheWorldDraws)
         }
 }
 
+TEST_F(GroundDrawCacheTest, ARowHoldsTheCellsOneByOneAcrossEveryLevelEdge)
+{
+    // Columns from beyond the level to the west to beyond the level to the
+    // east, on rows inside the town, below it and above it.
+    const int width = tilesWide();
+    GroundDrawCache single;
+    Array<const GroundDrawCell*> row;
+    for (const int y : {5, -3, width + 2}) {
+        cache.getRow(world(), 0, y, -width - 3, 2 * width + 3, row);
+        ASSERT_EQ(row.size(), size_t(3 * width + 6));
+        for (int x = -width - 3; x < 2 * width + 3; ++x) {
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            const GroundDrawCell* expected = single.getCell(world(), 0, x, y);
+            const GroundDrawCell* got = row[size_t(x + width + 3)];
+            ASSERT_EQ(got == nullptr, expected == nullptr);
+            if (got) {
+                EXPECT_EQ(got->tile, expected->tile);
+                EXPECT_EQ(got->objectCache, expected->objectCache);
+                EXPECT_EQ(got->plain, expected->plain);
+                EXPECT_EQ(got->blended, expected->blended);
+            }
+        }
+    }
+}
+
 TEST_F(GroundDrawCacheTest, ASteadyFrameLooksNothingUpAndAChangeLooksAgain)
 {
     // The first look makes the tiles' blended shaders; once they have loaded the ground is steady.

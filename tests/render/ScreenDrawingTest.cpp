@@ -451,6 +451,67 @@ TEST_F(ScreenDrawingTest, ImagesShareOneDrawOnlyWhereTheirShaderHasOneStage)
     EXPECT_EQ(batch.getPositions()[0], environment.uiToScreen(5.0f, 5.0f));
 }
 
+TEST_F(ScreenDrawingTest, JoinedImagesDrawByShaderWhereNothingQueuedBetweenOverlapsThem)
+{
+    // A bar of three slots that touch: each a frame, then its key in the
+    // frame's corner, as a bar's widgets draw them one after another.
+    const Shader* frame = screen.getFont(FontType::Default)->getShader();
+    const Shader* key = screen.getFont(FontType::VeryLargeDefault3)->getShader();
+    ASSERT_TRUE(frame && key && frame != key);
+    const auto drawBar = [&] {
+        for (int slot = 0; slot < 3; ++slot) {
+            const float x = 100.0f + 30.0f * float(slot);
+            screen.drawImage(frame, x, 400.0f, x + 30.0f, 430.0f, given, 1.0f, false, true, false, false);
+            screen.drawImage(key, x + 2.0f, 402.0f, x + 10.0f, 410.0f, given, 1.0f, false, true, false, false);
+        }
+    };
+    // The indices of each draw, in order.
+    const auto draws = [&] {
+        std::vector<int> counts;
+        for (const GLCall& call : gl.calls())
+            if (call.name == "DrawElements")
+                counts.push_back(int(call.args[1]));
+        return counts;
+    };
+
+    gl.clear();
+    screen.setJoining(true);
+    drawBar();
+    EXPECT_TRUE(draws().empty());
+    screen.setJoining(false);
+    EXPECT_FALSE(screen.isJoining());
+    // The frames in one draw, then the keys in another, left to right.
+    EXPECT_EQ(draws(), (std::vector<int>{18, 18}));
+    ASSERT_EQ(batch.getPositions().size(), 12u);
+    EXPECT_EQ(batch.getPositions()[0], environment.uiToScreen(102.0f, 402.0f));
+    EXPECT_EQ(batch.getPositions()[8], environment.uiToScreen(162.0f, 402.0f));
+
+    // A frame laid over the last key stays after it; without joining every
+    // image is a draw of its own.
+    gl.clear();
+    screen.setJoining(true);
+    drawBar();
+    screen.drawImage(frame, 160.0f, 400.0f, 170.0f, 410.0f, given, 1.0f, false, true, false, false);
+    screen.setJoining(false);
+    EXPECT_EQ(draws(), (std::vector<int>{18, 18, 6}));
+    gl.clear();
+    drawBar();
+    EXPECT_EQ(draws(), (std::vector<int>(6, 6)));
+
+    // Text waits with the images of its font's shader; a line drawn
+    // meanwhile draws what waits before it.
+    gl.clear();
+    screen.setJoining(true);
+    screen.drawImage(frame, 100.0f, 400.0f, 130.0f, 430.0f, given, 1.0f, false, true, false, false);
+    screen.drawText(FontType::Default, "AB", 140.0f, 400.0f, given, false, 1.0f);
+    EXPECT_TRUE(draws().empty());
+    screen.drawLine2D(Vector2(0.0f, 0.0f), Vector2(10.0f, 10.0f), 1.0f, given, ScreenDrawing::solidLine);
+    EXPECT_EQ(draws(), (std::vector<int>{18}));
+    EXPECT_LT(gl.find("DrawElements"), gl.find("Begin"));
+    screen.setJoining(false);
+    EXPECT_EQ(draws(), (std::vector<int>{18}));
+}
+
 TEST_F(ScreenDrawingTest, LinesDrawWithTheWhiteTextureAndRestoreFillAndStippling)
 {
     screen.settings.whiteTexture = 9;
