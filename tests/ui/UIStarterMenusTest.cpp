@@ -14,6 +14,8 @@
 #include "client/PlayerClient.h"
 #include "foundation/VirtualKeySystem.h"
 #include "net/MasterServerClient.h"
+#include "net/NetworkSystem.h"
+#include "platform/linux/LinuxNetworkSystem.h"
 #include "render/GraphicsSystem.h"
 #include "tests/TestPaths.h"
 #include "tests/ui/UiFixture.h"
@@ -206,8 +208,9 @@ TEST_F(UIStarterMenusTest, TheKeyBindingMenuCapturesTheNextButtonForTheChosenBin
     VirtualKeySystem::destroy();
 }
 
-// "Internet games" waits for the master server; Cancel (or no answer) goes
-// back to the multiplayer menu, not past it to the main menu.
+// "Internet games" waits for the master server; Cancel goes back to the
+// multiplayer menu, not past it to the main menu, and so does a login that
+// cannot even be sent.
 TEST_F(UIStarterMenusTest, CancellingTheWaitForTheMasterServerLeadsBackToTheMultiplayerMenu)
 {
     ui->registerCommands();
@@ -219,20 +222,32 @@ TEST_F(UIStarterMenusTest, CancellingTheWaitForTheMasterServerLeadsBackToTheMult
     master->hooks().pushPopMenu = [this](const String& name) { ui->pushPopMenuByName(name); };
     ASSERT_NE(starter("Multiplayer.mnu"), nullptr);
     ASSERT_NE(starter("WaitingForMasterServer.mnu"), nullptr);
-    ui->pushMenuByName("Multiplayer");
-    auto top = [this] {
-        const Array<UIMenu*> stack = ui->getMenuStack();
-        return stack.empty() ? std::string("(none)") : std::string(stack.back()->getName());
+    auto stack = [this] {
+        std::string names;
+        for (UIMenu* menu : ui->getMenuStack())
+            names += (names.empty() ? "" : " ") + std::string(menu->getName());
+        return names;
+    };
+    auto press = [this](const char* widget) {
+        const Vector2 at = ui->findWidget(widget)->getScreenPosition(false);
+        click(int(at.x) + 10, int(at.y) + 10);
     };
 
-    const Vector2 internet = ui->findWidget("Multiplayer::Internet")->getScreenPosition(false);
-    click(int(internet.x) + 10, int(internet.y) + 10);
-    ASSERT_EQ(top(), "WaitingForMasterServer");
-    const Vector2 cancel = ui->findWidget("WaitingForMasterServer::Cancel")->getScreenPosition(false);
-    click(int(cancel.x) + 10, int(cancel.y) + 10);
-    EXPECT_EQ(top(), "Multiplayer");
-    EXPECT_EQ(ui->getMenuStack().size(), 1u) << "the multiplayer menu is there once";
+    // Without networking the login ends at once, with its message.
+    ui->pushMenuByName("Multiplayer");
+    press("Multiplayer::Internet");
+    EXPECT_EQ(stack(), "Multiplayer");
+
+    // With it, the login is sent (to a master server that never answers) and waited for.
+    NetworkSystem::setInstance(new LinuxNetworkSystem());
+    NetworkSystem::instance()->registerUserVars();
+    UserVarSystemBase::instance()->setString("PortMSClient", "0");
+    press("Multiplayer::Internet");
+    EXPECT_EQ(stack(), "WaitingForMasterServer");
+    press("WaitingForMasterServer::Cancel");
+    EXPECT_EQ(stack(), "Multiplayer");
     MasterServerClient::destroy();
+    NetworkSystem::destroyInstance();
 }
 
 // A key a shipped menu listens for can be changed on the key bindings page:
