@@ -82,9 +82,9 @@ TEST_F(OptionsMenu, ASliderACheckBoxAndAKeyCaptureAreKeptInUserCfg)
         click(455, 85);   // Options: the master volume's slider (290..510) at three quarters
         click(150, 212);  // Options: the health-bar check box's label
         click(210, 426);  // Options: Key bindings
-        click(445, 132);  // Key bindings: Change, on the screenshot's row
+        click(445, 96);   // Key bindings: Change, on the screenshot's row
         std::system("xdotool key F5 sleep 0.6");
-        click(320, 384);  // Key bindings: Back
+        click(320, 428);  // Key bindings: Back
         click(430, 426);  // Options: Back
         click(320, 396);  // Main: Quit
         done = true;
