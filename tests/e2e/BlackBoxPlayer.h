@@ -121,6 +121,14 @@ private:
 
 class BlackBox : public ProgramWindowTest {
 protected:
+    void SetUp() override
+    {
+        ProgramWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(readCursorImage(std::string(sourceDir()) + "/Assets/Textures/cursors/normalCursor.tga", normal_));
+    }
+
     // A picture of the window; false when there is none yet.
     bool look(Picture& window) { return pictureOfWindow(window, box_); }
 
@@ -142,26 +150,47 @@ protected:
         xdotool("mousedown 1 sleep 0.4 mouseup 1 sleep 0.2");
     }
 
-    // From the main menu: "New game", the class of the drop-down's row (0 keeps
-    // the first), the name and the covenant's name typed into their fields, and "Create".
-    void createCharacter(const std::string& name, int classRow = 0, const std::string& covenant = "Moorwatch")
+    // A click on a menu's button or field, pressed and let go at once: the
+    // menus take each press and key where and in the order it came, however
+    // late a busy machine's frame runs, so only a screen that is still to
+    // come is waited for, never the clicks and keys themselves.
+    void tapAt(double uiX, double uiY)
     {
-        clickAt(320, 216);  // Main: "New game"
-        // A busy machine shows the next screen a while later.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        if (classRow > 0) {
-            clickAt(110, 142);  // the class drop-down
-            clickAt(110, 140 + 20 * (classRow + 1));
+        xdotool("mousemove " + std::to_string(screenX(uiX)) + " " + std::to_string(screenY(uiY)) + " click 1");
+    }
+
+    // Glances until seen answers true; false after seconds.
+    bool waitToSee(const std::function<bool(const Glance&)>& seen, double seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        Glance window;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (glance(window) && seen(window))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
-        clickAt(530, 141);  // the name field
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        xdotool("type --delay 200 '" + name + "'");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        clickAt(110, 361);  // the covenant's name field
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        xdotool("type --delay 200 '" + covenant + "'");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        clickAt(530, 215);  // "Create"
+        return false;
+    }
+
+    // From the main menu: "New game", and once the creation screen shows,
+    // the class of the drop-down's row (0 keeps the first), the name and
+    // the covenant's name typed into their fields, and "Create". False when
+    // the creation screen did not show.
+    bool createCharacter(const std::string& name, int classRow = 0, const std::string& covenant = "Moorwatch")
+    {
+        tapAt(320, 216);  // Main: "New game"
+        if (!waitToSee(creationShown, 45.0))
+            return false;
+        if (classRow > 0) {
+            tapAt(110, 142);  // the class drop-down
+            tapAt(110, 140 + 20 * (classRow + 1));
+        }
+        tapAt(530, 141);  // the name field
+        xdotool("type --delay 40 '" + name + "'");
+        tapAt(110, 361);  // the covenant's name field
+        xdotool("type --delay 40 '" + covenant + "'");
+        tapAt(530, 215);  // "Create"
+        return true;
     }
 
     // Where the pointer rests while pictures are taken: over the view's
@@ -174,9 +203,9 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         Picture window;
         while (std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
             if (look(window) && window.width == 800 && seen(window))
                 return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
         return false;
     }
@@ -184,37 +213,38 @@ protected:
     // The main menu's entries on black; the world drawn from edge to edge.
     static bool atMainMenu(const Picture& w);
     static bool inTheWorld(const Picture& w);
+    // The creation screen's "Create", the in-game menu's "Save and exit" and the saved characters' "Play".
+    static bool creationShown(const Glance& w);
+    static bool inGameMenuShown(const Glance& w);
+    static bool characterListShown(const Glance& w);
+
+    // The world's frames take the player's input: the pointer moved to its
+    // resting place shows there, drawn by the game. False after seconds.
+    bool pointerAtRest(double seconds)
+    {
+        xdotool("mousemove " + std::to_string(screenX(625)) + " " + std::to_string(screenY(250)));
+        return waitToSee([this](const Glance& w) { return shownShare(w, normal_, 625, 250) > 0.7f; }, seconds);
+    }
 
     // Once the program is up: the main menu, a new character made there and its world shown.
     bool newGameFromMenu(const std::string& name, int classRow = 0)
     {
         waitForLog("Profiling Frame Data", 45.0);
-        if (!waitForWindow(atMainMenu, 45.0))
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        createCharacter(name, classRow);
-        if (!waitForWindow(inTheWorld, 60.0))
-            return false;
-        restPointer();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        return true;
+        return waitForWindow(atMainMenu, 45.0) && createCharacter(name, classRow) && waitForWindow(inTheWorld, 60.0) &&
+               pointerAtRest(20.0);
     }
 
     // Escape, "Save and exit", the main menu, "Resume": the saved game back on the screen.
     bool saveAndResume()
     {
         xdotool("key Escape");
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        clickAt(320, 252);  // in-game menu: "Save and exit"
+        if (!waitToSee(inGameMenuShown, 20.0))
+            return false;
+        tapAt(320, 252);  // in-game menu: "Save and exit"
         if (!waitForWindow(atMainMenu, 45.0))
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        clickAt(320, 261);  // Main: "Resume"
-        if (!waitForWindow(inTheWorld, 60.0))
-            return false;
-        restPointer();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        return true;
+        tapAt(320, 261);  // Main: "Resume"
+        return waitForWindow(inTheWorld, 60.0) && pointerAtRest(20.0);
     }
 
     // A quick picture of the window once look() has found where it lies.
@@ -247,6 +277,7 @@ protected:
 
     WindowBox box_;
     ScreenReader screen_;
+    CursorImage normal_;
 };
 
 // The lit pixels of the main menu's entries (interface rows 200 to 367).
@@ -281,6 +312,35 @@ inline bool BlackBox::atMainMenu(const Picture& w)
 inline bool BlackBox::inTheWorld(const Picture& w)
 {
     return viewLit(w) > 0.6;
+}
+
+// The share of a box of the interface space (left, top, right, bottom) in
+// the blue of the menus' buttons.
+template <class Window>
+double buttonBlue(const Window& window, double left, double top, double right, double bottom)
+{
+    int blue = 0, all = 0;
+    for (int y = int(top * window.height / 480.0); y < int(bottom * window.height / 480.0); ++y)
+        for (int x = int(left * window.width / 640.0); x < int(right * window.width / 640.0); ++x) {
+            const uint32_t v = window.at(x, y);
+            blue += (v & 0xffu) > 140 && (v >> 16 & 0xffu) < 70 && (v >> 8 & 0xffu) < 70 ? 1 : 0;
+            ++all;
+        }
+    return all > 0 ? double(blue) / double(all) : 0.0;
+}
+
+// Each by the plain left end of its button, where no other screen has blue.
+inline bool BlackBox::creationShown(const Glance& w)
+{
+    return buttonBlue(w, 450.0, 208.0, 480.0, 222.0) > 0.6;
+}
+inline bool BlackBox::inGameMenuShown(const Glance& w)
+{
+    return buttonBlue(w, 248.0, 246.0, 262.0, 258.0) > 0.6;
+}
+inline bool BlackBox::characterListShown(const Glance& w)
+{
+    return buttonBlue(w, 135.0, 395.0, 150.0, 405.0) > 0.6;
 }
 
 // The share of view pixels that changed between two pictures, by a step
@@ -607,7 +667,6 @@ protected:
             return;
         const std::string cursors = std::string(sourceDir()) + "/Assets/Textures/cursors/";
         ASSERT_TRUE(readCursorImage(cursors + "attackCursor.tga", attack_));
-        ASSERT_TRUE(readCursorImage(cursors + "normalCursor.tga", normal_));
     }
 
     using BlackBox::clickAt;
@@ -658,19 +717,6 @@ protected:
     // seconds, and a loaded machine tries the whole ring round the player as
     // a quick one does (one that bites stands there and stays).
     static constexpr int candidatesPerLook = 16;
-
-    // Glances until seen answers true; false after seconds.
-    bool waitToSee(const std::function<bool(const Glance&)>& seen, double seconds)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        Glance window;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (glance(window) && seen(window))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        }
-        return false;
-    }
 
     // The world map shows the player outside the mini map's corner.
     static bool worldMapShown(const Glance& window)
@@ -959,7 +1005,6 @@ protected:
     }
 
     CursorImage attack_;
-    CursorImage normal_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     // The walk's turns: blocked walks since the last free one, and in all.
     int turns_ = 0;
