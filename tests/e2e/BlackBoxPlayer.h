@@ -1094,6 +1094,11 @@ protected:
             return;
         }
         stalled_ = 0;
+        // Every other time, from where the last walk aside left the player, a
+        // click where it stands lets the game find the way round.
+        roundNext_ = !roundNext_;
+        if (roundNext_ && walkRound(story, step))
+            return;
         if (asides_ >= 9) {
             story << seconds() << " s: (" << step.x << ", " << step.y
                   << ") stays out of reach from here; the player turns away for a while\n";
@@ -1111,12 +1116,84 @@ protected:
         walkToward(left ? Point{step.y, -step.x} : Point{-step.y, step.x}, hold);
     }
 
+    // The death panel's "Return to town" (its blue button's plain left end).
+    static bool deathPanelShown(const Glance& w) { return buttonBlue(w, 248.0, 200.0, 262.0, 214.0) > 0.6; }
+
+    // After a death: "Return to town" on the death panel; true once the
+    // panel has gone, the health bar shows the third of its health a player
+    // rises with, and the frames take input.
+    bool returnToTown(std::ostream& story)
+    {
+        const bool panel = waitToSee(deathPanelShown, 15.0);
+        if (panel)
+            tapAt(320, 208);
+        const bool back =
+            panel &&
+            waitToSee([](const Glance& w) { return !deathPanelShown(w) && filled(w, Bar::Health) > 0.25; }, 45.0) &&
+            pointerAtRest(20.0);
+        story << seconds() << " s: "
+              << (!panel ? "no death panel"
+                  : back ? "back in the town"
+                         : "not back in the town")
+              << "\n";
+        return back;
+    }
+
     // A fight or a look elsewhere begins the next approach afresh.
     void forgetApproach()
     {
         closest_ = -1.0;
         stalled_ = 0;
         asides_ = 0;
+        roundNext_ = false;
+    }
+
+    // A click on the ground where a creature a step away on the mini map
+    // stands, or as far toward it as the view shows: the game walks the
+    // player there round rock and water by its own way-finding, which a
+    // held walk does not do (it steers at a point that moves with the
+    // player, and stops against a wall that lies across the line). Only
+    // where the game shows its plain pointer: a click on a creature would
+    // strike it. Watched until the view holds still; true when it moved.
+    bool walkRound(std::ostream& story, Point mapStep)
+    {
+        const Point screen = mapStepOnScreen(mapStep.x, mapStep.y);
+        Point at{320.0 + screen.x * 23.0, 230.0 + screen.y * 20.0};
+        auto inView = [](Point p) {
+            return p.x > 20.0 && p.x < 620.0 && p.y > 20.0 && p.y < 395.0 &&
+                   !(p.x > miniMapLeft - 12.0 && p.y < miniMapBottom + 12.0);
+        };
+        for (int shrink = 0; shrink < 30 && !inView(at); ++shrink)
+            at = Point{320.0 + (at.x - 320.0) * 0.9, 230.0 + (at.y - 230.0) * 0.9};
+        Glance window;
+        if (!inView(at) || lookThere(at, window) != PointerKind::Normal)
+            return false;
+        Glance last, now;
+        const bool seen = glance(last);
+        xdotool("click 1");
+        bool moved = false;
+        // A busy machine starts the walk some frames after the click.
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::seconds(12), startBy = start + std::chrono::seconds(3);
+        int still = 0;
+        while (seen && still < 2 && std::chrono::steady_clock::now() < (moved ? end : startBy)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (!glance(now))
+                continue;
+            // Read as walkMoved reads a walk: the view slides, or the mini map's ground under its dots.
+            double share = 0.0;
+            movingPlaces(last, now, share);
+            const bool sliding = share > 0.15 ||
+                                 boxChange(last, now, miniMapLeft, miniMapTop, miniMapRight, miniMapBottom) > 0.06;
+            moved = moved || sliding;
+            still = sliding ? 0 : still + 1;
+            last = std::move(now);
+        }
+        restPointer();
+        story << seconds() << " s: a click at (" << at.x << ", " << at.y << ") toward (" << mapStep.x << ", "
+              << mapStep.y << ") to walk round what stands between; " << (moved ? "the view moved" : "it did not move")
+              << "\n";
+        return moved;
     }
 
     // The inventory opened with its key (the satchel shows on the bag bar
@@ -1143,6 +1220,7 @@ protected:
     double closest_ = -1.0;
     int stalled_ = 0;
     int asides_ = 0;
+    bool roundNext_ = false;
     Point awayWay_{0.0, -20.0};
     std::chrono::steady_clock::time_point awayUntil_{};
 };
