@@ -932,8 +932,9 @@ protected:
             // Held against a wall or a person the walk stops: a step aside first.
             if (stuck >= 2)
                 step = Point{step.x - step.y * 0.8, step.y + step.x * 0.8};
-            // About four units a second: held until near the way, and on beyond it.
-            walkToward(step, std::clamp(std::hypot(step.x, step.y) / 4.0, 2.0, 10.0));
+            // About four units a second: held until near the way, and on beyond it. A look at the
+            // map costs some seconds on a busy machine, so a long way is walked in few pieces.
+            walkToward(step, std::clamp(std::hypot(step.x, step.y) / 4.0, 2.0, 16.0));
         }
         story << seconds() << " s: still in the town\n";
         return false;
