@@ -78,37 +78,39 @@ TEST_F(BlackBox, TwoCharactersMadeAndPlayedInTurnKeepTheirOwnClassAndLevel)
         Picture window;
         auto waitFor = [&](auto condition) {
             while (Clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
                 if (look(window) && window.width == 800 && condition(window))
                     return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
             }
             return false;
         };
         auto atMenu = [](const Picture& w) { return menuBandLit(w) > 1000 && viewLit(w) < 0.5; };
         auto inWorld = [](const Picture& w) { return viewLit(w) > 0.6; };
+        // Once the world's frames take input: Escape, and "Save and exit" once the in-game menu shows.
         auto saveAndExit = [&] {
-            std::this_thread::sleep_for(std::chrono::seconds(2));
+            if (!pointerAtRest(20.0))
+                return false;
             xdotool("key Escape");
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            clickAt(320, 252);  // in-game menu: "Save and exit"
+            if (!waitToSee(inGameMenuShown, 20.0))
+                return false;
+            tapAt(320, 252);  // in-game menu: "Save and exit"
             return waitFor(atMenu);
         };
         steps[0] = waitFor(atMenu);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        createCharacter("Anna", 0);
-        steps[1] = steps[0] && waitFor(inWorld) && saveAndExit();
+        steps[1] = steps[0] && createCharacter("Anna", 0) && waitFor(inWorld) && saveAndExit();
         annaFirst = readFacts(quellmoor_test::readProgramFile((userFolder() / "chars/Anna.chr").string()));
-        createCharacter("Bram", 1);
-        steps[2] = steps[1] && waitFor(inWorld) && saveAndExit();
+        steps[2] = steps[1] && createCharacter("Bram", 1) && waitFor(inWorld) && saveAndExit();
         // New game, "Saved characters", the first row (Anna), "Play".
-        clickAt(320, 216);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        clickAt(110, 264);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        clickAt(200, 110);
-        clickAt(180, 400);
-        steps[3] = steps[2] && waitFor(inWorld) && saveAndExit();
-        clickAt(320, 396);  // Main: Quit
+        tapAt(320, 216);
+        if (steps[2] && waitToSee(creationShown, 45.0)) {
+            tapAt(110, 264);
+            if (waitToSee(characterListShown, 45.0)) {
+                tapAt(200, 110);
+                tapAt(180, 400);
+                steps[3] = waitFor(inWorld) && saveAndExit();
+            }
+        }
+        tapAt(320, 396);  // Main: Quit
         steps[4] = true;
         done = true;
     });

@@ -66,19 +66,13 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             menuShown = look(picture) && picture.width == 800 && quellmoor_test::menuBandLit(picture) > 1000;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        createCharacter("Tamsin");
-        while (Clock::now() < deadline && !inWorld) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            inWorld = menuShown && look(picture) && picture.width == 800 && quellmoor_test::viewLit(picture) > 0.6;
-        }
+        const bool created = menuShown && createCharacter("Tamsin");
+        inWorld = created && waitForWindow(inTheWorld, 60.0) && pointerAtRest(20.0);
         if (!inWorld) {
             done = true;
             return;
         }
         story_ << seconds() << " s: in the town\n";
-        restPointer();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
         Glance window, before;
         if (glance(window))
             health0 = filled(window, Bar::Health);

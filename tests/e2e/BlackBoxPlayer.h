@@ -121,6 +121,14 @@ private:
 
 class BlackBox : public ProgramWindowTest {
 protected:
+    void SetUp() override
+    {
+        ProgramWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(readCursorImage(std::string(sourceDir()) + "/Assets/Textures/cursors/normalCursor.tga", normal_));
+    }
+
     // A picture of the window; false when there is none yet.
     bool look(Picture& window) { return pictureOfWindow(window, box_); }
 
@@ -142,26 +150,47 @@ protected:
         xdotool("mousedown 1 sleep 0.4 mouseup 1 sleep 0.2");
     }
 
-    // From the main menu: "New game", the class of the drop-down's row (0 keeps
-    // the first), the name and the covenant's name typed into their fields, and "Create".
-    void createCharacter(const std::string& name, int classRow = 0, const std::string& covenant = "Moorwatch")
+    // A click on a menu's button or field, pressed and let go at once: the
+    // menus take each press and key where and in the order it came, however
+    // late a busy machine's frame runs, so only a screen that is still to
+    // come is waited for, never the clicks and keys themselves.
+    void tapAt(double uiX, double uiY)
     {
-        clickAt(320, 216);  // Main: "New game"
-        // A busy machine shows the next screen a while later.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        if (classRow > 0) {
-            clickAt(110, 142);  // the class drop-down
-            clickAt(110, 140 + 20 * (classRow + 1));
+        xdotool("mousemove " + std::to_string(screenX(uiX)) + " " + std::to_string(screenY(uiY)) + " click 1");
+    }
+
+    // Glances until seen answers true; false after seconds.
+    bool waitToSee(const std::function<bool(const Glance&)>& seen, double seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        Glance window;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (glance(window) && seen(window))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
-        clickAt(530, 141);  // the name field
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        xdotool("type --delay 200 '" + name + "'");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        clickAt(110, 361);  // the covenant's name field
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        xdotool("type --delay 200 '" + covenant + "'");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        clickAt(530, 215);  // "Create"
+        return false;
+    }
+
+    // From the main menu: "New game", and once the creation screen shows,
+    // the class of the drop-down's row (0 keeps the first), the name and
+    // the covenant's name typed into their fields, and "Create". False when
+    // the creation screen did not show.
+    bool createCharacter(const std::string& name, int classRow = 0, const std::string& covenant = "Moorwatch")
+    {
+        tapAt(320, 216);  // Main: "New game"
+        if (!waitToSee(creationShown, 45.0))
+            return false;
+        if (classRow > 0) {
+            tapAt(110, 142);  // the class drop-down
+            tapAt(110, 140 + 20 * (classRow + 1));
+        }
+        tapAt(530, 141);  // the name field
+        xdotool("type --delay 40 '" + name + "'");
+        tapAt(110, 361);  // the covenant's name field
+        xdotool("type --delay 40 '" + covenant + "'");
+        tapAt(530, 215);  // "Create"
+        return true;
     }
 
     // Where the pointer rests while pictures are taken: over the view's
@@ -174,9 +203,9 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         Picture window;
         while (std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
             if (look(window) && window.width == 800 && seen(window))
                 return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
         return false;
     }
@@ -184,37 +213,38 @@ protected:
     // The main menu's entries on black; the world drawn from edge to edge.
     static bool atMainMenu(const Picture& w);
     static bool inTheWorld(const Picture& w);
+    // The creation screen's "Create", the in-game menu's "Save and exit" and the saved characters' "Play".
+    static bool creationShown(const Glance& w);
+    static bool inGameMenuShown(const Glance& w);
+    static bool characterListShown(const Glance& w);
+
+    // The world's frames take the player's input: the pointer moved to its
+    // resting place shows there, drawn by the game. False after seconds.
+    bool pointerAtRest(double seconds)
+    {
+        xdotool("mousemove " + std::to_string(screenX(625)) + " " + std::to_string(screenY(250)));
+        return waitToSee([this](const Glance& w) { return shownShare(w, normal_, 625, 250) > 0.7f; }, seconds);
+    }
 
     // Once the program is up: the main menu, a new character made there and its world shown.
     bool newGameFromMenu(const std::string& name, int classRow = 0)
     {
         waitForLog("Profiling Frame Data", 45.0);
-        if (!waitForWindow(atMainMenu, 45.0))
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        createCharacter(name, classRow);
-        if (!waitForWindow(inTheWorld, 60.0))
-            return false;
-        restPointer();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        return true;
+        return waitForWindow(atMainMenu, 45.0) && createCharacter(name, classRow) && waitForWindow(inTheWorld, 60.0) &&
+               pointerAtRest(20.0);
     }
 
     // Escape, "Save and exit", the main menu, "Resume": the saved game back on the screen.
     bool saveAndResume()
     {
         xdotool("key Escape");
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        clickAt(320, 252);  // in-game menu: "Save and exit"
+        if (!waitToSee(inGameMenuShown, 20.0))
+            return false;
+        tapAt(320, 252);  // in-game menu: "Save and exit"
         if (!waitForWindow(atMainMenu, 45.0))
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        clickAt(320, 261);  // Main: "Resume"
-        if (!waitForWindow(inTheWorld, 60.0))
-            return false;
-        restPointer();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        return true;
+        tapAt(320, 261);  // Main: "Resume"
+        return waitForWindow(inTheWorld, 60.0) && pointerAtRest(20.0);
     }
 
     // A quick picture of the window once look() has found where it lies.
@@ -247,6 +277,7 @@ protected:
 
     WindowBox box_;
     ScreenReader screen_;
+    CursorImage normal_;
 };
 
 // The lit pixels of the main menu's entries (interface rows 200 to 367).
@@ -281,6 +312,35 @@ inline bool BlackBox::atMainMenu(const Picture& w)
 inline bool BlackBox::inTheWorld(const Picture& w)
 {
     return viewLit(w) > 0.6;
+}
+
+// The share of a box of the interface space (left, top, right, bottom) in
+// the blue of the menus' buttons.
+template <class Window>
+double buttonBlue(const Window& window, double left, double top, double right, double bottom)
+{
+    int blue = 0, all = 0;
+    for (int y = int(top * window.height / 480.0); y < int(bottom * window.height / 480.0); ++y)
+        for (int x = int(left * window.width / 640.0); x < int(right * window.width / 640.0); ++x) {
+            const uint32_t v = window.at(x, y);
+            blue += (v & 0xffu) > 140 && (v >> 16 & 0xffu) < 70 && (v >> 8 & 0xffu) < 70 ? 1 : 0;
+            ++all;
+        }
+    return all > 0 ? double(blue) / double(all) : 0.0;
+}
+
+// Each by the plain left end of its button, where no other screen has blue.
+inline bool BlackBox::creationShown(const Glance& w)
+{
+    return buttonBlue(w, 450.0, 208.0, 480.0, 222.0) > 0.6;
+}
+inline bool BlackBox::inGameMenuShown(const Glance& w)
+{
+    return buttonBlue(w, 248.0, 246.0, 262.0, 258.0) > 0.6;
+}
+inline bool BlackBox::characterListShown(const Glance& w)
+{
+    return buttonBlue(w, 135.0, 395.0, 150.0, 405.0) > 0.6;
 }
 
 // The share of view pixels that changed between two pictures, by a step
@@ -607,7 +667,6 @@ protected:
             return;
         const std::string cursors = std::string(sourceDir()) + "/Assets/Textures/cursors/";
         ASSERT_TRUE(readCursorImage(cursors + "attackCursor.tga", attack_));
-        ASSERT_TRUE(readCursorImage(cursors + "normalCursor.tga", normal_));
     }
 
     using BlackBox::clickAt;
@@ -658,19 +717,6 @@ protected:
     // seconds, and a loaded machine tries the whole ring round the player as
     // a quick one does (one that bites stands there and stays).
     static constexpr int candidatesPerLook = 16;
-
-    // Glances until seen answers true; false after seconds.
-    bool waitToSee(const std::function<bool(const Glance&)>& seen, double seconds)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        Glance window;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (glance(window) && seen(window))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        }
-        return false;
-    }
 
     // The world map shows the player outside the mini map's corner.
     static bool worldMapShown(const Glance& window)
@@ -886,8 +932,9 @@ protected:
             // Held against a wall or a person the walk stops: a step aside first.
             if (stuck >= 2)
                 step = Point{step.x - step.y * 0.8, step.y + step.x * 0.8};
-            // About four units a second: held until near the way, and on beyond it.
-            walkToward(step, std::clamp(std::hypot(step.x, step.y) / 4.0, 2.0, 10.0));
+            // About four units a second: held until near the way, and on beyond it. A look at the
+            // map costs some seconds on a busy machine, so a long way is walked in few pieces.
+            walkToward(step, std::clamp(std::hypot(step.x, step.y) / 4.0, 2.0, 16.0));
         }
         story << seconds() << " s: still in the town\n";
         return false;
@@ -959,7 +1006,6 @@ protected:
     }
 
     CursorImage attack_;
-    CursorImage normal_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     // The walk's turns: blocked walks since the last free one, and in all.
     int turns_ = 0;
@@ -1049,6 +1095,11 @@ protected:
             return;
         }
         stalled_ = 0;
+        // Every other time, from where the last walk aside left the player, a
+        // click where it stands lets the game find the way round.
+        roundNext_ = !roundNext_;
+        if (roundNext_ && walkRound(story, step))
+            return;
         if (asides_ >= 9) {
             story << seconds() << " s: (" << step.x << ", " << step.y
                   << ") stays out of reach from here; the player turns away for a while\n";
@@ -1066,12 +1117,84 @@ protected:
         walkToward(left ? Point{step.y, -step.x} : Point{-step.y, step.x}, hold);
     }
 
+    // The death panel's "Return to town" (its blue button's plain left end).
+    static bool deathPanelShown(const Glance& w) { return buttonBlue(w, 248.0, 200.0, 262.0, 214.0) > 0.6; }
+
+    // After a death: "Return to town" on the death panel; true once the
+    // panel has gone, the health bar shows the third of its health a player
+    // rises with, and the frames take input.
+    bool returnToTown(std::ostream& story)
+    {
+        const bool panel = waitToSee(deathPanelShown, 15.0);
+        if (panel)
+            tapAt(320, 208);
+        const bool back =
+            panel &&
+            waitToSee([](const Glance& w) { return !deathPanelShown(w) && filled(w, Bar::Health) > 0.25; }, 45.0) &&
+            pointerAtRest(20.0);
+        story << seconds() << " s: "
+              << (!panel ? "no death panel"
+                  : back ? "back in the town"
+                         : "not back in the town")
+              << "\n";
+        return back;
+    }
+
     // A fight or a look elsewhere begins the next approach afresh.
     void forgetApproach()
     {
         closest_ = -1.0;
         stalled_ = 0;
         asides_ = 0;
+        roundNext_ = false;
+    }
+
+    // A click on the ground where a creature a step away on the mini map
+    // stands, or as far toward it as the view shows: the game walks the
+    // player there round rock and water by its own way-finding, which a
+    // held walk does not do (it steers at a point that moves with the
+    // player, and stops against a wall that lies across the line). Only
+    // where the game shows its plain pointer: a click on a creature would
+    // strike it. Watched until the view holds still; true when it moved.
+    bool walkRound(std::ostream& story, Point mapStep)
+    {
+        const Point screen = mapStepOnScreen(mapStep.x, mapStep.y);
+        Point at{320.0 + screen.x * 23.0, 230.0 + screen.y * 20.0};
+        auto inView = [](Point p) {
+            return p.x > 20.0 && p.x < 620.0 && p.y > 20.0 && p.y < 395.0 &&
+                   !(p.x > miniMapLeft - 12.0 && p.y < miniMapBottom + 12.0);
+        };
+        for (int shrink = 0; shrink < 30 && !inView(at); ++shrink)
+            at = Point{320.0 + (at.x - 320.0) * 0.9, 230.0 + (at.y - 230.0) * 0.9};
+        Glance window;
+        if (!inView(at) || lookThere(at, window) != PointerKind::Normal)
+            return false;
+        Glance last, now;
+        const bool seen = glance(last);
+        xdotool("click 1");
+        bool moved = false;
+        // A busy machine starts the walk some frames after the click.
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::seconds(12), startBy = start + std::chrono::seconds(3);
+        int still = 0;
+        while (seen && still < 2 && std::chrono::steady_clock::now() < (moved ? end : startBy)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (!glance(now))
+                continue;
+            // Read as walkMoved reads a walk: the view slides, or the mini map's ground under its dots.
+            double share = 0.0;
+            movingPlaces(last, now, share);
+            const bool sliding = share > 0.15 ||
+                                 boxChange(last, now, miniMapLeft, miniMapTop, miniMapRight, miniMapBottom) > 0.06;
+            moved = moved || sliding;
+            still = sliding ? 0 : still + 1;
+            last = std::move(now);
+        }
+        restPointer();
+        story << seconds() << " s: a click at (" << at.x << ", " << at.y << ") toward (" << mapStep.x << ", "
+              << mapStep.y << ") to walk round what stands between; " << (moved ? "the view moved" : "it did not move")
+              << "\n";
+        return moved;
     }
 
     // The inventory opened with its key (the satchel shows on the bag bar
@@ -1098,6 +1221,7 @@ protected:
     double closest_ = -1.0;
     int stalled_ = 0;
     int asides_ = 0;
+    bool roundNext_ = false;
     Point awayWay_{0.0, -20.0};
     std::chrono::steady_clock::time_point awayUntil_{};
 };

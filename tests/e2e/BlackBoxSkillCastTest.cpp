@@ -6,8 +6,9 @@
 // bolt's cost after the press. Whether a creature is then seen hurt (its
 // health bar, which fades out toward its end and is not always found on
 // the ground) or killed (the experience bar moves) is told beside it; the
-// player never clicks in the wild, so no blow of its own hurts one. The
-// failure message tells the whole story.
+// player never clicks on a creature, so no blow of its own hurts one. A
+// player killed before the cast goes back to the town and out again while
+// there is time. The failure message tells the whole story.
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,23 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
         // creature out of the bolt's reach beyond a bank the walk up cannot
         // pass keeps showing the attack pointer from the same place.
         int fruitless = 0;
+        // A dead player rises in the town as a person does and goes out
+        // again while there is time for a walk out and a search: the world's
+        // luck may have put a pack of wisps, which shoot from afar and are
+        // hard to point at, by the way out, and they may have moved on.
+        auto outAgainAfterDeath = [&] {
+            died = true;
+            story_ << seconds() << " s: the player died\n";
+            if (deadline - Clock::now() < std::chrono::seconds(80) || !returnToTown(story_))
+                return false;
+            forgetApproach();
+            fruitless = 0;
+            if (!walkOutOfTown(story_, deadline - std::chrono::seconds(20)))
+                return false;
+            glance(window);
+            health = filled(window, Bar::Health);
+            return true;
+        };
         while (!cast && Clock::now() < deadline) {
             restPointer();
             if (!glance(before))
@@ -74,8 +92,8 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
             const bool bitten = now < health - 0.01;
             health = now;
             if (health <= 0.0) {
-                died = true;
-                story_ << seconds() << " s: the player died\n";
+                if (outAgainAfterDeath())
+                    continue;
                 break;
             }
             Point at;
@@ -140,8 +158,8 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
                     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             }
             if (health <= 0.0) {
-                died = true;
-                story_ << seconds() << " s: the player died\n";
+                if (outAgainAfterDeath())
+                    continue;
                 break;
             }
             fruitless = tookHere ? 0 : fruitless + volleys;

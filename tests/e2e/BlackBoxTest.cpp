@@ -87,15 +87,15 @@ TEST_F(BlackBox, NewGameWalkAndScreenshotFromOutside)
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             menuShown = look(window) && window.width == 800 && menuBandLit(window) > 1000;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         createCharacter("Player");
 
-        // The town: the view lit from edge to edge, its models and textures in.
+        // The town: the view lit from edge to edge, its models and textures
+        // in, and its frames taking the player's input.
         while (Clock::now() < deadline && !inWorld) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             inWorld = look(window) && window.width == 800 && viewLit(window) > 0.6;
         }
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        pointerAtRest(20.0);
         // A click on the ground up and to the right: the camera follows the
         // player and the ground moves. Held a moment, as a held button walks
         // toward the pointer, so that a slow frame cannot miss it; clicked
