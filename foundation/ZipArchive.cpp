@@ -40,16 +40,22 @@ uint64_t hashOf(const String& text)
     return foldedHash(text.data(), text.size());
 }
 
-// Archive reads through pread and two kept windows of the file. The
+// Archive reads through pread and a few kept windows of the file. The
 // directory is read in order and a member's header and bytes lie together,
 // so most reads need no call to the system, and a seek throws nothing away.
 // A read that goes on where a window ends gets a large window, and so does
 // one just below where a window starts (members opened in reverse order),
 // the window then ending there; one elsewhere (members opened out of order)
-// gets a small one. A file cut short while open only gives short reads.
+// gets a small one. Opening a member reads its directory record and then its
+// bytes, and files are opened in name order, which seldom is the archive's:
+// names of several lengths sort into a few interleaved runs, each walking on
+// through the archive in both places. A window for each place of each run
+// keeps those walks from evicting one another, the least recently used
+// making room. A file cut short while open only gives short reads.
 struct ArchiveReader {
     static constexpr size_t windowSize = 64 * 1024;
     static constexpr size_t smallWindowSize = 4 * 1024;
+    static constexpr int windowCount = 8;
     struct Window {
         uint64_t start = 0;
         size_t length = 0;
@@ -62,7 +68,7 @@ struct ArchiveReader {
     uint64_t position = 0;
     uint64_t clock = 0;
     bool failed = false;
-    Window windows[2];
+    Window windows[windowCount];
     Window* lastWindow = nullptr;  // the one the last read ended in
 
     Window* windowAt(uint64_t at)
@@ -122,7 +128,10 @@ struct ArchiveReader {
                 const bool goesBack = !goesOn && below > 0;
                 const size_t wanted = goesOn || goesBack ? windowSize : smallWindowSize;
                 const uint64_t start = goesBack && below > wanted ? below - wanted : goesBack ? 0 : position;
-                window = windows[0].lastUse <= windows[1].lastUse ? &windows[0] : &windows[1];
+                window = &windows[0];
+                for (Window& kept : windows)
+                    if (kept.lastUse < window->lastUse)
+                        window = &kept;
                 if (!window->bytes)
                     window->bytes.reset(new char[windowSize]);
                 const ssize_t got = pread(fd, window->bytes.get(), wanted, off_t(start));
