@@ -69,7 +69,11 @@ struct ArchiveReader {
     uint64_t clock = 0;
     bool failed = false;
     Window windows[windowCount];
-    Window* lastWindow = nullptr;  // the one the last read ended in
+    // The window the last read ended in, as its bytes and the file offsets
+    // they cover; none while a window is being refilled.
+    const char* lastBytes = nullptr;
+    uint64_t lastStart = 0;
+    uint64_t lastLength = 0;
 
     Window* windowAt(uint64_t at)
     {
@@ -85,23 +89,22 @@ struct ArchiveReader {
         // of calls in a large archive's start, nearly all from the window the
         // last read used: those take no more than a copy. That window was the
         // last one used, so its place in the reuse order stands as it is.
-        if (const Window* window = lastWindow; window && count <= 8) {
-            const uint64_t offset = position - window->start;  // wraps past length when below the start
-            if (offset <= window->length && count <= window->length - offset) {
-                const char* from = window->bytes.get() + offset;
-                if (count == 1)
-                    *out = *from;
-                else
-                    std::memcpy(out, from, count);
-                position += count;
-                return count;
-            }
+        const uint64_t offset = position - lastStart;  // wraps past the length when below the start
+        if (count <= 8 && offset < lastLength && count <= lastLength - offset) {
+            if (count == 1)
+                *out = lastBytes[offset];
+            else
+                std::memcpy(out, lastBytes + offset, count);
+            position += count;
+            return count;
         }
         return readThroughWindows(out, count);
     }
 
     [[gnu::noinline]] uLong readThroughWindows(char* out, uLong count)
     {
+        // Any window may be refilled below.
+        lastLength = 0;
         uLong done = 0;
         while (done < count) {
             Window* window = windowAt(position);
@@ -144,7 +147,9 @@ struct ArchiveReader {
                 }
             }
             window->lastUse = ++clock;
-            lastWindow = window;
+            lastBytes = window->bytes.get();
+            lastStart = window->start;
+            lastLength = window->length;
             const size_t offset = size_t(position - window->start);
             const size_t part = std::min<size_t>(window->length - offset, count - done);
             std::memcpy(out + done, window->bytes.get() + offset, part);
