@@ -7,6 +7,10 @@
 #include <cstring>
 #include <unordered_set>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/DatabaseEntry.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LocSystem.h"
@@ -48,8 +52,27 @@ bool isStrayControl(unsigned char c)
 int findNotText(const char* text, int length)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    constexpr int block = 64;
     int i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a test: a byte below 0x20 other than tab and the line
+    // ends, or 0xFF, stops the run.
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i carriage = _mm_set1_epi8('\r');
+    const __m128i end = _mm_set1_epi8(char(0xFF));
+    const __m128i belowBlank = _mm_set1_epi8(0x1F);
+    for (; i + 16 <= length; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        // Unsigned x <= 0x1F: the saturating difference is zero.
+        const __m128i control = _mm_cmpeq_epi8(_mm_subs_epu8(x, belowBlank), _mm_setzero_si128());
+        const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, newline)),
+                                             _mm_cmpeq_epi8(x, carriage));
+        const __m128i stop = _mm_or_si128(_mm_andnot_si128(allowed, control), _mm_cmpeq_epi8(x, end));
+        if (_mm_movemask_epi8(stop) != 0)
+            break;
+    }
+#endif
+    constexpr int block = 64;
     for (; i + block <= length; i += block) {
         // Byte-wide flags, so that the compiler tests many bytes per instruction.
         uint8_t any = 0;

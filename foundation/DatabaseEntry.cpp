@@ -14,12 +14,29 @@ namespace {
 
 const String emptyText;
 
-// nameHash of a key read in place, without making a String of it.
+// What each byte adds to nameHash: its folded value, read as signed.
+struct KeyHashTerms {
+    int32_t term[256];
+};
+
+constexpr KeyHashTerms makeKeyHashTerms()
+{
+    KeyHashTerms terms{};
+    for (int c = 0; c < 256; ++c)
+        terms.term[c] = int32_t(static_cast<signed char>(foldCase(char(c))));
+    return terms;
+}
+
+constexpr KeyHashTerms keyHashTerms = makeKeyHashTerms();
+
+// nameHash of a key read in place, without making a String of it. Every
+// pair read hashes its key: one look-up a byte instead of folding it.
 uint32_t keyHash(const char* key, size_t length)
 {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(key);
     uint32_t sum = 0;
     for (size_t i = 0; i < length; ++i)
-        sum += uint32_t(int32_t(static_cast<signed char>(foldCase(key[i]))));
+        sum += uint32_t(keyHashTerms.term[bytes[i]]);
     return sum;
 }
 

@@ -40,16 +40,22 @@ uint64_t hashOf(const String& text)
     return foldedHash(text.data(), text.size());
 }
 
-// Archive reads through pread and two kept windows of the file. The
+// Archive reads through pread and a few kept windows of the file. The
 // directory is read in order and a member's header and bytes lie together,
 // so most reads need no call to the system, and a seek throws nothing away.
 // A read that goes on where a window ends gets a large window, and so does
 // one just below where a window starts (members opened in reverse order),
 // the window then ending there; one elsewhere (members opened out of order)
-// gets a small one. A file cut short while open only gives short reads.
+// gets a small one. Opening a member reads its directory record and then its
+// bytes, and files are opened in name order, which seldom is the archive's:
+// names of several lengths sort into a few interleaved runs, each walking on
+// through the archive in both places. A window for each place of each run
+// keeps those walks from evicting one another, the least recently used
+// making room. A file cut short while open only gives short reads.
 struct ArchiveReader {
     static constexpr size_t windowSize = 64 * 1024;
     static constexpr size_t smallWindowSize = 4 * 1024;
+    static constexpr int windowCount = 8;
     struct Window {
         uint64_t start = 0;
         size_t length = 0;
@@ -62,8 +68,12 @@ struct ArchiveReader {
     uint64_t position = 0;
     uint64_t clock = 0;
     bool failed = false;
-    Window windows[2];
-    Window* lastWindow = nullptr;  // the one the last read ended in
+    Window windows[windowCount];
+    // The window the last read ended in, as its bytes and the file offsets
+    // they cover; none while a window is being refilled.
+    const char* lastBytes = nullptr;
+    uint64_t lastStart = 0;
+    uint64_t lastLength = 0;
 
     Window* windowAt(uint64_t at)
     {
@@ -79,23 +89,22 @@ struct ArchiveReader {
         // of calls in a large archive's start, nearly all from the window the
         // last read used: those take no more than a copy. That window was the
         // last one used, so its place in the reuse order stands as it is.
-        if (const Window* window = lastWindow; window && count <= 8) {
-            const uint64_t offset = position - window->start;  // wraps past length when below the start
-            if (offset <= window->length && count <= window->length - offset) {
-                const char* from = window->bytes.get() + offset;
-                if (count == 1)
-                    *out = *from;
-                else
-                    std::memcpy(out, from, count);
-                position += count;
-                return count;
-            }
+        const uint64_t offset = position - lastStart;  // wraps past the length when below the start
+        if (count <= 8 && offset < lastLength && count <= lastLength - offset) {
+            if (count == 1)
+                *out = lastBytes[offset];
+            else
+                std::memcpy(out, lastBytes + offset, count);
+            position += count;
+            return count;
         }
         return readThroughWindows(out, count);
     }
 
     [[gnu::noinline]] uLong readThroughWindows(char* out, uLong count)
     {
+        // Any window may be refilled below.
+        lastLength = 0;
         uLong done = 0;
         while (done < count) {
             Window* window = windowAt(position);
@@ -122,7 +131,10 @@ struct ArchiveReader {
                 const bool goesBack = !goesOn && below > 0;
                 const size_t wanted = goesOn || goesBack ? windowSize : smallWindowSize;
                 const uint64_t start = goesBack && below > wanted ? below - wanted : goesBack ? 0 : position;
-                window = windows[0].lastUse <= windows[1].lastUse ? &windows[0] : &windows[1];
+                window = &windows[0];
+                for (Window& kept : windows)
+                    if (kept.lastUse < window->lastUse)
+                        window = &kept;
                 if (!window->bytes)
                     window->bytes.reset(new char[windowSize]);
                 const ssize_t got = pread(fd, window->bytes.get(), wanted, off_t(start));
@@ -135,7 +147,9 @@ struct ArchiveReader {
                 }
             }
             window->lastUse = ++clock;
-            lastWindow = window;
+            lastBytes = window->bytes.get();
+            lastStart = window->start;
+            lastLength = window->length;
             const size_t offset = size_t(position - window->start);
             const size_t part = std::min<size_t>(window->length - offset, count - done);
             std::memcpy(out + done, window->bytes.get() + offset, part);

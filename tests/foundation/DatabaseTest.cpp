@@ -341,6 +341,36 @@ TEST_F(DatabaseTest, StrayControlBytesReadAsBlanksAndOnly0xFFEndsTheText)
     }
 }
 
+// Text is tested for stray bytes many at a time: every byte is judged the
+// same wherever it stands in a block, and the first one found is the one named.
+TEST_F(DatabaseTest, EveryByteIsJudgedAlikeWhereverItStands)
+{
+    const std::string entry = "E { P 1 }\n";
+    for (unsigned char byte : {0x00, 0x01, 0x09, 0x0A, 0x0D, 0x1F, 0x20, 0x7F, 0x80, 0xFE, 0xFF}) {
+        for (size_t at = 0; at < 70; ++at) {
+            SCOPED_TRACE(testing::Message() << "byte " << int(byte) << " after " << at << " blanks");
+            Database::destroy();
+            Database::create();
+            db = Database::instance();
+            log.clear();
+            // In a comment, so that a text byte is no token. A second stray
+            // byte further on must not be the one named.
+            const std::string text = entry + "// " + std::string(at, ' ') + char(byte) + std::string(20, ' ') +
+                                     "\x01\n";
+            db->loadSubDatabaseText("bytes.gdb", 0, -1, text.data(), int(text.size()));
+            ASSERT_EQ(db->getEntryCount(), 1);
+            EXPECT_EQ(db->getEntry("E")->getInt("P"), 1);
+            ASSERT_EQ(log.warnings().count(), 1);
+            const bool control = byte < 0x20 && byte != 0x09 && byte != 0x0A && byte != 0x0D;
+            const std::string expected =
+                byte == 0xFF ? formatString("byte %d is not text; reading stops there", int(entry.size() + 3 + at))
+                : control    ? formatString("control byte 0x%02X on line 2 and 1 more are read as blanks", byte)
+                             : formatString("control byte 0x01 on line %d is read as a blank", byte == 0x0A ? 3 : 2);
+            EXPECT_EQ(log.warnings()[0], "Database file Database/bytes.gdb: " + expected + "\n");
+        }
+    }
+}
+
 TEST_F(DatabaseTest, ProblemsOfOneFileAreCappedInTheLog)
 {
     useAssets(fixtures + "/damaged");

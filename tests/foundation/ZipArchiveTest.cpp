@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "foundation/FileSystem.h"
@@ -246,9 +248,10 @@ protected:
     LinuxFileSystem files;
 };
 
-// Members read in any order, backwards and jumping about, each give their
-// own bytes, the last member too: reads are served from kept windows of the
-// archive, placed before or after what was read last.
+// Members read in any order, backwards, jumping about and in name order
+// (several interleaved runs through the archive), each give their own bytes,
+// the last member too: reads are served from kept windows of the archive,
+// placed before or after what was read last.
 TEST_F(ArchiveReadsTest, MembersReadInAnyOrderGiveTheirOwnBytes)
 {
     std::vector<ZipEntry> members;
@@ -264,6 +267,11 @@ TEST_F(ArchiveReadsTest, MembersReadInAnyOrderGiveTheirOwnBytes)
         order.push_back(i);
     for (int i = 0; i < 3000; i += 7)
         order.push_back((i * 1237) % 3000);
+    std::vector<int> byName(3000);
+    std::iota(byName.begin(), byName.end(), 0);
+    std::sort(byName.begin(), byName.end(),
+              [&](int a, int b) { return members[size_t(a)].name < members[size_t(b)].name; });
+    order.insert(order.end(), byName.begin(), byName.end());
     for (int i : order)
         ASSERT_EQ(read(members[size_t(i)].name), members[size_t(i)].contents) << i;
 }
