@@ -238,7 +238,10 @@ TEST_F(SoundWaveTest, ANewGameIsHeard)
     while (Clock::now() < until)
         frame();
     blow.release();
-    // Closing the device finishes the file.
+    // Closing the device finishes the file. The loader thread stops first, as
+    // at the program's end: it unloads released sounds, which deletes their
+    // buffers through the driver that the shut-down frees.
+    ResourceManager::instance()->stopLoaderThread();
     SoundSystem::instance()->shutDown();
 
     Wave wave;
