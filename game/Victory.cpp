@@ -139,12 +139,22 @@ bool Victory::checkAlliedVictory() const
     const Covenant* own = owner.getDiplomacy().playerCovenant(0);
     if (!owner.getSaveLocalPlayer() || !own || own->destroyed)
         return false;
+    // An alliance needs somebody to ally with: a world whose list holds no covenant but the player's
+    // (a resumed world, whose file keeps no computer-run covenant) is not won by it. Rivals that
+    // were destroyed keep their slots, so a world conquered town by town still counts.
+    bool anyRival = false;
     bool allAllied = true;
-    for (Covenant* other : covenants.all())
-        if (other && !other->destroyed && other != own && other->getTreaty(own->index) != CovenantTreaty::Alliance) {
+    for (Covenant* other : covenants.all()) {
+        if (!other || other == own)
+            continue;
+        anyRival = true;
+        if (!other->destroyed && other->getTreaty(own->index) != CovenantTreaty::Alliance) {
             allAllied = false;
             break;
         }
+    }
+    if (!anyRival)
+        return false;
     if (allAllied)
         return true;
     Covenant* strongest = covenants.strongest();

@@ -634,6 +634,39 @@ TEST_F(WonCovenantWorldTest, TheWinTakesEveryComputerRunTownQuietlyAndRewardsThe
     EXPECT_TRUE(game->victory.adventureWon);
 }
 
+TEST_F(WonCovenantWorldTest, AnAllianceWinsOnlyWithEveryRivalAlliedOrConquered)
+{
+    PlayersTown* own = givePlayerATown();
+    const Array<Covenant*> towns = computerTowns();
+    ASSERT_GE(towns.count(), 2);
+    for (Covenant* town : towns)
+        ASSERT_NE(town->getTreaty(own->index), CovenantTreaty::Alliance);
+    EXPECT_FALSE(game->victory.checkAlliedVictory());
+    game->getDiplomacy().setTreaty(towns[0]->index, own->index, CovenantTreaty::Alliance, false);
+    EXPECT_FALSE(game->victory.checkAlliedVictory()) << "one rival is not allied";
+    for (Covenant* town : towns)
+        town->destroy(nullptr, false, false);
+    EXPECT_TRUE(game->victory.checkAlliedVictory()) << "rivals destroyed keep their places and count as beaten";
+}
+
+// A resumed world: its file keeps no computer-run covenant, so the list holds the player's town alone.
+class ResumedWorldTest : public WonCovenantWorldTest {
+protected:
+    std::string extraRules() const override { return "    UsingCovenants 0\n    ConfirmWin 1\n"; }
+};
+
+TEST_F(ResumedWorldTest, AWorldWithNoRivalIsNotWonByAlliance)
+{
+    ASSERT_EQ(game->getCovenants().count(), 0);
+    givePlayerATown();
+    EXPECT_FALSE(game->victory.checkAlliedVictory());
+    outbox.sent.clear();
+    tick(3);
+    EXPECT_FALSE(game->victory.winPending);
+    EXPECT_FALSE(game->victory.townSavedGiven);
+    EXPECT_EQ(outbox.countContaining("$$RewardChestAvailable~<"), 0) << "the town's reward chest on resuming";
+}
+
 // ---------------------------------------------------------------- ambient creatures
 
 class AmbientTownTest : public WorldEndTest {
