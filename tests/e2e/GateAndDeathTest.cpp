@@ -19,6 +19,7 @@
 #include "foundation/UserVarSystem.h"
 #include "rules/GameRules.h"
 #include "tests/e2e/GameInWindow.h"
+#include "tests/e2e/PictureCompare.h"
 #include "world/Level.h"
 
 namespace {
@@ -92,17 +93,18 @@ protected:
         return count;
     }
 
-    // The mean colour of the view above the interface bar, per channel.
-    static void meanViewColour(const Picture& window, double mean[3])
+    // The view above the interface bar.
+    static Picture viewOf(const Picture& window)
     {
-        const int bottom = window.height * 410 / 480;
-        double sums[3] = {0.0, 0.0, 0.0};
-        for (int y = 0; y < bottom; ++y)
-            for (int x = 0; x < window.width; ++x)
-                for (int c = 0; c < 3; ++c)
-                    sums[c] += double(window.at(x, y) >> (16 - 8 * c) & 0xffu);
-        for (int c = 0; c < 3; ++c)
-            mean[c] = sums[c] / (double(bottom) * double(window.width));
+        return quellmoor_test::crop(window, 0, 0, window.width, window.height * 410 / 480);
+    }
+
+    static double meanBrightness(const Picture& view)
+    {
+        double sum = 0.0;
+        for (uint32_t value : view.rgb)
+            sum += double((value >> 16 & 0xffu) + (value >> 8 & 0xffu) + (value & 0xffu)) / 3.0;
+        return view.rgb.empty() ? 0.0 : sum / double(view.rgb.size());
     }
 };
 
@@ -191,14 +193,21 @@ TEST_F(GateAndDeath, APlayerWalksOutOfTheTownIntoTheWildAndTheWindowShowsIt)
     Picture after;
     ASSERT_TRUE(pictureOfWindow(after));
     EXPECT_FALSE(quellmoor_test::singleColour(after));
-    double inTown[3], there[3];
-    meanViewColour(before, inTown);
-    meanViewColour(after, there);
-    // The wild's ground in place of the town's cobbles: lit, and another colour.
-    EXPECT_GT((there[0] + there[1] + there[2]) / 3.0, 20.0) << "the wild level is dark";
-    const double change = std::abs(there[0] - inTown[0]) + std::abs(there[1] - inTown[1]) +
-                          std::abs(there[2] - inTown[2]);
-    EXPECT_GT(change, 15.0) << "the view looks as it did in town";
+    const Picture inTown = viewOf(before);
+    const Picture there = viewOf(after);
+    // The wild's ground in place of the town's: lit, and another picture over most of the view. Each
+    // block's mean per-pixel difference is asked, not the view's mean colour: the wild's ground can
+    // be drawn in the town's colours (each run's world is drawn from the clock) and still differ
+    // everywhere, while a view left on the town differs only where people move.
+    EXPECT_GT(meanBrightness(there), 20.0) << "the wild level is dark";
+    quellmoor_test::Tolerance tolerance;
+    const quellmoor_test::PictureDifference difference = quellmoor_test::comparePictures(there, inTown, tolerance);
+    const int blocks = ((there.width + tolerance.blockSize - 1) / tolerance.blockSize) *
+                       ((there.height + tolerance.blockSize - 1) / tolerance.blockSize);
+    std::cerr << "the view against the town's: " << difference << " of " << blocks << " blocks\n";
+    EXPECT_GT(difference.differingBlocks, blocks / 2) << "the view looks as it did in town: " << difference;
+    if (HasFailure())
+        quellmoor_test::writeFailurePictures("WalkIntoTheWild", there, inTown);
 }
 
 TEST_F(GateAndDeath, ADeadPlayerComesBackInTownWithTheMenusButton)
