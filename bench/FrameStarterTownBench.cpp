@@ -378,7 +378,8 @@ double threadCpuSeconds()
 }
 
 // The whole process's processor time: less the main thread's, it is what the
-// driver's rasteriser threads spent (the loader thread is idle in town).
+// driver's rasteriser threads spent, beside the sound mixer's thread (under 1%
+// of it in a profile) and the loader's (idle in town).
 double processCpuSeconds()
 {
     timespec now{};
