@@ -15,7 +15,8 @@
 // table that passes every call on to the driver, with the triangles and
 // vertices those draws send split by what they show (ground, models,
 // shadows, effects, text, interface), and the main thread's processor time
-// a frame over the timed frames.
+// a frame over the timed frames, and that of the other threads (the software
+// rasteriser's, under llvmpipe).
 
 #include <benchmark/benchmark.h>
 
@@ -376,6 +377,16 @@ double threadCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+// The whole process's processor time: less the main thread's, it is what the
+// driver's rasteriser threads spent, beside the sound mixer's thread (under 1%
+// of it in a profile) and the loader's (idle in town).
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 // The longest frame in milliseconds over that many seconds of frames.
 double longestFrameFor(double seconds)
 {
@@ -541,10 +552,13 @@ static void BM_FrameStarterTown(benchmark::State& state)
         const double fragments = fragmentsPerFrame(10);
         countCallsPerFrame(state, 20);
         const double cpuBefore = threadCpuSeconds();
+        const double processBefore = processCpuSeconds();
         state.counters["allocations_per_frame"] = countedFrames(state, [] {});
-        state.counters["main_thread_cpu_ms_per_frame"] = state.iterations() ? (threadCpuSeconds() - cpuBefore) *
-                                                                                  1000.0 / double(state.iterations())
-                                                                            : 0.0;
+        const double frames = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        const double mainCpu = threadCpuSeconds() - cpuBefore;
+        state.counters["main_thread_cpu_ms_per_frame"] = mainCpu * 1000.0 / frames;
+        state.counters["other_threads_cpu_ms_per_frame"] = (processCpuSeconds() - processBefore - mainCpu) * 1000.0 /
+                                                           frames;
         state.counters["fragments_per_frame"] = fragments;
         state.counters["fragments_per_pixel"] = pixels > 0.0 && fragments >= 0.0 ? fragments / pixels : -1.0;
         state.counters["first_second_longest_ms"] = firstFrames;
