@@ -542,9 +542,14 @@ void Player::writeClientState(PackedData& stream)
         for (CharacterStat s : sheetRow)
             run.writeInt(getStat(s), 32, true);
         // Nothing the chances sum over changes while they are written: its
-        // skills and worn items are found once for all nine.
+        // skills and worn items are found once for all nine, and the skill
+        // list's part of each is summed in one walk of the list.
         DynamicStatSources sources;
         getDynamicStatSources(sources);
+        uint32_t asked = 1u << int(DynamicStat::HealthRegen) | 1u << int(DynamicStat::PowerRegen);
+        for (DynamicStat kind : chanceRow)
+            asked |= 1u << int(kind);
+        sumSkillListWithoutUse(sources, asked);
         for (DynamicStat kind : chanceRow)
             run.writeInt(int(std::floor(getCombatChance(kind, nullptr, nullptr, sources) * 100.0f)), 32, true);
         run.writeInt(getStat(CharacterStat::HealthRegen) +

@@ -497,8 +497,18 @@ protected:
         const SkillList* list = nullptr;
         const ItemBase* worn[equipmentPositions] = {};
         int wornCount = 0;
+        // The list's part of the stats of this mask (bit n: DynamicStat n),
+        // asked with neither a skill nor an effect, summed in one walk; the
+        // sums are read only for the mask's stats (set with them).
+        uint32_t listSummed = 0;
+        float listChanges[dynamicStatCount];
+        float listMults[dynamicStatCount];
+        static_assert(dynamicStatCount <= 32, "one bit a stat");
     };
     void getDynamicStatSources(DynamicStatSources& sources) const;
+    // Sums the skill list's part of the mask's stats once, for a row of
+    // chances asked of the sources with no skill and no effect.
+    void sumSkillListWithoutUse(DynamicStatSources& sources, uint32_t mask) const;
     // As the public ones, over sources already found.
     float getCombatChance(DynamicStat kind, const Skill* skill, const StatusEffectBase* effect,
                           const DynamicStatSources& sources);

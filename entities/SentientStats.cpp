@@ -505,15 +505,45 @@ void Sentient::getDynamicStatSources(DynamicStatSources& sources) const
             sources.worn[sources.wornCount++] = item;
 }
 
+void Sentient::sumSkillListWithoutUse(DynamicStatSources& sources, uint32_t mask) const
+{
+    for (int n = 0; n < dynamicStatCount; ++n) {
+        sources.listChanges[n] = 0.0f;
+        sources.listMults[n] = 0.0f;
+    }
+    sources.listSummed = 0;
+    if (!sources.list)
+        return;
+    mask &= ~(1u << int(DynamicStat::ExtraDamage));
+    sources.list->sumDynamicStatsWithoutUse(this, mask, sources.listChanges, sources.listMults);
+    sources.listSummed = mask;
+}
+
+namespace {
+
+// Whether the list's part of the stat was summed beforehand for a question
+// with neither a skill nor an effect.
+bool isListSummed(uint32_t summed, const Skill* skill, const StatusEffectBase* effect, DynamicStat kind)
+{
+    return !skill && !effect && ((summed >> int(kind)) & 1u) != 0;
+}
+
+}  // namespace
+
 float Sentient::sumDynamicStatChanges(const Skill* skill, const StatusEffectBase* effect, DynamicStat kind, bool skip,
                                       const DynamicStatSources& sources)
 {
     float sum = 0.0f;
-    // The skill in use counts its own modifiers; the list adds its passive skills'.
+    // The skill in use counts its own modifiers; the list adds its passive
+    // skills'. The skip pass adds no skill's flat change.
     if (skill)
         skill->addDynamicStatChange(true, this, skill, effect, skip ? 2 : 0, kind, sum);
-    if (sources.list)
+    if (sources.list && isListSummed(sources.listSummed, skill, effect, kind)) {
+        if (!skip)
+            sum += sources.listChanges[int(kind)];
+    } else if (sources.list) {
         sources.list->addDynamicStatChange(this, skill, effect, kind, skip ? 2 : 0, sum);
+    }
     for (StatusEffect* running : statusEffects)
         running->addDynamicStatChange(skip, kind, sum);
     for (int i = 0; i < sources.wornCount; ++i)
@@ -527,7 +557,9 @@ float Sentient::sumDynamicStatMults(const Skill* skill, const StatusEffectBase* 
     float m = 0.0f;
     if (skill)
         m += skill->getDynamicStatMult(true, this, skill, effect, kind);
-    if (sources.list)
+    if (sources.list && isListSummed(sources.listSummed, skill, effect, kind))
+        m += sources.listMults[int(kind)];
+    else if (sources.list)
         m += sources.list->getDynamicStatMult(this, skill, effect, kind);
     for (StatusEffect* running : statusEffects)
         m += running->getDynamicStatMult(kind);

@@ -167,6 +167,10 @@ public:
                               int phase, DynamicStat stat, float& value) const;
     float getDynamicStatMult(bool active, const Sentient* owner, const Skill* skill, const StatusEffectBase* effect,
                              DynamicStat stat) const;
+    // A usable passive skill that enhances no skill or effect in particular:
+    // its dynamic changes and multipliers count whenever the owner asks with
+    // neither a skill nor an effect in use.
+    bool countsWithoutUse(const Sentient* owner) const;
     void applySummonEnhancements(Sentient* summoner, Entity* monster) const;
     // A value of the definition through the owner's dynamic stat for this skill.
     float modifyByOwner(Sentient* owner, DynamicStat kind, float value) const;

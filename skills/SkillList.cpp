@@ -1,6 +1,7 @@
 #include "skills/SkillList.h"
 
 #include "skills/Skill.h"
+#include "skills/SkillDefinition.h"
 
 SkillBase* SkillList::createSkill()
 {
@@ -86,6 +87,24 @@ void SkillList::addDynamicStatChange(Sentient* owner, const Skill* skill, const 
     for (int i = 0; i < getNumSkills(); ++i)
         if (const Skill* each = at(i))
             each->addDynamicStatChange(false, owner, skill, effect, phase, stat, value);
+}
+
+void SkillList::sumDynamicStatsWithoutUse(const Sentient* owner, uint32_t mask, float* changes, float* mults) const
+{
+    mask &= ~(1u << int(DynamicStat::ExtraDamage));
+    for (int i = 0; i < getNumSkills(); ++i) {
+        const Skill* each = at(i);
+        if (!each || !each->countsWithoutUse(owner))
+            continue;
+        const SkillDefinition* definition = each->getDefinition();
+        const int level = each->getCurrentLevel();
+        for (int n = 0; n < dynamicStatCount; ++n) {
+            if (!((mask >> n) & 1u))
+                continue;
+            changes[n] += definition->getDynamicStatChange(level, DynamicStat(n));
+            mults[n] += definition->getDynamicStatMult(level, DynamicStat(n));
+        }
+    }
 }
 
 float SkillList::getStatMult(const Sentient* owner, int stat) const

@@ -3,6 +3,8 @@
 // remembers the skill its computer-run owner chose last and sums what every
 // skill of the list adds to the owner's values.
 
+#include <cstdint>
+
 #include "rules/GameEnums.h"
 #include "skills/SkillListBase.h"
 
@@ -30,6 +32,12 @@ public:
                              DynamicStat stat) const;
     void addDynamicStatChange(Sentient* owner, const Skill* skill, const StatusEffectBase* effect, DynamicStat stat,
                               int phase, float& value) const;
+    // For each dynamic stat of the mask (bit n: DynamicStat n; ExtraDamage,
+    // which reads the skill in use, is never summed), adds what the skills
+    // give when asked with neither a skill nor an effect, in list order, to
+    // changes[n] and mults[n]: the sums of the two calls above for each
+    // stat, from one walk of the list.
+    void sumDynamicStatsWithoutUse(const Sentient* owner, uint32_t mask, float* changes, float* mults) const;
     float getStatMult(const Sentient* owner, int stat) const;
     void addStatChanges(const Sentient* owner, int stat, int phase, int& value) const;
 

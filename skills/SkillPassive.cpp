@@ -155,6 +155,11 @@ float Skill::getDynamicStatMult(bool active, const Sentient* holder, const Skill
     return definition->getDynamicStatMult(getCurrentLevel(), stat);
 }
 
+bool Skill::countsWithoutUse(const Sentient* holder) const
+{
+    return isUsableBy(holder) && definition->Passive && definition->enhances(nullptr, nullptr, false);
+}
+
 void Skill::applySummonEnhancements(Sentient* summoner, Entity* monster) const
 {
     const SkillListBase* list = summoner ? summoner->getSkillList() : nullptr;

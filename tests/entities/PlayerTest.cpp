@@ -2,6 +2,7 @@
 // sprees, level-up and points, resurrection rules, and the join records
 // that are refused.
 
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -1106,6 +1107,91 @@ TEST_F(ClassAttachmentTest, AClassChangeSwapsTheClassAttachmentsUnlessTheyAreKep
     ASSERT_TRUE(player->setClass(warden, false));
     ASSERT_TRUE(player->setClass(warden, false));
     EXPECT_EQ(player->getAttachmentCount(), 1) << "the same class again swaps the lantern for one";
+}
+
+}  // namespace quellmoor_test
+
+namespace quellmoor_test {
+
+// Passive skills that change the combat chances, and skills whose changes
+// must not count when no skill is in use: an active one, one that enhances
+// another skill, and one not learned.
+class PlayerChancesTest : public PlayerTest {
+protected:
+    std::string extraEntries() const override
+    {
+        const auto skill = [](const char* name, const char* keys) {
+            return std::string(name) +
+                   " {\n    Type Skill\n    SkillType DirectDamage\n    RequiredEnemyStatus Normal\n"
+                   "    EnemyEvent None\n    ProjDamageType Physical\n    DamageType Physical\n"
+                   "    StatChangePerAttributeStat None\n    StatChangePerAttributeAttribute None\n"
+                   "    UpgradeItemType Other\n" +
+                   keys + "}\n";
+        };
+        return skill("KeenEye", "    Passive 1\n    StatReq None\n    BasicSkill 1\n"
+                                "    DynamicStatChangeCriticalHit 3\n    DynamicStatMultCriticalHit 0.5\n"
+                                "    DynamicStatChangeDeepWounds 4\n    DynamicStatChangeHealthRegen 2\n"
+                                "    DynamicStatMultPowerRegen 0.25\n    DynamicStatMultMagicCriticalHit -1\n") +
+               skill("HeavyHand", "    Passive 1\n    StatReq None\n    BasicSkill 1\n"
+                                  "    DynamicStatChangeCrushingBlow 2\n    DynamicStatMultCriticalHit 0.25\n") +
+               skill("ActiveStrike", "    StatReq None\n    BasicSkill 1\n    DynamicStatChangeCriticalHit 70\n") +
+               skill("BoltFocus", "    Passive 1\n    StatReq None\n    BasicSkill 1\n    Skill ActiveStrike\n"
+                                  "    DynamicStatChangeCriticalHit 50\n    DynamicStatMultStunningBlow 3\n") +
+               skill("Unlearned", "    Passive 1\n    StatReq Armor\n    PointsReq 500\n"
+                                  "    DynamicStatChangeCriticalHit 100\n");
+    }
+};
+
+TEST_F(PlayerChancesTest, TheStateCarriesTheChancesTheWholeSkillWalkGives)
+{
+    Player* player = joinPlayer("ClassWarden", 10, 10);
+    ASSERT_NE(player, nullptr);
+    PackedData plain;
+    plain.setBitPacked(true);
+    player->writeClientState(plain);
+    for (const char* name : {"KeenEye", "HeavyHand", "ActiveStrike", "BoltFocus", "Unlearned"})
+        ASSERT_NE(player->addSkill(name), nullptr) << name;
+    player->updateStats(false);
+    PackedData state;
+    state.setBitPacked(true);
+    player->writeClientState(state);
+
+    const auto readChances = [](PackedData& in, int(&row)[9]) {
+        in.rewind();
+        (void)in.readInt();
+        (void)in.readString();
+        for (int i = 0; i < 3 + 10 + 3 + 46; ++i)
+            (void)in.readInt();
+        for (int& value : row)
+            value = in.readInt();
+        return !in.hasReadError();
+    };
+    int before[9], row[9];
+    ASSERT_TRUE(readChances(plain, before));
+    ASSERT_TRUE(readChances(state, row));
+    const DynamicStat kinds[] = {DynamicStat::CriticalHit,      DynamicStat::CrushingBlow,
+                                 DynamicStat::StunningBlow,     DynamicStat::DeepWounds,
+                                 DynamicStat::CriticalHeal,     DynamicStat::MagicCriticalHit,
+                                 DynamicStat::MagicCrushingBlow};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(row[i], int(std::floor(player->getCombatChance(kinds[i], nullptr, nullptr) * 100.0f)))
+            << "chance " << i;
+    EXPECT_EQ(row[7],
+              player->getStat(CharacterStat::HealthRegen) +
+                  int(std::floor(player->getCombatChance(DynamicStat::HealthRegen, nullptr, nullptr) * 100.0f)));
+    EXPECT_EQ(row[8], int(std::floor((float(player->getStat(CharacterStat::PowerRegen)) +
+                                      player->getCombatChance(DynamicStat::PowerRegen, nullptr, nullptr)) *
+                                     100.0f)));
+    // Only the two plain passive skills count (the rows are whole hundredths,
+    // so a sum may round a hundredth apart): critical hits gain 3 and are
+    // multiplied by 1.75, crushing blows and deep wounds gain their changes,
+    // magic critical hits are divided by 2, stunning blows stay as they were.
+    EXPECT_NEAR(row[0], (float(before[0]) / 100.0f + 3.0f) * 1.75f * 100.0f, 2.0f);
+    EXPECT_NEAR(row[1], before[1] + 200, 1);
+    EXPECT_EQ(row[2], before[2]);
+    EXPECT_NEAR(row[3], before[3] + 400, 1);
+    EXPECT_NEAR(row[5], before[5] / 2, 1);
+    EXPECT_NEAR(row[7], before[7] + 200, 1);
 }
 
 }  // namespace quellmoor_test
