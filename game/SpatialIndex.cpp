@@ -190,6 +190,49 @@ void SpatialIndex::visitInRadius(const Position& centre, float radius, bool edge
     giveScratch();
 }
 
+bool SpatialIndex::isSegmentBoxInLevel(const Position& from, const Position& to, const Position& centre) const
+{
+    if (from.level != to.level || centre.level != from.level || from.level < 0 || from.level >= levels.count())
+        return false;
+    // Anything that may stand on the line lies within the largest radius and
+    // the unit worth() allows of the segment's box; with that box and a unit
+    // more inside the level, nothing on a neighbour level comes near the line.
+    const float reach = largestEntityRadius + 2.0f;
+    const float midX = 0.5f * (from.x + to.x);
+    const float midY = 0.5f * (from.y + to.y);
+    const float rangeX = 0.5f * std::fabs(to.x - from.x) + reach;
+    const float rangeY = 0.5f * std::fabs(to.y - from.y) + reach;
+    return searchStaysInLevel(levels[size_t(from.level)].entityGrid.get(), Position(from.level, Vector2(midX, midY)),
+                              rangeX, rangeY);
+}
+
+template <class Worth, class Take>
+void SpatialIndex::visitNearSegment(const Position& from, const Position& to, const Position& centre, float radius,
+                                    Worth&& worth, Take&& take)
+{
+    // The same candidates and tests as visitInRadius in edge mode, gathered
+    // from the grid nodes the segment's box meets rather than the wider
+    // square round the circle: only for callers asking whether any passes.
+    const float reach = largestEntityRadius + 2.0f;
+    const Vector2 middle(0.5f * (from.x + to.x), 0.5f * (from.y + to.y));
+    const float rangeX = 0.5f * std::fabs(to.x - from.x) + reach;
+    const float rangeY = 0.5f * std::fabs(to.y - from.y) + reach;
+    Array<int>& numbers = takeScratch();
+    numbers.clear();
+    levels[size_t(centre.level)].entityGrid->getLeavesInBox(middle, rangeX, rangeY, numbers);
+    for (int number : numbers) {
+        Entity* entity = table.get(number);
+        if (!entity || !worth(entity))
+            continue;
+        const float distance = entity->position.level == centre.level
+                                   ? Vector2(entity->position.x - centre.x, entity->position.y - centre.y).length()
+                                   : (entity->position - centre).length();
+        if (distance - entity->radius <= radius && take(entity))
+            break;
+    }
+    giveScratch();
+}
+
 void SpatialIndex::getEntitiesInRadius(const Position& centre, float radius, bool edgeMode, Array<Entity*>& out)
 {
     out.clear();
@@ -524,28 +567,32 @@ bool SpatialIndex::traceGridLine(const Position& from, const Position& to, int32
         // only the exact distance decides near the line.
         const bool lineInOneLevel = from.level == to.level;
         const Math::SegmentMeasure line(Vector2(from.x, from.y), Vector2(to.x, to.y));
+        const Position& centre = ignore1->position;
+        const float radius = delta.length() + ignore1->radius;
         Entity* hit = nullptr;
-        visitInRadius(
-            ignore1->position, delta.length() + ignore1->radius, true,
-            [&](const Entity* other) {
-                return blocksMask(other, mask) && other != ignore1 && other != ignore2 &&
-                       !farOutsideSegmentBox(from, to, other->position, other->radius + 1.0f);
-            },
-            [&](Entity* other) {
-                // Within the line's own level the segment is measured once
-                // for every candidate.
-                const Position& place = other->position;
-                const float distance = lineInOneLevel && place.level == from.level
-                                           ? line.distanceTo(Vector2(place.x, place.y))
-                                           : from.distanceToSegment(to, place);
-                if (!(distance < other->radius))
-                    return false;
-                // The model's sight flag is a question to the resource store: last.
-                if (mask == 1 && !other->blocksSight(false))
-                    return false;
-                hit = other;
-                return true;
-            });
+        auto worth = [&](const Entity* other) {
+            return blocksMask(other, mask) && other != ignore1 && other != ignore2 &&
+                   !farOutsideSegmentBox(from, to, other->position, other->radius + 1.0f);
+        };
+        auto take = [&](Entity* other) {
+            // Within the line's own level the segment is measured once
+            // for every candidate.
+            const Position& place = other->position;
+            const float distance = lineInOneLevel && place.level == from.level
+                                       ? line.distanceTo(Vector2(place.x, place.y))
+                                       : from.distanceToSegment(to, place);
+            if (!(distance < other->radius))
+                return false;
+            // The model's sight flag is a question to the resource store: last.
+            if (mask == 1 && !other->blocksSight(false))
+                return false;
+            hit = other;
+            return true;
+        };
+        if (!blocker && isSegmentBoxInLevel(from, to, centre))
+            visitNearSegment(from, to, centre, radius, worth, take);
+        else
+            visitInRadius(centre, radius, true, worth, take);
         if (hit) {
             if (blocker)
                 *blocker = hit;

@@ -131,6 +131,16 @@ private:
     // the search gives them; the walk ends once take() says true.
     template <class Worth, class Take>
     void visitInRadius(const Position& centre, float radius, bool edgeMode, Worth&& worth, Take&& take);
+    // Whether the segment's box, widened by what may stand on the line, lies
+    // inside the level all three places share, where visitNearSegment may
+    // stand in for visitInRadius.
+    bool isSegmentBoxInLevel(const Position& from, const Position& to, const Position& centre) const;
+    // The walk of visitInRadius (edge mode) over the grid nodes round the
+    // segment only, in another order: for a caller that asks only whether
+    // some candidate is taken.
+    template <class Worth, class Take>
+    void visitNearSegment(const Position& from, const Position& to, const Position& centre, float radius, Worth&& worth,
+                          Take&& take);
     Array<int>& takeScratch();
     void giveScratch();
     void ensureScratch();

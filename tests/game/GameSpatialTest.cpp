@@ -375,6 +375,53 @@ TEST_F(GameSpatialTest, EntitiesBlockSightWhenSolidNormalAndSightBlocking)
     EXPECT_TRUE(looker->hasLineOfSightTo(looker)) << "even inside a wall";
 }
 
+// Asked only whether something stands on a sight line, the trace gathers
+// from round the line instead of round the looker: it must answer as the
+// trace that names the blocker, for walls of every size, lines in the middle
+// of a level and lines beside its edges (with walls on the next level).
+TEST_F(GameSpatialTest, ASightLineIsBlockedAlikeWhetherOrNotTheBlockerIsAsked)
+{
+    uint32_t seed = 12345u;
+    auto next = [&seed](float low, float high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * float(seed >> 8) / float(1u << 24);
+    };
+    const float radii[] = {0.3f, 1.0f, 2.5f};
+    for (int i = 0; i < 90; ++i) {
+        // Most walls on level 1, some on its neighbours close to the shared edges.
+        const int level = i % 6 == 0 ? 0 : (i % 6 == 1 ? 2 : 1);
+        const float x = level == 0 ? next(58.0f, 63.5f) : (level == 2 ? next(0.5f, 6.0f) : next(0.5f, 63.5f));
+        SimEntity* wall = spawn(level, x, next(0.5f, 63.5f));
+        wall->radius = radii[i % 3];
+        wall->solid = true;
+        wall->alwaysBlocksSight = true;
+        // Moved in place so that the index knows its radius.
+        wall->setPosition(wall->position);
+    }
+    int blockedByWall = 0, clear = 0;
+    for (int i = 0; i < 400; ++i) {
+        const bool nearEdge = i % 4 == 0;
+        const float fromX = nearEdge ? next(0.5f, 4.0f) : next(8.0f, 56.0f);
+        SimEntity* looker = spawn(1, fromX, next(0.5f, 63.5f));
+        looker->radius = 0.5f;
+        looker->setGridPosition(looker->position);
+        const Position to(1, Vector2(std::clamp(fromX + next(-20.0f, 20.0f), 0.5f, 63.5f), next(0.5f, 63.5f)));
+        Entity* blocker = nullptr;
+        const bool named = game->getSpatial().traceGridLine(looker->gridPosition, to, Entity::maskSight, looker,
+                                                            nullptr, &blocker);
+        const bool asked = game->getSpatial().traceGridLine(looker->gridPosition, to, Entity::maskSight, looker,
+                                                            nullptr, nullptr);
+        EXPECT_EQ(asked, named) << "line " << i << " from " << looker->gridPosition.x << "," << looker->gridPosition.y
+                                << " to " << to.x << "," << to.y;
+        blockedByWall += blocker ? 1 : 0;
+        clear += named ? 0 : 1;
+        game->removeEntity(looker, true);
+    }
+    // Both answers were given often, so the comparison saw both.
+    EXPECT_GT(blockedByWall, 50);
+    EXPECT_GT(clear, 50);
+}
+
 TEST_F(GameSpatialTest, NearestSearchesAndItemSpots)
 {
     SimEntity* asker = spawn(1, 20, 20);
