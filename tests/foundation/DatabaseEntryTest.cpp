@@ -256,7 +256,7 @@ TEST_F(DatabaseEntryTest, StoredKeyHashesAreTheLookupHashes)
 {
     load("hashes.gdb", 0, -1, "Hashed { MixedCase 1  lower 2  UPPER_9 3  caf\xE9 4  \xC4\xD6 5 }\n");
     DatabaseEntry* hashed = entry("Hashed");
-    const Array<KeyValue>& pairs = hashed->getKeyValues();
+    const std::span<const KeyValue> pairs = hashed->getKeyValues();
     ASSERT_EQ(pairs.size(), 5u);
     ASSERT_EQ(hashed->getKeyHashes().size(), 5u);
     for (size_t i = 0; i < pairs.size(); ++i)
