@@ -170,7 +170,7 @@ private:
 // ---------------------------------------------------------------------------
 // Life
 
-Database::Database()
+Database::Database() : pairBlocks_(std::make_unique<DatabasePairBlocks>())
 {
     entryTypeNames.setup("DatabaseEntryType", databaseEntryTypeCount, DatabaseEntryType::None);
     for (int i = 0; i < databaseEntryTypeCount; ++i)
@@ -179,8 +179,16 @@ Database::Database()
 
 Database::~Database()
 {
-    entries_.deleteMembers();
     subDatabases_.deleteMembers();
+}
+
+DatabaseEntry* Database::makeEntry()
+{
+    if (entryBlocks_.empty() || entryBlockUsed_ == entryBlockSize) {
+        entryBlocks_.push_back(std::make_unique<DatabaseEntry[]>(entryBlockSize));
+        entryBlockUsed_ = 0;
+    }
+    return &entryBlocks_.back()[entryBlockUsed_++];
 }
 
 void Database::create()
@@ -448,12 +456,15 @@ void Database::parseEntry(TextParser& parser, const String& entryName)
     if (!nameSlots_.empty())
         __builtin_prefetch(&nameSlots_[slotOfHash(hash, nameSlots_.size() - 1)]);
 
-    // Every field has its own initialiser, so the object is not zeroed first.
-    DatabaseEntry* entry = new DatabaseEntry;
-    // Not in the table yet: no index to keep, and joining it (appendEntry)
-    // counts as the change.
-    entry->name_ = entryName;
-    entry->nameHash_ = nameHash(entryName);
+    // A name too long makes no entry: its pairs are read past and dropped.
+    DatabaseEntry* entry = tooLong ? nullptr : makeEntry();
+    if (entry) {
+        // Not in the table yet: no index to keep, and joining it (appendEntry)
+        // counts as the change.
+        entry->name_ = entryName;
+        entry->nameHash_ = nameHash(entryName);
+    }
+    pairBlocks_->beginRun();
     for (;;) {
         const char* key = nullptr;
         size_t keyLength = 0;
@@ -474,19 +485,19 @@ void Database::parseEntry(TextParser& parser, const String& entryName)
                           shortName(String(key, keyLength)).c_str(), shortName(entryName).c_str());
             break;
         }
-        if (tooLong)
+        if (!entry)
             continue;
         if (keyLength > size_t(maxNameLength)) {
             reportProblem("key %s of entry %s is longer than %d characters; the pair is skipped",
                           shortName(String(key, keyLength)).c_str(), shortName(entryName).c_str(), maxNameLength);
             continue;
         }
-        entry->setEntryValue(key, keyLength, value, valueLength);
+        if (!entry->setField(key, keyLength, value, valueLength))
+            pairBlocks_->add(key, keyLength, value, valueLength);
     }
-    if (tooLong) {
-        delete entry;
+    if (!entry)
         return;
-    }
+    pairBlocks_->endRun(*entry);
 
     // The target is looked up before the entry joins the table, so that an
     // entry named like its target never finds itself.
@@ -793,7 +804,7 @@ DatabaseEntry* Database::addEntry(const String& name, const DatabaseEntry* sourc
                  companion->index);
         return nullptr;
     }
-    DatabaseEntry* entry = new DatabaseEntry();
+    DatabaseEntry* entry = makeEntry();
     entry->setName(name);
     entry->madeAtRunTime_ = true;
     entry->id_ = companion->index * maxEntriesPerSubDatabase + companion->count;

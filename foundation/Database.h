@@ -9,12 +9,14 @@
 // and saves). The entries of one sub-database stand together in the table.
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/Containers.h"
 #include "foundation/EnumNames.h"
 #include "foundation/String.h"
 
 class DatabaseEntry;
+class DatabasePairBlocks;
 class TextBlock;
 class TextParser;
 
@@ -154,7 +156,16 @@ private:
     void beginFile(const String& path);
     void reportProblem(const char* format, ...) QM_PRINTF(2, 3);
 
+    // A new entry of the table, from a block of entries made at once: the
+    // database owns them all, and a file's entries stand near each other.
+    DatabaseEntry* makeEntry();
+
     Array<DatabaseEntry*> entries_;
+    static constexpr size_t entryBlockSize = 256;
+    Array<std::unique_ptr<DatabaseEntry[]>> entryBlocks_;
+    size_t entryBlockUsed_ = 0;
+    // The pairs of the entries read from files.
+    std::unique_ptr<DatabasePairBlocks> pairBlocks_;
     Array<SubDatabase*> subDatabases_;
     SubDatabase* current_ = nullptr;
     int lastHit_ = -1;

@@ -71,6 +71,12 @@ void DatabaseEntry::setEntryValue(const String& key, const String& value)
 
 void DatabaseEntry::setEntryValue(const char* key, size_t keyLength, const char* value, size_t valueLength)
 {
+    if (!setField(key, keyLength, value, valueLength))
+        storePair(key, keyLength, value, valueLength);
+}
+
+bool DatabaseEntry::setField(const char* key, size_t keyLength, const char* value, size_t valueLength)
+{
     // Most keys are none of the three: their length tells them apart at once.
     auto keyIs = [&](std::string_view word) {
         return keyLength == word.size() && std::memcmp(key, word.data(), keyLength) == 0;
@@ -87,7 +93,7 @@ void DatabaseEntry::setEntryValue(const char* key, size_t keyLength, const char*
         if (id_ != -1 && Database::wouldLoop(this, base)) {
             logError("Database entry %s can't have %s as its base: it would inherit from itself\n", name_.c_str(),
                      name.c_str());
-            return;
+            return true;
         }
         base_ = base;
     } else if (keyIs("Type")) {
@@ -95,8 +101,9 @@ void DatabaseEntry::setEntryValue(const char* key, size_t keyLength, const char*
     } else if (keyIs("BaseOnly")) {
         baseOnly_ = toWholeNumber(String(value, valueLength)) != 0;
     } else {
-        storePair(key, keyLength, value, valueLength);
+        return false;
     }
+    return true;
 }
 
 void DatabaseEntry::storePair(const char* key, size_t keyLength, const char* value, size_t valueLength)
@@ -104,34 +111,112 @@ void DatabaseEntry::storePair(const char* key, size_t keyLength, const char* val
     // Worked out before the pair joins the others: the key may be one of this
     // entry's own values, which the growing array moves away.
     const uint32_t hash = keyHash(key, keyLength);
+    // Pairs read from a file stay in the database's block, which keeps them
+    // there for others; the entry's own lists take them over. The key and
+    // value may be among them: the block does not move.
+    if (ownPairs_.size() != pairCount_) {
+        ownPairs_.assign(pairs_, pairs_ + pairCount_);
+        ownHashes_.assign(pairHashes_, pairHashes_ + pairCount_);
+    }
     // Pairs under one key keep the order they were stored in.
-    if (values_.empty()) {
-        values_.reserve(8);
-        hashes_.reserve(8);
+    if (ownPairs_.empty()) {
+        ownPairs_.reserve(8);
+        ownHashes_.reserve(8);
     }
     // Appended to the new pair's empty texts: an assignment goes the long way
     // round, as if the text might overlap its own.
-    if (values_.size() < values_.capacity()) {
-        KeyValue& pair = values_.emplace_back();
+    if (ownPairs_.size() < ownPairs_.capacity()) {
+        KeyValue& pair = ownPairs_.emplace_back();
         pair.key.append(key, keyLength);
         pair.value.append(value, valueLength);
     } else {
         // Made before it joins the pairs, for the same reason.
-        values_.push_back(KeyValue{String(key, keyLength), String(value, valueLength)});
+        ownPairs_.push_back(KeyValue{String(key, keyLength), String(value, valueLength)});
     }
-    hashes_.push_back(hash);
-    if (values_.size() <= scanLimit)
+    ownHashes_.push_back(hash);
+    pairs_ = ownPairs_.data();
+    pairHashes_ = ownHashes_.data();
+    pairCount_ = ownPairs_.size();
+    if (pairCount_ <= scanLimit)
         return;
     if (sorted_.empty()) {
-        sorted_.reserve(values_.size() * 2);
-        for (size_t i = 0; i < hashes_.size(); ++i)
-            sorted_.push_back(uint64_t(hashes_[i]) << 32 | i);
-        std::sort(sorted_.begin(), sorted_.end());
+        sortPairs();
         return;
     }
     // The new index is the largest, so it goes after every pair of its hash.
-    const uint64_t at = uint64_t(hash) << 32 | (values_.size() - 1);
+    const uint64_t at = uint64_t(hash) << 32 | (pairCount_ - 1);
     sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), at), at);
+}
+
+void DatabaseEntry::usePairs(const KeyValue* pairs, const uint32_t* hashes, size_t count)
+{
+    ownPairs_.clear();
+    ownHashes_.clear();
+    sorted_.clear();
+    pairs_ = count ? pairs : nullptr;
+    pairHashes_ = count ? hashes : nullptr;
+    pairCount_ = count;
+    if (count > scanLimit)
+        sortPairs();
+}
+
+void DatabaseEntry::sortPairs()
+{
+    sorted_.clear();
+    sorted_.reserve(pairCount_ * 2);
+    for (size_t i = 0; i < pairCount_; ++i)
+        sorted_.push_back(uint64_t(pairHashes_[i]) << 32 | i);
+    std::sort(sorted_.begin(), sorted_.end());
+}
+
+// ---------------------------------------------------------------------------
+// The pair blocks
+
+void DatabasePairBlocks::beginRun()
+{
+    runStart_ = blocks_.empty() ? 0 : blocks_.back()->pairs.size();
+}
+
+void DatabasePairBlocks::add(const char* key, size_t keyLength, const char* value, size_t valueLength)
+{
+    Block* block = blocks_.empty() ? nullptr : blocks_.back().get();
+    if (!block || block->pairs.size() == block->pairs.capacity()) {
+        // A full block: the entry's pairs so far move to the next one with it,
+        // so that they still stand together.
+        const size_t run = block ? block->pairs.size() - runStart_ : 0;
+        auto next = std::make_unique<Block>();
+        const size_t capacity = std::max(blockPairs, run * 2);
+        next->pairs.reserve(capacity);
+        next->hashes.reserve(capacity);
+        if (block) {
+            for (size_t i = runStart_; i < block->pairs.size(); ++i) {
+                next->pairs.push_back(std::move(block->pairs[i]));
+                next->hashes.push_back(block->hashes[i]);
+            }
+            block->pairs.erase(block->pairs.begin() + std::ptrdiff_t(runStart_), block->pairs.end());
+            block->hashes.erase(block->hashes.begin() + std::ptrdiff_t(runStart_), block->hashes.end());
+            if (block->pairs.empty())
+                blocks_.pop_back();
+        }
+        blocks_.push_back(std::move(next));
+        block = blocks_.back().get();
+        runStart_ = 0;
+    }
+    KeyValue& pair = block->pairs.emplace_back();
+    pair.key.append(key, keyLength);
+    pair.value.append(value, valueLength);
+    block->hashes.push_back(keyHash(key, keyLength));
+}
+
+void DatabasePairBlocks::endRun(DatabaseEntry& entry)
+{
+    if (blocks_.empty()) {
+        entry.usePairs(nullptr, nullptr, 0);
+        return;
+    }
+    Block& block = *blocks_.back();
+    entry.usePairs(block.pairs.data() + runStart_, block.hashes.data() + runStart_, block.pairs.size() - runStart_);
+    runStart_ = block.pairs.size();
 }
 
 DatabaseEntryType DatabaseEntry::getType() const
@@ -160,9 +245,9 @@ const KeyValue* DatabaseEntry::findValueHashed(const String& key, uint32_t hash)
     const KeyValue* found = nullptr;
     walkLookupOrder([&](const DatabaseEntry& entry) {
         return entry.visitPairs(hash, [&](size_t i) {
-            if (!sameKey(entry.values_[i].key, key))
+            if (!sameKey(entry.pairs_[i].key, key))
                 return false;
-            found = &entry.values_[i];
+            found = &entry.pairs_[i];
             return true;
         });
     });
@@ -247,8 +332,8 @@ void DatabaseEntry::collect(const String& key, uint32_t hash, Array<T>& out, boo
     // stack of our own, as chains can be as long as the files make them.
     auto collectOwn = [&](const DatabaseEntry* entry) {
         entry->visitPairs(hash, [&](size_t i) {
-            if (sameKey(entry->values_[i].key, key))
-                out.push_back(convert(entry->values_[i].value));
+            if (sameKey(entry->pairs_[i].key, key))
+                out.push_back(convert(entry->pairs_[i].value));
             return false;
         });
     };

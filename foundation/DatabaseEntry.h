@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <span>
 
 #include "foundation/Containers.h"
 #include "foundation/Database.h"
@@ -61,8 +63,8 @@ public:
     const Array<DatabaseEntry*>& getAddedEntries() const { return added_; }
     // The own pairs in the order they were stored, and the key hash of each
     // at the same index.
-    const Array<KeyValue>& getKeyValues() const { return values_; }
-    const Array<uint32_t>& getKeyHashes() const { return hashes_; }
+    std::span<const KeyValue> getKeyValues() const { return {pairs_, pairCount_}; }
+    std::span<const uint32_t> getKeyHashes() const { return {pairHashes_, pairCount_}; }
 
     // Single values. Each getter also takes a DatabaseKey, which reads the
     // same value without hashing the key again.
@@ -122,12 +124,17 @@ public:
 
 private:
     friend class Database;
+    friend class DatabasePairBlocks;
 
     static void noteDefinitionChange() { definitionChanges_.fetch_add(1, std::memory_order_relaxed); }
     static std::atomic<uint64_t> definitionChanges_;
 
     // setEntryValue on text read in place, copied only into the pair it makes.
     void setEntryValue(const char* key, size_t keyLength, const char* value, size_t valueLength);
+    // Applies Base, Type or BaseOnly; false for any other key, which makes a pair.
+    bool setField(const char* key, size_t keyLength, const char* value, size_t valueLength);
+    // The entry's pairs as read from its file, kept by the database's blocks.
+    void usePairs(const KeyValue* pairs, const uint32_t* hashes, size_t count);
     const KeyValue* findValueHashed(const String& key, uint32_t hash) const;
     template <typename T, typename Convert>
     void collect(const String& key, uint32_t hash, Array<T>& out, bool onlyIfNone, Convert convert) const;
@@ -141,14 +148,20 @@ private:
     // Pairs are stored while the entry is made and never after it is looked
     // up, so a found pair (and its text) stays where it is. A flat store: an
     // entry holds a handful of pairs, and a scan of their hashes beats a tree.
-    Array<KeyValue> values_;
-    Array<uint32_t> hashes_;
+    // The pairs read from a file stand in the database's blocks; a pair
+    // stored later copies them into the entry's own lists first.
+    const KeyValue* pairs_ = nullptr;
+    const uint32_t* pairHashes_ = nullptr;
+    size_t pairCount_ = 0;
+    Array<KeyValue> ownPairs_;
+    Array<uint32_t> ownHashes_;
     // Past a few dozen pairs (the game's rule tables hold hundreds) a scan
     // costs more than a search: (hash << 32 | index), sorted, so that pairs
     // under one hash still come in the order they were stored.
     static constexpr size_t scanLimit = 24;
     Array<uint64_t> sorted_;
     void storePair(const char* key, size_t keyLength, const char* value, size_t valueLength);
+    void sortPairs();
     // Calls visit(index) for each own pair stored under hash, in store order,
     // until it returns true; answers whether it did.
     template <typename Visit>
@@ -158,12 +171,34 @@ private:
     bool madeAtRunTime_ = false;
 };
 
+// The pairs of the entries read from files, in blocks that stay where they
+// are: one allocation for the pairs of many entries instead of two an entry.
+// An entry's pairs stand together in one block.
+class DatabasePairBlocks {
+public:
+    // Starts the pairs of the next entry read.
+    void beginRun();
+    void add(const char* key, size_t keyLength, const char* value, size_t valueLength);
+    // Gives the pairs added since beginRun to entry.
+    void endRun(DatabaseEntry& entry);
+
+private:
+    struct Block {
+        Array<KeyValue> pairs;
+        Array<uint32_t> hashes;
+    };
+    static constexpr size_t blockPairs = 1024;
+    // Filled up to their capacity and never past it, so that nothing in them moves.
+    Array<std::unique_ptr<Block>> blocks_;
+    size_t runStart_ = 0;
+};
+
 template <typename Visit>
 bool DatabaseEntry::visitPairs(uint32_t hash, Visit&& visit) const
 {
     if (sorted_.empty()) {
-        const uint32_t* hashes = hashes_.data();
-        for (size_t i = 0, n = hashes_.size(); i < n; ++i)
+        const uint32_t* hashes = pairHashes_;
+        for (size_t i = 0, n = pairCount_; i < n; ++i)
             if (hashes[i] == hash && visit(i))
                 return true;
         return false;

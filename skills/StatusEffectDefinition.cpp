@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 
 #include "foundation/Database.h"
@@ -92,8 +93,8 @@ void findTableValues(const StatKeys& keys, const DatabaseEntry* start, TableValu
     if (!start)
         return;
     start->walkLookupOrder([&](const DatabaseEntry& entry) {
-        const Array<KeyValue>& pairs = entry.getKeyValues();
-        const Array<uint32_t>& hashes = entry.getKeyHashes();
+        const std::span<const KeyValue> pairs = entry.getKeyValues();
+        const std::span<const uint32_t> hashes = entry.getKeyHashes();
         for (size_t i = 0; i < pairs.size(); ++i) {
             const KeyValue& pair = pairs[i];
             auto range = keys.byHash.equal_range(hashes[i]);

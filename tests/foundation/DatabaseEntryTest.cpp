@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "foundation/Database.h"
@@ -256,7 +257,7 @@ TEST_F(DatabaseEntryTest, StoredKeyHashesAreTheLookupHashes)
 {
     load("hashes.gdb", 0, -1, "Hashed { MixedCase 1  lower 2  UPPER_9 3  caf\xE9 4  \xC4\xD6 5 }\n");
     DatabaseEntry* hashed = entry("Hashed");
-    const Array<KeyValue>& pairs = hashed->getKeyValues();
+    const std::span<const KeyValue> pairs = hashed->getKeyValues();
     ASSERT_EQ(pairs.size(), 5u);
     ASSERT_EQ(hashed->getKeyHashes().size(), 5u);
     for (size_t i = 0; i < pairs.size(); ++i)
@@ -321,6 +322,78 @@ TEST_F(DatabaseEntryTest, RepeatedKeysKeepTheirOrderInSmallAndLargeEntries)
         EXPECT_EQ(table->getString("Inherited"), "yes");
         EXPECT_FALSE(table->hasValue("Filler" + std::to_string(fillers)));
     }
+}
+
+// Read pairs are kept in shared blocks of a fixed size: entries of every size,
+// one larger than a block among them, fill several blocks and cross their
+// edges, and every entry must read back exactly its own pairs in order.
+TEST_F(DatabaseEntryTest, EveryEntryKeepsItsOwnPairsAcrossTheSharedBlocks)
+{
+    constexpr int entryCount = 300;
+    auto pairCount = [](int e) { return e == 150 ? 2500 : (e * 7) % 23; };
+    auto valueOf = [](int e, int p) {
+        // Long values (kept outside the pair) and short ones alike.
+        return "v" + std::to_string(e) + "_" + std::to_string(p) + (p % 3 == 0 ? "_a-value-past-any-short-text" : "");
+    };
+    std::string text;
+    for (int e = 0; e < entryCount; ++e) {
+        text += "Sized" + std::to_string(e) + "\n{\n";
+        for (int p = 0; p < pairCount(e); ++p)
+            text += "    K" + std::to_string(p % 5) + " " + valueOf(e, p) + "\n";
+        text += "}\n";
+    }
+    load("sized.gdb", 0, -1, text);
+    ASSERT_EQ(db->getEntryCount(), entryCount);
+    for (int e = 0; e < entryCount; ++e) {
+        const DatabaseEntry* sized = db->getEntryAt(e);
+        ASSERT_EQ(sized->getName(), "Sized" + std::to_string(e));
+        const std::span<const KeyValue> pairs = sized->getKeyValues();
+        ASSERT_EQ(pairs.size(), size_t(pairCount(e))) << sized->getName();
+        ASSERT_EQ(sized->getKeyHashes().size(), pairs.size());
+        for (size_t p = 0; p < pairs.size(); ++p) {
+            ASSERT_EQ(pairs[p].key, "K" + std::to_string(p % 5)) << sized->getName();
+            ASSERT_EQ(pairs[p].value, valueOf(e, int(p))) << sized->getName();
+            ASSERT_EQ(sized->getKeyHashes()[p], nameHash(pairs[p].key)) << sized->getName();
+        }
+        if (pairCount(e) > 4) {
+            Array<String> fours;
+            sized->getValues("k4", fours);
+            ASSERT_EQ(fours.size(), size_t(pairCount(e) / 5)) << sized->getName();
+            EXPECT_EQ(fours.back(), valueOf(e, pairCount(e) - 1 - (pairCount(e) - 1 - 4) % 5));
+        }
+    }
+}
+
+// A pair stored on an entry read from a file, small or past the scan limit,
+// joins its read pairs: they all stay, in order, and the entry read after it
+// keeps its own.
+TEST_F(DatabaseEntryTest, APairStoredOnAReadEntryJoinsItsReadPairs)
+{
+    std::string large = "Large { Base Small";
+    for (int i = 0; i < 30; ++i)
+        large += "  Row" + std::to_string(i) + " " + std::to_string(i);
+    load("read.gdb", 0, -1,
+         "Small { Kind old  Note a-note-longer-than-a-short-text }\n" + large + " }\nAfter { Kind next }\n");
+    DatabaseEntry* small = entry("Small");
+    DatabaseEntry* largeEntry = entry("Large");
+    small->setEntryValue("Kind", "new");
+    small->setEntryValue("Note", small->getString("Note"));
+    largeEntry->setEntryValue("row3", "again");
+    largeEntry->setEntryValue("Extra", "1");
+
+    Array<String> kinds;
+    small->getValues("Kind", kinds);
+    EXPECT_EQ(join(kinds), "old,new");
+    small->getValues("Note", kinds);
+    EXPECT_EQ(join(kinds), "a-note-longer-than-a-short-text,a-note-longer-than-a-short-text");
+    ASSERT_EQ(largeEntry->getKeyValues().size(), 32u);
+    largeEntry->getValues("Row3", kinds);
+    EXPECT_EQ(join(kinds), "3,again");
+    EXPECT_EQ(largeEntry->getInt("Row29", -1), 29);
+    EXPECT_EQ(largeEntry->getInt("Extra"), 1);
+    EXPECT_EQ(largeEntry->getString("Kind"), "old");  // from its base
+    EXPECT_EQ(entry("After")->getString("Kind"), "next");
+    ASSERT_EQ(entry("After")->getKeyValues().size(), 1u);
 }
 
 TEST_F(DatabaseEntryTest, TypesComeFromTheBaseChainAndWalksSkipBaseOnlyEntries)
