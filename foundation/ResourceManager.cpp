@@ -314,15 +314,16 @@ void ResourceManager::acquireResource(const String& fileName, ResourceHandle& ha
         return;
     }
     CriticalSectionLock hold(lock_);
-    uint32_t hash = nameHash(fileName);
+    const uint64_t key = nameKey(fileName);
+    // The lowest live record of the name: one released before it loaded
+    // leaves a newer record of the same name beside it until it is freed.
     int found = -1;
-    for (int i = 0; i < int(records_.size()); ++i) {
-        const ResourceData& record = records_[i];
-        if (!record.free && (record.loaded || record.refCount >= 1) && record.nameHash == hash &&
-            record.name.compareNoCase(fileName) == 0) {
-            found = i;
-            break;
-        }
+    const auto named = byName_.equal_range(key);
+    for (auto it = named.first; it != named.second; ++it) {
+        const ResourceData& record = records_[it->second];
+        if ((found == -1 || it->second < found) && !record.free && (record.loaded || record.refCount >= 1) &&
+            record.name.compareNoCase(fileName) == 0)
+            found = it->second;
     }
     if (found == -1) {
         if (!freeSlots_.empty()) {
@@ -335,8 +336,9 @@ void ResourceManager::acquireResource(const String& fileName, ResourceHandle& ha
         clearRecord(found);
         ResourceData& record = records_[found];
         record.name = fileName;
-        record.nameHash = hash;
+        record.nameHash = nameHash(fileName);
         record.refCount = 1;
+        byName_.emplace(key, found);
         record.index = found;
         record.parameter = parameter;
         loadQueue_.push_back(found);
@@ -388,9 +390,23 @@ void ResourceManager::freeRecord(int index)
     freeSlots_.push_back(index);
 }
 
+uint64_t ResourceManager::nameKey(const String& name)
+{
+    // Names compare as C strings: nothing after a zero byte counts.
+    return foldedHash(name.c_str(), std::strlen(name.c_str()));
+}
+
 void ResourceManager::clearRecord(int index)
 {
     ResourceData& record = records_[index];
+    if (!record.name.empty()) {
+        const auto named = byName_.equal_range(nameKey(record.name));
+        for (auto it = named.first; it != named.second; ++it)
+            if (it->second == index) {
+                byName_.erase(it);
+                break;
+            }
+    }
     record = ResourceData();
     record.index = index;
     markChanged(record);

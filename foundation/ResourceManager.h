@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <unordered_map>
 
 #include "foundation/Containers.h"
 #include "foundation/String.h"
@@ -211,6 +212,8 @@ private:
     void markChanged(ResourceData& record);
     // Puts back an empty record in the slot, with a new generation.
     void clearRecord(int index);
+    // The key a name is found by, alike for names equal ignoring case.
+    static uint64_t nameKey(const String& name);
 
     // The OpenGL context belongs to the graphics system. While the main
     // thread waits it gives the context to the loader so
@@ -227,6 +230,9 @@ private:
 
     AssociativeUniqueMap<String, FileProcessorInfo> processors_;
     Array<ResourceData> records_;
+    // Every named record by nameKey: a name is found without walking all the
+    // records (thousands once a level's ground and figures are in).
+    std::unordered_multimap<uint64_t, int> byName_;
     LinkedList<int> loadQueue_;
     LinkedList<int> unloadQueue_;
     LinkedList<int> freeSlots_;

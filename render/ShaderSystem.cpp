@@ -1,5 +1,7 @@
 #include "render/ShaderSystem.h"
 
+#include <cstring>
+
 #include "foundation/ColorSystem.h"
 #include "foundation/CommandSystem.h"
 #include "foundation/CriticalSection.h"
@@ -66,6 +68,12 @@ GLenum lookUp(const GLName (&table)[N], const String& name, const char* message,
             return entry.value;
     logError(message, name.c_str());
     return fallback;
+}
+
+// Names compare as C strings ignoring case: nothing after a zero byte counts.
+uint64_t definitionKey(const String& name)
+{
+    return foldedHash(name.c_str(), std::strlen(name.c_str()));
 }
 
 bool betterLighting()
@@ -372,6 +380,7 @@ void ShaderSystem::registerCommands()
 
 void ShaderSystem::clearDefinitions()
 {
+    byName_.clear();
     definitions_.deleteMembers();
     definitions_.clear();
 }
@@ -394,6 +403,9 @@ void ShaderSystem::addDefinition(const String& name, TextParser& parser)
     ShaderDefinition* definition = parseDefinition(parser, name);
     definition->index = runningIndex_++;
     definitions_.push_back(definition);
+    // A later definition of a name already defined is kept but never found.
+    if (!findDefinition(definition->name))
+        byName_.emplace(definitionKey(definition->name), definition);
 }
 
 ShaderDefinition* ShaderSystem::parseDefinition(TextParser& parser, const String& name)
@@ -598,9 +610,10 @@ void ShaderSystem::parseUVMod(TextParser& parser, ShaderDefinitionStage& stage)
 
 const ShaderDefinition* ShaderSystem::findDefinition(const String& name) const
 {
-    for (const ShaderDefinition* definition : definitions_)
-        if (definition->name.compareNoCase(name) == 0)
-            return definition;
+    const auto named = byName_.equal_range(definitionKey(name));
+    for (auto it = named.first; it != named.second; ++it)
+        if (it->second->name.compareNoCase(name) == 0)
+            return it->second;
     return nullptr;
 }
 

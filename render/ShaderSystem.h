@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "foundation/Containers.h"
 #include "foundation/EnumNames.h"
@@ -125,6 +126,9 @@ private:
     void parseUVMod(TextParser& parser, ShaderDefinitionStage& stage);
 
     Array<ShaderDefinition*> definitions_;
+    // The first definition of each name by the hash of its folded name: the
+    // ground asks for a tile's definition nine times a tile it works out.
+    std::unordered_multimap<uint64_t, const ShaderDefinition*> byName_;
     // Installed for the world's levels while the shader system registers "sdr".
     ShaderGroundSource groundSource_;
     int32_t runningIndex_ = 0;

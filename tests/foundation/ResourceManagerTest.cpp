@@ -734,6 +734,38 @@ TEST_F(ResourceManagerTest, RecordReleasedBeforeLoadingIsFreed)
     EXPECT_EQ(resource->contents, "b");
 }
 
+TEST_F(ResourceManagerTest, ANameFindsItsOwnLiveRecordAmongNamesThatSumAlike)
+{
+    // "ab" and "ba" have the same bytes: a sum of them cannot tell them apart.
+    asset("Notes/ab.q", "ab");
+    asset("Notes/ba.q", "ba");
+    ResourceHandle gate, ab, ba, again;
+    holdLoader(gate, "hold.gate");
+    manager->acquireResource("Notes/ab.q", ab);
+    manager->acquireResource("Notes/BA.Q", ba);
+    ASSERT_GE(ab.getIndex(), 0);
+    EXPECT_NE(ba.getIndex(), ab.getIndex());
+    manager->acquireResource("notes/AB.q", again);
+    EXPECT_EQ(again.getIndex(), ab.getIndex());
+
+    // Released before it loaded, a record is not found while it waits to be
+    // freed: the name gets a second record, and freeing the first leaves the
+    // second to be found.
+    const int first = ba.getIndex();
+    ba.release();
+    ResourceHandle second, third;
+    manager->acquireResource("Notes/ba.q", second);
+    EXPECT_NE(second.getIndex(), first);
+    probe->gateOpen = true;
+    ASSERT_TRUE(eventually([&] { return record(first).free; }));
+    manager->acquireResource("NOTES/ba.q", third);
+    EXPECT_EQ(third.getIndex(), second.getIndex());
+    auto* resource = static_cast<ProbeResource*>(manager->getResource(third));
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(resource->contents, "ba");
+    EXPECT_EQ(static_cast<ProbeResource*>(manager->getResource(again))->contents, "ab");
+}
+
 TEST_F(ResourceManagerTest, ReleasedResourcesUnloadOnlyOverTheMemoryLimit)
 {
     asset("Notes/a.q", "a");

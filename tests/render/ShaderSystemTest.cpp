@@ -226,6 +226,19 @@ TEST_F(ShaderSystemTest, ABareDefinitionKeepsTheDefaults)
     EXPECT_EQ(d->index, 1);
 }
 
+TEST_F(ShaderSystemTest, ANameFindsItsFirstDefinitionInAnyCase)
+{
+    parse("Shaders/Twice { sort Opaque }\nShaders/other { }\nshaders/TWICE { sort Transparent }");
+    const ShaderSystem& system = *ShaderSystem::instance();
+    ASSERT_EQ(system.getDefinitions().size(), 3u);
+    for (const char* name : {"Shaders/Twice", "SHADERS/twice", "shaders/twice"})
+        EXPECT_EQ(system.findDefinition(name), system.getDefinitions()[0]) << name;
+    EXPECT_EQ(system.findDefinition("Shaders/OTHER"), system.getDefinitions()[1]);
+    EXPECT_EQ(system.findDefinition("Shaders/Twic"), nullptr);
+    EXPECT_EQ(system.findDefinition("Shaders/Twicee"), nullptr);
+    EXPECT_EQ(system.findDefinition(""), nullptr);
+}
+
 TEST_F(ShaderSystemTest, UnknownNamesLogTheirMessageAndTakeTheReplacement)
 {
     // clang-format off
@@ -610,6 +623,16 @@ TEST_F(StarterShaderTest, TheGroundShadersReadWithoutError)
     ASSERT_EQ(shadow->stages.size(), 1u);
     EXPECT_TRUE(shadow->stages[0]->textureName.empty());
     EXPECT_EQ(shadow->stages[0]->colorData.constant, ColorSystem::instance()->getColor(ColorType::Black));
+    // Every definition is found by its name in capitals, unless an earlier one has that name.
+    for (const ShaderDefinition* d : system.getDefinitions()) {
+        String shouted = d->name;
+        shouted.toUpper();
+        const ShaderDefinition* first = nullptr;
+        for (const ShaderDefinition* earlier : system.getDefinitions())
+            if (!first && earlier->name.compareNoCase(d->name) == 0)
+                first = earlier;
+        EXPECT_EQ(system.findDefinition(shouted), first) << d->name;
+    }
     for (const ShaderDefinition* d : system.getDefinitions()) {
         if (!d->name.startsWithNoCase("Shaders/Ground"))
             continue;
