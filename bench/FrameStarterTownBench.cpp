@@ -16,7 +16,8 @@
 // vertices those draws send split by what they show (ground, models,
 // shadows, effects, text, interface), and the main thread's processor time
 // a frame over the timed frames, and that of the other threads (the software
-// rasteriser's, under llvmpipe).
+// rasteriser's, under llvmpipe). A diagnostic case draws the same steady
+// frame one draw at a time for the rasteriser's time and fragments by kind.
 
 #include <benchmark/benchmark.h>
 
@@ -431,6 +432,165 @@ double fragmentsPerFrame(int frameCount)
     return total / double(frameCount);
 }
 
+// The rasteriser's time by what a draw shows: each draw and each clear is
+// bracketed by glFinish, so the driver's threads do that draw's work alone
+// between the two clocks. Drawing one draw at a time costs more than a
+// frame's batched work, so the sums show shares, not the frame's time.
+// Past the kinds: the clears, then empty brackets (what timing one draw
+// alone adds).
+struct DrawTime {
+    double wallSeconds = 0.0;
+    double otherThreadsSeconds = 0.0;
+    double fragments = 0.0;
+    long long brackets = 0;
+};
+DrawTime drawTimes[int(DrawnKind::Count) + 2];
+const int clearSlot = int(DrawnKind::Count);
+const int emptySlot = clearSlot + 1;
+
+struct QueryCalls {
+    PFNGLGENQUERIESPROC gen = nullptr;
+    PFNGLDELETEQUERIESPROC remove = nullptr;
+    PFNGLBEGINQUERYPROC begin = nullptr;
+    PFNGLENDQUERYPROC end = nullptr;
+    PFNGLGETQUERYOBJECTUIVPROC result = nullptr;
+    GLuint query = 0;
+} queryCalls;
+
+struct TimingStart {
+    double wall = 0.0;
+    double process = 0.0;
+    double thread = 0.0;
+} timingStart;
+
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void startTiming()
+{
+    realGLFunctions().Finish();
+    if (queryCalls.query)
+        queryCalls.begin(GL_SAMPLES_PASSED, queryCalls.query);
+    timingStart.thread = threadCpuSeconds();
+    timingStart.process = processCpuSeconds();
+    timingStart.wall = wallSeconds();
+}
+
+void stopTiming(int slot)
+{
+    realGLFunctions().Finish();
+    const double wall = wallSeconds();
+    const double process = processCpuSeconds();
+    const double thread = threadCpuSeconds();
+    DrawTime& time = drawTimes[slot];
+    time.wallSeconds += wall - timingStart.wall;
+    time.otherThreadsSeconds += (process - timingStart.process) - (thread - timingStart.thread);
+    ++time.brackets;
+    if (queryCalls.query) {
+        queryCalls.end(GL_SAMPLES_PASSED);
+        GLuint samples = 0;
+        queryCalls.result(queryCalls.query, GL_QUERY_RESULT, &samples);
+        time.fragments += double(samples);
+    }
+}
+
+void timedClear(GLbitfield mask)
+{
+    startTiming();
+    Counted<&GLFunctions::Clear, CallKind::Other>::call(mask);
+    stopTiming(clearSlot);
+}
+
+void timedDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
+{
+    const int slot = int(currentDrawnKind());
+    startTiming();
+    Counted<&GLFunctions::DrawElements, CallKind::Draw>::call(mode, count, type, indices);
+    stopTiming(slot);
+}
+
+// Immediate-mode draws: nothing may come between Begin and End, so the
+// clocks start before Begin and stop after End.
+void timedBegin(GLenum mode)
+{
+    startTiming();
+    Counted<&GLFunctions::Begin, CallKind::Draw>::call(mode);
+}
+
+void timedEnd()
+{
+    Counted<&GLFunctions::End, CallKind::Other>::call();
+    stopTiming(int(currentDrawnKind()));
+}
+
+// That many whole frames drawn one draw at a time, per frame, into the
+// state's counters: wall and rasteriser processor time and fragments by kind.
+void timeDrawsPerFrame(benchmark::State& state, int frameCount)
+{
+    for (DrawTime& time : drawTimes)
+        time = DrawTime();
+    queryCalls.gen = reinterpret_cast<PFNGLGENQUERIESPROC>(SDL_GL_GetProcAddress("glGenQueries"));
+    queryCalls.remove = reinterpret_cast<PFNGLDELETEQUERIESPROC>(SDL_GL_GetProcAddress("glDeleteQueries"));
+    queryCalls.begin = reinterpret_cast<PFNGLBEGINQUERYPROC>(SDL_GL_GetProcAddress("glBeginQuery"));
+    queryCalls.end = reinterpret_cast<PFNGLENDQUERYPROC>(SDL_GL_GetProcAddress("glEndQuery"));
+    queryCalls.result = reinterpret_cast<PFNGLGETQUERYOBJECTUIVPROC>(SDL_GL_GetProcAddress("glGetQueryObjectuiv"));
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    const bool queries = queryCalls.gen && queryCalls.remove && queryCalls.begin && queryCalls.end &&
+                         queryCalls.result && graphics;
+    if (queries) {
+        graphics->acquireContext(false);
+        queryCalls.gen(1, &queryCalls.query);
+        graphics->releaseContext();
+    }
+    mapTextureKinds();
+    GLFunctions table = countingTable;
+    table.Clear = &timedClear;
+    table.DrawElements = &timedDrawElements;
+    table.Begin = &timedBegin;
+    table.End = &timedEnd;
+    installGLFunctions(&table);
+    double wall = 0.0;
+    for (int i = 0; i < frameCount; ++i) {
+        const double start = wallSeconds();
+        oneFrame();
+        wall += wallSeconds() - start;
+        graphics->acquireContext(false);
+        for (int empty = 0; empty < 8; ++empty) {
+            startTiming();
+            stopTiming(emptySlot);
+        }
+        graphics->releaseContext();
+    }
+    installGLFunctions(nullptr);
+    if (queries) {
+        graphics->acquireContext(false);
+        queryCalls.remove(1, &queryCalls.query);
+        graphics->releaseContext();
+    }
+    queryCalls = QueryCalls();
+    const double frames = double(frameCount);
+    for (int slot = 0; slot < clearSlot; ++slot) {
+        const DrawTime& time = drawTimes[slot];
+        const std::string name = drawnKindNames[slot];
+        state.counters["timed_wall_ms_" + name] = time.wallSeconds * 1000.0 / frames;
+        state.counters["timed_raster_cpu_ms_" + name] = time.otherThreadsSeconds * 1000.0 / frames;
+        state.counters["timed_fragments_" + name] = queries ? time.fragments / frames : -1.0;
+        state.counters["timed_draws_" + name] = double(time.brackets) / frames;
+    }
+    const DrawTime& clears = drawTimes[clearSlot];
+    state.counters["timed_wall_ms_clear"] = clears.wallSeconds * 1000.0 / frames;
+    state.counters["timed_raster_cpu_ms_clear"] = clears.otherThreadsSeconds * 1000.0 / frames;
+    state.counters["timed_clears"] = double(clears.brackets) / frames;
+    // Per bracket, to take off each kind's sum (times its draws) for what its draws cost alone.
+    const DrawTime& empty = drawTimes[emptySlot];
+    const double brackets = double(std::max(empty.brackets, 1LL));
+    state.counters["timed_empty_bracket_wall_ms"] = empty.wallSeconds * 1000.0 / brackets;
+    state.counters["timed_empty_bracket_raster_cpu_ms"] = empty.otherThreadsSeconds * 1000.0 / brackets;
+    state.counters["timed_frame_wall_ms"] = wall * 1000.0 / frames;
+}
+
 // A single-player game in the starter town in a 1024 by 768 window; the
 // longest frame of the first second in town, or a negative number when the
 // game did not start (the state then carries the error).
@@ -564,10 +724,33 @@ static void BM_FrameStarterTown(benchmark::State& state)
         state.counters["first_second_longest_ms"] = firstFrames;
         state.counters["replicasInView"] = double(replicasInView());
         state.counters["width"] = double(graphics->getScreenWidth());
+        // What the window's buffers got, which may be more than was asked.
+        int depthBits = 0, stencilBits = 0;
+        graphics->acquireContext(false);
+        SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits);
+        SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencilBits);
+        graphics->releaseContext();
+        state.counters["depth_bits"] = double(depthBits);
+        state.counters["stencil_bits"] = double(stencilBits);
     }
     endGame();
 }
 BENCHMARK(BM_FrameStarterTown)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The steady town frame drawn one draw at a time (each bracketed by
+// glFinish), for the rasteriser's time and fragments by what each draw shows
+// and by the clears. A diagnosis: its frames are slower than the steady case's.
+static void BM_FrameStarterTownDrawTimes(benchmark::State& state)
+{
+    double firstFrames = 0.0;
+    Array<int> townsfolk;
+    if (setUpTown(state, firstFrames, townsfolk)) {
+        for (auto _ : state)
+            timeDrawsPerFrame(state, 20);
+    }
+    endGame();
+}
+BENCHMARK(BM_FrameStarterTownDrawTimes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same town with the pointer resting on a townsperson: the client picks
 // it and the interface builds its tooltip every frame. hovering is the share
