@@ -381,6 +381,7 @@ void ShaderSystem::registerCommands()
 void ShaderSystem::clearDefinitions()
 {
     byName_.clear();
+    ++definitionsVersion_;
     definitions_.deleteMembers();
     definitions_.clear();
 }
@@ -403,6 +404,7 @@ void ShaderSystem::addDefinition(const String& name, TextParser& parser)
     ShaderDefinition* definition = parseDefinition(parser, name);
     definition->index = runningIndex_++;
     definitions_.push_back(definition);
+    ++definitionsVersion_;
     // A later definition of a name already defined is kept but never found.
     if (!findDefinition(definition->name))
         byName_.emplace(definitionKey(definition->name), definition);
@@ -728,15 +730,40 @@ bool ShaderGroundSource::getBlendInfo(int shaderHandle, GroundBlendInfo& out) co
     ResourceManager* resources = ResourceManager::instance();
     if (!shaders || !resources || shaderHandle < 0 || shaderHandle >= resources->getRecordCount())
         return false;
+    // Read before the name: a record changed in between is worked out again
+    // on the next call, its generation then differing from the one kept.
+    const uint64_t generation = resources->getGeneration(shaderHandle);
+    const auto knownNow = [&]() -> KnownBlend& {
+        if (knownDefinitions_ != shaders->getDefinitionsVersion()) {
+            known_.clear();
+            knownDefinitions_ = shaders->getDefinitionsVersion();
+        }
+        if (size_t(shaderHandle) >= known_.size())
+            known_.resize(size_t(shaderHandle) + 1);
+        return known_[size_t(shaderHandle)];
+    };
+    {
+        CriticalSectionLock hold(shaders->getLock());
+        const KnownBlend& known = knownNow();
+        if (known.generation == generation) {
+            if (known.found)
+                out = known.info;
+            return known.found;
+        }
+    }
     const String name = shaderNameOf(resources->getResourceNameByIndex(shaderHandle));
     CriticalSectionLock hold(shaders->getLock());
+    KnownBlend& known = knownNow();
+    known.generation = generation;
     const ShaderDefinition* definition = shaders->findDefinition(name);
+    known.found = definition != nullptr;
     if (!definition)
         return false;
     // Groups compare without case, as the names that make them do.
-    out.group = definition->blendGroup.empty() ? String(name + ".sdr") : definition->blendGroup;
-    out.group.toLower();
-    out.dontBlend = !definition->blends;
+    known.info.group = definition->blendGroup.empty() ? String(name + ".sdr") : definition->blendGroup;
+    known.info.group.toLower();
+    known.info.dontBlend = !definition->blends;
+    out = known.info;
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/Containers.h"
 #include "foundation/EnumNames.h"
@@ -68,6 +69,18 @@ public:
     void getBlendedTileShader(const Array<int>& layers, ResourceHandle& handle) override;
     bool getBlendInfo(int shaderHandle, GroundBlendInfo& out) const override;
     int getGroundDetail() const override;
+
+private:
+    // What a shader record's blending was found to be, with the record's
+    // generation then: working a tile out asks for its nine cells' shaders.
+    struct KnownBlend {
+        uint64_t generation = 0;
+        bool found = false;
+        GroundBlendInfo info;
+    };
+    // By record index, under the shader lock; emptied when the definitions change.
+    mutable std::vector<KnownBlend> known_;
+    mutable uint64_t knownDefinitions_ = 0;
 };
 
 class ShaderSystem {
@@ -100,6 +113,8 @@ public:
     const ShaderDefinition* findDefinition(const String& name) const;
     const Array<ShaderDefinition*>& getDefinitions() const { return definitions_; }
     CriticalSection* getLock() const { return lock_; }
+    // Changes whenever a definition is added or the definitions are cleared.
+    uint64_t getDefinitionsVersion() const { return definitionsVersion_; }
     // The next running index, for shaders not made from a definition.
     int32_t takeRunningIndex() { return runningIndex_++; }
     // "ctx" while the renderer uploads compressed textures, else "rtx".
@@ -129,6 +144,7 @@ private:
     // The first definition of each name by the hash of its folded name: the
     // ground asks for a tile's definition nine times a tile it works out.
     std::unordered_multimap<uint64_t, const ShaderDefinition*> byName_;
+    uint64_t definitionsVersion_ = 1;
     // Installed for the world's levels while the shader system registers "sdr".
     ShaderGroundSource groundSource_;
     int32_t runningIndex_ = 0;

@@ -493,15 +493,29 @@ TEST_F(ShaderSystemTest, TheLevelsGroundComesFromTheShaderSystemOnceItRegisters)
     const Case cases[] = {{&grass, "shaders/grass.sdr", false},
                           {&moss, "green", false},
                           {&rock, "shaders/rock.sdr", true}};
-    for (const Case& c : cases) {
-        GroundBlendInfo info;
-        ASSERT_TRUE(source->getBlendInfo(c.shader->getIndex(), info)) << c.group;
-        EXPECT_EQ(std::string(info.group.c_str()), c.group);
-        EXPECT_EQ(info.dontBlend, c.dontBlend) << c.group;
-    }
+    for (int asked = 0; asked < 2; ++asked)
+        for (const Case& c : cases) {
+            GroundBlendInfo info;
+            ASSERT_TRUE(source->getBlendInfo(c.shader->getIndex(), info)) << c.group;
+            EXPECT_EQ(std::string(info.group.c_str()), c.group);
+            EXPECT_EQ(info.dontBlend, c.dontBlend) << c.group;
+        }
     GroundBlendInfo none;
     EXPECT_FALSE(source->getBlendInfo(blended.getIndex(), none));
     EXPECT_FALSE(source->getBlendInfo(-1, none));
+
+    // Definitions read again are what the next question is answered from.
+    asset("Shaders/ground.sdr", "Shaders/grass { dontBlend\n { texture Textures/grass.tga } }\n"
+                                "Shaders/moss { blendGroup Blue\n { texture Textures/moss.tga } }\n"
+                                "Shaders/rock { { texture Textures/rock.tga } }\n");
+    ShaderSystem::instance()->reloadShaders();
+    GroundBlendInfo info;
+    ASSERT_TRUE(source->getBlendInfo(moss.getIndex(), info));
+    EXPECT_EQ(std::string(info.group.c_str()), "blue");
+    ASSERT_TRUE(source->getBlendInfo(grass.getIndex(), info));
+    EXPECT_TRUE(info.dontBlend);
+    ASSERT_TRUE(source->getBlendInfo(rock.getIndex(), info));
+    EXPECT_FALSE(info.dontBlend);
 }
 
 TEST_F(ShaderSystemTest, ABlendedTileWaitsForTheTilesItNames)
