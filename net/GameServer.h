@@ -308,6 +308,14 @@ private:
     static constexpr uint64_t defaultBaselineVersion = 1;
     uint64_t lastRecordVersion = defaultBaselineVersion;
     CommonRecord* commonRecordOf(int entityNumber);
+    // For a record of this round that serves the client's viewer and changed
+    // since the last: when the client may take the round's encoding of it as
+    // writeEntity would, takes it (or keeps its object when the encoding says
+    // unchanged) and answers true; false leaves the entity to writeEntity.
+    bool takeRoundEncoding(ClientData* client, PackedData& stream, const CommonRecord& record, int number);
+    // The client is sent the encoding's bits and holds the object it made.
+    void takeEncoding(ClientData* client, PackedData& stream, NetworkObjectType type, int number,
+                      const CommonRecord::Encoding& encoding, uint64_t recordVersion);
     // The entity's record when it was made this round and serves this viewer; null otherwise.
     const CommonRecord* findRecordOfRound(const Entity* entity, const Player* viewer) const;
     // Whether the viewer is offered the quests the quest giver's record lists.

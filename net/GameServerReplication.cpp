@@ -438,14 +438,17 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     const size_t recordCount = quickSteady ? commonRecords.size() : 0;
     const uint32_t round = updateRound;
     const int32_t acknowledgedStamp = stream.getAcknowledgedPacketNumber();
+    // An entity that changed this round mostly goes to every client as the
+    // encoding the round's first client was given: that too is taken here.
     for (Entity* entity : sendList) {
         const int number = entity->entityNumber;
         if (number >= 0 && size_t(number) < recordCount) {
             const CommonRecord* made = &records[size_t(number)];
-            if (made->steady && made->round == round && made->entity == entity && entity != player &&
+            if (made->round == round && made->entity == entity && entity != player &&
                 !(made->selectable && selected == entity) &&
                 (!made->listsOffers || offersSameQuests(*made, entity, player)) &&
-                client->confirmSteady(number, made->type, round, acknowledgedStamp))
+                (made->steady ? client->confirmSteady(number, made->type, round, acknowledgedStamp)
+                              : takeRoundEncoding(client, stream, *made, number)))
                 continue;
         }
         writeEntity(client, player, stream, entity);
@@ -712,17 +715,7 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
         }
 #endif
         if (takeSent) {
-            if (shared->changed) {
-                stream.writeInt(number, 12);
-                stream.writeUInt(uint32_t(type), 4);
-                stream.appendBits(*shared->bits, 0, shared->bitCount);
-            }
-            shared->sent->addHolder();
-            if (PackedDataObject* replaced = client->replaceBaseline(type, number, shared->sent))
-                spareObject(stream, replaced);
-            check.written = shared->sent;
-            check.recordVersion = commonRecordOf(number)->version;
-            check.newestStamp = shared->sentNewest;
+            takeEncoding(client, stream, type, number, *shared, commonRecordOf(number)->version);
             return;
         }
     }
@@ -782,6 +775,66 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
         if (fresh && !shared && fresh->sent == sent)
             fresh->sentNewest = check.newestStamp;
     }
+}
+
+bool GameServer::takeRoundEncoding(ClientData* client, PackedData& stream, const CommonRecord& record, int number)
+{
+    // What writeEntity asks before it takes a shared encoding, for a client
+    // that holds an object of the entity with no removal waiting and whose
+    // record changed this round: the object was written from a version of
+    // the record, with no change of it waiting for an acknowledgement, and
+    // an encoding against that version at this update's stamp is kept.
+    const PackedDataObject* kept = client->findOwnBaseline(record.type, number);
+    if (!kept)
+        return false;
+    const int32_t acknowledged = stream.getAcknowledgedPacketNumber();
+    ClientData::SharedCheck& check = client->sharedCheckFor(number);
+    if (check.written != kept || check.recordVersion == 0 || check.newestStamp > acknowledged)
+        return false;
+    const CommonRecord::Encoding* found = nullptr;
+    for (const CommonRecord::Encoding& encoding : record.encodings)
+        if (encoding.round == updateRound && encoding.keptVersion == check.recordVersion &&
+            encoding.stamp == stream.getPacketNumber()) {
+            found = &encoding;
+            break;
+        }
+    if (!found)
+        return false;
+    // Unchanged for that client, unchanged for this one: it keeps its object.
+    if (!found->changed)
+        return true;
+    if (!found->sent || found->settled > acknowledged)
+        return false;
+#ifndef NDEBUG
+    if (!isSameEncoding(*found, *found->sent, kept, *record.stream->getObject(), stream)) {
+        if (sharedMismatches++ == 0)
+            logPrint("The shared encoding of entity %d differs from the client's own\n", number);
+        return false;
+    }
+#endif
+    takeEncoding(client, stream, record.type, number, *found, record.version);
+    return true;
+}
+
+void GameServer::takeEncoding(ClientData* client, PackedData& stream, NetworkObjectType type, int number,
+                              const CommonRecord::Encoding& encoding, uint64_t recordVersion)
+{
+    // The object that client was sent holds what this one's would, with the
+    // same stamps where this one's matter: values changed now carry the
+    // round's stamp, and the rest were taken over from a baseline this
+    // client has acknowledged as far as. It takes that object.
+    if (encoding.changed) {
+        stream.writeInt(number, 12);
+        stream.writeUInt(uint32_t(type), 4);
+        stream.appendBits(*encoding.bits, 0, encoding.bitCount);
+    }
+    encoding.sent->addHolder();
+    if (PackedDataObject* replaced = client->replaceBaseline(type, number, encoding.sent))
+        spareObject(stream, replaced);
+    ClientData::SharedCheck& check = client->sharedCheckFor(number);
+    check.written = encoding.sent;
+    check.recordVersion = recordVersion;
+    check.newestStamp = encoding.sentNewest;
 }
 
 #ifndef NDEBUG
