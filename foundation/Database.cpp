@@ -185,7 +185,8 @@ Database::~Database()
 DatabaseEntry* Database::makeEntry()
 {
     if (entryBlocks_.empty() || entryBlockUsed_ == entryBlockSize) {
-        entryBlocks_.push_back(std::make_unique<DatabaseEntry[]>(entryBlockSize));
+        // Every member has its own initialiser: zeroing the block first is wasted work.
+        entryBlocks_.push_back(std::make_unique_for_overwrite<DatabaseEntry[]>(entryBlockSize));
         entryBlockUsed_ = 0;
     }
     return &entryBlocks_.back()[entryBlockUsed_++];
