@@ -264,6 +264,11 @@ void CollisionMap::coverRows(const Obstacle& area, int firstRow, int lastRow)
     const int x0 = area.x0;
     const int x1 = area.x1;
     const int nearest = area.nearest;
+    // Whether every column the obstacle may reach lies inside the mover's
+    // level, where a column's centre is read from the table and the test of
+    // a cell grows with its distance from the obstacle on either side.
+    const uint64_t spanBits = (uint64_t(2) << (x1 - x0)) - 1;
+    const bool spanInLevel = x0 <= x1 && ((columnsInLevel_ >> x0) & spanBits) == spanBits;
     // Row by row: the cells an obstacle reaches in a row are a run next to
     // the column nearest it. Cells another obstacle has marked already are
     // passed over without a test.
@@ -276,6 +281,8 @@ void CollisionMap::coverRows(const Obstacle& area, int firstRow, int lastRow)
         const bool rowInLevel = area.sameLevel && ((rowsInLevel_ >> y) & 1u);
         // A row further off than the reach has no cell in it.
         if (rowInLevel && dySquared > reachSquared)
+            continue;
+        if (rowInLevel && spanInLevel && coverRunInLevel(area, y, dySquared))
             continue;
         auto reachesCell = [&](int x) {
             if (rowInLevel && ((columnsInLevel_ >> x) & 1u)) {
@@ -318,6 +325,78 @@ void CollisionMap::coverRows(const Obstacle& area, int firstRow, int lastRow)
             mark(x);
         }
     }
+}
+
+bool CollisionMap::coverRunInLevel(const Obstacle& area, int y, float dySquared)
+{
+    const float px = area.x;
+    const float reachSquared = area.reachSquared;
+    const int x0 = area.x0;
+    const int x1 = area.x1;
+    auto reachesColumn = [&](int x) {
+        const float dx = px - columnCentre_[x];
+        return dx * dx + dySquared <= reachSquared;
+    };
+    // The run holds a reached cell among the nearest column and its two
+    // neighbours, as the cell-by-cell walk seeds it.
+    int seed = -1;
+    bool seedMarked = false;
+    const int row = width * y;
+    for (int x : {int(area.nearest), area.nearest - 1, area.nearest + 1}) {
+        if (x < x0 || x > x1)
+            continue;
+        if (reachesColumn(x)) {
+            seed = x;
+            break;
+        }
+        seedMarked = seedMarked || isCoveredAt(row + x);
+    }
+    // A seed marked by another obstacle and no reached one: the walk decides.
+    if (seed < 0)
+        return !seedMarked;
+    // The run's ends by the square root, then made exact by the test itself:
+    // on each side of the seed the test fails from some column outwards.
+    const float half = std::sqrt(std::max(0.0f, reachSquared - dySquared));
+    const float firstColumn = columnCentre_[0];
+    const float fromLeft = (px - half - firstColumn) / cellWidth_;
+    const float fromRight = (px + half - firstColumn) / cellWidth_;
+    int left = fromLeft >= float(x0) ? (fromLeft <= float(seed) ? ceilInWindow(fromLeft) : seed) : x0;
+    left = std::min(left, seed);
+    if (reachesColumn(left)) {
+        while (left > x0 && reachesColumn(left - 1))
+            --left;
+    } else {
+        while (!reachesColumn(left))
+            ++left;
+    }
+    int right = fromRight <= float(x1) ? (fromRight >= float(seed) ? floorInWindow(fromRight) : seed) : x1;
+    right = std::max(right, seed);
+    if (reachesColumn(right)) {
+        while (right < x1 && reachesColumn(right + 1))
+            ++right;
+    } else {
+        while (!reachesColumn(right))
+            --right;
+    }
+    coverSpan(row + left, row + right);
+    return true;
+}
+
+void CollisionMap::coverSpan(int first, int last)
+{
+    // At most two words: a row is narrower than one.
+    const int firstWord = first / 64;
+    const int lastWord = last / 64;
+    const uint64_t fromFirst = ~uint64_t(0) << (first % 64);
+    const uint64_t toLast = ~uint64_t(0) >> (63 - last % 64);
+    if (firstWord == lastWord) {
+        covered_[firstWord] |= fromFirst & toLast;
+        return;
+    }
+    covered_[firstWord] |= fromFirst;
+    for (int word = firstWord + 1; word < lastWord; ++word)
+        covered_[word] = ~uint64_t(0);
+    covered_[lastWord] |= toLast;
 }
 
 namespace {

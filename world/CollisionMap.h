@@ -167,6 +167,11 @@ private:
     void placeObstacle(Obstacle& obstacle);
     [[gnu::noinline]] void placeInAskedBands(Obstacle& joined, uint32_t asked);
     void coverRows(const Obstacle& obstacle, int firstRow, int lastRow);
+    // Marks the obstacle's run in a row inside the mover's level, whose every
+    // column it may reach is inside that level too, found from its ends
+    // rather than cell by cell; false leaves the row to the walk.
+    bool coverRunInLevel(const Obstacle& obstacle, int y, float dySquared);
+    void coverSpan(int first, int last);
 
     void cover(int index) { covered_[index / 64] |= uint64_t(1) << (index % 64); }
     bool isCoveredAt(int index) const { return (covered_[index / 64] >> (index % 64)) & 1u; }

@@ -109,6 +109,45 @@ TEST(CollisionMapTest, AcrossTheLevelsEdgesACrowdCoversAndStandsOnExactlyItsCell
     }
 }
 
+// Wide obstacles cover long runs of a row, found from their ends: a few of
+// them, spread so that their runs seldom meet, on cells of several sizes,
+// some reaching past the window's sides, cover exactly the cells whose
+// centres they reach.
+TEST(CollisionMapTest, WideObstaclesCoverExactlyTheCellsTheyReach)
+{
+    struct Case {
+        float cell;
+        float largestRadius;
+        uint32_t seed;
+    };
+    const Case cases[] = {{1.0f, 14.0f, 5u}, {2.5f, 30.0f, 6u}, {0.75f, 9.0f, 7u}, {1.0f, 0.6f, 8u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cell " << c.cell << " radius up to " << c.largestRadius);
+        GridWorld world;
+        worldGrid().setCell(c.cell, c.cell, 0.0f);
+        PathTestEntity mover(500.0f, 500.0f, 0.4f * c.cell);
+        const float spread = float(CollisionMap::centre + 6) * c.cell;
+        const auto crowd = scatterCrowd(mover, c.seed, 12, spread, c.largestRadius);
+        CollisionMap map;
+        map.reset(&mover, 1);
+        int covered = 0;
+        for (int y = 0; y < CollisionMap::width; ++y)
+            for (int x = 0; x < CollisionMap::width; ++x) {
+                const Position cell = map.cellToPosition(x, y);
+                bool reached = false;
+                for (const auto& obstacle : crowd) {
+                    const Vector2 d = obstacle->position - cell;
+                    const float reach = mover.radius + obstacle->radius + 0.5f;
+                    reached = reached || d.x * d.x + d.y * d.y <= reach * reach;
+                }
+                EXPECT_EQ(map.isCoveredByObstacle(x, y), reached) << x << "," << y;
+                covered += reached ? 1 : 0;
+            }
+        EXPECT_GT(covered, 0);
+        EXPECT_LT(covered, CollisionMap::cellCount);
+    }
+}
+
 // The cells a crowd covers are the same whether a search asks of some rows
 // before the rest of the crowd joins or only after all of it has.
 TEST(CollisionMapTest, CoverIsTheSameWhenObstaclesJoinAfterCellsWereAsked)
