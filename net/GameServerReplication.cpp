@@ -412,7 +412,8 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     writeGameStateFor(client, player, stream);
 
     buildSendList(client, player, sendList);
-    client->pruneEntities(sendList);
+    // The send list names each entity once.
+    client->pruneEntities(sendList, true);
     const int removals = std::min(client->pendingRemovals.count(), maxRemovalsPerUpdate);
     stream.writeBool(removals > 0);
     if (removals > 0) {
