@@ -238,8 +238,32 @@ bool ClientData::hasBaselineForIndex(int index) const
     return false;
 }
 
-void ClientData::pruneEntities(const Array<Entity*>& sendList)
+bool ClientData::listsEveryKeptEntity(const Array<Entity*>& sendList) const
 {
+    // An object kept under a number outside the table is always pruned.
+    for (const auto& entry : otherObjects)
+        if (entry.first.second != -1)
+            return false;
+    // With no number twice in the list, the count of listed numbers holding
+    // an object reaches the count of objects only when each is listed.
+    const KeptObject* kept = entityObjects.data();
+    const size_t count = entityObjects.size();
+    int listed = 0;
+    for (const Entity* entity : sendList) {
+        if (!entity)
+            continue;
+        const size_t number = size_t(unsigned(entity->entityNumber));
+        if (number < count && kept[number].object)
+            ++listed;
+    }
+    return listed == entityObjectCount;
+}
+
+void ClientData::pruneEntities(const Array<Entity*>& sendList, bool distinct)
+{
+    // Most updates remove nothing: every object kept is still in view.
+    if (distinct && listsEveryKeptEntity(sendList))
+        return;
     // A mark per number for this list; the marks of earlier lists are stale.
     if (listedMarks.count() < Game::maxEntities)
         listedMarks.resize(Game::maxEntities, 0u);

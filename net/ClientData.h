@@ -117,8 +117,10 @@ public:
     int getBaselineCount() const { return entityObjectCount + int(otherObjects.size()); }
     bool hasBaselineForIndex(int index) const;
     // Every stored entity object whose number is not in the send list is
-    // deleted, and a removal is queued for it.
-    void pruneEntities(const Array<Entity*>& sendList);
+    // deleted, and a removal is queued for it. distinct: the list names no
+    // number twice (a built send list), so a list holding every stored
+    // object is told by a count, without marking its numbers.
+    void pruneEntities(const Array<Entity*>& sendList, bool distinct = false);
     void queueRemoval(int entityNumber);
     // An entity sent while its removal waits for the client: the removal is
     // stamped with this packet, so it stays until the client has an update
@@ -246,6 +248,9 @@ public:
 
 private:
     SharedCheck& growSharedChecks(int entityNumber);
+    // Whether a list naming no number twice holds the number of every stored
+    // entity object, so that pruning it would remove nothing.
+    bool listsEveryKeptEntity(const Array<Entity*>& sendList) const;
     const PackedDataObject* findOtherBaseline(NetworkObjectType type, int index) const;
     // The stored place of the pair; null when there is none.
     PackedDataObject** findSlot(NetworkObjectType type, int index);

@@ -300,6 +300,11 @@ private:
             PackedDataObject* sent = nullptr;
             std::unique_ptr<PackedData> bits;
             int bitCount = 0;
+            // Where a changed encoding stands in the round's run of
+            // encodings, its entity's number and kind before it (see
+            // roundEncodings); -1 when it is not there.
+            int roundStart = -1;
+            int roundBitCount = 0;
         };
         static constexpr int encodingCount = 2;
         Encoding encodings[encodingCount];
@@ -332,9 +337,23 @@ private:
     bool isSameEncoding(const CommonRecord::Encoding& encoding, const PackedDataObject& adopted,
                         const PackedDataObject* baseline, const PackedDataObject& common, const PackedData& stream,
                         bool always = false);
-    // Keeps the bits the stream took from start on as the round's encoding.
+    // Keeps the bits the stream took from start on as the round's encoding;
+    // a changed one also goes to the round's run with the entity's number and
+    // kind, written from headerStart on.
     void keepEncoding(CommonRecord::Encoding& encoding, uint64_t keptVersion, int32_t settled, bool changed,
-                      const PackedData& stream, int start, PackedDataObject* sent);
+                      const PackedData& stream, int headerStart, int start, PackedDataObject* sent);
+    // Every changed encoding of the round with its number and kind, in the
+    // order they were made: the first client's list is in number order, so a
+    // later client taking the same encodings takes pieces that follow one
+    // another here, and is sent each run of them as one piece.
+    std::unique_ptr<PackedData> roundEncodings;
+    // The run taken for the update being built and not yet appended to it.
+    int pendingRunStart = 0;
+    int pendingRunBits = 0;
+    // Adds the piece to the pending run, or appends the run and starts anew.
+    void takeRoundPiece(PackedData& stream, int start, int bits);
+    // Appends the pending run: before anything else is written to the update.
+    void appendPendingRun(PackedData& stream);
     // Lets go of the objects this round's encodings hold.
     void releaseEncodings();
     // The game state is the same for most viewers (only the weather at the

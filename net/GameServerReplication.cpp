@@ -210,6 +210,11 @@ void GameServer::beginUpdateRound()
         updateRound = 1;
     }
     ++updateStamp;
+    if (!roundEncodings)
+        roundEncodings = std::make_unique<PackedData>();
+    // The storage of the bytes stays for the next round.
+    roundEncodings->clear();
+    roundEncodings->setBitPacked(true);
 }
 
 void GameServer::endUpdateRound()
@@ -412,7 +417,8 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     writeGameStateFor(client, player, stream);
 
     buildSendList(client, player, sendList);
-    client->pruneEntities(sendList);
+    // The send list names each entity once.
+    client->pruneEntities(sendList, true);
     const int removals = std::min(client->pendingRemovals.count(), maxRemovalsPerUpdate);
     stream.writeBool(removals > 0);
     if (removals > 0) {
@@ -451,8 +457,10 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
                               : takeRoundEncoding(client, stream, *made, number)))
                 continue;
         }
+        appendPendingRun(stream);
         writeEntity(client, player, stream, entity);
     }
+    appendPendingRun(stream);
     stream.setPacketNumber(packetNumber);
     stream.setAcknowledgedPacketNumber(acknowledged);
     stream.writeInt(-1, 12);
@@ -743,6 +751,7 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
 #endif
         // Only an entity with a changed value gets a record.
         const bool changed = shared ? shared->changed : stream.hasObjectChanges();
+        const int headerStart = stream.getBitOffset();
         if (changed) {
             stream.setBypassObject(true);
             stream.writeInt(number, 12);
@@ -758,7 +767,7 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
             stream.endObjectWrite(changed);
         }
         if (fresh && !shared)
-            keepEncoding(*fresh, keptVersion, settled, changed, stream, start,
+            keepEncoding(*fresh, keptVersion, settled, changed, stream, headerStart, start,
                          !changed && kept ? nullptr : stream.getObject());
         // Unchanged, the new object says what the kept one says: keep that,
         // and the stream reuses its object for the next entity.
@@ -823,7 +832,10 @@ void GameServer::takeEncoding(ClientData* client, PackedData& stream, NetworkObj
     // same stamps where this one's matter: values changed now carry the
     // round's stamp, and the rest were taken over from a baseline this
     // client has acknowledged as far as. It takes that object.
-    if (encoding.changed) {
+    if (encoding.changed && encoding.roundStart >= 0) {
+        takeRoundPiece(stream, encoding.roundStart, encoding.roundBitCount);
+    } else if (encoding.changed) {
+        appendPendingRun(stream);
         stream.writeInt(number, 12);
         stream.writeUInt(uint32_t(type), 4);
         stream.appendBits(*encoding.bits, 0, encoding.bitCount);
@@ -908,8 +920,27 @@ void GameServer::findEncoding(CommonRecord& record, uint64_t keptVersion, int32_
     }
 }
 
+void GameServer::takeRoundPiece(PackedData& stream, int start, int bits)
+{
+    if (pendingRunBits > 0 && pendingRunStart + pendingRunBits == start) {
+        pendingRunBits += bits;
+        return;
+    }
+    appendPendingRun(stream);
+    pendingRunStart = start;
+    pendingRunBits = bits;
+}
+
+void GameServer::appendPendingRun(PackedData& stream)
+{
+    if (pendingRunBits == 0)
+        return;
+    stream.appendBits(*roundEncodings, pendingRunStart, pendingRunBits);
+    pendingRunBits = 0;
+}
+
 void GameServer::keepEncoding(CommonRecord::Encoding& encoding, uint64_t keptVersion, int32_t settled, bool changed,
-                              const PackedData& stream, int start, PackedDataObject* sent)
+                              const PackedData& stream, int headerStart, int start, PackedDataObject* sent)
 {
     if (!encoding.bits) {
         encoding.bits = std::make_unique<PackedData>();
@@ -921,6 +952,16 @@ void GameServer::keepEncoding(CommonRecord::Encoding& encoding, uint64_t keptVer
     encoding.bitCount = stream.getBitOffset() - start;
     if (!bits.appendBits(stream, start, encoding.bitCount))
         return;
+    // Only a second client takes the run.
+    encoding.roundStart = -1;
+    if (changed && roundOpen && roundEncodings && clients.count() > 1) {
+        const int at = roundEncodings->getBitOffset();
+        const int count = stream.getBitOffset() - headerStart;
+        if (roundEncodings->appendBits(stream, headerStart, count)) {
+            encoding.roundStart = at;
+            encoding.roundBitCount = count;
+        }
+    }
     encoding.round = updateRound;
     encoding.keptVersion = keptVersion;
     encoding.stamp = stream.getPacketNumber();

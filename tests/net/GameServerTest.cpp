@@ -278,6 +278,55 @@ TEST_F(GameServerClientData, TwoKindsUnderOneNumberKeepTheirOwnObjects)
     EXPECT_EQ(client.getBaselineCount(), 0);
 }
 
+// A send list that names each number once is pruned by a count when it holds
+// every kept object: the count must see the objects it cannot count (a
+// second kind under a number, a number outside the table) and numbers listed
+// with nothing kept. Each case removes what the marked walk removes.
+TEST_F(GameServerClientData, ADistinctListPrunesWhatAMarkedOneDoes)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> kept;
+        std::vector<int> secondKind;
+        std::vector<int> listed;
+        std::vector<int> removed;
+    };
+    const Case cases[] = {
+        {"every kept object listed", {3, 5, 9}, {}, {3, 5, 9}, {}},
+        {"one missing, one listed with nothing kept", {3, 5, 9}, {}, {3, 9, 11}, {5}},
+        {"a second kind under a listed number", {3, 5}, {5}, {3, 5}, {}},
+        {"a second kind under a missing number", {3, 5}, {5}, {3}, {5}},
+        {"an object under a number outside the table", {3}, {Game::maxEntities + 7}, {3}, {Game::maxEntities + 7}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<Entity>> entities;
+        Array<Entity*> list;
+        for (int number : c.listed) {
+            entities.push_back(std::make_unique<Entity>());
+            entities.back()->entityNumber = number;
+            list.push_back(entities.back().get());
+        }
+        for (const bool distinct : {false, true}) {
+            ClientData client;
+            for (int number : c.kept)
+                client.storeBaseline(NetworkObjectType::Actor, number, nullptr);
+            for (int number : c.secondKind)
+                client.storeBaseline(NetworkObjectType::Door, number, nullptr);
+            client.pruneEntities(list, distinct);
+            std::vector<int> removed;
+            for (const SavedEntityToDelete& removal : client.pendingRemovals)
+                removed.push_back(removal.entityNumber);
+            std::sort(removed.begin(), removed.end());
+            EXPECT_EQ(removed, c.removed) << c.what << (distinct ? ", distinct" : ", marked");
+            for (const std::vector<int>* numbers : {&c.kept, &c.secondKind})
+                for (int number : *numbers)
+                    EXPECT_EQ(client.hasBaselineForIndex(number),
+                              std::find(c.removed.begin(), c.removed.end(), number) == c.removed.end())
+                        << c.what << ": number " << number << (distinct ? ", distinct" : ", marked");
+        }
+    }
+}
+
 // ---------------------------------------------------------------- in a starter world
 
 // A free UDP port of 127.0.0.1: the system picks one for a socket bound at port 0.
