@@ -632,15 +632,20 @@ double startInTown(benchmark::State& state, TownStart* start = nullptr)
     const auto deadline = started + std::chrono::seconds(60);
     ClientFrontEnd* front = ClientFrontEnd::instance();
     GraphicsSystem* graphics = GraphicsSystem::instance();
-    // Until the game has started and no loading screen covers the window any more.
-    const auto townShown = [&] { return front->isInGame() && !graphics->isLoadingScreenShown(); };
+    // Until a frame of the started game has been shown: what the start shows
+    // (the loading screen, or the last picture under the busy interface) stays
+    // in front until then.
+    int presented = graphics->getPresentedFrames();
+    bool townShown = false;
     double lastFrameMs = 0.0;
-    while (std::chrono::steady_clock::now() < deadline && !townShown() && isRunning()) {
+    while (std::chrono::steady_clock::now() < deadline && !townShown && isRunning()) {
         const auto begin = std::chrono::steady_clock::now();
         oneFrame();
         lastFrameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        townShown = front->isInGame() && graphics->getPresentedFrames() > presented;
+        presented = graphics->getPresentedFrames();
     }
-    if (!townShown()) {
+    if (!townShown) {
         state.SkipWithError("the game did not start");
         return -1.0;
     }
