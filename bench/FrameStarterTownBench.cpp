@@ -591,10 +591,20 @@ void timeDrawsPerFrame(benchmark::State& state, int frameCount)
     state.counters["timed_frame_wall_ms"] = wall * 1000.0 / frames;
 }
 
+// What starting the game cost as a player sees it: the loading screen stands
+// until a frame presents the town, and that frame is the first he sees move.
+struct TownStart {
+    // The wall time of the first frame that presented the town.
+    double firstShownFrameMs = -1.0;
+    // From the start command to the end of that frame.
+    double startToTownMs = -1.0;
+};
+
 // A single-player game in the starter town in a 1024 by 768 window; the
-// longest frame of the first second in town, or a negative number when the
-// game did not start (the state then carries the error).
-double startInTown(benchmark::State& state)
+// longest frame of the first second after the first frame that showed the
+// town, or a negative number when the game did not start (the state then
+// carries the error). start, when given, gets that first frame's figures.
+double startInTown(benchmark::State& state, TownStart* start = nullptr)
 {
     const char* display = getenv("DISPLAY");
     if (!display || !*display) {
@@ -617,14 +627,32 @@ double startInTown(benchmark::State& state)
     startUp(nullptr, nullptr);
     for (int stream = 0; stream < Random::streamCount; ++stream)
         Random::seed(stream, 20261213u + uint32_t(stream));
+    const auto started = std::chrono::steady_clock::now();
     commandStart({"both", "0", "0"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = started + std::chrono::seconds(60);
     ClientFrontEnd* front = ClientFrontEnd::instance();
-    while (std::chrono::steady_clock::now() < deadline && !front->isInGame() && isRunning())
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    // Until a frame of the started game has been shown: what the start shows
+    // (the loading screen, or the last picture under the busy interface) stays
+    // in front until then.
+    int presented = graphics->getPresentedFrames();
+    bool townShown = false;
+    double lastFrameMs = 0.0;
+    while (std::chrono::steady_clock::now() < deadline && !townShown && isRunning()) {
+        const auto begin = std::chrono::steady_clock::now();
         oneFrame();
-    if (!front->isInGame()) {
+        lastFrameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        townShown = front->isInGame() && graphics->getPresentedFrames() > presented;
+        presented = graphics->getPresentedFrames();
+    }
+    if (!townShown) {
         state.SkipWithError("the game did not start");
         return -1.0;
+    }
+    if (start) {
+        start->firstShownFrameMs = lastFrameMs;
+        start->startToTownMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     }
     return longestFrameFor(1.0);
 }
@@ -825,11 +853,14 @@ BENCHMARK(BM_FrameStarterTownWalk)->Unit(benchmark::kMillisecond)->Iterations(20
 
 // The player walks from the town over its edge into the wild level: the
 // longest frame of the walk (longest_ms), and of the first second in town
-// after the start (first_town_frame_ms). Neither waits for the loader
-// beforehand, as a player does not.
+// from the first frame that shows it on (first_town_frame_ms), that first
+// frame alone (first_shown_frame_ms) and the time from the start command to
+// its end (start_to_town_ms). Neither waits for the loader beforehand, as a
+// player does not.
 static void BM_LevelCrossing(benchmark::State& state)
 {
-    const double firstFrames = startInTown(state);
+    TownStart townStart;
+    const double firstFrames = startInTown(state, &townStart);
     ClientFrontEnd* front = ClientFrontEnd::instance();
     World* world = World::instance();
     const GameRules* rules = GameRules::instance();
@@ -898,7 +929,9 @@ static void BM_LevelCrossing(benchmark::State& state)
             }
             state.counters["crossed"] = player->getPosition().level == wild ? 1.0 : 0.0;
             state.counters["longest_ms"] = longest;
-            state.counters["first_town_frame_ms"] = firstFrames;
+            state.counters["first_town_frame_ms"] = std::max(firstFrames, townStart.firstShownFrameMs);
+            state.counters["first_shown_frame_ms"] = townStart.firstShownFrameMs;
+            state.counters["start_to_town_ms"] = townStart.startToTownMs;
         }
     }
     endGame();

@@ -300,6 +300,14 @@ public:
     // nothing without the loading-screen texture.
     void drawLoadingScreen();
     void drawLoadingCaption();
+    // A started game's first frame drawn while the picture of the start (the
+    // loading screen, or the interface kept over the last picture) still
+    // shows, then cleared and finished, never presented: the driver's
+    // first-use work (shader variants, first-touched memory, uploads) is done
+    // before the first frame a player sees. Once per start.
+    void warmUpFirstGameFrame(float frameSeconds);
+    // The frames of the frame loop shown so far (each by its buffer swap).
+    int getPresentedFrames() const { return presentedFrames_; }
     // A model drawn at once into a UI rectangle (menus), facing a direction 0-7.
     void drawModelPreview(const ResourceHandle& model, const Vector2& topLeft, const Vector2& size, int direction,
                           float scale);
@@ -547,8 +555,9 @@ private:
     void createScreenLayer();
     void destroyScreenLayer();
 
-    // One frame's drawing between taking and giving back the context.
-    void drawFrameHeld(float frameSeconds);
+    // One frame's drawing between taking and giving back the context; shown
+    // by the buffer swap unless present is false.
+    void drawFrameHeld(float frameSeconds, bool present = true);
     void draw3DScene(float frameSeconds);
     void draw2DLayer(float frameSeconds);
     // Debug builds: logs what GL reports after a stage; a lost context
@@ -599,6 +608,10 @@ private:
     Position fadePlayer_;
     Bounds2 fadePlayerBounds_;
     bool loadingScreenShown_ = false;
+    // A frame was drawn with no game started: the next started game's first
+    // frame is drawn unseen first.
+    bool gameWarmUpDue_ = false;
+    int presentedFrames_ = 0;
     int busyFrames_ = 0;
     int cursorKind_ = 0;
     int screenshotKey_ = -1;

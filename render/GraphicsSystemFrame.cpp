@@ -58,9 +58,17 @@ void GraphicsSystem::drawFrame(float frameSeconds)
         return;
     const bool gameStarted = askFrameSystem(frameSystems_.isGameStarted, false);
     const bool uiBusy = askFrameSystem(frameSystems_.isUiBusy, false);
+    if (!gameStarted)
+        gameWarmUpDue_ = true;
     // The loading screen stays on screen until the game has started.
     if (uiBusy && loadingScreenShown_ && !gameStarted)
         return;
+    // A game's first frame is drawn once unseen, behind what the start shows,
+    // so that the first frame shown pays none of the driver's first-use work.
+    if (gameStarted && gameWarmUpDue_) {
+        warmUpFirstGameFrame(frameSeconds);
+        return;
+    }
     loadingScreenShown_ = false;
 
     Profiler* profiler = Profiler::instance();
@@ -83,7 +91,7 @@ void GraphicsSystem::drawFrame(float frameSeconds)
         takeScreenshot();
 }
 
-void GraphicsSystem::drawFrameHeld(float frameSeconds)
+void GraphicsSystem::drawFrameHeld(float frameSeconds, bool present)
 {
     const GLFunctions& g = gl();
     updateFiltering();
@@ -101,7 +109,10 @@ void GraphicsSystem::drawFrameHeld(float frameSeconds)
     checkGLErrors("2-D layer");
 
     g.BindTexture(GL_TEXTURE_2D, 0);
-    swapBuffers();
+    if (present) {
+        swapBuffers();
+        ++presentedFrames_;
+    }
     checkGLErrors("buffer swap", true);
 }
 

@@ -161,6 +161,35 @@ void GraphicsSystem::drawLoadingScreen()
     releaseContext();
 }
 
+void GraphicsSystem::warmUpFirstGameFrame(float frameSeconds)
+{
+    gameWarmUpDue_ = false;
+    // What the level and the first replicas asked for is loaded and uploaded
+    // first, and what the drawing itself asks for after it: the loader's
+    // uploads would otherwise stall the first frames shown.
+    ResourceManager* resources = ResourceManager::instance();
+    if (resources)
+        resources->waitForLoadQueue();
+    acquireContext(false);
+    // The whole frame as the next one will draw it, the interface included,
+    // its models in every pass a fade takes them through.
+    if (modelDrawing_)
+        modelDrawing_->settings.allPasses = true;
+    drawFrameHeld(frameSeconds, false);
+    if (modelDrawing_)
+        modelDrawing_->settings.allPasses = false;
+    // Nothing of it reaches the screen: the last picture stays in front and
+    // the back buffer is cleared. A software rasteriser draws what was queued
+    // only when asked to finish, so it is asked here, not by the next swap.
+    stateCache_.setColorMask(true, false);
+    stateCache_.setDepthMask(true, false);
+    clearBuffers();
+    gl().Finish();
+    releaseContext();
+    if (resources)
+        resources->waitForLoadQueue();
+}
+
 void GraphicsSystem::drawLoadingCaption()
 {
     if (!screenLayer_)

@@ -204,9 +204,10 @@ int ModelDrawing::addModel(const ModelPlacement& placement)
         const Array<bool>* mask = placement.surfaceMask;
         if (mask && i < mask->count() && !(*mask)[size_t(i)])
             continue;
-        if (placement.alpha >= 1.0f || placement.shadow) {
+        const bool opaque = placement.alpha >= 1.0f || placement.shadow;
+        if (opaque || settings.allPasses)
             addModelSurface(raised, i, modelIndex, normalPass);
-        } else {
+        if (!placement.shadow && (!opaque || settings.allPasses)) {
             addModelSurface(raised, i, modelIndex, translucentFirstPass);
             addModelSurface(raised, i, modelIndex, translucentSecondPass);
         }

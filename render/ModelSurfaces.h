@@ -45,6 +45,10 @@ struct ModelDrawSettings {
     int shadowType = 0;
     Shader* projectedShadowShader = nullptr;
     Shader* projectedShadowTransparentShader = nullptr;
+    // Each model in the opaque pass and in the faded passes both, whatever its
+    // alpha: for a frame never shown, so that the driver meets the states of
+    // a fade's end before a frame shown needs them.
+    bool allPasses = false;
 };
 
 // Where and how a model is queued.

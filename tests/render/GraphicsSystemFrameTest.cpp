@@ -140,6 +140,57 @@ TEST_F(GraphicsSystemFrameTest, EachModeDrawsItsStagesInOrder)
     }
 }
 
+// A game's first frame is drawn while the picture of the start still shows:
+// drawn whole, then cleared and finished with no swap, so nothing of it is
+// ever seen. The next frame is the first one shown, and each later frame
+// shows itself: the unseen frame comes once per start, not once a frame.
+TEST_F(GraphicsSystemFrameTest, AGamesFirstFrameIsDrawnOnceUnseen)
+{
+    const String fullClear = glLine("Clear", GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(testing::Message() << "start " << start);
+        // The menus, then the busy interface while the world is made.
+        mode = Mode{"menu", false, false, false, false, {}};
+        graphics->drawFrame(0.02f);
+        mode.uiBusy = true;
+        graphics->drawFrame(0.02f);
+        mode.gameStarted = true;
+        const int shown = graphics->getPresentedFrames();
+        {
+            GLRecorder recorder;
+            graphics->drawFrame(0.02f);
+            const Array<String> lines = recorder.lines();
+            const Array<String> names = recorder.names();
+            EXPECT_EQ(recorder.count("swapBuffers"), 0);
+            EXPECT_EQ(graphics->getPresentedFrames(), shown);
+            // The world and the interface were drawn ...
+            const int entities = recorder.find("drawEntities");
+            const int ui = recorder.find("updateAndDrawUi");
+            EXPECT_GE(entities, 0);
+            EXPECT_GT(recorder.find("DrawElements", entities), entities);
+            ASSERT_GT(ui, entities);
+            // ... then the whole back buffer cleared and the driver made to
+            // finish it.
+            int cleared = -1;
+            for (int i = ui; i < int(lines.size()); ++i)
+                if (lines[size_t(i)] == fullClear)
+                    cleared = i;
+            ASSERT_GT(cleared, ui);
+            for (int i = cleared + 1; i < int(lines.size()); ++i)
+                EXPECT_NE(names[size_t(i)], "DrawElements") << "drawn after the clear";
+            EXPECT_GT(recorder.find("Finish", cleared), cleared);
+            EXPECT_EQ(graphics->getContextHolds(), 0);
+        }
+        for (int frame = 1; frame <= 3; ++frame) {
+            GLRecorder recorder;
+            graphics->drawFrame(0.02f);
+            EXPECT_EQ(recorder.count("swapBuffers"), 1) << "frame " << frame;
+            EXPECT_GE(recorder.find("drawEntities"), 0) << "frame " << frame;
+            EXPECT_EQ(graphics->getPresentedFrames(), shown + frame);
+        }
+    }
+}
+
 TEST_F(GraphicsSystemFrameTest, MinimisedMakesNoGlCallAndNoSwap)
 {
     mode.gameStarted = true;
