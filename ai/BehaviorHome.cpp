@@ -17,7 +17,13 @@ Player* BehaviorReturnHome::getLookingPlayer(const Actor* actor)
 {
     if (!actor || !actor->canTurn())
         return nullptr;
-    Player* player = Player::cast(ServerContext::running()->players.closest(actor->position));
+    // Only the closest player counts, and only while it has the actor
+    // selected: nearly always no player has, which is asked without a
+    // distance to any of them.
+    const PresentPlayers& players = ServerContext::running()->players;
+    if (!players.isAnyTargeting(actor))
+        return nullptr;
+    Player* player = Player::cast(players.closest(actor->position));
     if (!player || player->getSelectedEntity() != actor)
         return nullptr;
     const MonsterArchetype* archetype = actor->getArchetype();

@@ -229,9 +229,7 @@ void Actor::updateVisibility()
 
 bool Actor::isPlayerWithin(float range) const
 {
-    ServerContext* server = ServerContext::running();
-    const Entity* player = server->players.closest(position);
-    return player && player->position.getDistanceTo(position) <= range;
+    return ServerContext::running()->players.isAnyWithin(position, range);
 }
 
 // ---------------------------------------------------------------- morale

@@ -678,10 +678,12 @@ void Sentient::updateCombatEvents(float seconds)
     for (const CombatEvent& record : combatEvents)
         if (record.other != -1 && record.kind != combatEventIgnored && (record.other == n || !enemySpecific))
             setStateFlag(record.kind, true);
+    // The enemy's states from Block to Stealthed show as this one's Enemy
+    // states, moved over in one word.
+    constexpr int enemyStates = int(EntityState::Stealthed) + 1;
+    static_assert(int(EntityState::EnemyBlock) + enemyStates <= 27, "clear of the client's own bit");
     if (const Sentient* s = cast(enemy))
-        for (int bit = 0; bit <= int(EntityState::Stealthed); ++bit)
-            if (s->hasStateFlag(bit))
-                setStateFlag(bit + int(EntityState::EnemyBlock), true);
+        addStateFlags((s->getStateFlags() & ((uint32_t(1) << enemyStates) - 1)) << int(EntityState::EnemyBlock));
 }
 
 // ---------------------------------------------------------------- death, gold, moving

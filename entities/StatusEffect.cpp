@@ -537,7 +537,7 @@ bool StatusEffect::contributes() const
     return isActive() && !isEnded() && !(ItemSetEffect && (!owner || !owner->hasFullSetEquipped(this)));
 }
 
-void StatusEffect::addStatChange(int stat, int& value, int phase) const
+void StatusEffect::addCountedStatChange(int stat, int& value, int phase) const
 {
     if (!contributes())
         return;
@@ -547,7 +547,3 @@ void StatusEffect::addStatChange(int stat, int& value, int phase) const
         value = 0;
 }
 
-float StatusEffect::getStatMult(int stat) const
-{
-    return contributes() ? float(StatMult.getStat(stat)) / 1000.0f : 0.0f;
-}

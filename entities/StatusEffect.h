@@ -55,8 +55,20 @@ public:
     void processEvent(Event* event);
     void processSimpleEvent(SimpleEvent event, Entity* entity);
     void addDamage(int phase, DamageList& list);
-    void addStatChange(int stat, int& value, int phase) const;
-    float getStatMult(int stat) const;
+    // Asked of every effect for every statistic of a recalculation, and most
+    // effects change a few: a statistic the effect neither changes nor stops
+    // is answered inline, before the costlier test of whether it counts.
+    void addStatChange(int stat, int& value, int phase) const
+    {
+        if (StatChange.getStat(stat) == 0 && !(CantMove && stat == int(CharacterStat::Movement)))
+            return;
+        addCountedStatChange(stat, value, phase);
+    }
+    float getStatMult(int stat) const
+    {
+        const int mult = StatMult.getStat(stat);
+        return mult != 0 && contributes() ? float(mult) / 1000.0f : 0.0f;
+    }
 
     // ---- Ticks (public for the owner's tests) ----
     void tick();
@@ -73,6 +85,7 @@ public:
 
 private:
     bool contributes() const;
+    void addCountedStatChange(int stat, int& value, int phase) const;
     void useReactionSkill(Skill* skill, Entity* target);
     static Skill* makeSkill(const String& name);
 

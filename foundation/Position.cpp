@@ -170,6 +170,10 @@ Position operator+(const Position& position, const Vector2& offset)
 
 Vector2 operator-(const Position& a, const Position& b)
 {
+    // Nearly every distance is measured within one level, where the
+    // conversion would leave b as it is.
+    if (a.level == b.level)
+        return {a.x - b.x, a.y - b.y};
     Position converted(b);
     converted.convertToLevel(a.level);
     return {a.x - converted.x, a.y - converted.y};

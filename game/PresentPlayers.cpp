@@ -97,6 +97,14 @@ Entity* PresentPlayers::closest(const Position& place) const
     return found;
 }
 
+bool PresentPlayers::isAnyWithin(const Position& place, float range) const
+{
+    for (Entity* player : list)
+        if (player && player->position.getDistanceTo(place) <= range)
+            return true;
+    return false;
+}
+
 float PresentPlayers::distanceToClosest(const Position& place) const
 {
     Entity* found = closest(place);

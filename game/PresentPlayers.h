@@ -33,6 +33,9 @@ public:
     bool isAnyTargeting(const Entity* entity) const;
     // The first of the closest players; null when none.
     Entity* closest(const Position& place) const;
+    // Whether some player stands within the distance of the place: the
+    // closest one's test, answered by the first player found in range.
+    bool isAnyWithin(const Position& place, float range) const;
     // A long way (10000) when no player is present.
     float distanceToClosest(const Position& place) const;
     // Within the rules' on-screen distance of the closest player.

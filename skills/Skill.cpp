@@ -52,6 +52,16 @@ SkillUseResult Skill::checkUse(Sentient* user, Entity* target, SkillUseStage sta
         return SkillUseResult::NotReady;
     if (force)
         return SkillUseResult::Usable;
+    SkillUseResult result = checkUseStart(user, stage);
+    if (result == SkillUseResult::Usable)
+        result = checkUseSight(user, target);
+    if (result == SkillUseResult::Usable)
+        result = checkUseRest(user, target, stage);
+    return result;
+}
+
+SkillUseResult Skill::checkUseStart(Sentient* user, SkillUseStage stage) const
+{
     if (user->isDead())
         return SkillUseResult::Dead;
     if (!isLearned(user))
@@ -59,16 +69,26 @@ SkillUseResult Skill::checkUse(Sentient* user, Entity* target, SkillUseStage sta
     if (!user->canUseSkill(definition->Spell, definition->BasicAttack))
         return definition->Spell && user->canUseSkill(false, definition->BasicAttack) ? SkillUseResult::SpellsBlocked
                                                                                       : SkillUseResult::Blocked;
-    const bool fresh = stage == SkillUseStage::New;
-    if (fresh && !useCheckReady)
+    if (stage == SkillUseStage::New && !useCheckReady)
         return SkillUseResult::NotReady;
+    return SkillUseResult::Usable;
+}
+
+SkillUseResult Skill::checkUseSight(Sentient* user, Entity* target) const
+{
     if ((definition->NeedsEnemy || definition->NeedsDeadBody) && target && !user->hasLineOfSightTo(target))
         return SkillUseResult::CantSee;
     if (!definition->Projectile.empty() && definition->AlwaysWorks && definition->CheckMousePosition &&
         !user->hasClearLineTo(user->getTargetPosition()))
         return SkillUseResult::CantSee;
+    return SkillUseResult::Usable;
+}
+
+SkillUseResult Skill::checkUseRest(Sentient* user, Entity* target, SkillUseStage stage) const
+{
     if (!isReady())
         return SkillUseResult::Reusing;
+    const bool fresh = stage == SkillUseStage::New;
     if (fresh) {
         if (definition->WaitForAnim && user->isAnimationPlaying(getAnimationName()))
             return SkillUseResult::Busy;
@@ -191,8 +211,15 @@ void Skill::updateUseCheck(float seconds)
     if (!definition)
         return;
     if (useCheckReady && ownerSentient) {
-        if (checkUse(ownerSentient, Sentient::cast(ownerSentient->getEnemy()), SkillUseStage::New, false) !=
-            SkillUseResult::Usable)
+        // Only whether the skill is usable counts here, not which test
+        // fails first: the looks along the ground, the costly tests, are
+        // made only when every other passes.
+        Sentient* user = ownerSentient;
+        Entity* target = Sentient::cast(user->getEnemy());
+        const bool usable = checkUseStart(user, SkillUseStage::New) == SkillUseResult::Usable &&
+                            checkUseRest(user, target, SkillUseStage::New) == SkillUseResult::Usable &&
+                            checkUseSight(user, target) == SkillUseResult::Usable;
+        if (!usable)
             startUseCheckTimer();
     }
     const int level = getLevel(false);

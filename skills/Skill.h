@@ -204,6 +204,13 @@ protected:
     bool stoleOnUse = false;
 
 private:
+    // The tests of checkUse in three runs, in its order: those before the
+    // looks along the ground, the looks, and those after. Each answers
+    // Usable when all of its own pass.
+    SkillUseResult checkUseStart(Sentient* user, SkillUseStage stage) const;
+    SkillUseResult checkUseSight(Sentient* user, Entity* target) const;
+    SkillUseResult checkUseRest(Sentient* user, Entity* target, SkillUseStage stage) const;
+
     Timer useCheckTimer;
     bool useCheckReady = true;
     Sentient* ownerSentient = nullptr;

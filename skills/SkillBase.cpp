@@ -87,6 +87,9 @@ bool SkillBase::meetsWeaponRequirement(const Sentient* who) const
 {
     if (!definition)
         return false;
+    // Most skills ask for no weapon and no shield: then the hands need no look.
+    if (definition->WeaponType.empty() && !definition->RequiresShield)
+        return true;
     const int equipment = int(InventoryGroupIndex::Equipment);
     const ItemBase* primary = who ? who->getInventoryItem(equipment, int(EquipedLocation::HandPrimary)) : nullptr;
     const ItemBase* secondary = who ? who->getInventoryItem(equipment, int(EquipedLocation::HandSecondary)) : nullptr;

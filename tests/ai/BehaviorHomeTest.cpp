@@ -131,6 +131,22 @@ TEST_F(BehaviorHomeTest, APlayerLookingAtAnActorKeepsItFromGoingHome)
     EXPECT_TRUE(home.shouldRun());
 }
 
+TEST_F(BehaviorHomeTest, OnlyTheClosestPlayersLookKeepsAnActorFromGoingHome)
+{
+    Player* near = sturdyPlayer(42.0f, 40.0f);
+    Player* far = sturdyPlayer(44.0f, 40.0f);  // within the look-at distance too
+    Actor* hound = monster("MonsterFenHound", 40.0f, 40.0f);
+    hound->setHomePosition(Position(1, Vector2(10.0f, 10.0f)));
+    BehaviorReturnHome home;
+    home.setActor(hound);
+    far->selectedEntity = hound;
+    EXPECT_TRUE(home.shouldRun()) << "a farther player's look does not count";
+    near->selectedEntity = hound;
+    EXPECT_FALSE(home.shouldRun());
+    far->selectedEntity = nullptr;
+    EXPECT_FALSE(home.shouldRun()) << "the closest player's look alone is enough";
+}
+
 TEST_F(BehaviorHomeTest, AFollowerSprintsToCatchUpWithItsLeaderAndStopsSprintingWhenClose)
 {
     sturdyPlayer(30.0f, 62.0f);  // keeps the pack awake, beyond its aggression range

@@ -16,7 +16,8 @@ protected:
                "HazardTestSpreading\n{\n    SpreadChance 5\n    SpreadTime 2\n}\n"
                "TestFirePatch\n{\n    Type Object\n    ObjectType Normal\n    Hazard HazardTestFire\n"
                "    Hazard HazardTestPlain\n}\n"
-               "TestSpreadingPatch\n{\n    Type Object\n    ObjectType Normal\n    Hazard HazardTestSpreading\n}\n";
+               "TestSpreadingPatch\n{\n    Type Object\n    ObjectType Normal\n    Hazard HazardTestSpreading\n}\n"
+               "TestBarePatch\n{\n    Type Object\n    ObjectType Normal\n}\n";
     }
 
     Entity* patch(const char* entryName, int level, float x, float y)
@@ -78,6 +79,30 @@ TEST_F(HazardTest, SpreadingIsBoundedAndNeverStartsForARestoredEntity)
         e->think(0.0f);
         EXPECT_FALSE(e->hasQueuedEvent(Entity::spreadEvent));
     }
+}
+
+TEST_F(HazardTest, SpreadsStartAtTheFirstThinkAloneEvenWithNoHazardThen)
+{
+    // A hazard given after its entity's first think never spreads; given
+    // before it, the same hazard spreads for some of them.
+    const int patches = 20;
+    int spreadingLate = 0;
+    int spreadingEarly = 0;
+    for (int i = 0; i < patches; ++i) {
+        Entity* late = patch("TestBarePatch", 1, 2.5f + float(i) * 3.0f, 30.5f);
+        Entity* early = patch("TestBarePatch", 1, 2.5f + float(i) * 3.0f, 50.5f);
+        ASSERT_NE(late, nullptr);
+        ASSERT_NE(early, nullptr);
+        late->think(0.0f);
+        late->hazards.add("HazardTestSpreading", late);
+        early->hazards.add("HazardTestSpreading", early);
+        late->think(0.0f);
+        early->think(0.0f);
+        spreadingLate += late->hasQueuedEvent(Entity::spreadEvent) ? 1 : 0;
+        spreadingEarly += early->hasQueuedEvent(Entity::spreadEvent) ? 1 : 0;
+    }
+    EXPECT_EQ(spreadingLate, 0);
+    EXPECT_GT(spreadingEarly, 0);
 }
 
 }  // namespace

@@ -466,6 +466,25 @@ TEST_F(SentientTest, CombatEventsSetExactlyTheStatesTheEffectsGive)
     }
 }
 
+// The enemy's states from Block to Stealthed show as the matching Enemy
+// states; its own Enemy states and anything above show as nothing.
+TEST_F(SentientTest, TheEnemysOwnStatesShowAsEnemyStates)
+{
+    TestSentient* s = spawnSentient(10, 10);
+    TestSentient* other = spawnSentient(12, 10);
+    other->setStateFlags((1u << int(EntityState::Block)) | (1u << int(EntityState::Stealthed)) |
+                         (1u << int(EntityState::EnemyBlock)) | (1u << int(EntityState::EnemyStealthed)) |
+                         (1u << int(EntityState::HasEnemies)));
+    s->enemy = other;
+    s->clearStateFlags();
+    s->updateCombatEvents(0.05f);
+    for (int state = int(EntityState::EnemyBlock); state < entityStateCount; ++state) {
+        const EntityState kind = EntityState(state);
+        const bool shown = kind == EntityState::EnemyBlock || kind == EntityState::EnemyStealthed;
+        EXPECT_EQ(s->hasStateFlag(state), shown) << entityStateToName(kind).c_str();
+    }
+}
+
 TEST_F(SentientTest, GoldStealingAndStamina)
 {
     const struct {

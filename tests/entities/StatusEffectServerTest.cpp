@@ -219,6 +219,9 @@ TEST_F(StatusEffectServerTest, StatisticsByPhaseStopWhenEndedOrOutOfSet)
     effect.setEnded();
     effect.addStatChange(int(CharacterStat::Armor), value, 1);
     EXPECT_EQ(value, 10);
+    int movement = 50;
+    effect.addStatChange(int(CharacterStat::Movement), movement, 1);
+    EXPECT_EQ(movement, 50) << "an ended effect holds nobody in place";
     EXPECT_FLOAT_EQ(effect.getStatMult(int(CharacterStat::Armor)), 0.0f);
     effect.setOwner(nullptr);
 }

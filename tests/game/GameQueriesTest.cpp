@@ -31,10 +31,14 @@ TEST_F(GameQueriesTest, ClosestPlayerAndItsDistance)
     Position here(1, Vector2(10, 10));
     EXPECT_EQ(game->getPlayers().closest(here), nullptr);
     EXPECT_FLOAT_EQ(game->getPlayers().distanceToClosest(here), 10000.0f);
+    EXPECT_FALSE(game->getPlayers().isAnyWithin(here, 10000.0f));
     SimEntity* first = spawnPlayer(1, 13, 10);
     spawnPlayer(1, 7, 10);  // as near, in a later slot
     EXPECT_EQ(game->getPlayers().closest(here), first);
     EXPECT_FLOAT_EQ(game->getPlayers().distanceToClosest(here), 3.0f);
+    EXPECT_TRUE(game->getPlayers().isAnyWithin(here, 3.0f)) << "the distance itself is within";
+    EXPECT_FALSE(game->getPlayers().isAnyWithin(here, 2.5f));
+    EXPECT_TRUE(game->getPlayers().isAnyWithin(Position(1, Vector2(6, 10)), 1.0f)) << "the later slot is the closer";
     EXPECT_TRUE(game->getPlayers().isOnScreen(here)) << "OnScreenDistance 40";
     EXPECT_FALSE(game->getPlayers().isOnScreen(Position(1, Vector2(60, 60))));
 }

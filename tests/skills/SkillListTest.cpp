@@ -321,6 +321,13 @@ TEST_F(SkillListTest, WeaponTypesAcceptTheirTwoHandedForms)
     EXPECT_FALSE(bash.meetsWeaponRequirement(&wielder));
     wielder.secondary = ItemRequirementType::Shield;
     EXPECT_TRUE(bash.meetsWeaponRequirement(&wielder));
+
+    // Asking for neither, any hands do, and so does nobody's.
+    SkillDefinition open;
+    SkillBase kick;
+    kick.setDefinition(&open);
+    EXPECT_TRUE(kick.meetsWeaponRequirement(&wielder));
+    EXPECT_TRUE(kick.meetsWeaponRequirement(nullptr));
 }
 
 TEST_F(SkillListTest, SumsCountOnlyLearnedSkillsWithTheirWeapon)

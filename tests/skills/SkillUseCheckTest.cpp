@@ -304,6 +304,49 @@ TEST_F(SkillUseCheckTest, FailureMessagesNameTheirReasonAndTheClassPower)
     Skill::showUseFailure(nullptr, SkillUseResult::Dead);  // nobody to tell
 }
 
+TEST_F(SkillUseCheckTest, AReadyPacedOwnerStaysReadyOnlyWhileEveryTestPasses)
+{
+    // The pacing asks only whether the skill is usable against the owner's
+    // enemy; a fault before, in or after the look at the target ends its
+    // readiness alike.
+    const struct {
+        const char* fault;
+        std::function<void(FakeSentient&, FakeSentient&, Skill&)> spoil;
+        bool ready;
+    } cases[] = {
+        {"none", nullptr, true},
+        {"spells blocked", [](FakeSentient& u, FakeSentient&, Skill&) { u.spellsAllowed = false; }, false},
+        {"target not seen", [](FakeSentient& u, FakeSentient&, Skill&) { u.seesTarget = false; }, false},
+        {"reuse time", [](FakeSentient&, FakeSentient&, Skill& s) { s.startReuseTimer(); }, false},
+        {"watched", [](FakeSentient& u, FakeSentient& t, Skill&) { u.watcher = &t; }, false},
+        {"out of range", [](FakeSentient&, FakeSentient& t, Skill&) { t.putAt({0.0f, 20.0f}); }, false},
+    };
+    for (const auto& c : cases) {
+        FakeSentient owner;
+        FakeSentient target;
+        Skill skill;
+        hold(skill, "SkillEverything", owner);
+        owner.player = false;
+        owner.enemy = &target;
+        owner.health = 50;
+        owner.morale = 2.0f;
+        owner.primary = ItemRequirementType::WeaponSword;
+        owner.stats.setStat(int(CharacterStat::Skill1), 1);
+        owner.stats.setStat(int(CharacterStat::Power), 10);
+        owner.stats.setStat(int(CharacterStat::Stamina), 5);
+        owner.setStateFlag(int(EntityState::Block), true);
+        target.edible = true;
+        target.putAt({0.0f, 5.0f});
+        skill.startUseCheckTimer();
+        skill.updateUseCheck(2.5f);
+        ASSERT_TRUE(skill.isUseCheckReady()) << c.fault;
+        if (c.spoil)
+            c.spoil(owner, target, skill);
+        skill.updateUseCheck(0.0f);
+        EXPECT_EQ(skill.isUseCheckReady(), c.ready) << c.fault;
+    }
+}
+
 TEST_F(SkillUseCheckTest, PacedOwnersBecomeReadyByChanceEachPeriod)
 {
     FakeSentient owner;

@@ -230,7 +230,7 @@ void HazardList::addFromEntry(const DatabaseEntry* entry, Entity* entity)
         add(name, entity);
 }
 
-void HazardList::think()
+void HazardList::thinkHazards()
 {
     if (!spreadsStarted) {
         spreadsStarted = true;

@@ -83,7 +83,14 @@ public:
     int count() const { return hazards.count(); }
     Hazard* get(int index) const { return hazards[size_t(index)]; }
 
-    void think();
+    // Every entity thinks its list each tick, and nearly every list is
+    // empty: once the first think has passed, an empty one returns inline.
+    void think()
+    {
+        if (spreadsStarted && hazards.empty())
+            return;
+        thinkHazards();
+    }
     void onDamageType(Entity* source, DamageType type);
     void onDeath(Entity* source);
     void onDelete();
@@ -92,6 +99,8 @@ public:
     bool isFlammable() const;
 
 private:
+    void thinkHazards();
+
     Array<Hazard*> hazards;
     bool spreadsStarted = false;
 };
