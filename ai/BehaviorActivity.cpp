@@ -417,13 +417,13 @@ void BehaviorActivity::processSimpleEvent(SimpleEvent event, Entity* other)
     }
 }
 
-void BehaviorActivity::floatText(Entity* over, const String& text) const
+void BehaviorActivity::floatText(Entity* over, const char* text, const char* prefix) const
 {
     if (!over)
         return;
     ServerContext* server = ServerContext::running();
     const float radius = rules() ? rules()->OnScreenDistance : 0.0f;
-    server->messages.sendFloatingText(over, radius, "%s", text.c_str());
+    server->messages.sendFloatingText(over, radius, "%s%s", prefix, text);
 }
 
 void BehaviorActivity::perform()
@@ -433,7 +433,7 @@ void BehaviorActivity::perform()
     Actor* npcTarget = target.get();
     Actor* third = thirdParty.get();
     if (!a.PrintText.empty())
-        floatText(actor, "^c000" + a.PrintText);
+        floatText(actor, a.PrintText.c_str(), "^c000");
 
     actor->changeHappiness(a.HappinessChange);
     if (npcTarget)
