@@ -179,23 +179,23 @@ Activity* BehaviorActivity::pickActivity() const
     if (!r)
         return nullptr;
     ServerContext* server = ServerContext::running();
-    Array<Activity*> allowed;
-    Array<float> weights;
+    // Two walks over the activities, the weights worked out again in the
+    // second, rather than a list of the allowed ones built at each pick.
+    const auto weightOf = [&](const Activity* candidate) {
+        return server->town.activityChance(candidate->getEntry(), actor, candidate->UseWeight);
+    };
     float total = 0.0f;
+    for (Activity* candidate : r->activities)
+        if (isActivityAllowed(candidate, false))
+            total += weightOf(candidate);
+    const float draw = Random::getFloat(total);
+    float sum = 0.0f;
     for (Activity* candidate : r->activities) {
         if (!isActivityAllowed(candidate, false))
             continue;
-        const float weight = server->town.activityChance(candidate->getEntry(), actor, candidate->UseWeight);
-        allowed.push_back(candidate);
-        weights.push_back(weight);
-        total += weight;
-    }
-    const float draw = Random::getFloat(total);
-    float sum = 0.0f;
-    for (int i = 0; i < allowed.count(); ++i) {
-        sum += weights[size_t(i)];
+        sum += weightOf(candidate);
         if (sum >= draw)
-            return allowed[size_t(i)];
+            return candidate;
     }
     return nullptr;
 }
@@ -261,28 +261,33 @@ Player* BehaviorActivity::pickTargetPlayer()
 Actor* BehaviorActivity::pickPartner(bool forTarget) const
 {
     ServerContext* server = ServerContext::running();
-    Array<Actor*> candidates;
-    Array<float> weights;
-    float total = 0.0f;
-    for (int slot = 0; slot < server->town.slotCount(); ++slot) {
+    // As in pickActivity: two walks over the town's people, no list built.
+    const auto weightOf = [&](int slot) {
         Actor* npc = server->town.npc(slot);
         if (!npc || !npc->isAlive() || !server->town.isAvailable(npc))
-            continue;
-        const float weight = getCandidateWeight(npc, forTarget);
+            return 0.0f;
+        return getCandidateWeight(npc, forTarget);
+    };
+    float total = 0.0f;
+    bool any = false;
+    for (int slot = 0; slot < server->town.slotCount(); ++slot) {
+        const float weight = weightOf(slot);
         if (weight <= 0.0f)
             continue;
-        candidates.push_back(npc);
-        weights.push_back(weight);
+        any = true;
         total += weight;
     }
-    if (candidates.empty())
+    if (!any)
         return nullptr;
     const float draw = Random::getFloat(total);
     float sum = 0.0f;
-    for (int i = 0; i < candidates.count(); ++i) {
-        sum += weights[size_t(i)];
+    for (int slot = 0; slot < server->town.slotCount(); ++slot) {
+        const float weight = weightOf(slot);
+        if (weight <= 0.0f)
+            continue;
+        sum += weight;
         if (sum > draw)
-            return candidates[size_t(i)];
+            return server->town.npc(slot);
     }
     return nullptr;
 }
@@ -412,14 +417,13 @@ void BehaviorActivity::processSimpleEvent(SimpleEvent event, Entity* other)
     }
 }
 
-void BehaviorActivity::floatText(Entity* over, const String& text) const
+void BehaviorActivity::floatText(Entity* over, const char* text, const char* prefix) const
 {
     if (!over)
         return;
     ServerContext* server = ServerContext::running();
     const float radius = rules() ? rules()->OnScreenDistance : 0.0f;
-    server->messages.sendToPlayersInRange(formatString("dmg %d %s", over->entityNumber, text.c_str()), over->position,
-                                          radius, nullptr);
+    server->messages.sendFloatingText(over, radius, "%s%s", prefix, text);
 }
 
 void BehaviorActivity::perform()
@@ -429,7 +433,7 @@ void BehaviorActivity::perform()
     Actor* npcTarget = target.get();
     Actor* third = thirdParty.get();
     if (!a.PrintText.empty())
-        floatText(actor, "^c000" + a.PrintText);
+        floatText(actor, a.PrintText.c_str(), "^c000");
 
     actor->changeHappiness(a.HappinessChange);
     if (npcTarget)

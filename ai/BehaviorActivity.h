@@ -69,7 +69,8 @@ private:
     void doGamble();
     void applyRivalReactions();
     // "dmg <entity> <text>" to the players within sight of the NPC.
-    void floatText(Entity* over, const String& text) const;
+    // The text goes out behind prefix, written into the messages' kept line.
+    void floatText(Entity* over, const char* text, const char* prefix = "") const;
 
     Activity* activity = nullptr;
     Phase phase = Phase::Perform;

@@ -82,9 +82,11 @@ float floatArg(const Array<String>& args, int index)
     return index < args.count() ? args[size_t(index)].toFloat() : 0.0f;
 }
 
-String textArg(const Array<String>& args, int index)
+// The word itself, not a copy: a notification's text goes on by reference.
+const String& textArg(const Array<String>& args, int index)
 {
-    return index < args.count() ? args[size_t(index)] : String();
+    static const String missing;
+    return index < args.count() ? args[size_t(index)] : missing;
 }
 
 // A server's value outside what it may be: the line is dropped.
@@ -122,7 +124,7 @@ struct NotificationArgs {
     const Array<String>& words;
     int i(int index) const { return intArg(words, index); }
     float f(int index) const { return floatArg(words, index); }
-    String s(int index) const { return textArg(words, index); }
+    const String& s(int index) const { return textArg(words, index); }
 };
 
 enum class Check {
@@ -193,7 +195,7 @@ constexpr ValueCheck wordGroups(int first, int group)
 void addMessage(GameClient& client, const NotificationArgs& a)
 {
     const int type = a.i(0);
-    const String text = a.s(1);
+    const String& text = a.s(1);
     const bool journal = a.i(2) != 0;
     client.addMessage(type, text, false, journal);
     const GameRules* rules = GameRules::instance();

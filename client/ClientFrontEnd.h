@@ -330,10 +330,16 @@ private:
         int32_t number = 0;
         String text;
     };
+    // An update's line block: its first `count` lines, the rest kept from
+    // earlier blocks so that their texts' storage serves the next ones.
+    struct ServerLines {
+        Array<ServerLine> lines;
+        int count = 0;
+    };
     // The line block, read whole without running anything; false when broken.
-    bool readServerLines(PackedData& packet, Array<ServerLine>& lines);
+    bool readServerLines(PackedData& packet, ServerLines& lines);
     // Runs each line newer than the last one run.
-    void runServerLines(const Array<ServerLine>& lines);
+    void runServerLines(const ServerLines& block);
     // The player list as the last taken update left it, kept while a new one is read.
     struct ServerPlayerList {
         String worldName;
@@ -433,6 +439,14 @@ private:
     int refusedUpdates = 0;
     // Commands a server's line may run on this client.
     CommandAllowList serverLines;
+    // The last line block read, and the name and words of the line being
+    // run: kept, as a line block comes with nearly every update.
+    ServerLines receivedLines;
+    String serverLineName;
+    Array<String> serverLineArgs;
+    // Set while the kept lines run: a handler that made the client read
+    // another block would find them in use.
+    bool runningServerLines = false;
     // Input routing: the hooks the player's target modes, the world map and the editor install.
     MouseHook mouseHook = nullptr;
     KeyHook keyHook = nullptr;

@@ -229,7 +229,8 @@ void ClientFrontEnd::readServerUpdate(PackedData& packet, const NetworkAddress& 
     // read: a refused one leaves its frame number, its acknowledgement, its
     // lines, the player list and the player state as they were, so that the
     // server's next update is read as if it had never come.
-    Array<ServerLine> lines;
+    ServerLines spareLines;
+    ServerLines& lines = runningServerLines ? spareLines : receivedLines;
     if (!readServerLines(packet, lines)) {
         refuseUpdate(packet, "broken reliable lines");
         return;
@@ -350,7 +351,8 @@ void ClientFrontEnd::readServerLobbyUpdate(PackedData& packet)
     lastAckedPacket = ack;
     if (frame <= lastServerFrame)
         return;
-    Array<ServerLine> lines;
+    ServerLines spareLines;
+    ServerLines& lines = runningServerLines ? spareLines : receivedLines;
     if (!readServerLines(packet, lines))
         return;
     savePlayerList();
@@ -371,14 +373,15 @@ void ClientFrontEnd::readServerLobbyUpdate(PackedData& packet)
 
 void ClientFrontEnd::runServerCommands(PackedData& packet)
 {
-    Array<ServerLine> lines;
+    ServerLines spareLines;
+    ServerLines& lines = runningServerLines ? spareLines : receivedLines;
     if (readServerLines(packet, lines))
         runServerLines(lines);
 }
 
-bool ClientFrontEnd::readServerLines(PackedData& packet, Array<ServerLine>& lines)
+bool ClientFrontEnd::readServerLines(PackedData& packet, ServerLines& lines)
 {
-    lines.clear();
+    lines.count = 0;
     if (!packet.readBool())
         return !packet.hasReadError();
     const int32_t count = packet.readInt();
@@ -390,29 +393,38 @@ bool ClientFrontEnd::readServerLines(PackedData& packet, Array<ServerLine>& line
         packet.setReadError();
         return false;
     }
+    // Each line is read into a kept one: its text's storage is used again.
     for (int i = 0; i < count; ++i) {
-        ServerLine line;
+        if (i == lines.lines.count())
+            lines.lines.emplace_back();
+        ServerLine& line = lines.lines[size_t(i)];
         line.number = packet.readInt();
-        line.text = packet.readString();
+        packet.readString(line.text);
         if (packet.hasReadError())
             return false;
-        lines.push_back(line);
+        lines.count = i + 1;
     }
     return true;
 }
 
-void ClientFrontEnd::runServerLines(const Array<ServerLine>& lines)
+void ClientFrontEnd::runServerLines(const ServerLines& block)
 {
     CommandSystem* commands = CommandSystem::instance();
     bool handlesNamed = false;
-    for (const ServerLine& line : lines) {
+    // The kept name and words serve every line; a run inside a handler uses its own.
+    const bool nested = runningServerLines;
+    runningServerLines = true;
+    String nestedName;
+    Array<String> nestedArgs;
+    String& name = nested ? nestedName : serverLineName;
+    Array<String>& args = nested ? nestedArgs : serverLineArgs;
+    for (int i = 0; i < block.count; ++i) {
+        const ServerLine& line = block.lines[size_t(i)];
         if (line.number <= lastCommandFrame)
             continue;
         // A server's line runs only what a server may send, never substituted. Those
         // commands carry the flag that keeps them from typed lines, which the command
         // system also keeps from remote ones, so the allowed ones are dispatched here.
-        String name;
-        Array<String> args;
         if (commands)
             commands->parseCommandLine(line.text, name, args, CommandOrigin::Remote);
         const CommandInfo* info = commands && serverLines.isAllowed(name) ? commands->findCommand(name) : nullptr;
@@ -421,10 +433,11 @@ void ClientFrontEnd::runServerLines(const Array<ServerLine>& lines)
             continue;
         }
         if (commands->checkArguments(name, args, *info)) {
-            info->clientHandler(args);
             handlesNamed = handlesNamed || name == "hnd";
+            info->clientHandler(args);
         }
     }
+    runningServerLines = nested;
     // The lines run after the update's records, so a replica whose model was
     // named in this update takes it now.
     if (GameClient* game = GameClient::instance(); game && handlesNamed)

@@ -148,8 +148,9 @@ void GameClient::updateVisibilityGrids()
         if (sightChanged) {
             buildVisibilityGrids(previousGridCentre, previousStrictGrid, previousLenientGrid);
         } else {
-            previousStrictGrid = strictGrid;
-            previousLenientGrid = lenientGrid;
+            // The current pair becomes the previous one; the other is rebuilt below.
+            previousStrictGrid.swap(strictGrid);
+            previousLenientGrid.swap(lenientGrid);
         }
         gridCentre = here;
     } else if (!sightChanged) {
@@ -158,6 +159,9 @@ void GameClient::updateVisibilityGrids()
         buildVisibilityGrids(previousGridCentre, previousStrictGrid, previousLenientGrid);
     }
     buildVisibilityGrids(gridCentre, strictGrid, lenientGrid);
+    // Room in the previous pair too, so that the first step that swaps them allocates nothing.
+    previousStrictGrid.reserve(strictGrid.size());
+    previousLenientGrid.reserve(lenientGrid.size());
     sightChanged = false;
 }
 

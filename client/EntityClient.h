@@ -325,8 +325,6 @@ public:
 
     // ---- Fields, public as the client game, the local player and the menus read them.
     LinkedList<DamageEvent> damageEvents;
-    // Where drawDamageEvents places them, kept: floating texts are drawn every frame.
-    Array<PlacedDamageText> placedDamageTexts;
     LinkedList<StatusEffectClient*> statusEffects;  // owned
     float timerElapsed = 0.0f;
     float timerDuration = 0.0f;

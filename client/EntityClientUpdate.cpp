@@ -103,8 +103,15 @@ void EntityClient::think(float seconds)
     const float maxTime = rules ? rules->DamageEventMaxTime : 0.0f;
     for (DamageEvent& event : damageEvents)
         event.age += seconds;
-    while (!damageEvents.empty() && damageEvents.front().age > maxTime)
-        damageEvents.pop_front();
+    // A spent text's entry goes to the client game's spares, to be used again.
+    GameClient* game = GameClient::instance();
+    LinkedList<DamageEvent>* spent = game ? &game->getSpentDamageTexts() : nullptr;
+    while (!damageEvents.empty() && damageEvents.front().age > maxTime) {
+        if (spent && spent->size() < GameClient::maxSpentDamageTexts)
+            spent->splice(spent->end(), damageEvents, damageEvents.begin());
+        else
+            damageEvents.pop_front();
+    }
 
     if (timerDuration > 0.0f) {
         timerElapsed += seconds;
@@ -479,12 +486,22 @@ void EntityClient::playDatabaseSound(const String& key)
 
 void EntityClient::addDamageText(const String& text)
 {
-    // A flood of notifications must not grow the list without end.
-    while (damageEvents.size() >= size_t(maxDamageTexts))
+    // A flood of notifications must not grow the list without end: the
+    // oldest entry is used again. Otherwise a spent entry of the client
+    // game's is taken, its text's storage with it.
+    while (damageEvents.size() > size_t(maxDamageTexts))
         damageEvents.pop_front();
-    DamageEvent event;
+    GameClient* game = GameClient::instance();
+    LinkedList<DamageEvent>* spent = game ? &game->getSpentDamageTexts() : nullptr;
+    if (damageEvents.size() == size_t(maxDamageTexts))
+        damageEvents.splice(damageEvents.end(), damageEvents, damageEvents.begin());
+    else if (spent && !spent->empty())
+        damageEvents.splice(damageEvents.end(), *spent, spent->begin());
+    else
+        damageEvents.emplace_back();
+    DamageEvent& event = damageEvents.back();
+    event.age = 0.0f;
     event.text = text;
-    damageEvents.push_back(event);
 }
 
 DamageTextKind EntityClient::classifyDamageText(const String& text)
@@ -583,11 +600,14 @@ void EntityClient::drawDamageEvents()
     head.z = headHeight;
     const float baseY = front ? front->worldToScreenWithHeight(head, true).y
                               : graphics->worldToScreen(Vector3(position.x, position.y, headHeight)).y;
+    // The client game lends its kept list: one replica's texts are drawn at a time.
+    GameClient* game = GameClient::instance();
+    Array<PlacedDamageText> ownList;
+    Array<PlacedDamageText>& placed = game ? game->getPlacedDamageTexts() : ownList;
     layoutDamageTexts(
-        anchor.x, baseY, [screen](const String& text) { return screen->getTextSize(FontType::Default, text); },
-        placedDamageTexts);
+        anchor.x, baseY, [screen](const String& text) { return screen->getTextSize(FontType::Default, text); }, placed);
     const ColorSystem* colors = ColorSystem::instance();
-    for (const PlacedDamageText& text : placedDamageTexts) {
+    for (const PlacedDamageText& text : placed) {
         const Color color = colors ? colors->getColor(text.color) : Color(1.0f, 1.0f, 1.0f);
         screen->drawText(FontType::Default, text.event->text, text.x, text.y, color, true, text.alpha);
     }

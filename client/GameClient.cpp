@@ -128,7 +128,22 @@ void GameClient::destroy()
     instance_ = nullptr;
 }
 
-GameClient::GameClient()
+struct GameClient::FloatingTexts {
+    LinkedList<DamageEvent> spent;
+    Array<PlacedDamageText> placed;
+};
+
+LinkedList<DamageEvent>& GameClient::getSpentDamageTexts()
+{
+    return floatingTexts->spent;
+}
+
+Array<PlacedDamageText>& GameClient::getPlacedDamageTexts()
+{
+    return floatingTexts->placed;
+}
+
+GameClient::GameClient() : floatingTexts(std::make_unique<FloatingTexts>())
 {
     entities.assign(size_t(maxEntities), nullptr);
     loadGameSystem();

@@ -26,6 +26,8 @@
 
 class DatabaseEntry;
 class EntityClient;
+struct DamageEvent;
+struct PlacedDamageText;
 class PlayerClient;
 class UnlockClient;
 class UserProfile;
@@ -367,9 +369,19 @@ public:
     int getHeldResourceCount() const { return heldResources.count(); }
     const Array<UnlockClient*>& getUnlocks() const { return unlockClients; }
 
+    // ---- Floating texts (kept here, GameClient.cpp; used in EntityClientUpdate.cpp)
+    // The entries replicas have spent, kept with their texts' storage for the
+    // next ones (at most maxSpentDamageTexts), and the list each replica's
+    // texts are placed in for drawing, lent to one replica at a time.
+    static constexpr size_t maxSpentDamageTexts = 64;
+    LinkedList<DamageEvent>& getSpentDamageTexts();
+    Array<PlacedDamageText>& getPlacedDamageTexts();
+
 private:
     void resetFlow();
     std::unique_ptr<UserProfile> userProfile;
+    struct FloatingTexts;
+    std::unique_ptr<FloatingTexts> floatingTexts;
     Array<UnlockClient*> unlockClients;  // owned
 
     ClientGameHooks gameHooks;

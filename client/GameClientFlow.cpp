@@ -54,12 +54,63 @@ Array<int> rankCovenants(GameClient& game, Value value)
     return order;
 }
 
-int placeIn(const Array<int>& order, int index)
+// A slot's value in a ranking; a missing covenant counts 0.
+template <typename Value>
+int rankedValue(GameClient& game, int index, Value value)
 {
-    for (int k = 0; k < order.count(); ++k)
-        if (order[size_t(k)] == index)
+    const CovenantClient* covenant = game.getCovenant(index, false);
+    return covenant ? value(*covenant) : 0;
+}
+
+// A slot's place in the ranking, found without building it: the slots ranked
+// before it are those with more and the earlier ones with as much. -1
+// outside the list.
+template <typename Value>
+int placeIn(GameClient& game, int index, Value value)
+{
+    if (index < 0 || index >= game.getCovenantCount())
+        return -1;
+    const int own = rankedValue(game, index, value);
+    int place = 0;
+    for (int k = 0; k < game.getCovenantCount(); ++k) {
+        const int other = rankedValue(game, k, value);
+        place += other > own || (other == own && k < index) ? 1 : 0;
+    }
+    return place;
+}
+
+// The slot at a place of the ranking, -1 outside the list; the head is the
+// first of the largest.
+template <typename Value>
+int slotAtPlace(GameClient& game, int place, Value value)
+{
+    const int count = game.getCovenantCount();
+    if (place < 0 || place >= count)
+        return -1;
+    if (place == 0) {
+        int head = 0;
+        int best = rankedValue(game, 0, value);
+        for (int k = 1; k < count; ++k)
+            if (const int v = rankedValue(game, k, value); v > best) {
+                head = k;
+                best = v;
+            }
+        return head;
+    }
+    for (int k = 0; k < count; ++k)
+        if (placeIn(game, k, value) == place)
             return k;
     return -1;
+}
+
+int influenceOf(const CovenantClient& c)
+{
+    return c.getPower(CovenantPower::Influence);
+}
+
+int strengthOf(const CovenantClient& c)
+{
+    return c.getStrength();
 }
 
 // Menu lines are the program's own.
@@ -162,12 +213,12 @@ int GameClient::countEliminatedCovenants(const CovenantBase* covenant)
 
 Array<int> GameClient::rankCovenantsByInfluence()
 {
-    return rankCovenants(*this, [](const CovenantClient& c) { return c.getPower(CovenantPower::Influence); });
+    return rankCovenants(*this, influenceOf);
 }
 
 Array<int> GameClient::rankCovenantsByStrength()
 {
-    return rankCovenants(*this, [](const CovenantClient& c) { return c.getStrength(); });
+    return rankCovenants(*this, strengthOf);
 }
 
 int GameClient::getTopCovenantIndex()
@@ -175,26 +226,26 @@ int GameClient::getTopCovenantIndex()
     return getCovenantAtStrengthRank(0);
 }
 
+// The heads and places below are read off the values in place of a built
+// ranking: the leaders are looked for every frame that shows a rank.
 int GameClient::getTopInfluenceCovenantIndex()
 {
-    const Array<int> order = rankCovenantsByInfluence();
-    return order.empty() ? -1 : order[0];
+    return slotAtPlace(*this, 0, influenceOf);
 }
 
 int GameClient::getCovenantAtStrengthRank(int rank)
 {
-    const Array<int> order = rankCovenantsByStrength();
-    return rank >= 0 && rank < order.count() ? order[size_t(rank)] : -1;
+    return slotAtPlace(*this, rank, strengthOf);
 }
 
 int GameClient::getStrengthRank(int index)
 {
-    return placeIn(rankCovenantsByStrength(), index);
+    return placeIn(*this, index, strengthOf);
 }
 
 int GameClient::getInfluenceRank(int index)
 {
-    return placeIn(rankCovenantsByInfluence(), index);
+    return placeIn(*this, index, influenceOf);
 }
 
 void GameClient::update(float seconds)

@@ -455,9 +455,10 @@ void Actor::changeHappiness(float amount)
         return;
     setHappiness(getHappiness() + n);
     ServerContext* server = ServerContext::running();
-    server->messages.sendToPlayersInRange(n > 0 ? formatString("dmg %d ^c002+%d$$Hap$$", entityNumber, n)
-                                                : formatString("dmg %d ^c001%d$$UHap$$", entityNumber, n),
-                                          position, r->OnScreenDistance, nullptr);
+    if (n > 0)
+        server->messages.sendFloatingText(this, r->OnScreenDistance, "^c002+%d$$Hap$$", n);
+    else
+        server->messages.sendFloatingText(this, r->OnScreenDistance, "^c001%d$$UHap$$", n);
 }
 
 void Actor::levelUpTo(int level)

@@ -211,15 +211,23 @@ bool CommandSystem::execute(const String& line, CommandOrigin origin, const Comm
 void CommandSystem::parseCommandLine(const String& line, String& name, Array<String>& args, CommandOrigin origin) const
 {
     name.clear();
-    args.clear();
 
     TextParser parser;
     parser.setBuffer(line.data(), line.length(), false);
-    if (!parser.readToken(name, false))
+    if (!parser.readToken(name, false)) {
+        args.clear();
         return;
-    String word;
-    while (parser.readToken(word, false))
-        args.push_back(word);
+    }
+    // Each word is read into the slot a caller's kept list already has, so
+    // that a list parsed line after line keeps its words' storage.
+    size_t count = 0;
+    for (;; ++count) {
+        if (count == args.size())
+            args.emplace_back();
+        if (!parser.readToken(args[count], false))
+            break;
+    }
+    args.resize(count);
 
     // Remote peers never read this side's variables.
     if (origin == CommandOrigin::Remote)

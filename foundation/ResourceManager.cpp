@@ -565,6 +565,17 @@ String ResourceManager::getResourceNameByIndex(int index)
     return validIndex(index) ? records_[index].name : String();
 }
 
+bool ResourceManager::getResourceNameByIndex(int index, String& name)
+{
+    CriticalSectionLock hold(lock_);
+    if (!validIndex(index)) {
+        name.clear();
+        return false;
+    }
+    name = records_[index].name;
+    return true;
+}
+
 String ResourceManager::getNameOfResource(const Resource* resource)
 {
     if (!resource)

@@ -164,6 +164,9 @@ public:
     Resource* getLoadedResource(int index);
     String getResourceName(const ResourceHandle& handle);
     String getResourceNameByIndex(int index);
+    // The same written into name, whose storage is used again; false (and
+    // name emptied) outside the table.
+    bool getResourceNameByIndex(int index, String& name);
     String getNameOfResource(const Resource* resource);
     int getRecordCount();
     // Rises with every change of any record's generation; while it stays

@@ -1,5 +1,7 @@
 #include "game/EventQueue.h"
 
+#include <iterator>
+
 #include "foundation/EventSystem.h"
 
 void EventQueue::post(Event* event, Listener* listener, float delay)
@@ -10,8 +12,36 @@ void EventQueue::post(Event* event, Listener* listener, float delay)
     event->setListener(listener);
     event->setHeld(false);
     event->setCancelled(false);
-    events.push_back({event, listener});
-    queuedByListener[listener].push_back(event);
+    // A spent entry and a spent listener's index are used again when there
+    // are any: events are posted every tick, each would allocate three times.
+    if (!spareEntries.empty()) {
+        events.splice(events.end(), spareEntries, spareEntries.begin());
+        events.back() = {event, listener};
+    } else {
+        events.push_back({event, listener});
+    }
+    auto found = queuedByListener.find(listener);
+    if (found == queuedByListener.end()) {
+        if (!spareIndexes.empty()) {
+            ListenerIndex::node_type index = std::move(spareIndexes.back());
+            spareIndexes.pop_back();
+            index.key() = listener;
+            found = queuedByListener.insert(std::move(index)).position;
+        } else {
+            found = queuedByListener.emplace(listener, Array<Event*>()).first;
+        }
+    }
+    found->second.push_back(event);
+}
+
+void EventQueue::retire(LinkedList<QueuedEvent>::iterator& it)
+{
+    auto next = std::next(it);
+    if (spareEntries.size() < maxSpares)
+        spareEntries.splice(spareEntries.end(), events, it);
+    else
+        events.erase(it);
+    it = next;
 }
 
 void EventQueue::unindex(const QueuedEvent& queued)
@@ -20,7 +50,12 @@ void EventQueue::unindex(const QueuedEvent& queued)
     if (found == queuedByListener.end())
         return;
     found->second.remove(queued.event);
-    if (found->second.empty())
+    if (!found->second.empty())
+        return;
+    // The emptied index is kept, its list's room with it, for the next listener.
+    if (spareIndexes.count() < int(maxSpares))
+        spareIndexes.push_back(queuedByListener.extract(found));
+    else
         queuedByListener.erase(found);
 }
 
@@ -104,7 +139,7 @@ void EventQueue::run(float dt)
         const QueuedEvent entry = *it;
         Event* queued = entry.event;
         if (queued->isCancelled() && !queued->isHeld()) {
-            it = events.erase(it);
+            retire(it);
             unindex(entry);
             if (system)
                 system->releaseEvent(queued);
@@ -115,7 +150,7 @@ void EventQueue::run(float dt)
             ++it;
             continue;
         }
-        it = events.erase(it);
+        retire(it);
         unindex(entry);
         Listener* listener = queued->getListener();
         if (listener)

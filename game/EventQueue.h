@@ -40,13 +40,21 @@ private:
         Event* event;
         Listener* indexedUnder;
     };
+    using ListenerIndex = std::unordered_map<Listener*, Array<Event*>>;
     void unindex(const QueuedEvent& queued);
     void cancelQueued(Event* queued);
+    // Takes the entry out of the queue into the spares; it moves on to the next.
+    void retire(LinkedList<QueuedEvent>::iterator& it);
 
     LinkedList<QueuedEvent> events;
     // The queued events of each listener in queue order, so that a lookup
     // for one listener does not walk everyone's events.
-    std::unordered_map<Listener*, Array<Event*>> queuedByListener;
+    ListenerIndex queuedByListener;
+    // Spent queue entries and emptied listener indexes, kept to be used
+    // again (at most maxSpares of each).
+    static constexpr size_t maxSpares = 256;
+    LinkedList<QueuedEvent> spareEntries;
+    Array<ListenerIndex::node_type> spareIndexes;
     // While run walks the events: the ones cancelled during the walk.
     bool walking = false;
     Array<Event*> cancelledDuringWalk;

@@ -26,6 +26,10 @@ public:
     void sendToPlayer(Entity* player, const String& line);
     void sendToAllPlayers(const String& line);
     void sendToPlayersInRange(const String& line, const Position& place, float radius, Entity* extraPlayer);
+    // A floating text over an entity (its "dmg" line, the text formatted)
+    // for the players within radius of it. The line is written into storage
+    // kept for the next one: town people float texts all day.
+    void sendFloatingText(const Entity* over, float radius, const char* format, ...) QM_PRINTF(4, 5);
     // A "msg" line; type 3 (chat) is dropped when the rules send only chat
     // messages, type 7 goes to every client, joined or not.
     void sendMessage(Entity* player, const String& text, int type, bool flag);
@@ -42,4 +46,5 @@ public:
 private:
     const Array<Entity*>& players;
     ServerOutbox* outbox = nullptr;
+    String floatingLine;
 };

@@ -189,11 +189,18 @@ int TownLife::findHouseSlotAt(const Actor* actor) const
 
 Actor* TownLife::randomNpc() const
 {
-    Array<Actor*> living;
+    // Counted, then the drawn one found by a second walk: no list is built.
+    int living = 0;
     for (int slot = 0; slot < links.roster.count(); ++slot)
         if (Actor* resident = npc(slot); resident && resident->isAlive())
-            living.push_back(resident);
-    return living.empty() ? nullptr : living[size_t(Random::getInt(living.count(), 0))];
+            ++living;
+    if (living == 0)
+        return nullptr;
+    int drawn = Random::getInt(living, 0);
+    for (int slot = 0; slot < links.roster.count(); ++slot)
+        if (Actor* resident = npc(slot); resident && resident->isAlive() && drawn-- == 0)
+            return resident;
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- activities and happiness

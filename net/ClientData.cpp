@@ -34,13 +34,24 @@ void ClientData::acknowledge(int32_t ack)
 {
     // The stored acknowledgement follows the client, also downwards.
     lastAcknowledgement = ack;
+    // An acknowledged line's text keeps its storage for a line queued later.
+    for (SavedCommand& command : commands)
+        if (command.number <= ack && spareCommandTexts.count() < maxSpareCommandTexts)
+            spareCommandTexts.push_back(std::move(command.text));
     std::erase_if(commands, [ack](const SavedCommand& c) { return c.number <= ack; });
     std::erase_if(pendingRemovals, [ack](const SavedEntityToDelete& r) { return r.number <= ack; });
 }
 
 void ClientData::queueCommand(const String& text)
 {
-    commands.push_back({text, serverPacketNumber});
+    SavedCommand command;
+    command.number = serverPacketNumber;
+    if (!spareCommandTexts.empty()) {
+        command.text = std::move(spareCommandTexts.back());
+        spareCommandTexts.pop_back();
+    }
+    command.text = text;
+    commands.push_back(std::move(command));
 }
 
 void ClientData::writeCommands(PackedData& stream) const
@@ -132,6 +143,10 @@ void ClientData::storeBaseline(NetworkObjectType type, int index, PackedDataObje
 void ClientData::noteUpdateStamp(int32_t packetNumber, int32_t stamp)
 {
     if (updateStamps.count() < rememberedStamps) {
+        // The ring's whole room at once: it fills over the first packets, a
+        // growth each time it doubled.
+        if (updateStamps.empty())
+            updateStamps.reserve(size_t(rememberedStamps));
         updateStamps.push_back({packetNumber, stamp});
         return;
     }

@@ -237,6 +237,10 @@ public:
     CommandProgress commandProgress;
     int32_t lastAcknowledgement = -1;
     Array<SavedCommand> commands;
+    // The texts of acknowledged lines, kept for their storage: a line queued
+    // later is written into one (at most maxSpareCommandTexts kept).
+    static constexpr int maxSpareCommandTexts = 32;
+    Array<String> spareCommandTexts;
     Array<SavedEntityToDelete> pendingRemovals;
     float keepAliveTimer = keepAliveSeconds;
     float timeoutTimer = timeoutSeconds;

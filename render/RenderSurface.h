@@ -5,6 +5,7 @@
 // sorted by key and appended into batches (SurfaceBatch). Surfaces live in
 // per-kind pools that are reused every frame.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -207,13 +208,21 @@ public:
 private:
     template <typename T>
     struct Pool {
-        Array<std::unique_ptr<T>> objects;
+        Array<std::unique_ptr<T[]>> blocks;
+        Array<T*> objects;
         size_t used = 0;
         T* next()
         {
-            if (used == objects.size())
-                objects.push_back(std::make_unique<T>());
-            return objects[used++].get();
+            // Grown by half again in one block: a view that shows a few more
+            // surfaces than any before finds them made, not one a frame.
+            if (used == objects.size()) {
+                const size_t more = std::max<size_t>(16, objects.size() / 2);
+                blocks.push_back(std::make_unique<T[]>(more));
+                objects.reserve(objects.size() + more);
+                for (size_t i = 0; i < more; ++i)
+                    objects.push_back(&blocks.back()[i]);
+            }
+            return objects[used++];
         }
     };
 

@@ -83,7 +83,9 @@ const MapImage* MapImages::findResource(int index)
     }
     if (size_t(index) < byResource_.size() && byResource_[size_t(index)])
         return byResource_[size_t(index)];
-    const MapImage* image = find(resources->getResourceNameByIndex(index));
+    // The name is copied into kept storage: a rebuild asks again for every cell not found yet.
+    resources->getResourceNameByIndex(index, lookupName_);
+    const MapImage* image = find(lookupName_);
     // Not found yet is asked again; a record that changed in between clears the table at the next call.
     if (image && resources->getChangeSerial() == byResourceSerial_ && index < resources->getRecordCount()) {
         if (size_t(index) >= byResource_.size())

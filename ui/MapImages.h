@@ -39,4 +39,6 @@ private:
     // resource manager's change serial stays byResourceSerial_.
     std::vector<const MapImage*> byResource_;
     uint64_t byResourceSerial_ = 0;
+    // A looked-up resource's name, kept for its storage.
+    String lookupName_;
 };

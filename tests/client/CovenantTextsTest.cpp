@@ -145,6 +145,30 @@ TEST_F(CovenantTextsTest, ACovenantsNamesRanksAndTaxes)
     }
 }
 
+// The leaders and places are read without building a ranking: they agree
+// with the full ranking, the earlier of equals first.
+TEST_F(CovenantTextsTest, PlacesAndLeadersAgreeWithTheRanking)
+{
+    const int influences[] = {5, 9, 9, 0, 5, 9};
+    for (int k = 0; k < count; ++k)
+        covenant(k).setPower(CovenantPower::Influence, influences[k % 6]);
+    const Array<int> byInfluence = game->rankCovenantsByInfluence();
+    const Array<int> byStrength = game->rankCovenantsByStrength();
+    ASSERT_EQ(byInfluence.count(), count);
+    EXPECT_EQ(byInfluence[0], 1);
+    EXPECT_EQ(game->getTopInfluenceCovenantIndex(), byInfluence[0]);
+    EXPECT_EQ(game->getTopCovenantIndex(), byStrength[0]);
+    for (int place = 0; place < count; ++place) {
+        EXPECT_EQ(game->getInfluenceRank(byInfluence[size_t(place)]), place);
+        EXPECT_EQ(game->getStrengthRank(byStrength[size_t(place)]), place);
+        EXPECT_EQ(game->getCovenantAtStrengthRank(place), byStrength[size_t(place)]);
+    }
+    for (const int outside : {-1, count}) {
+        EXPECT_EQ(game->getInfluenceRank(outside), -1);
+        EXPECT_EQ(game->getCovenantAtStrengthRank(outside), -1);
+    }
+}
+
 TEST_F(CovenantTextsTest, RelationsAndRaidsLeaveOutTheFallenAndThePlayersOwn)
 {
     CovenantClient& a = covenant(0);

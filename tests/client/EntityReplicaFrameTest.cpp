@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/EntityClient.h"
+#include "client/GameClient.h"
 #include "client/ReplicaEffectEnvironment.h"
 #include "client/ReplicaSounds.h"
 #include "foundation/Database.h"
@@ -433,6 +434,39 @@ TEST_F(ReplicaFrameTest, FloatingTextsStackRiseFadeAndExpire)
     hidden.layoutDamageTexts(0.0f, 0.0f, measure, placed);
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(placed[0].event->text, "3 $$GP$$");
+}
+
+// A text spent by one replica is the next text of another, started afresh;
+// the client game keeps no more spares than its cap.
+TEST_F(ReplicaFrameTest, SpentFloatingTextsServeTheNextOnAnyReplica)
+{
+    GameClient::create();
+    LinkedList<DamageEvent>& spent = GameClient::instance()->getSpentDamageTexts();
+    {
+        EntityClient first;
+        EntityClient second;
+        first.addDamageText("a text longer than the next one");
+        first.think(2.5f);
+        EXPECT_TRUE(first.damageEvents.empty());
+        ASSERT_EQ(spent.size(), 1u);
+        second.addDamageText("9");
+        EXPECT_TRUE(spent.empty());
+        ASSERT_EQ(second.damageEvents.size(), 1u);
+        EXPECT_EQ(second.damageEvents.front().text, "9");
+        EXPECT_EQ(second.damageEvents.front().age, 0.0f);
+
+        std::vector<std::unique_ptr<EntityClient>> crowd;
+        const size_t texts = GameClient::maxSpentDamageTexts + EntityClient::maxDamageTexts;
+        for (size_t i = 0; i < texts; ++i) {
+            if (i % EntityClient::maxDamageTexts == 0)
+                crowd.push_back(std::make_unique<EntityClient>());
+            crowd.back()->addDamageText("x");
+        }
+        for (auto& replica : crowd)
+            replica->think(2.5f);
+        EXPECT_EQ(spent.size(), GameClient::maxSpentDamageTexts);
+    }
+    GameClient::destroy();
 }
 
 // ---------------------------------------------------------------- interaction and bars

@@ -130,10 +130,12 @@ TEST_F(CommandSystemTest, SplitsLinesIntoNameAndArguments)
         {"say a\nquit now", "say", {"a"}},
         {"say \x93quoted words\x94", "say", {"quoted words"}},
     };
+    // One list kept across the lines, as a caller reading line after line
+    // keeps it: no word of a longer line before may stay behind.
+    Array<String> args = {"stale", "words", "left", "behind"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         String name = "stale";
-        Array<String> args = {"stale"};
         commands->parseCommandLine(c.line, name, args);
         EXPECT_EQ(name, c.name);
         ASSERT_EQ(args.size(), c.args.size());

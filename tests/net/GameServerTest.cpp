@@ -176,6 +176,15 @@ TEST_F(GameServerClientData, LinesAndRemovalsStayUntilAcknowledged)
     EXPECT_EQ(client.pendingRemovals.count(), 0);
     ASSERT_EQ(client.commands.count(), 1);
     EXPECT_EQ(client.commands[0].text, String("second"));
+    // A line queued later is written whole into an acknowledged line's kept text.
+    client.serverPacketNumber = 5;
+    client.queueCommand("a third line, longer than the first");
+    client.queueCommand("4th");
+    ASSERT_EQ(client.commands.count(), 3);
+    EXPECT_EQ(client.commands[0].text, String("second"));
+    EXPECT_EQ(client.commands[1].text, String("a third line, longer than the first"));
+    EXPECT_EQ(client.commands[2].text, String("4th"));
+    EXPECT_EQ(client.commands[2].number, 5);
     // The stored acknowledgement follows the client down as well.
     client.acknowledge(1);
     EXPECT_EQ(client.lastAcknowledgement, 1);
