@@ -561,8 +561,9 @@ String ResourceManager::getResourceName(const ResourceHandle& handle)
 
 String ResourceManager::getResourceNameByIndex(int index)
 {
-    CriticalSectionLock hold(lock_);
-    return validIndex(index) ? records_[index].name : String();
+    String name;
+    getResourceNameByIndex(index, name);
+    return name;
 }
 
 bool ResourceManager::getResourceNameByIndex(int index, String& name)

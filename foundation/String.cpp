@@ -127,15 +127,20 @@ void String::insertFrontFormat(const char* format, ...)
 
 void String::appendFormat(const char* format, ...)
 {
+    va_list args;
+    va_start(args, format);
+    appendFormatV(format, args);
+    va_end(args);
+}
+
+void String::appendFormatV(const char* format, va_list args)
+{
     // Written on the stack and appended: texts built every frame append
     // numbers this way, and a formatted copy would allocate each time.
     if (!format)
         return;
     char buffer[formatBufferSize];
-    va_list args;
-    va_start(args, format);
     const int written = std::vsnprintf(buffer, sizeof(buffer), format, args);
-    va_end(args);
     if (written < 0)
         return;
     append(buffer, size_t(written) < sizeof(buffer) ? size_t(written) : sizeof(buffer) - 1);

@@ -26,6 +26,7 @@ public:
     void insertFront(const String& other);
     void insertFrontFormat(const char* format, ...) QM_PRINTF(2, 3);
     void appendFormat(const char* format, ...) QM_PRINTF(2, 3);
+    void appendFormatV(const char* format, va_list args);
     void assignFormat(const char* format, ...) QM_PRINTF(2, 3);
 
     bool eraseFrom(const String& marker, bool eraseMarker);

@@ -1,7 +1,6 @@
 #include "game/ServerMessages.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "entities/Actor.h"
 #include "entities/Entity.h"
@@ -115,18 +114,9 @@ void ServerMessages::sendFloatingText(const Entity* over, float radius, const ch
         return;
     floatingLine.clear();
     floatingLine.appendFormat("dmg %d ", over->entityNumber);
-    // Written on the stack; a text too long for it is formatted in full.
-    char buffer[256];
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int written = std::vsnprintf(buffer, sizeof(buffer), format, args);
-    if (written >= 0 && size_t(written) < sizeof(buffer))
-        floatingLine.append(buffer, size_t(written));
-    else if (written >= 0)
-        floatingLine.append(formatStringV(format, again));
-    va_end(again);
+    floatingLine.appendFormatV(format, args);
     va_end(args);
     sendToPlayersInRange(floatingLine, over->position, radius, nullptr);
 }

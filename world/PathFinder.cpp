@@ -297,8 +297,8 @@ bool PathFinder::isGoalCutOff(int mask)
     int frontier[cutOffCellLimit];
     int frontierCount = 0;
     auto spreadFrom = [&](int x, int y) {
-        const int steps = std::max(std::abs(x - cx), std::abs(y - cx));
-        frontier[frontierCount++] = (steps << 12) | (x + CollisionMap::width * y);
+        const int away = std::max(std::abs(x - cx), std::abs(y - cx));
+        frontier[frontierCount++] = (away << 12) | (x + CollisionMap::width * y);
         std::push_heap(frontier, frontier + frontierCount, std::greater<int>());
     };
     // The goal cells first.
