@@ -192,10 +192,12 @@ void CollisionCellReader::attach(CollisionGrid* grid, const BlockLayout* layout)
     blocksPerRow_ = size.blocksPerRow;
 }
 
-bool CollisionCellReader::askBlock(int x, int y, int index)
+bool CollisionCellReader::askBlock(int x, int y, int index, bool sight)
 {
     const bool readable = grid_->prepareBlock(*layout_, x / cellsPerBlockRow_, y / cellsPerBlockColumn_);
     if (index < 64)
         (readable ? readable_ : solid_) |= uint64_t(1) << index;
-    return !readable || grid_->isCollisionBitSet(x, y);
+    if (!readable)
+        return true;
+    return sight ? grid_->isSightBitSet(x, y) : grid_->isCollisionBitSet(x, y);
 }

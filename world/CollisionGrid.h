@@ -74,8 +74,10 @@ public:
     // built and the block in use, reached and built (here, when not yet).
     // Every cell of any other block is solid.
     bool prepareBlock(const BlockLayout& layout, int column, int row);
-    // A cell's collision bit, for a cell of a block prepareBlock accepted.
+    // A cell's collision or sight bit, for a cell of a block prepareBlock
+    // accepted.
     bool isCollisionBitSet(int x, int y) const { return collision_.test(x + y * size_.levelCellsPerRow()); }
+    bool isSightBitSet(int x, int y) const { return sight_.test(x + y * size_.levelCellsPerRow()); }
     void buildBlockCollision(const BlockLayout& layout, int index, int column, int row);
     // Clears every bit so that blocks are built again; the tile object map stays.
     void resetCollision();
@@ -111,15 +113,19 @@ struct LevelCells {
     int height = 0;
 };
 
-// Collision questions about one level's cells for a run of them in which
-// nothing else builds or resets its grid or its layout (a path search): a
-// block once found to answer from its bits is remembered, so that a cell of
-// it costs a bit test. The answers are the grid's own.
+// Collision and sight questions about one level's cells for a run of them in
+// which nothing else builds or resets its grid or its layout (a path search,
+// a sight line): a block once found to answer from its bits is remembered, so
+// that a cell of it costs a bit test. The answers are the grid's own.
 class CollisionCellReader {
 public:
     void attach(CollisionGrid* grid, const BlockLayout* layout);
     bool isAttached() const { return grid_ != nullptr; }
-    bool isCellBlocked(int x, int y)
+    bool isCellBlocked(int x, int y) { return testCell(x, y, false); }
+    bool isCellSightBlocked(int x, int y) { return testCell(x, y, true); }
+
+private:
+    bool testCell(int x, int y, bool sight)
     {
         if (x < 0 || y < 0 || x >= perRow_ || y >= perColumn_)
             return true;
@@ -127,15 +133,13 @@ public:
         if (index < 64) {
             const uint64_t bit = uint64_t(1) << index;
             if (readable_ & bit)
-                return grid_->isCollisionBitSet(x, y);
+                return sight ? grid_->isSightBitSet(x, y) : grid_->isCollisionBitSet(x, y);
             if (solid_ & bit)
                 return true;
         }
-        return askBlock(x, y, index);
+        return askBlock(x, y, index, sight);
     }
-
-private:
-    bool askBlock(int x, int y, int index);
+    bool askBlock(int x, int y, int index, bool sight);
 
     CollisionGrid* grid_ = nullptr;
     const BlockLayout* layout_ = nullptr;

@@ -209,8 +209,11 @@ TEST(CollisionGrid, AReaderAnswersAsTheGridAndBuildsOnlyTheBlocksItIsAsked)
         // Twice over: the second walk answers from the blocks remembered.
         for (int pass = 0; pass < 2; ++pass)
             for (int y = -1; y <= 12; ++y)
-                for (int x = -1; x <= 12; ++x)
+                for (int x = -1; x <= 12; ++x) {
                     EXPECT_EQ(reader.isCellBlocked(x, y), asked.isCellBlocked(*layout, x, y)) << x << ", " << y;
+                    EXPECT_EQ(reader.isCellSightBlocked(x, y), asked.isCellSightBlocked(*layout, x, y))
+                        << x << ", " << y;
+                }
         EXPECT_EQ(read.getBuiltBlockCount(), asked.getBuiltBlockCount());
     }
 }
