@@ -1,6 +1,8 @@
 // A sentient's group (one leader and its followers) with the experience
 // split, access to its skills, and the items it holds.
 
+#include <algorithm>
+
 #include "entities/Actor.h"
 #include "entities/Sentient.h"
 #include "foundation/Random.h"
@@ -471,15 +473,23 @@ Item* Sentient::getEquippedItem(int position) const
 bool Sentient::applyEquipmentSetBonuses()
 {
     // Every sentient asks each tick, and most positions are empty: the worn
-    // group is looked up once, and only a filled slot is cast.
+    // group is looked up once, its empty slots are passed over in a scan of
+    // the slots, and only a filled slot is cast. The slots are read again
+    // after each item's turn, which may change the group.
     const InventoryGroup* worn = inventory ? inventory->getGroup(equipmentGroup) : nullptr;
     if (!worn)
         return false;
     bool added = false;
-    for (int p = 0; p < equipmentPositions; ++p)
-        if (ItemBase* held = worn->getSlot(p))
-            if (Item* item = dynamic_cast<Item*>(held))
-                added = item->applySetBonuses(this) || added;
+    for (int p = 0;; ++p) {
+        const int count = std::min(equipmentPositions, worn->getNumSlots());
+        ItemBase* const* slots = worn->getSlotData();
+        while (p < count && !slots[p])
+            ++p;
+        if (p >= count)
+            break;
+        if (Item* item = dynamic_cast<Item*>(slots[p]))
+            added = item->applySetBonuses(this) || added;
+    }
     return added;
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/String.h"
 
 class Entity;
+struct LevelCells;
 class Time;
 
 // The game server's side of the world: queues for the clients.
@@ -54,6 +55,16 @@ public:
     virtual bool isPositionBlocked(const Position& position) const = 0;
     virtual bool isPositionSightBlocked(const Position& position) const = 0;
     virtual bool isAreaBlocked(const Position& position, float radius) const = 0;
+    // A loaded level's cells for a sight line that asks cell after cell of
+    // it, with the same answers as the cell tests above for any place whose
+    // cell lies inside the level; false (the default) leaves every question
+    // to them.
+    virtual bool getLevelCells(int level, LevelCells& out) const
+    {
+        (void)level;
+        (void)out;
+        return false;
+    }
     // The world stops keeping levels loaded around that viewer.
     virtual void removeViewer(int entityNumber) = 0;
     // What gates and secrets ask of the world; a world without such places

@@ -12,6 +12,8 @@
 #include "game/EntityTable.h"
 #include "game/ServerContext.h"
 #include "rules/GameRules.h"
+#include "world/CollisionGrid.h"
+#include "world/GridRounding.h"
 
 namespace {
 
@@ -546,11 +548,38 @@ bool SpatialIndex::traceGridLine(const Position& from, const Position& to, int32
         int count = int(std::ceil(d));
         Position point(from);
         const WorldAccess* world = &server.world();
+        // A line nearly always stays on the level it starts from: its sight
+        // cells there are read straight from that level's grid.
+        LevelCells cells;
+        CollisionCellReader reader;
+        if (mask == 1 && world->getLevelCells(from.level, cells) && cells.cellSize > 0.0f)
+            reader.attach(cells.grid, cells.layout);
         for (int i = 0; i < count; ++i) {
             if (i == count - 1)
                 point = to;
             else
                 point += step;
+            if (reader.isAttached() && point.level == from.level) {
+                // The snap of Position::snapToGrid: a snapped place inside
+                // its level stays on it.
+                float x = point.x;
+                float y = point.y;
+                if (grid.cellWidth != 0.0f && grid.cellHeight != 0.0f) {
+                    const float offset = grid.gridOffset;
+                    x = offset + floorOnGrid((x - offset) / grid.cellWidth + 0.5f) * grid.cellWidth;
+                    y = offset + floorOnGrid((y - offset) / grid.cellHeight + 0.5f) * grid.cellHeight;
+                }
+                if (x >= 0.0f && y >= 0.0f && x < grid.levelWidth && y < grid.levelHeight) {
+                    // The world's own rounding of a place to its cell.
+                    const int cellX = int(floorOnGrid((x - cells.offset) / cells.cellSize + 0.5f));
+                    const int cellY = int(floorOnGrid((y - cells.offset) / cells.cellSize + 0.5f));
+                    if (cellX >= 0 && cellY >= 0 && cellX < cells.width && cellY < cells.height) {
+                        if (reader.isCellSightBlocked(cellX, cellY))
+                            return true;
+                        continue;
+                    }
+                }
+            }
             Position cell(point);
             cell.snapToGrid();
             bool blocked = mask == 1 ? world->isPositionSightBlocked(cell) : world->isAreaBlocked(cell, 0.0f);

@@ -72,7 +72,11 @@ void Inventory::getWornItems(Array<const Item*>& out) const
 void Inventory::addEquipmentDamage(int kind, DamageList& list) const
 {
     constexpr int equipmentSlots = 18;
+    // Asked at every blow and recalculation: the worn group is looked up once.
+    const InventoryGroup* worn = getGroup(int(InventoryGroupIndex::Equipment));
+    if (!worn)
+        return;
     for (int slot = 0; slot < equipmentSlots; ++slot)
-        if (const Item* item = dynamic_cast<const Item*>(getItem(int(InventoryGroupIndex::Equipment), slot)))
+        if (const Item* item = dynamic_cast<const Item*>(worn->getSlot(slot)))
             item->addDamageTo(kind, list);
 }

@@ -32,6 +32,9 @@ public:
     int getIndex() const { return index; }
     // Null outside the group or for an empty slot.
     ItemBase* getSlot(int slot) const { return slot >= 0 && slot < slots.count() ? slots[size_t(slot)] : nullptr; }
+    // The slots in order, getNumSlots() of them, for a scan that calls
+    // nothing between reads: valid until the group next changes.
+    ItemBase* const* getSlotData() const { return slots.data(); }
     // The only path that fires the owner's hooks; the item then remembers its place.
     void setSlot(int slot, ItemBase* item);
     // 0 placed in the first free slot the item may take, 1 no room.

@@ -36,22 +36,27 @@ bool CollisionGrid::isCellSightBlocked(const BlockLayout& layout, int x, int y)
 
 bool CollisionGrid::testCell(const BlockLayout& layout, int x, int y, const BitArray& bits)
 {
-    if (!layout.isBuilt())
-        return true;
     const int perRow = size_.levelCellsPerRow();
     if (x < 0 || y < 0 || x >= perRow || y >= size_.levelCellsPerColumn())
         return true;
-    const int column = x / size_.cellsPerBlockRow();
-    const int row = y / size_.cellsPerBlockColumn();
-    if (column >= layout.getUsedBlockColumns() || row >= layout.getUsedBlockRows() || !layout.isBlockInUse(column, row))
+    if (!prepareBlock(layout, x / size_.cellsPerBlockRow(), y / size_.cellsPerBlockColumn()))
         return true;
+    return bits.test(x + y * perRow);
+}
+
+bool CollisionGrid::prepareBlock(const BlockLayout& layout, int column, int row)
+{
+    if (!layout.isBuilt())
+        return false;
+    if (column >= layout.getUsedBlockColumns() || row >= layout.getUsedBlockRows() || !layout.isBlockInUse(column, row))
+        return false;
     const int index = row * size_.blocksPerRow + column;
     // Blocks the reachability flood did not reach are solid.
     if (!layout.getReachBits().empty() && !layout.getReachBits().test(index))
-        return true;
+        return false;
     if (!built_.test(index))
         buildBlockCollision(layout, index, column, row);
-    return bits.test(x + y * perRow);
+    return true;
 }
 
 void CollisionGrid::setCell(int x, int y, bool collision, bool sight)
@@ -167,4 +172,32 @@ uint8_t CollisionGrid::getTileObject(int tileX, int tileY) const
 int CollisionGrid::getMemoryBytes() const
 {
     return (collision_.size() + 7) / 8 + (sight_.size() + 7) / 8 + (built_.size() + 7) / 8 + tileObjects_.count();
+}
+
+void CollisionCellReader::attach(CollisionGrid* grid, const BlockLayout* layout)
+{
+    *this = CollisionCellReader();
+    if (!grid || !layout)
+        return;
+    const CollisionGridSize& size = grid->getSize();
+    // A grid without cells answers every question solid without a block.
+    if (size.cellsPerBlockRow() <= 0 || size.cellsPerBlockColumn() <= 0)
+        return;
+    grid_ = grid;
+    layout_ = layout;
+    perRow_ = size.levelCellsPerRow();
+    perColumn_ = size.levelCellsPerColumn();
+    cellsPerBlockRow_ = size.cellsPerBlockRow();
+    cellsPerBlockColumn_ = size.cellsPerBlockColumn();
+    blocksPerRow_ = size.blocksPerRow;
+}
+
+bool CollisionCellReader::askBlock(int x, int y, int index, bool sight)
+{
+    const bool readable = grid_->prepareBlock(*layout_, x / cellsPerBlockRow_, y / cellsPerBlockColumn_);
+    if (index < 64)
+        (readable ? readable_ : solid_) |= uint64_t(1) << index;
+    if (!readable)
+        return true;
+    return sight ? grid_->isSightBitSet(x, y) : grid_->isCollisionBitSet(x, y);
 }

@@ -70,6 +70,14 @@ public:
     // cells outside the level, are solid without building anything.
     bool isCellBlocked(const BlockLayout& layout, int x, int y);
     bool isCellSightBlocked(const BlockLayout& layout, int x, int y);
+    // Whether a block's cells answer from their bits alone: the layout is
+    // built and the block in use, reached and built (here, when not yet).
+    // Every cell of any other block is solid.
+    bool prepareBlock(const BlockLayout& layout, int column, int row);
+    // A cell's collision or sight bit, for a cell of a block prepareBlock
+    // accepted.
+    bool isCollisionBitSet(int x, int y) const { return collision_.test(x + y * size_.levelCellsPerRow()); }
+    bool isSightBitSet(int x, int y) const { return sight_.test(x + y * size_.levelCellsPerRow()); }
     void buildBlockCollision(const BlockLayout& layout, int index, int column, int row);
     // Clears every bit so that blocks are built again; the tile object map stays.
     void resetCollision();
@@ -91,4 +99,57 @@ private:
     BitArray sight_;
     BitArray built_;
     Array<uint8_t> tileObjects_;
+};
+
+// One loaded level's collision cells and the sums that take a place on it to
+// its cell, as the world hands them to a search that asks cell after cell.
+// An empty one (no grid) sends every question through the world.
+struct LevelCells {
+    CollisionGrid* grid = nullptr;
+    const BlockLayout* layout = nullptr;
+    float cellSize = 0.0f;
+    float offset = 0.0f;
+    int width = 0;  // the level's cells across and down
+    int height = 0;
+};
+
+// Collision and sight questions about one level's cells for a run of them in
+// which nothing else builds or resets its grid or its layout (a path search,
+// a sight line): a block once found to answer from its bits is remembered, so
+// that a cell of it costs a bit test. The answers are the grid's own.
+class CollisionCellReader {
+public:
+    void attach(CollisionGrid* grid, const BlockLayout* layout);
+    bool isAttached() const { return grid_ != nullptr; }
+    bool isCellBlocked(int x, int y) { return testCell(x, y, false); }
+    bool isCellSightBlocked(int x, int y) { return testCell(x, y, true); }
+
+private:
+    bool testCell(int x, int y, bool sight)
+    {
+        if (x < 0 || y < 0 || x >= perRow_ || y >= perColumn_)
+            return true;
+        const int index = x / cellsPerBlockRow_ + (y / cellsPerBlockColumn_) * blocksPerRow_;
+        if (index < 64) {
+            const uint64_t bit = uint64_t(1) << index;
+            if (readable_ & bit)
+                return sight ? grid_->isSightBitSet(x, y) : grid_->isCollisionBitSet(x, y);
+            if (solid_ & bit)
+                return true;
+        }
+        return askBlock(x, y, index, sight);
+    }
+    bool askBlock(int x, int y, int index, bool sight);
+
+    CollisionGrid* grid_ = nullptr;
+    const BlockLayout* layout_ = nullptr;
+    int perRow_ = 0;
+    int perColumn_ = 0;
+    int cellsPerBlockRow_ = 1;
+    int cellsPerBlockColumn_ = 1;
+    int blocksPerRow_ = 0;
+    // A bit per block of the first 64: its cells answer from their bits, or
+    // every one of them is solid.
+    uint64_t readable_ = 0;
+    uint64_t solid_ = 0;
 };

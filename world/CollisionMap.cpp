@@ -97,6 +97,7 @@ void CollisionMap::reset(const PathEntity* mover, int mask)
     rowsRadius_ = std::numeric_limits<float>::quiet_NaN();
     rowsMeasured_ = cellWidth_ > 0.0f && cellHeight_ > 0.0f;
     originLevelLoaded_ = -1;
+    levelCellsAsked_ = false;
     clearanceCells_ = -1;
     measureCentres();
     if (mover && !passThrough_)
@@ -506,30 +507,15 @@ bool CollisionMap::testCell(int x, int y, int mask, bool checkClearance)
         if (state == Solid)
             return true;
     }
-    const CollisionWorld* world = CollisionWorld::instance();
-    if (!world) {
+    switch (groundAt(x, y)) {
+    case Ground::Unloaded:
         state = Narrow;
         return true;
-    }
-    // The centre by the same sums as cellToPosition: inside the mover's own
-    // level it is the plain sum; only one beyond its edges is moved into a
-    // neighbour level.
-    Position position;
-    position.level = origin_.level;
-    position.x = origin_.x;
-    position.y = origin_.y;
-    position.crossLevels = origin_.crossLevels;
-    position.x += float(x - centre) * cellWidth_;
-    position.y += float(y - centre) * cellHeight_;
-    if (!(position.x >= 0.0f && position.y >= 0.0f && position.x < levelWidth_ && position.y < levelHeight_))
-        position = cellToPosition(x, y);
-    if (!isLevelLoaded(*world, position.level)) {
-        state = Narrow;
-        return true;
-    }
-    if (world->isPositionBlocked(position)) {
+    case Ground::Solid:
         state = Solid;
         return true;
+    case Ground::Open:
+        break;
     }
     if (!checkClearance)
         return false;
@@ -549,6 +535,51 @@ bool CollisionMap::testCell(int x, int y, int mask, bool checkClearance)
     }
     state = Free;
     return false;
+}
+
+CollisionMap::Ground CollisionMap::groundAt(int x, int y)
+{
+    const CollisionWorld* world = CollisionWorld::instance();
+    if (!world)
+        return Ground::Unloaded;
+    // The centre by the same sums as cellToPosition: inside the mover's own
+    // level it is the plain sum; only one beyond its edges is moved into a
+    // neighbour level.
+    Position position;
+    position.level = origin_.level;
+    position.x = origin_.x;
+    position.y = origin_.y;
+    position.crossLevels = origin_.crossLevels;
+    position.x += float(x - centre) * cellWidth_;
+    position.y += float(y - centre) * cellHeight_;
+    const bool inLevel = position.x >= 0.0f && position.y >= 0.0f && position.x < levelWidth_ &&
+                         position.y < levelHeight_;
+    if (!inLevel)
+        position = cellToPosition(x, y);
+    if (!isLevelLoaded(*world, position.level))
+        return Ground::Unloaded;
+    if (inLevel) {
+        if (!levelCellsAsked_)
+            attachLevelCells(*world);
+        if (cellReader_.isAttached()) {
+            // The world's own rounding of a place to its cell.
+            const LevelCells& cells = levelCells_;
+            const int cellX = int(floorOnGrid((position.x - cells.offset) / cells.cellSize + 0.5f));
+            const int cellY = int(floorOnGrid((position.y - cells.offset) / cells.cellSize + 0.5f));
+            if (cellX >= 0 && cellY >= 0 && cellX < cells.width && cellY < cells.height)
+                return cellReader_.isCellBlocked(cellX, cellY) ? Ground::Solid : Ground::Open;
+        }
+    }
+    return world->isPositionBlocked(position) ? Ground::Solid : Ground::Open;
+}
+
+void CollisionMap::attachLevelCells(const CollisionWorld& world)
+{
+    levelCellsAsked_ = true;
+    levelCells_ = LevelCells();
+    if (!world.getLevelCells(origin_.level, levelCells_) || !(levelCells_.cellSize > 0.0f))
+        levelCells_.grid = nullptr;
+    cellReader_.attach(levelCells_.grid, levelCells_.layout);
 }
 
 bool CollisionMap::isTooNarrow(int x, int y, int mask)

@@ -7,6 +7,7 @@
 
 #include "foundation/Containers.h"
 #include "foundation/Position.h"
+#include "world/CollisionGrid.h"
 
 class CollisionMap;
 
@@ -33,6 +34,15 @@ public:
     virtual ~CollisionWorld() = default;
     virtual bool isLevelLoaded(int level) const = 0;
     virtual bool isPositionBlocked(const Position& position) const = 0;
+    // A loaded level's cells for a search that asks cell after cell of it,
+    // with the same answers as isPositionBlocked for any place whose cell
+    // lies inside the level; false (the default) leaves every question to it.
+    virtual bool getLevelCells(int level, LevelCells& out) const
+    {
+        (void)level;
+        (void)out;
+        return false;
+    }
 
     static CollisionWorld* instance() { return instance_; }
     // Does not take ownership; nullptr removes it.
@@ -85,6 +95,9 @@ public:
         return testCell(index % width, index / width, mask, true);
     }
     bool isBlockedByWorld(int x, int y, int mask);
+    // What the world alone says of a cell of the window.
+    enum class Ground { Unloaded, Solid, Open };
+    Ground groundAt(int x, int y);
     // An obstacle is read once, as it joins: its grid place and radius.
     // Callers that hold these already give them directly, which spares two
     // calls through the entity interface for each of a search's hundred.
@@ -183,6 +196,8 @@ private:
     // than the cell. Kept out of line so the common test stays short.
     [[gnu::noinline]] bool isTooNarrow(int x, int y, int mask);
     bool isLevelLoaded(const CollisionWorld& world, int level);
+    // The mover's own level's cells, asked of the world once per search.
+    void attachLevelCells(const CollisionWorld& world);
     void measureClearance();
     void measureCentres();
 
@@ -200,6 +215,11 @@ private:
     float rowsRadius_ = 0.0f;
     float rows_ = 0.0f;
     int8_t originLevelLoaded_ = -1;  // -1 until asked
+    // The mover's level's cells: a cell of the window inside that level is
+    // read from its grid without a question through the world.
+    bool levelCellsAsked_ = false;
+    LevelCells levelCells_;
+    CollisionCellReader cellReader_;
     // The square of cells round a cell that the mover's disc needs clear:
     // its half-width in cells (-1 until worked out) and whether its corners
     // lie outside the disc.

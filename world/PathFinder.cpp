@@ -144,11 +144,17 @@ int PathFinder::worldState(int x, int y)
         // Remembered for clearing: every cell marked is in the list once.
         if (mark == 0)
             cutOffCells_[cutOffCount_++] = int16_t(index);
-        const Position position = map_.cellToPosition(x, y);
-        const CollisionWorld* world = CollisionWorld::instance();
         uint8_t state = worldUnloaded;
-        if (world && world->isLevelLoaded(position.level))
-            state = world->isPositionBlocked(position) ? worldSolid : worldOpen;
+        switch (map_.groundAt(x, y)) {
+        case CollisionMap::Ground::Unloaded:
+            break;
+        case CollisionMap::Ground::Solid:
+            state = worldSolid;
+            break;
+        case CollisionMap::Ground::Open:
+            state = worldOpen;
+            break;
+        }
         mark = uint8_t(mark | state);
     }
     return mark & worldMask;

@@ -635,6 +635,21 @@ bool World::isPositionBlocked(const Position& position) const
     return isCellBlockedAt(position, false);
 }
 
+bool World::getLevelCells(int id, LevelCells& out) const
+{
+    const GameRules* gameRules = rules();
+    Level* level = getLevel(id);
+    if (!level || !level->loadedData || !gameRules || gameRules->GridSize <= 0.0f)
+        return false;
+    out.grid = &level->loadedData->collision;
+    out.layout = &level->loadedData->layout;
+    out.cellSize = gameRules->GridSize;
+    out.offset = gameRules->GridOffset;
+    out.width = gameRules->levelGridWidth;
+    out.height = gameRules->levelGridHeight;
+    return true;
+}
+
 bool World::isPositionSightBlocked(const Position& position) const
 {
     return isCellBlockedAt(position, true);

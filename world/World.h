@@ -226,6 +226,7 @@ public:
                             const LevelObjectCache*& object) const;
     int wrapCellCoords(int id, int& cellX, int& cellY) const;
     bool isPositionBlocked(const Position& position) const override;
+    bool getLevelCells(int id, LevelCells& out) const override;
     bool isPositionSightBlocked(const Position& position) const override;
     bool isAreaBlocked(const Position& position, float radius) const override;
 

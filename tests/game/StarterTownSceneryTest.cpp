@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "entities/Entity.h"
@@ -51,7 +53,59 @@ protected:
                                                             Position(0, Vector2(float(toX), float(toY))),
                                                             Entity::maskSight, nullptr, nullptr, nullptr);
     }
+
+    // A sight line walked cell by cell with the world asked of each cell.
+    static bool sightBlockedByWorld(const Position& from, const Position& to)
+    {
+        const Vector2 delta = to - from;
+        const WorldGrid& grid = worldGrid();
+        const float d = std::max(std::fabs(delta.x) / grid.cellWidth, std::fabs(delta.y) / grid.cellHeight);
+        if (d == 0.0f)
+            return false;
+        const Vector2 step = delta * (1.0f / d);
+        const int count = int(std::ceil(d));
+        Position point(from);
+        for (int i = 0; i < count; ++i) {
+            if (i == count - 1)
+                point = to;
+            else
+                point += step;
+            Position cell(point);
+            cell.snapToGrid();
+            if (World::instance()->isPositionSightBlocked(cell))
+                return true;
+        }
+        return false;
+    }
 };
+
+TEST_F(StarterTownScenery, SightLinesSeeTheCellsTheWorldAnswers)
+{
+    const GameRules& rules = *GameRules::instance();
+    int blocked = 0;
+    int clear = 0;
+    int leaving = 0;
+    // Lines in the eight directions and between them from places across the
+    // town, those near its sides reaching into the neighbours.
+    for (float y = 1.5f; y < rules.levelHeight; y += 23.0f)
+        for (float x = 0.5f; x < rules.levelWidth; x += 19.0f)
+            for (Vector2 offset : {Vector2(17.0f, 0.0f), Vector2(0.0f, -17.0f), Vector2(12.3f, 12.3f),
+                                   Vector2(-15.0f, 6.5f), Vector2(-9.25f, -14.0f), Vector2(3.0f, 16.75f)}) {
+                const Position from(0, Vector2(x, y));
+                const Position to = from + offset;
+                const bool expected = sightBlockedByWorld(from, to);
+                EXPECT_EQ(Game::instance()->getSpatial().traceGridLine(from, to, Entity::maskSight, nullptr, nullptr,
+                                                                       nullptr),
+                          expected)
+                    << x << "," << y << " by " << offset.x << "," << offset.y;
+                blocked += expected ? 1 : 0;
+                clear += expected ? 0 : 1;
+                leaving += to.level != 0 ? 1 : 0;
+            }
+    EXPECT_GT(blocked, 0);
+    EXPECT_GT(clear, 0);
+    EXPECT_GT(leaving, 0);
+}
 
 TEST_F(StarterTownScenery, ATileObjectBlocksAPathAndASightLine)
 {

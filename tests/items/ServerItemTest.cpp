@@ -32,7 +32,16 @@ protected:
                "OfSparks { Type MagicModifier  RequirementsMult 1  OnHitSkill Spark  SkillChance 1\n"
                "           SkillLevelBase 2 }\n"
                "Buckler { Base ItemRoot  ItemType HandSecondary  ItemRequirement Shield  ArmorBase 3\n"
-               "          DurabilityBase 5 }\n" +
+               "          DurabilityBase 5 }\n"
+               "PairSet { PartialBonusCount 2  PartialBonusStatusEffect PairBonus  Item Cap  Item Glove }\n"
+               "Cap { Base ItemRoot  ItemType Head  Set PairSet }\n"
+               "Glove { Base ItemRoot  ItemType Hands  Set PairSet }\n"
+               "SoloSet { PartialBonusCount 1  PartialBonusStatusEffect SoloBonus  Item Boot }\n"
+               "Boot { Base ItemRoot  ItemType Feet  Set SoloSet }\n" +
+               effect("PairBonus", "    EffectType OnlyOne\n    GroupName PairBonus\n    Forever 1\n"
+                                   "    ItemSetEffect 1\n") +
+               effect("SoloBonus", "    EffectType OnlyOne\n    GroupName SoloBonus\n    Forever 1\n"
+                                   "    ItemSetEffect 1\n") +
                skill("Spark", "    Self 1\n    ReuseTime 3\n");
     }
     Item* make(const char* name)
@@ -90,6 +99,27 @@ TEST_F(ServerItemTest, DamageAddedToAWearersSumSaturates)
         blade->addStatContribution(stat, value, 1);
         EXPECT_EQ(value, INT_MAX) << "a sum of other equipment near the limit";
     }
+}
+
+TEST_F(ServerItemTest, ASetBonusComesFromAFullSetWornInAnyPosition)
+{
+    EffectHolder* wearer = spawnHolder();
+    ASSERT_NE(wearer, nullptr);
+    Inventory* worn = wearer->getServerInventory();
+    ASSERT_NE(worn, nullptr);
+    const int equipment = int(InventoryGroupIndex::Equipment);
+    EXPECT_FALSE(wearer->applyEquipmentSetBonuses()) << "nothing worn";
+    worn->setItem(equipment, 0, Item::createFromEntry(Database::instance()->getEntry("Cap")));
+    EXPECT_FALSE(wearer->applyEquipmentSetBonuses()) << "one piece of two";
+    EXPECT_TRUE(wearer->getStatusEffectList().empty());
+    // A set of one piece, in the last position with every one before it
+    // but the first empty.
+    const int last = Sentient::equipmentPositions - 1;
+    worn->setItem(equipment, last, Item::createFromEntry(Database::instance()->getEntry("Boot")));
+    EXPECT_TRUE(wearer->applyEquipmentSetBonuses());
+    EXPECT_EQ(wearer->getStatusEffectList().size(), 1u);
+    EXPECT_FALSE(wearer->applyEquipmentSetBonuses()) << "the bonus holds already";
+    EXPECT_EQ(wearer->getStatusEffectList().size(), 1u);
 }
 
 TEST_F(ServerItemTest, WearBreaksItemsAndBrokenItemsAddNothing)

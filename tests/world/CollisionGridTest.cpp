@@ -182,6 +182,42 @@ TEST(CollisionGrid, UnusedUnreachableAndUnbuiltCellsAreSolidWithoutBuilding)
     EXPECT_EQ(grid.getBuiltBlockCount(), 1);
 }
 
+TEST(CollisionGrid, AReaderAnswersAsTheGridAndBuildsOnlyTheBlocksItIsAsked)
+{
+    AreaResource area(2, 2);
+    ASSERT_TRUE(parseArea(area, normalArea()));
+    BlockLayoutSettings narrowSettings = layoutSettings();
+    narrowSettings.maxBlockWidth = 2;
+    BlockLayout unbuilt, normal, narrow, failed;
+    normal.build(&area, layoutSettings());
+    narrow.build(&area, narrowSettings);
+    failed.build(nullptr, layoutSettings());
+    for (const BlockLayout* layout : {&unbuilt, &normal, &narrow, &failed}) {
+        SCOPED_TRACE(testing::Message() << "layout "
+                                        << (layout == &unbuilt  ? "unbuilt"
+                                            : layout == &normal ? "normal"
+                                            : layout == &narrow ? "narrow"
+                                                                : "failed"));
+        CollisionGrid asked;
+        asked.setUp(gridSize());
+        CollisionGrid read;
+        read.setUp(gridSize());
+        CollisionCellReader reader;
+        reader.attach(&read, layout);
+        EXPECT_EQ(reader.isCellBlocked(5, 6), asked.isCellBlocked(*layout, 5, 6));
+        EXPECT_EQ(read.getBuiltBlockCount(), asked.getBuiltBlockCount());
+        // Twice over: the second walk answers from the blocks remembered.
+        for (int pass = 0; pass < 2; ++pass)
+            for (int y = -1; y <= 12; ++y)
+                for (int x = -1; x <= 12; ++x) {
+                    EXPECT_EQ(reader.isCellBlocked(x, y), asked.isCellBlocked(*layout, x, y)) << x << ", " << y;
+                    EXPECT_EQ(reader.isCellSightBlocked(x, y), asked.isCellSightBlocked(*layout, x, y))
+                        << x << ", " << y;
+                }
+        EXPECT_EQ(read.getBuiltBlockCount(), asked.getBuiltBlockCount());
+    }
+}
+
 // Models: a 3 x 3 house centred on its tile that blocks sight, and a chest
 // that is spawned as an entity.
 class FakeModels : public ModelCollisionSource {

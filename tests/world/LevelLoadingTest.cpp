@@ -3,6 +3,7 @@
 
 #include "tests/foundation/CapturedLog.h"
 #include "tests/world/LevelAssetsFixture.h"
+#include "tests/world/PathTestSupport.h"
 
 namespace quellmoor_test {
 namespace {
@@ -90,6 +91,39 @@ TEST_F(LevelLoadingTest, PositionsPastABorderAskTheNeighbourOrAreBlocked)
     }
     EXPECT_GT(withNeighbour, 0);
     EXPECT_GT(openAcross, 0);
+}
+
+TEST_F(LevelLoadingTest, ASearchReadsEachCellAsTheWorldAnswersIt)
+{
+    Level* town = loadStarterTown();
+    ASSERT_NE(town, nullptr);
+    const GameRules& rules = *GameRules::instance();
+    int solid = 0;
+    int open = 0;
+    int beyond = 0;
+    // The middle of the town, and a corner whose window reaches past two
+    // sides, where cells lie in the neighbours or off the loaded world.
+    for (Vector2 at : {Vector2(rules.levelWidth / 2.0f, rules.levelHeight / 2.0f), Vector2(3.0f, 4.0f),
+                       Vector2(rules.levelWidth - 2.0f, rules.levelHeight - 7.0f)}) {
+        PathTestEntity mover(at.x, at.y, 0.5f);
+        CollisionMap map;
+        map.reset(&mover, 1);
+        for (int y = 0; y < CollisionMap::width; ++y)
+            for (int x = 0; x < CollisionMap::width; ++x) {
+                const Position place = map.cellToPosition(x, y);
+                CollisionMap::Ground expected = CollisionMap::Ground::Unloaded;
+                if (world().isLevelLoaded(place.level))
+                    expected = world().isPositionBlocked(place) ? CollisionMap::Ground::Solid
+                                                                : CollisionMap::Ground::Open;
+                EXPECT_EQ(map.groundAt(x, y), expected) << at.x << "," << at.y << " cell " << x << "," << y;
+                solid += expected == CollisionMap::Ground::Solid ? 1 : 0;
+                open += expected == CollisionMap::Ground::Open ? 1 : 0;
+                beyond += place.level != 0 ? 1 : 0;
+            }
+    }
+    EXPECT_GT(solid, 0);
+    EXPECT_GT(open, 0);
+    EXPECT_GT(beyond, 0);
 }
 
 TEST_F(LevelLoadingTest, MissingBlockFileLeavesASolidLevelAndALogLine)
