@@ -181,6 +181,16 @@ public:
     // the line names none of them.
     bool runServerCommand(const String& line, ClientData* client, Player* player);
 
+    // What a send list's scan of the view box finds of a candidate: in the
+    // box on the viewer's level, on another level (asked again), reached
+    // from afar (a candidate that may be seen from afar, or the viewer's
+    // target or group), and whether it is for one player or optional at low
+    // bandwidth (asked of each viewer).
+    static constexpr uint32_t inBoxView = 1;
+    static constexpr uint32_t otherLevelView = 2;
+    static constexpr uint32_t reachedView = 4;
+    static constexpr uint32_t askedView = 8;
+
 private:
     void addClient(ClientData* client);
     void deleteAllClients();
@@ -244,8 +254,16 @@ private:
     Array<SendCandidate> sendCandidates;
     uint32_t farRoundStamp = 0;
     uint32_t farCandidatesRound = 0;
-    Array<uint32_t> viewerMarks;
-    uint32_t viewerStamp = 0;
+    // The candidates' levels, places and reach (the view flags below) as
+    // plain lists, so that each list asks the view box of them many at a time.
+    Array<int32_t> candidateLevels;
+    Array<float> candidateXs;
+    Array<float> candidateYs;
+    Array<uint32_t> candidateReach;
+    // What the list being built found of each candidate (the view flags
+    // above); the viewer's target and group by number.
+    Array<uint32_t> candidateView;
+    Array<int> viewerNumbers;
     Array<Sentient*> groupScratch;
     int sendListMismatches = 0;
     // Which numbers the list being built holds: the mark equals the stamp.
