@@ -242,13 +242,12 @@ private:
     void scanSendList(ClientData* client, Player* player, Array<Entity*>& list);
     Array<uint32_t> farMarks;
     // What every list of a round asks of each entity, found once a round:
-    // the valid entities in number order with their place and answers.
+    // the valid entities in number order with their answers (their places
+    // are in the plain lists below).
     struct SendCandidate {
         Entity* entity = nullptr;
         int number = -1;
-        Position place;
         const Entity* only = nullptr;
-        bool fromAfar = false;
         bool lowBandOptional = false;
     };
     Array<SendCandidate> sendCandidates;

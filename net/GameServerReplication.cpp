@@ -1114,7 +1114,8 @@ void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*
             }
             bool inBox = (seen & inBoxView) != 0;
             if (seen & otherLevelView) {
-                const Vector2 d = offsetFromViewer(candidate.place, place);
+                const Vector2 d =
+                    offsetFromViewer(Position(candidateLevels[i], Vector2(candidateXs[i], candidateYs[i])), place);
                 inBox = -sendX < d.x && d.x < sendX && -sendY < d.y && d.y < sendY;
                 if (!inBox && !(seen & reachedView))
                     continue;
@@ -1230,8 +1231,8 @@ bool GameServer::markFarCandidates(Player* player)
             if (!entity->isValidEntity())
                 continue;
             const Position& place = entity->position;
-            const SendCandidate& candidate = sendCandidates.emplace_back(SendCandidate{
-                entity, number, place, entity->getSpecificPlayer(), fromAfar, entity->isLowBandOptional()});
+            const SendCandidate& candidate = sendCandidates.emplace_back(
+                SendCandidate{entity, number, entity->getSpecificPlayer(), entity->isLowBandOptional()});
             levels[made] = place.level;
             xs[made] = place.x;
             ys[made] = place.y;
