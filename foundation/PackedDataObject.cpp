@@ -1108,14 +1108,20 @@ PackedDataObject::HalvedSet::HalvedSet(int n)
 
 void PackedDataObject::HalvedSet::gather(const ChangeCounts& counts, int lo, int hi)
 {
+    count = gatherRange(counts, lo, hi, words, count);
+}
+
+int PackedDataObject::HalvedSet::gatherRange(const ChangeCounts& counts, int lo, int hi, uint64_t* words, int at)
+{
+    // The count goes down and back up the halvings as a value, not through the set.
     for (;;) {
         const bool any = counts.anyIn(lo, hi);
-        words[size_t(count) / BitArray::wordBits] |= uint64_t(any ? 1u : 0u) << (count % BitArray::wordBits);
-        ++count;
+        words[size_t(at) / BitArray::wordBits] |= uint64_t(any ? 1u : 0u) << (at % BitArray::wordBits);
+        ++at;
         if (!any || lo == hi)
-            return;
+            return at;
         const int mid = lo + (hi - lo) / 2;
-        gather(counts, lo, mid);
+        at = gatherRange(counts, lo, mid, words, at);
         lo = mid + 1;
     }
 }

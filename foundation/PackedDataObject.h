@@ -266,6 +266,9 @@ private:
         HalvedSet& operator=(const HalvedSet&) = delete;
         // Appends the form of positions lo to hi.
         void gather(const ChangeCounts& counts, int lo, int hi);
+        // Sets the form's bits of positions lo to hi in words from bit at on;
+        // answers the bit after them.
+        static int gatherRange(const ChangeCounts& counts, int lo, int hi, uint64_t* words, int at);
         // Writes the bits gathered, from bit start on.
         void writeFrom(PackedDataWriter& run, int start) const;
 
