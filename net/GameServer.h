@@ -253,8 +253,9 @@ private:
     Array<SendCandidate> sendCandidates;
     uint32_t farRoundStamp = 0;
     uint32_t farCandidatesRound = 0;
-    // The candidates' levels, places and reach (the view flags below) as
-    // plain lists, so that each list asks the view box of them many at a time.
+    // The candidates' levels, places and reach (the view flags above that
+    // hold for every viewer) as plain lists, so that each list asks the view
+    // box of them many at a time.
     Array<int32_t> candidateLevels;
     Array<float> candidateXs;
     Array<float> candidateYs;
