@@ -1181,16 +1181,25 @@ bool GameServer::maySendFromAfar(Entity* entity)
 {
     // What isNetworkRelevantTo may answer true for: quest entities, attached
     // children and projectiles (seen with their launcher or target).
-    if (entity->questEntity || entity->attachParent != -1 || entity->kind() == NetworkObjectType::Projectile)
+    if (entity->questEntity || entity->attachParent != -1)
+        return true;
+    // The kind is asked once, as the casts would ask it each.
+    switch (entity->kind()) {
+    case NetworkObjectType::Projectile:
         return true;
     // What isAlwaysRelevant may answer true for whoever the viewer is; the
     // viewer's own target and group are marked for each viewer.
-    if (const ItemGround* ground = ItemGround::cast(entity)) {
-        const DatabaseEntry* linked = ground->getLinkedEntry();
+    case ItemGround::ownKind: {
+        const DatabaseEntry* linked = static_cast<const ItemGround*>(entity)->getLinkedEntry();
         return linked && linked->getType() == DatabaseEntryType::Class;
     }
-    const Actor* actor = Actor::cast(entity);
-    return actor && actor->isNpcActor() && actor->covenantId != -1;
+    case Actor::ownKind: {
+        const Actor* actor = static_cast<const Actor*>(entity);
+        return actor->isNpcActor() && actor->covenantId != -1;
+    }
+    default:
+        return false;
+    }
 }
 
 bool GameServer::markFarCandidates(Player* player)
