@@ -211,8 +211,9 @@ private:
     void keepSentObject(ClientData* client, PackedData& stream, NetworkObjectType type, int index);
     // The entity's state as written for viewers like this one, recorded once
     // per round; null outside a round or when the viewer sees a state of its own.
-    // steady tells whether it is the same record as the last round's.
-    const PackedDataObject* findCommonRecord(Entity* entity, Player* viewer, bool& steady);
+    // steady tells whether it is the same record as the last round's; type is
+    // the entity's kind, asked once by the caller.
+    const PackedDataObject* findCommonRecord(Entity* entity, NetworkObjectType type, Player* viewer, bool& steady);
     void writeSounds(ClientData* client, PackedData& stream);
     void applyClientPlaces(ClientData* client, Player* player, const Position& place, const Position& grid);
 

@@ -64,13 +64,13 @@ bool isUsablePlace(const Position& place)
 // Whether the entity's writers give this viewer the values they give every
 // other viewer this answers true for, so that one record serves them all.
 // Only the kinds whose writers are known to read nothing else of the viewer
-// are shared; any other kind is recorded for each client.
-bool writesCommonState(Entity* entity, const Player* viewer)
+// are shared; any other kind is recorded for each client. type: the entity's kind.
+bool writesCommonState(Entity* entity, NetworkObjectType type, const Player* viewer)
 {
     // The viewer's own entity goes as a nowhere entity.
     if (entity == viewer)
         return false;
-    switch (entity->kind()) {
+    switch (type) {
     case NetworkObjectType::Entity:
     case NetworkObjectType::Gate:
     case NetworkObjectType::ItemGround:
@@ -293,7 +293,8 @@ bool GameServer::offersSameQuests(const CommonRecord& record, const Entity* enti
     return offerScratch == record.offered;
 }
 
-const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* viewer, bool& steady)
+const PackedDataObject* GameServer::findCommonRecord(Entity* entity, NetworkObjectType type, Player* viewer,
+                                                     bool& steady)
 {
     steady = false;
     const int number = entity->entityNumber;
@@ -303,7 +304,7 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* vie
         steady = made->steady;
         return made->stream->getObject();
     }
-    if (!writesCommonState(entity, viewer))
+    if (!writesCommonState(entity, type, viewer))
         return nullptr;
     if (commonRecords.count() < Game::maxEntities)
         commonRecords.resize(Game::maxEntities);
@@ -381,7 +382,7 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* vie
 #endif
     // A record found unchanged is the last round's when the entity was recorded then.
     record.steady = unchanged && follows;
-    record.type = entity->kind();
+    record.type = type;
     record.selectable = record.type == NetworkObjectType::Actor;
     record.listsOffers = record.selectable && static_cast<Actor*>(entity)->offersQuests();
     if (record.listsOffers)
@@ -685,7 +686,7 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
     const bool removalWaits = !client->pendingRemovals.empty() && client->renewRemoval(number);
     const PackedDataObject* kept = removalWaits ? nullptr : client->findOwnBaseline(type, number);
     bool steady = false;
-    const PackedDataObject* common = packed && !removalWaits ? findCommonRecord(entity, player, steady) : nullptr;
+    const PackedDataObject* common = packed && !removalWaits ? findCommonRecord(entity, type, player, steady) : nullptr;
     // An entity unchanged against the client's kept object writes nothing and
     // keeps that object, as below; the round's shared record tells so without
     // recording the entity for this client.
