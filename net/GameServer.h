@@ -241,7 +241,6 @@ private:
     void beginSendList(Array<Entity*>& list);
     // Debug builds: the list asking of every entity, to compare.
     void scanSendList(ClientData* client, Player* player, Array<Entity*>& list);
-    Array<uint32_t> farMarks;
     // What every list of a round asks of each entity, found once a round:
     // the valid entities in number order with their answers (their places
     // are in the plain lists below).
@@ -252,7 +251,6 @@ private:
         bool lowBandOptional = false;
     };
     Array<SendCandidate> sendCandidates;
-    uint32_t farRoundStamp = 0;
     uint32_t farCandidatesRound = 0;
     // The candidates' levels, places and reach (the view flags above that
     // hold for every viewer) as plain lists, so that each list asks the view

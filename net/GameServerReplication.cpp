@@ -1209,16 +1209,9 @@ bool GameServer::markFarCandidates(Player* player)
     if (!roundOpen)
         return false;
     Game* game = Game::instance();
-    if (farMarks.count() < Game::maxEntities)
-        farMarks.resize(Game::maxEntities, 0u);
     // Once a round for every viewer.
     if (farCandidatesRound != updateRound) {
         farCandidatesRound = updateRound;
-        if (++farRoundStamp == 0) {
-            for (uint32_t& mark : farMarks)
-                mark = 0;
-            farRoundStamp = 1;
-        }
         sendCandidates.clear();
         // The plain lists are filled in place, one entry a candidate.
         candidateLevels.resize(size_t(Game::maxEntities));
@@ -1234,12 +1227,10 @@ bool GameServer::markFarCandidates(Player* player)
             Entity* entity = game->getEntityTable().get(number);
             if (!entity)
                 continue;
-            const bool fromAfar = maySendFromAfar(entity);
-            if (fromAfar)
-                farMarks[size_t(number)] = farRoundStamp;
             // An entity that is not valid is in no list.
             if (!entity->isValidEntity())
                 continue;
+            const bool fromAfar = maySendFromAfar(entity);
             const Position& place = entity->position;
             const SendCandidate& candidate = sendCandidates.emplace_back(
                 SendCandidate{entity, number, entity->getSpecificPlayer(), entity->isLowBandOptional()});
