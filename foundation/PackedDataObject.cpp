@@ -1033,10 +1033,14 @@ void PackedDataObject::writeChanges(int changes)
         return;
     }
     // The halvings ask whether a range holds a change at every step: counted
-    // once, each answer is a subtraction.
+    // once, each answer is a subtraction. The halved form is gathered once
+    // into words, its length telling which form is shorter, and written from
+    // there in runs of 32 bits.
     const ChangeCounts counts(changeSet_, n);
+    HalvedSet halved(n);
     if (usesBisection()) {
-        writeChangedSet(run, counts, 0, n - 1, false);
+        halved.gather(counts, 0, n - 1);
+        halved.writeFrom(run, 0);
         return;
     }
     if (noChanges_ || counts.total() == 0) {
@@ -1049,13 +1053,16 @@ void PackedDataObject::writeChanges(int changes)
     // changed), so a 0 count announces that form, followed by its own count
     // of positions: the reader needs no baseline of the same length for it.
     // Only for an object no longer than its baseline, which the reader
-    // accepts whatever the bits that follow (see read).
-    if (baseline_ && n <= baseline_->parmCount() && n <= maxHalvedPositions &&
-        zeroCountBits + changedSetBits(counts, 0, n - 1) - 1 < n) {
-        run.writeCount(0);
-        run.writeCount(uint32_t(n));
-        writeChangedSet(run, counts, 0, n - 1, true);
-        return;
+    // accepts whatever the bits that follow (see read). Its first bit is left
+    // out, as the reader knows it is set.
+    if (baseline_ && n <= baseline_->parmCount() && n <= maxHalvedPositions) {
+        halved.gather(counts, 0, n - 1);
+        if (zeroCountBits + halved.count - 1 < n) {
+            run.writeCount(0);
+            run.writeCount(uint32_t(n));
+            halved.writeFrom(run, 1);
+            return;
+        }
     }
     // A bit per position, lowest first: as many at a time as a write takes.
     run.writeCount(uint32_t(changeSet_.size()));
@@ -1087,37 +1094,48 @@ PackedDataObject::ChangeCounts::ChangeCounts(const BitArray& changeSet, int n)
     }
 }
 
-int PackedDataObject::changedSetBits(const ChangeCounts& counts, int lo, int hi)
+PackedDataObject::HalvedSet::HalvedSet(int n)
 {
-    int bits = 0;
+    // A range's bit and, when it holds a change, both halves': at most 2n - 1 bits.
+    const size_t need = (size_t(n > 0 ? n : 1) * 2 + BitArray::wordBits - 1) / BitArray::wordBits;
+    if (need > inlineWords) {
+        spilled.resize(need);
+        words = spilled.data();
+    } else {
+        std::memset(heldWords, 0, need * sizeof(uint64_t));
+    }
+}
+
+void PackedDataObject::HalvedSet::gather(const ChangeCounts& counts, int lo, int hi)
+{
+    count = gatherRange(counts, lo, hi, words, count);
+}
+
+int PackedDataObject::HalvedSet::gatherRange(const ChangeCounts& counts, int lo, int hi, uint64_t* words, int at)
+{
+    // The count goes down and back up the halvings as a value, not through the set.
     for (;;) {
-        ++bits;
-        if (!counts.anyIn(lo, hi) || lo == hi)
-            return bits;
-        int mid = lo + (hi - lo) / 2;
-        bits += changedSetBits(counts, lo, mid);
+        const bool any = counts.anyIn(lo, hi);
+        words[size_t(at) / BitArray::wordBits] |= uint64_t(any ? 1u : 0u) << (at % BitArray::wordBits);
+        ++at;
+        if (!any || lo == hi)
+            return at;
+        const int mid = lo + (hi - lo) / 2;
+        at = gatherRange(counts, lo, mid, words, at);
         lo = mid + 1;
     }
 }
 
-void PackedDataObject::writeChangedSet(PackedDataWriter& run, const ChangeCounts& counts, int lo, int hi,
-                                       bool knownChanged)
+void PackedDataObject::HalvedSet::writeFrom(PackedDataWriter& run, int start) const
 {
-    for (;;) {
-        // The halved form leaves out the first bit when the reader knows it is set.
-        if (!knownChanged) {
-            if (!counts.anyIn(lo, hi)) {
-                run.writeBool(false);
-                return;
-            }
-            run.writeBool(true);
-        }
-        knownChanged = false;
-        if (lo == hi)
-            return;
-        int mid = lo + (hi - lo) / 2;
-        writeChangedSet(run, counts, lo, mid, false);
-        lo = mid + 1;
+    for (int at = start; at < count; at += 32) {
+        const int take = std::min(32, count - at);
+        const size_t w = size_t(at) / BitArray::wordBits;
+        const int b = at % BitArray::wordBits;
+        uint64_t bits = words[w] >> b;
+        if (b + take > BitArray::wordBits)
+            bits |= words[w + 1] << (BitArray::wordBits - b);
+        run.writeBits(uint32_t(bits), take);
     }
 }
 

@@ -255,10 +255,28 @@ private:
         int32_t* before = heldBefore;
         int count = 0;
     };
-    // Bits the halved form of the change set takes over positions lo to hi.
-    static int changedSetBits(const ChangeCounts& counts, int lo, int hi);
-    // knownChanged: the range's first bit is left out, as the reader knows it is set.
-    static void writeChangedSet(PackedDataWriter& run, const ChangeCounts& counts, int lo, int hi, bool knownChanged);
+    // The halved form of a change set: a bit for a range, set when the range
+    // holds a change, followed by those of its two halves when it does and
+    // is longer than one position. Gathered into words, lowest bit first.
+    struct HalvedSet {
+        static constexpr int inlineWords = 64;
+        // Room for the form of n positions.
+        explicit HalvedSet(int n);
+        HalvedSet(const HalvedSet&) = delete;
+        HalvedSet& operator=(const HalvedSet&) = delete;
+        // Appends the form of positions lo to hi.
+        void gather(const ChangeCounts& counts, int lo, int hi);
+        // Sets the form's bits of positions lo to hi in words from bit at on;
+        // answers the bit after them.
+        static int gatherRange(const ChangeCounts& counts, int lo, int hi, uint64_t* words, int at);
+        // Writes the bits gathered, from bit start on.
+        void writeFrom(PackedDataWriter& run, int start) const;
+
+        uint64_t heldWords[inlineWords];
+        std::vector<uint64_t> spilled;
+        uint64_t* words = heldWords;
+        int count = 0;
+    };
     void readChangedSet(int lo, int hi, bool knownChanged);
     void writeParm(PackedDataWriter& run, const PackedDataParm& parm) const;
     int64_t mostParmBits(const PackedDataParm& parm) const;

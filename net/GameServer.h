@@ -181,6 +181,16 @@ public:
     // the line names none of them.
     bool runServerCommand(const String& line, ClientData* client, Player* player);
 
+    // What a send list's scan of the view box finds of a candidate: in the
+    // box on the viewer's level, on another level (asked again), reached
+    // from afar (a candidate that may be seen from afar, or the viewer's
+    // target or group), and whether it is for one player or optional at low
+    // bandwidth (asked of each viewer).
+    static constexpr uint32_t inBoxView = 1;
+    static constexpr uint32_t otherLevelView = 2;
+    static constexpr uint32_t reachedView = 4;
+    static constexpr uint32_t askedView = 8;
+
 private:
     void addClient(ClientData* client);
     void deleteAllClients();
@@ -201,8 +211,9 @@ private:
     void keepSentObject(ClientData* client, PackedData& stream, NetworkObjectType type, int index);
     // The entity's state as written for viewers like this one, recorded once
     // per round; null outside a round or when the viewer sees a state of its own.
-    // steady tells whether it is the same record as the last round's.
-    const PackedDataObject* findCommonRecord(Entity* entity, Player* viewer, bool& steady);
+    // steady tells whether it is the same record as the last round's; type is
+    // the entity's kind, asked once by the caller.
+    const PackedDataObject* findCommonRecord(Entity* entity, NetworkObjectType type, Player* viewer, bool& steady);
     void writeSounds(ClientData* client, PackedData& stream);
     void applyClientPlaces(ClientData* client, Player* player, const Position& place, const Position& grid);
 
@@ -230,22 +241,28 @@ private:
     void beginSendList(Array<Entity*>& list);
     // Debug builds: the list asking of every entity, to compare.
     void scanSendList(ClientData* client, Player* player, Array<Entity*>& list);
-    Array<uint32_t> farMarks;
     // What every list of a round asks of each entity, found once a round:
-    // the valid entities in number order with their place and answers.
+    // the valid entities in number order with their answers (their places
+    // are in the plain lists below).
     struct SendCandidate {
         Entity* entity = nullptr;
         int number = -1;
-        Position place;
         const Entity* only = nullptr;
-        bool fromAfar = false;
         bool lowBandOptional = false;
     };
     Array<SendCandidate> sendCandidates;
-    uint32_t farRoundStamp = 0;
     uint32_t farCandidatesRound = 0;
-    Array<uint32_t> viewerMarks;
-    uint32_t viewerStamp = 0;
+    // The candidates' levels, places and reach (the view flags above that
+    // hold for every viewer) as plain lists, so that each list asks the view
+    // box of them many at a time.
+    Array<int32_t> candidateLevels;
+    Array<float> candidateXs;
+    Array<float> candidateYs;
+    Array<uint32_t> candidateReach;
+    // What the list being built found of each candidate (the view flags
+    // above); the viewer's target and group by number.
+    Array<uint32_t> candidateView;
+    Array<int> viewerNumbers;
     Array<Sentient*> groupScratch;
     int sendListMismatches = 0;
     // Which numbers the list being built holds: the mark equals the stamp.

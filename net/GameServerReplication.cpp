@@ -3,6 +3,7 @@
 // ServerUpdate when its data rate allows, and each client's input and
 // reliable lines are read from its packets.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -63,13 +64,13 @@ bool isUsablePlace(const Position& place)
 // Whether the entity's writers give this viewer the values they give every
 // other viewer this answers true for, so that one record serves them all.
 // Only the kinds whose writers are known to read nothing else of the viewer
-// are shared; any other kind is recorded for each client.
-bool writesCommonState(Entity* entity, const Player* viewer)
+// are shared; any other kind is recorded for each client. type: the entity's kind.
+bool writesCommonState(Entity* entity, NetworkObjectType type, const Player* viewer)
 {
     // The viewer's own entity goes as a nowhere entity.
     if (entity == viewer)
         return false;
-    switch (entity->kind()) {
+    switch (type) {
     case NetworkObjectType::Entity:
     case NetworkObjectType::Gate:
     case NetworkObjectType::ItemGround:
@@ -96,6 +97,25 @@ Vector2 offsetFromViewer(const Position& a, const Position& b)
     if (a.level == b.level)
         return {a.x - b.x, a.y - b.y};
     return a - b;
+}
+
+// What a list asks of every candidate's place: in the view box about the
+// viewer on the viewer's level (inBox), on another level (otherLevel, whose
+// offset takes the levels' layout and is asked apart), with the candidate's
+// reach from afar added. Plain lists of one width, so that the compiler asks
+// several candidates at a time.
+void scanViewBox(size_t count, const int32_t* __restrict levels, const float* __restrict xs,
+                 const float* __restrict ys, const uint32_t* __restrict reach, uint32_t* __restrict view,
+                 const Position& place, float sendX, float sendY)
+{
+    const int32_t level = place.level;
+    const float px = place.x;
+    const float py = place.y;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t sameLevel = levels[i] == level ? 1u : 0u;
+        const uint32_t inBox = (std::fabs(xs[i] - px) < sendX ? 1u : 0u) & (std::fabs(ys[i] - py) < sendY ? 1u : 0u);
+        view[i] = (sameLevel & inBox) * GameServer::inBoxView | (sameLevel ^ 1u) * GameServer::otherLevelView | reach[i];
+    }
 }
 
 // Empties an update stream but for the storage of its bytes and its object,
@@ -273,7 +293,8 @@ bool GameServer::offersSameQuests(const CommonRecord& record, const Entity* enti
     return offerScratch == record.offered;
 }
 
-const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* viewer, bool& steady)
+const PackedDataObject* GameServer::findCommonRecord(Entity* entity, NetworkObjectType type, Player* viewer,
+                                                     bool& steady)
 {
     steady = false;
     const int number = entity->entityNumber;
@@ -283,7 +304,7 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* vie
         steady = made->steady;
         return made->stream->getObject();
     }
-    if (!writesCommonState(entity, viewer))
+    if (!writesCommonState(entity, type, viewer))
         return nullptr;
     if (commonRecords.count() < Game::maxEntities)
         commonRecords.resize(Game::maxEntities);
@@ -361,7 +382,7 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, Player* vie
 #endif
     // A record found unchanged is the last round's when the entity was recorded then.
     record.steady = unchanged && follows;
-    record.type = entity->kind();
+    record.type = type;
     record.selectable = record.type == NetworkObjectType::Actor;
     record.listsOffers = record.selectable && static_cast<Actor*>(entity)->offersQuests();
     if (record.listsOffers)
@@ -665,7 +686,7 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
     const bool removalWaits = !client->pendingRemovals.empty() && client->renewRemoval(number);
     const PackedDataObject* kept = removalWaits ? nullptr : client->findOwnBaseline(type, number);
     bool steady = false;
-    const PackedDataObject* common = packed && !removalWaits ? findCommonRecord(entity, player, steady) : nullptr;
+    const PackedDataObject* common = packed && !removalWaits ? findCommonRecord(entity, type, player, steady) : nullptr;
     // An entity unchanged against the client's kept object writes nothing and
     // keeps that object, as below; the round's shared record tells so without
     // recording the entity for this client.
@@ -1063,23 +1084,48 @@ void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*
     };
     if (filtered) {
         // What isEntityInView asks, with the round's answers for each entity.
-        // Out of the view box, only an entity that may be seen from afar can
+        // The view box is asked of every candidate in one pass over plain
+        // lists of their places, which the compiler does several at a time:
+        // a candidate on another level is asked again below, as its offset
+        // takes the levels' layout. Out of the view box, only an entity that
+        // may be seen from afar or is the viewer's target or in its group can
         // be in view: the rest are passed over without asking. A candidate's
         // number is its entity's in the table, within the marks' range.
+        const size_t count = sendCandidates.size();
+        uint32_t* const view = candidateView.data();
+        scanViewBox(count, candidateLevels.data(), candidateXs.data(), candidateYs.data(), candidateReach.data(), view,
+                    place, sendX, sendY);
+        // The candidates are in number order.
+        for (int number : viewerNumbers) {
+            const auto at = std::lower_bound(sendCandidates.begin(), sendCandidates.end(), number,
+                                             [](const SendCandidate& c, int n) { return c.number < n; });
+            if (at != sendCandidates.end() && at->number == number)
+                view[at - sendCandidates.begin()] |= reachedView;
+        }
         const bool lowBand = client && client->lowBandwidth && !client->isLocal();
-        const uint32_t* const viewers = viewerMarks.data();
-        const uint32_t viewer = viewerStamp;
-        for (const SendCandidate& candidate : sendCandidates) {
-            const int number = candidate.number;
-            const Vector2 d = offsetFromViewer(candidate.place, place);
-            const bool inBox = -sendX < d.x && d.x < sendX && -sendY < d.y && d.y < sendY;
-            if (!inBox && !candidate.fromAfar && viewers[size_t(number)] != viewer)
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t seen = view[i];
+            if (seen == 0)
                 continue;
+            const SendCandidate& candidate = sendCandidates[i];
+            // Most are in the box on the viewer's level, for every viewer.
+            if (seen == inBoxView) {
+                addMarked(candidate.entity, candidate.number);
+                continue;
+            }
+            bool inBox = (seen & inBoxView) != 0;
+            if (seen & otherLevelView) {
+                const Vector2 d =
+                    offsetFromViewer(Position(candidateLevels[i], Vector2(candidateXs[i], candidateYs[i])), place);
+                inBox = -sendX < d.x && d.x < sendX && -sendY < d.y && d.y < sendY;
+                if (!inBox && !(seen & reachedView))
+                    continue;
+            }
             if (candidate.only && candidate.only != player)
                 continue;
             if (inBox ? !(lowBand && candidate.lowBandOptional)
                       : candidate.entity->isNetworkRelevantTo(player) || player->isAlwaysRelevant(candidate.entity))
-                addMarked(candidate.entity, number);
+                addMarked(candidate.entity, candidate.number);
         }
     } else {
         for (int number = 0; number < Game::maxEntities; ++number) {
@@ -1136,16 +1182,25 @@ bool GameServer::maySendFromAfar(Entity* entity)
 {
     // What isNetworkRelevantTo may answer true for: quest entities, attached
     // children and projectiles (seen with their launcher or target).
-    if (entity->questEntity || entity->attachParent != -1 || entity->kind() == NetworkObjectType::Projectile)
+    if (entity->questEntity || entity->attachParent != -1)
+        return true;
+    // The kind is asked once, as the casts would ask it each.
+    switch (entity->kind()) {
+    case NetworkObjectType::Projectile:
         return true;
     // What isAlwaysRelevant may answer true for whoever the viewer is; the
     // viewer's own target and group are marked for each viewer.
-    if (const ItemGround* ground = ItemGround::cast(entity)) {
-        const DatabaseEntry* linked = ground->getLinkedEntry();
+    case ItemGround::ownKind: {
+        const DatabaseEntry* linked = static_cast<const ItemGround*>(entity)->getLinkedEntry();
         return linked && linked->getType() == DatabaseEntryType::Class;
     }
-    const Actor* actor = Actor::cast(entity);
-    return actor && actor->isNpcActor() && actor->covenantId != -1;
+    case Actor::ownKind: {
+        const Actor* actor = static_cast<const Actor*>(entity);
+        return actor->isNpcActor() && actor->covenantId != -1;
+    }
+    default:
+        return false;
+    }
 }
 
 bool GameServer::markFarCandidates(Player* player)
@@ -1154,40 +1209,44 @@ bool GameServer::markFarCandidates(Player* player)
     if (!roundOpen)
         return false;
     Game* game = Game::instance();
-    if (farMarks.count() < Game::maxEntities) {
-        farMarks.resize(Game::maxEntities, 0u);
-        viewerMarks.resize(Game::maxEntities, 0u);
-    }
     // Once a round for every viewer.
     if (farCandidatesRound != updateRound) {
         farCandidatesRound = updateRound;
-        if (++farRoundStamp == 0) {
-            for (uint32_t& mark : farMarks)
-                mark = 0;
-            farRoundStamp = 1;
-        }
         sendCandidates.clear();
+        // The plain lists are filled in place, one entry a candidate.
+        candidateLevels.resize(size_t(Game::maxEntities));
+        candidateXs.resize(size_t(Game::maxEntities));
+        candidateYs.resize(size_t(Game::maxEntities));
+        candidateReach.resize(size_t(Game::maxEntities));
+        int32_t* const levels = candidateLevels.data();
+        float* const xs = candidateXs.data();
+        float* const ys = candidateYs.data();
+        uint32_t* const reach = candidateReach.data();
+        int32_t made = 0;
         for (int number = 0; number < Game::maxEntities; ++number) {
             Entity* entity = game->getEntityTable().get(number);
             if (!entity)
                 continue;
-            const bool fromAfar = maySendFromAfar(entity);
-            if (fromAfar)
-                farMarks[size_t(number)] = farRoundStamp;
             // An entity that is not valid is in no list.
-            if (entity->isValidEntity())
-                sendCandidates.push_back({entity, number, entity->position, entity->getSpecificPlayer(), fromAfar,
-                                          entity->isLowBandOptional()});
+            if (!entity->isValidEntity())
+                continue;
+            const bool fromAfar = maySendFromAfar(entity);
+            const Position& place = entity->position;
+            const SendCandidate& candidate = sendCandidates.emplace_back(
+                SendCandidate{entity, number, entity->getSpecificPlayer(), entity->isLowBandOptional()});
+            levels[made] = place.level;
+            xs[made] = place.x;
+            ys[made] = place.y;
+            reach[made] = (fromAfar ? reachedView : 0u) | (candidate.only || candidate.lowBandOptional ? askedView : 0u);
+            ++made;
         }
+        candidateView.resize(size_t(made));
     }
-    if (++viewerStamp == 0) {
-        for (uint32_t& mark : viewerMarks)
-            mark = 0;
-        viewerStamp = 1;
-    }
+    // The viewer's own target and group are in view from afar for this list.
+    viewerNumbers.clear();
     const auto markViewers = [this](const Entity* entity) {
-        if (entity && entity->entityNumber >= 0 && entity->entityNumber < viewerMarks.count())
-            viewerMarks[size_t(entity->entityNumber)] = viewerStamp;
+        if (entity && entity->entityNumber >= 0 && entity->entityNumber < Game::maxEntities)
+            viewerNumbers.push_back(entity->entityNumber);
     };
     markViewers(player->autoTarget.get());
     groupScratch.clear();
