@@ -41,13 +41,13 @@ struct Markup {
     String open(int tag) const
     {
         if (html)
-            return "<" + String(htmlTags[tag]) + ">";
+            return String("<") + htmlTags[tag] + ">";
         return forumTags[tag][0];
     }
     String close(int tag) const
     {
         if (html)
-            return "</" + String(htmlTags[tag]) + ">";
+            return String("</") + htmlTags[tag] + ">";
         return forumTags[tag][1];
     }
     String link(const String& address, const String& text) const
@@ -419,7 +419,8 @@ String buildJournalText(const CharacterSheet& s)
                            FS::WeakestMonsterKilledBy};
     for (int i = 0; i < 4; ++i)
         t += characterFunStatToName(monsters[i], true) + ": " + s.monsterTexts[i] + "\n";
-    t += "\n" + fun(FS::QuestsSolved) + "\n";
+    t += "\n";
+    t += fun(FS::QuestsSolved) + "\n";
     t += "$$EquipmentWorth$$: " + formatMoney(s.equipmentWorth, false) + "\n";
     t += "$$InventoryWorth$$: " + formatMoney(s.inventoryWorth, false) + "\n";
     t += stat(CS::SecretsFound) + "\n";

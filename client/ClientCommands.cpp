@@ -963,7 +963,7 @@ ClientRegistration notification(size_t index)
 ClientRegistration infoProc(const char* name)
 {
     ClientRegistration r;
-    r.kind = Kind::InfoProc;
+    r.kind = Kind::Info;
     r.name = name;
     const BuiltProc* built = builtProc(name);
     const InfoProc screen = screenProvider(name);
@@ -974,7 +974,7 @@ ClientRegistration infoProc(const char* name)
 ClientRegistration verifyProc(const char* name)
 {
     ClientRegistration r;
-    r.kind = Kind::VerifyProc;
+    r.kind = Kind::Verify;
     r.name = name;
     const BuiltProc* built = builtProc(name);
     r.verifyProc = built && built->verify ? built->verify : notVerified;
@@ -1200,10 +1200,10 @@ void registerAll(CommandSystem& commands)
         case Kind::Command:
             commands.addCommand(r.name, r.handler, r.argTypes, r.argNames, r.help, r.internal, r.flags);
             break;
-        case Kind::InfoProc:
+        case Kind::Info:
             commands.addInfoProc(r.name, r.infoProc);
             break;
-        case Kind::VerifyProc:
+        case Kind::Verify:
             commands.addVerifyProc(r.name, r.verifyProc);
             break;
         case Kind::UserVar:

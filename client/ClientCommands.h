@@ -32,7 +32,7 @@ struct ClientTradeItem {
 
 // One step of the client game's registration, in order.
 struct ClientRegistration {
-    enum class Kind { Command, InfoProc, VerifyProc, UserVar };
+    enum class Kind { Command, Info, Verify, UserVar };
     Kind kind = Kind::Command;
     const char* name = "";
     // Commands only.

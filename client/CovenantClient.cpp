@@ -321,13 +321,13 @@ bool CovenantClient::readState(PackedData& stream, int covenantCount)
     return true;
 }
 
-int CovenantClient::getTradeRouteValue(int level, int otherIndex, TradeRoute route, const Time& start) const
+int CovenantClient::getTradeRouteValue(int routeLevel, int otherIndex, TradeRoute route, const Time& start) const
 {
     CovenantClient* other = env.getCovenant ? env.getCovenant(otherIndex) : nullptr;
     const GameRules* rules = GameRules::instance();
     if (!other || !rules)
         return 0;
-    const int capped = std::min(level, std::max(0, other->getBaseTaxes()));
+    const int capped = std::min(routeLevel, std::max(0, other->getBaseTaxes()));
     const Time now = env.gameTime ? env.gameTime() : Time();
     return rules->getTradeRouteValue(capped, route, now - start);
 }
@@ -338,9 +338,9 @@ String CovenantClient::getRelationText(int covenantIndex)
     return definition ? definition->getMoodName(getRelation(covenantIndex)) : String();
 }
 
-CovenantTrait* CovenantClient::getTrait(int position) const
+CovenantTrait* CovenantClient::getTrait(int traitIndex) const
 {
-    return position >= 0 && position < traits.count() ? traits[size_t(position)] : nullptr;
+    return traitIndex >= 0 && traitIndex < traits.count() ? traits[size_t(traitIndex)] : nullptr;
 }
 
 ResourceHandle CovenantClient::getBannerShader()

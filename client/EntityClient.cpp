@@ -637,12 +637,12 @@ void EntityClient::setNameSeed(uint32_t seed)
         scaleMultiplier = Random::getFloatRange(archetype->MinRandomScale, archetype->MaxRandomScale, 3);
 }
 
-void EntityClient::precacheResource(const String& name)
+void EntityClient::precacheResource(const String& resourceName)
 {
-    if (name.empty())
+    if (resourceName.empty())
         return;
     ResourceHandle handle;
-    acquireIfPresent(name, handle);
+    acquireIfPresent(resourceName, handle);
     if (handle.getIndex() >= 0)
         precachedResources.push_back(handle);
     release(handle);
@@ -650,8 +650,8 @@ void EntityClient::precacheResource(const String& name)
 
 void EntityClient::precacheResources(const Array<String>& names)
 {
-    for (const String& name : names)
-        precacheResource(name);
+    for (const String& resourceName : names)
+        precacheResource(resourceName);
 }
 
 void EntityClient::precacheSkillResources(const Array<String>& skillNames)
@@ -814,13 +814,13 @@ bool EntityClient::isInMask(const EntityBase& entity, int mask)
     return entity.solid && entity.solidType >= 0 && entity.solidType < 32 && ((mask >> entity.solidType) & 1);
 }
 
-void EntityClient::addCollidingEntities(CollisionMap& map, float width, float height, int mask) const
+void EntityClient::addCollidingEntities(CollisionMap& map, float width, float boxHeight, int mask) const
 {
     GameClient* game = GameClient::instance();
     if (!game)
         return;
     const float halfWidth = width * 0.5f;
-    const float halfHeight = height * 0.5f;
+    const float halfHeight = boxHeight * 0.5f;
     for (int number = 0; number < GameClient::maxEntities; ++number) {
         EntityClient* other = game->getEntity(number);
         if (!other || other == this || other->entityNumber == entityNumber || !isInMask(*other, mask))

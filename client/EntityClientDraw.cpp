@@ -234,14 +234,14 @@ Skin* EntityClient::getDrawnSkin()
     Skin* entrySkin = skinHandle.isValid() && skinHandle.isLoaded() ? dynamic_cast<Skin*>(skinHandle.getResource())
                                                                     : nullptr;
     const bool replaced = std::any_of(skinSurfaceTextures.begin(), skinSurfaceTextures.end(),
-                                      [](const String& name) { return !name.empty(); });
+                                      [](const String& texture) { return !texture.empty(); });
     if (!replaced) {
         skinOverride.reset();
         skinOverrideBase = nullptr;
         return entrySkin;
     }
-    const ModelResource* model = getModelResource();
-    const Skin* base = entrySkin ? entrySkin : model ? model->getSkin() : nullptr;
+    const ModelResource* modelResource = getModelResource();
+    const Skin* base = entrySkin ? entrySkin : modelResource ? modelResource->getSkin() : nullptr;
     if (!base)
         return entrySkin;
     if (!skinOverride || skinOverrideBase != base || skinOverrideTextures != skinSurfaceTextures) {
@@ -478,10 +478,10 @@ bool EntityClient::getOverlayBars(const Vector2& anchor, float zoom, Array<Overl
     const bool timer = timerElapsed > 0.0f && timerDuration > 0.0f && timerElapsed < timerDuration;
     if (!healthBar && !powerBar && !timer)
         return false;
-    const float scale = zoom > 0.0f ? zoom : 1.0f;
+    const float drawScale = zoom > 0.0f ? zoom : 1.0f;
     OverlayBar bar;
-    bar.width = 30.0f / scale;
-    bar.height = 4.0f / scale;
+    bar.width = 30.0f / drawScale;
+    bar.height = 4.0f / drawScale;
     bar.left = anchor.x - bar.width / 2.0f;
     bar.top = anchor.y;
     if (healthBar) {

@@ -309,20 +309,20 @@ void EntityClient::addAnimationEventHandlers()
         classInfo->addHandler(animationEvents[i], handlers[i]);
 }
 
-void EntityClient::handleAnimationMarkers(int animationIndex, AnimationMarkerKind kind, int markerFrame)
+void EntityClient::handleAnimationMarkers(int animationIndex, AnimationMarkerKind kind, int atFrame)
 {
-    const ModelResource* model = getModelResource();
-    const Animation* animation = model ? model->getAnimation(animationIndex) : nullptr;
+    const ModelResource* modelResource = getModelResource();
+    const Animation* markedAnimation = modelResource ? modelResource->getAnimation(animationIndex) : nullptr;
     EventSystem* events = EventSystem::instance();
-    if (!animation || !events || !classInfo)
+    if (!markedAnimation || !events || !classInfo)
         return;
     const AnimationCommandKind filter = kind == AnimationMarkerKind::Entry  ? AnimationCommandKind::Entry
                                         : kind == AnimationMarkerKind::Exit ? AnimationCommandKind::Exit
                                                                             : AnimationCommandKind::Frame;
     // The handlers may start effects but never unload the model, so the animation stays.
-    for (int i = animation->findFirstCommand(filter, markerFrame, true); i != -1;
-         i = animation->findNextCommand(filter, markerFrame, i, true)) {
-        const AnimationCommand* command = animation->getCommand(i, true);
+    for (int i = markedAnimation->findFirstCommand(filter, atFrame, true); i != -1;
+         i = markedAnimation->findNextCommand(filter, atFrame, i, true)) {
+        const AnimationCommand* command = markedAnimation->getCommand(i, true);
         if (!command)
             continue;
         Event* kindRecord = nullptr;
@@ -338,11 +338,11 @@ void EntityClient::handleAnimationMarkers(int animationIndex, AnimationMarkerKin
     }
 }
 
-void EntityClient::playEventSound(const String& name, bool loop)
+void EntityClient::playEventSound(const String& soundName, bool loop)
 {
-    if (name.empty())
+    if (soundName.empty())
         return;
-    const String path = FileSystem::prependDirectory("Sounds", name);
+    const String path = FileSystem::prependDirectory("Sounds", soundName);
     const int channel = ReplicaSounds::current().playSound(path, entityNumber, loop ? -1 : 0, loop);
     if (loop && channel != 0)
         ++loopSoundsPlaying;

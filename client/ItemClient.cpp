@@ -75,15 +75,15 @@ GameBase* ItemClient::getGame() const
     return GameClient::instance();
 }
 
-void ItemClient::requestUse(int group, int slot) const
+void ItemClient::requestUse(int groupIndex, int slotIndex) const
 {
-    queue(formatString("useItem %d %d", group, slot));
+    queue(formatString("useItem %d %d", groupIndex, slotIndex));
     playAtPlayer(useSound);
 }
 
-void ItemClient::requestRepair(int group, int slot) const
+void ItemClient::requestRepair(int groupIndex, int slotIndex) const
 {
-    queue(formatString("repairItem %d %d", group, slot));
+    queue(formatString("repairItem %d %d", groupIndex, slotIndex));
     GameClient* game = GameClient::instance();
     const PlayerClient* player = localPlayer();
     if (game && player)

@@ -225,7 +225,7 @@ void PlayerClient::readClientState(PackedData& stream)
     stream.readString(serverModelName);
     setModel(serverModelName);
     const int animationIndex = stream.readInt();
-    const int animationPriority = stream.readInt();
+    const int readPriority = stream.readInt();
     const int animationMode = stream.readInt();
 
     for (int i = 0; i < 10; ++i)
@@ -340,8 +340,7 @@ void PlayerClient::readClientState(PackedData& stream)
     if (stream.hasReadError())
         return;
     recordGlobalStats();
-    setAnimation(animationIndex, AnimationPriority(animationPriority), AnimationPlayMode(animationMode & 3), false,
-                 true);
+    setAnimation(animationIndex, AnimationPriority(readPriority), AnimationPlayMode(animationMode & 3), false, true);
 }
 
 // The record of this character among the statistics of all characters.
@@ -474,13 +473,13 @@ LinkedList<StatusEffectClient*>& PlayerClient::getStatusEffects()
     return entity ? entity->getStatusEffects() : statusEffects;
 }
 
-void PlayerClient::addCollidingEntities(CollisionMap& map, float width, float height, int mask) const
+void PlayerClient::addCollidingEntities(CollisionMap& map, float width, float boxHeight, int mask) const
 {
     GameClient* game = GameClient::instance();
     if (!game)
         return;
     const float halfWidth = width * 0.5f;
-    const float halfHeight = height * 0.5f;
+    const float halfHeight = boxHeight * 0.5f;
     for (int number = 0; number < GameClient::maxEntities; ++number) {
         EntityClient* other = game->getEntity(number);
         // The player's own entity-table replica is the player itself.
@@ -584,7 +583,8 @@ void appendGuardRelicComparison(const PlayerClient& player, const ItemBase& item
 
 }  // namespace
 
-void PlayerClient::getItemComparisonText(const ItemBase* item, const ItemDescriptionFlags& flags, String& text) const
+void PlayerClient::getItemComparisonText(const ItemBase* item, const ItemDescriptionFlags& descriptionFlags,
+                                         String& text) const
 {
     text.clear();
     if (!item || !inventory)
@@ -595,7 +595,7 @@ void PlayerClient::getItemComparisonText(const ItemBase* item, const ItemDescrip
     const PlayerCovenantClient* covenant = front ? front->getPlayerCovenant() : nullptr;
     if (item->hasLinkedEntry() || item->itemType == ItemType::Relic) {
         if (covenant)
-            appendGuardRelicComparison(*this, *item, flags, text);
+            appendGuardRelicComparison(*this, *item, descriptionFlags, text);
         return;
     }
     const EquipedLocation location = item->getEquipLocation();
@@ -610,7 +610,7 @@ void PlayerClient::getItemComparisonText(const ItemBase* item, const ItemDescrip
     const int equipment = int(InventoryGroupIndex::Equipment);
     bool appended = false;
     if (const ItemBase* worn = compared->getItem(equipment, int(location))) {
-        appendItemDescription(*worn, *this, nullptr, flags, text);
+        appendItemDescription(*worn, *this, nullptr, descriptionFlags, text);
         appended = true;
     }
     // Rings and jewellery come in pairs: both are shown.
@@ -618,7 +618,7 @@ void PlayerClient::getItemComparisonText(const ItemBase* item, const ItemDescrip
         if (const ItemBase* second = compared->getItem(equipment, int(location) + 1)) {
             if (appended)
                 text += "\n\n";
-            appendItemDescription(*second, *this, nullptr, flags, text);
+            appendItemDescription(*second, *this, nullptr, descriptionFlags, text);
             appended = true;
         }
     const bool recruitCanHold = location == EquipedLocation::Chest || int(location) == 14 || int(location) == 15;
@@ -626,11 +626,11 @@ void PlayerClient::getItemComparisonText(const ItemBase* item, const ItemDescrip
         text += recruit && !recruitCanHold ? "  $$RecruitCantHold$$" : "  $$NoComparisonItem$$";
 }
 
-bool PlayerClient::hasGate(int level) const
+bool PlayerClient::hasGate(int levelIndex) const
 {
     const World* world = World::instance();
     const int kind = world ? world->getDifficulty() : 0;
-    GateInfo* info = const_cast<GateInfoList&>(knownGates).findByLevel(level, kind);
+    GateInfo* info = const_cast<GateInfoList&>(knownGates).findByLevel(levelIndex, kind);
     return info && info->state;
 }
 

@@ -181,19 +181,19 @@ String PlayerClient::getLogFileName() const
 {
     const World* world = World::instance();
     const String town = world ? world->getLevelName(0) : String();
-    const String name = characterName.empty() ? playerName : characterName;
-    const String base = formatString("%s-%s-%u", name.c_str(), town.c_str(), unsigned(worldSeed));
+    const String logName = characterName.empty() ? playerName : characterName;
+    const String base = formatString("%s-%s-%u", logName.c_str(), town.c_str(), unsigned(worldSeed));
     return FileSystem::makeFileName("chars/Logs", base, "txt", true);
 }
 
 // ---------------------------------------------------------------- the character file
 
-void PlayerClient::writeCharacterFile(PackedData& stream, const String& name)
+void PlayerClient::writeCharacterFile(PackedData& stream, const String& savedName)
 {
     rebuildPartyRecruitSlots();
     const EntityClient* entity = serverEntity.get();
     stream.writeInt(characterFileVersion);
-    stream.writeString(name);
+    stream.writeString(savedName);
     stream.writeInt(entity ? entity->maxHealth : maxHealth);
     stream.writeInt(entity ? entity->health : health);
     stream.writeInt(worldSizeId);
@@ -233,18 +233,18 @@ void PlayerClient::writeCharacterFile(PackedData& stream, const String& name)
     writeRecords(stream, deathRecords);
 }
 
-bool PlayerClient::saveCharacter(const String& name)
+bool PlayerClient::saveCharacter(const String& character)
 {
     FileSystem* files = FileSystem::instance();
     if (!serverEntity.get() || fakePlayer || !files)
         return false;
-    const String fileName = getCharacterFileName(name);
+    const String fileName = getCharacterFileName(character);
     if (characterFileRefused) {
         logError("The character file %s could not be read; it is kept and not saved over\n", fileName.c_str());
         return false;
     }
     PackedData stream;
-    writeCharacterFile(stream, name);
+    writeCharacterFile(stream, character);
     if (!files->savePackedData(fileName, DirWritableUser, stream)) {
         logWarning("The character was not saved to %s\n", fileName.c_str());
         return false;
@@ -252,12 +252,12 @@ bool PlayerClient::saveCharacter(const String& name)
     return true;
 }
 
-bool PlayerClient::loadCharacter(const String& name, bool applyPosition, bool full)
+bool PlayerClient::loadCharacter(const String& character, bool applyPosition, bool full)
 {
     FileSystem* files = FileSystem::instance();
     if (!files)
         return false;
-    const String fileName = getCharacterFileName(name);
+    const String fileName = getCharacterFileName(character);
     PackedData stream;
     if (!files->fileExists(fileName, DirWritableUser))
         return false;
@@ -291,7 +291,7 @@ bool PlayerClient::readCharacterFile(PackedData& stream, const String& fileName,
         return false;
     }
 
-    const String name = stream.readString();
+    const String storedName = stream.readString();
     const int storedMaxHealth = stream.readInt();
     const int storedHealth = stream.readInt();
     const int sizeId = stream.readInt();
@@ -300,7 +300,7 @@ bool PlayerClient::readCharacterFile(PackedData& stream, const String& fileName,
     const Position raid = Position::read(stream);
     if (stream.hasReadError() || !isFinitePlace(gate) || !isFinitePlace(raid))
         return damaged();
-    characterName = name;
+    characterName = storedName;
     maxHealth = storedMaxHealth;
     health = std::min(storedHealth, storedMaxHealth);
     worldSizeId = sizeId;
@@ -508,20 +508,20 @@ void PlayerClient::writeNewCharacterData(PackedData& stream)
         classEntry = GameClient::pickRandomOfficialClass(true, false);
         className = classEntry ? classEntry->getName() : String();
     }
-    int classIndex = rules ? rules->getClassIndex(className) : 0;
-    if (rules && classIndex == 0)
-        classIndex = rules->getClassIndex("ClassWarrior");
+    int chosenClass = rules ? rules->getClassIndex(className) : 0;
+    if (rules && chosenClass == 0)
+        chosenClass = rules->getClassIndex("ClassWarrior");
     // A class may bring its own name; else the chosen one, else the peer names' own fallback.
-    String name = classEntry ? classEntry->getString("PlayerName") : String();
-    if (name.empty())
-        name = userVar("PlayerName");
-    if (name.empty())
-        name = "Player";
+    String newName = classEntry ? classEntry->getString("PlayerName") : String();
+    if (newName.empty())
+        newName = userVar("PlayerName");
+    if (newName.empty())
+        newName = "Player";
     stream.writeBool(false);
-    stream.writeString(name);
+    stream.writeString(newName);
     stream.writeInt(rules ? rules->getSkillTreeIndex(userVar("HybridTree1")) : -1);
     stream.writeInt(rules ? rules->getSkillTreeIndex(userVar("HybridTree2")) : -1);
-    stream.writeInt(classIndex);
+    stream.writeInt(chosenClass);
     stream.writeUInt(characterSeed);
     inventory->write(stream, false);
     if (rules && rules->UseNewCharSkillBonuses) {

@@ -433,19 +433,19 @@ float PlayerClient::getStatChangePerAttribute(int stat, int attribute) const
     return sum;
 }
 
-const SkillDefinition* PlayerClient::findSkillRequiringStat(int stat, int& level, int& missing) const
+const SkillDefinition* PlayerClient::findSkillRequiringStat(int stat, int& neededLevel, int& missing) const
 {
     for (int tree = 0; tree < skillTrees; ++tree)
         for (int slot = 0; slot < skillSlots; ++slot) {
             const SkillDefinition* skill = getSkill(tree, slot);
             if (!skill || int(skill->StatReq) != stat)
                 continue;
-            level = skill->getLevelFromStats(stats, 0);
-            missing = skill->getStatPointsMissing(stats, level);
+            neededLevel = skill->getLevelFromStats(stats, 0);
+            missing = skill->getStatPointsMissing(stats, neededLevel);
             if (missing > 0)
                 return skill;
         }
-    level = 0;
+    neededLevel = 0;
     missing = 0;
     return nullptr;
 }
@@ -466,14 +466,14 @@ bool PlayerClient::canStartAttack() const
     return true;
 }
 
-int PlayerClient::checkSkillUse(const SkillDefinition& skill, int level, const EntityClient* target) const
+int PlayerClient::checkSkillUse(const SkillDefinition& skill, int skillLevel, const EntityClient* target) const
 {
     // The server's own test, asked of the replicas, so that the client's answer names the same failure.
     const int equipment = int(InventoryGroupIndex::Equipment);
     const ItemBase* primary = inventory ? inventory->getItem(equipment, int(EquipedLocation::HandPrimary)) : nullptr;
     const ItemBase* secondary = inventory ? inventory->getItem(equipment, int(EquipedLocation::HandSecondary))
                                           : nullptr;
-    return skill.checkUseInHands(primary, secondary, this, stats, target, getStateFlags(), level, false);
+    return skill.checkUseInHands(primary, secondary, this, stats, target, getStateFlags(), skillLevel, false);
 }
 
 bool PlayerClient::canAttack(const EntityBase* target) const
@@ -696,8 +696,8 @@ void PlayerClient::leaveInteraction(int kind)
     if (!ui)
         return;
     auto popAll = [ui](const auto& names) {
-        for (const char* name : names)
-            ui->popMenuByName(name);
+        for (const char* menuName : names)
+            ui->popMenuByName(menuName);
     };
     if (*kindMenu(kind))
         ui->popMenuByName(kindMenu(kind));

@@ -146,7 +146,7 @@ void PlayerClient::addJournalEntry(const String& text)
 
 // ---------------------------------------------------------------- help topics
 
-void PlayerClient::showHelpTopic(const String& name, bool openMenu)
+void PlayerClient::showHelpTopic(const String& topicName, bool openMenu)
 {
     const GameClient* game = GameClient::instance();
     UISystem* ui = UISystem::instance();
@@ -154,7 +154,7 @@ void PlayerClient::showHelpTopic(const String& name, bool openMenu)
         return;
     // A chain of seen topics leads to the first unseen one; a loop in the
     // topics' follow-up names ends after every topic was tried once.
-    String topic = name;
+    String topic = topicName;
     for (int step = 0; step <= ui->getHelpTopicCount(); ++step) {
         if (topic.empty())
             return;
@@ -204,14 +204,14 @@ void PlayerClient::resetHelpTopics()
 
 String PlayerClient::getPlayerTitle() const
 {
-    const int level = stats.getStat(int(CharacterStat::Level));
-    const char* rank = level >= 100  ? "$$Grandmaster$$"
-                       : level >= 50 ? "$$Master$$"
-                       : level >= 25 ? "$$Expert$$"
-                       : level >= 10 ? "$$Amateur$$"
-                                     : "$$Apprentice$$";
+    const int characterLevel = stats.getStat(int(CharacterStat::Level));
+    const char* rank = characterLevel >= 100  ? "$$Grandmaster$$"
+                       : characterLevel >= 50 ? "$$Master$$"
+                       : characterLevel >= 25 ? "$$Expert$$"
+                       : characterLevel >= 10 ? "$$Amateur$$"
+                                              : "$$Apprentice$$";
     const String className = characterClass ? characterClass->getDisplayName(&stats) : String();
-    String title = LocSystem::buildKey("PlayerTitle", "%d %s %s", level, rank, className.c_str());
+    String title = LocSystem::buildKey("PlayerTitle", "%d %s %s", characterLevel, rank, className.c_str());
     // The highest status flag set names the status.
     static const std::pair<int, const char*> statuses[] = {
         {8, " ($$ZarnStatusLegend$$)"},

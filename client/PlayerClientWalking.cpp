@@ -415,16 +415,16 @@ void PlayerClient::announceLevel()
 {
     World* world = World::instance();
     const int levelId = position.level;
-    const String name = world && levelId >= 0 ? world->getLevelName(levelId) : String();
-    if (name == levelName)
+    const String newLevelName = world && levelId >= 0 ? world->getLevelName(levelId) : String();
+    if (newLevelName == levelName)
         return;
-    levelName = name;
-    if (name.empty())
+    levelName = newLevelName;
+    if (newLevelName.empty())
         return;
     const bool discovered = levelId != 0 && levelId < discoveredLevels.size() && !discoveredLevels.test(levelId);
     // One banner at a time: a new level's name replaces the last one.
     constexpr int levelBannerKind = 2;
-    const String text = formatString(discovered ? "$$Discovered$$ %s" : "$$Entering$$ %s", name.c_str());
+    const String text = formatString(discovered ? "$$Discovered$$ %s" : "$$Entering$$ %s", newLevelName.c_str());
     if (GraphicsSystem* graphics = GraphicsSystem::instance())
         graphics->addTextEvent(text, 320.0f, 100.0f, 5.0f, levelBannerKind, 1, false);
 }

@@ -147,8 +147,8 @@ void Covenant::updateAdventure()
 void Covenant::startAdventure()
 {
     CovenantAdventure& a = adventure;
-    const int level = std::clamp(int(getDifficultyLevel()), 0, CovenantDefinition::levelCount - 1);
-    restart(a.battleTimer, definition ? definition->TimeBetweenSimilatedBattles[level] : 0.0f);
+    const int difficulty = std::clamp(int(getDifficultyLevel()), 0, CovenantDefinition::levelCount - 1);
+    restart(a.battleTimer, definition ? definition->TimeBetweenSimilatedBattles[difficulty] : 0.0f);
     restart(a.adventureTimer, definition ? definition->TimePerAdventure : 0.0f);
     a.restTimer.stop();
     a.state = AdventureState::Adventuring;
@@ -215,9 +215,10 @@ void Covenant::gatherParty()
             weakest = record;
             continue;
         }
-        const int level = record->getStat(CharacterStat::Level);
+        const int memberLevel = record->getStat(CharacterStat::Level);
         const int best = weakest->getStat(CharacterStat::Level);
-        if (level < best || (level == best && record->getStat(CharacterStat::Xp) < weakest->getStat(CharacterStat::Xp)))
+        if (memberLevel < best ||
+            (memberLevel == best && record->getStat(CharacterStat::Xp) < weakest->getStat(CharacterStat::Xp)))
             weakest = record;
     }
     if (!weakest)
@@ -308,8 +309,8 @@ void Covenant::runSimulatedBattles()
             }
         }
     }
-    const int level = std::clamp(int(getDifficultyLevel()), 0, CovenantDefinition::levelCount - 1);
-    restart(a.battleTimer, definition ? definition->TimeBetweenSimilatedBattles[level] : 0.0f);
+    const int difficulty = std::clamp(int(getDifficultyLevel()), 0, CovenantDefinition::levelCount - 1);
+    restart(a.battleTimer, definition ? definition->TimeBetweenSimilatedBattles[difficulty] : 0.0f);
 }
 
 bool Covenant::simulateBattle(Recruit* record)

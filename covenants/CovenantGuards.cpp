@@ -75,8 +75,8 @@ void Covenant::spawnGuard(ItemBase* item, int corner)
     ServerContext* g = server();
     if (!type || !spawner || !g)
         return;
-    const int level = type->getMinLevel(true);
-    SpawnedMonster* made = spawner->createMonster(type, MonsterRarity::Rare, level, false, true, false);
+    const int minLevel = type->getMinLevel(true);
+    SpawnedMonster* made = spawner->createMonster(type, MonsterRarity::Rare, minLevel, false, true, false);
     Actor* actor = made ? made->asActor() : nullptr;
     if (!actor)
         return;
@@ -238,9 +238,9 @@ void Covenant::updateGuardStats()
     auto add = [&](Sentient* e) {
         if (!e)
             return;
-        const int maxHealth = e->getStat(CharacterStat::MaxHealth);
-        sum += maxHealth;
-        regenPerMinute = std::max(regenPerMinute, maxHealth);
+        const int guardMaxHealth = e->getStat(CharacterStat::MaxHealth);
+        sum += guardMaxHealth;
+        regenPerMinute = std::max(regenPerMinute, guardMaxHealth);
         guardArmor = std::max(guardArmor, e->getStat(CharacterStat::Armor));
         const float defense = 0.75f * float(e->getStat(CharacterStat::Defense));
         if (defense > float(guardDefense))

@@ -201,13 +201,13 @@ bool ActorCovenant::isCovenantActive() const
 
 // ---------------------------------------------------------------- set-up
 
-void ActorCovenant::initialise(int worldLevel, CovenantDifficultyLevel level, const Position& townPosition)
+void ActorCovenant::initialise(int worldLevel, CovenantDifficultyLevel difficulty, const Position& townPosition)
 {
     GameRules* rules = GameRules::instance();
     definition = rules ? rules->getCovenantDefinition(definitionIndex) : nullptr;
     position = townPosition;
     position.snapToGrid();
-    difficultyLevel = level;
+    difficultyLevel = difficulty;
     if (definition)
         difficultyModifier = Random::getFloatRange(definition->MinDifficultyModifier,
                                                    definition->MaxDifficultyModifier);
@@ -266,9 +266,10 @@ void ActorCovenant::createStartItems(int worldLevel)
         Actor* member = recruit ? recruit->getEntity() : nullptr;
         if (!member)
             continue;
-        const int level = std::max(1, member->getStat(CharacterStat::Level));
+        const int memberLevel = std::max(1, member->getStat(CharacterStat::Level));
         for (int k = 0; k < definition->getNumBaseStartItems(); ++k)
-            keepStartItem(spawn->createItemOfBaseType(level, definition->getBaseStartItem(k), ItemRarity::Normal));
+            keepStartItem(
+                spawn->createItemOfBaseType(memberLevel, definition->getBaseStartItem(k), ItemRarity::Normal));
     }
     // From world level 6, random items about the world level: the spreads are
     // offsets from it, and the magic chance raises the rarity roll.
@@ -276,9 +277,9 @@ void ActorCovenant::createStartItems(int worldLevel)
         for (int i = 0; i < definition->StartNumRandomItems; ++i) {
             const int low = std::min(definition->StartRandomItemMinSpread, definition->StartRandomItemMaxSpread);
             const int high = std::max(definition->StartRandomItemMinSpread, definition->StartRandomItemMaxSpread);
-            const int level = std::max(1, worldLevel + Random::getIntRange(low, high));
-            keepStartItem(spawn->generateItem(level, false, 0, definition->StartRandomItemMagicChance, -1, -1, -1.0f,
-                                              -1, nullptr, ItemRarity::Normal));
+            const int recruitLevel = std::max(1, worldLevel + Random::getIntRange(low, high));
+            keepStartItem(spawn->generateItem(recruitLevel, false, 0, definition->StartRandomItemMagicChance, -1, -1,
+                                              -1.0f, -1, nullptr, ItemRarity::Normal));
         }
     }
     for (const String& relic : chooseRelicTypes(worldLevel, definition->StartNumRelicsPerLevel)) {
@@ -339,15 +340,15 @@ void ActorCovenant::createStartingRecruits(int worldLevel)
         return;
     const int count = std::min(int(std::floor(definition->StartNumRecruitsPerLevel * float(worldLevel))),
                                rules->MaxRecruits);
-    auto add = [&](int level, bool hero) {
+    auto add = [&](int recruitLevel, bool hero) {
         const int slot = findFreeRecruitSlot();
         if (slot < 0)
             return;
         auto* recruit = new Recruit;
         recruit->covenant = index;
         recruit->hero = hero;
-        recruit->fillFromTemplate(level);
-        recruit->stats.setStat(int(CharacterStat::Level), level);
+        recruit->fillFromTemplate(recruitLevel);
+        recruit->stats.setStat(int(CharacterStat::Level), recruitLevel);
         if (Actor* actor = recruit->createEntity(this, false))
             recruit->placeEntity(getSpawnPosition(actor));
         recruits[size_t(slot)] = recruit;
@@ -457,14 +458,14 @@ void ActorCovenant::changeRelation(int otherIndex, float amount, bool positive)
 
 float ActorCovenant::relationMult(Covenant& other, bool positive)
 {
-    const int level = int(difficultyLevel);
+    const int difficulty = int(difficultyLevel);
     if (positive)
         return getStatMult(CovenantMultiplierType::DiplomacyPositive) *
                other.getStatMult(CovenantMultiplierType::DiplomacyPositive) *
-               (other.definition ? other.definition->PositiveRelationMult[level] : 1.0f);
+               (other.definition ? other.definition->PositiveRelationMult[difficulty] : 1.0f);
     return getStatMult(CovenantMultiplierType::DiplomacyNegative) *
            other.getStatMult(CovenantMultiplierType::DiplomacyNegative) *
-           (other.definition ? other.definition->NegativeRelationMult[level] : 1.0f);
+           (other.definition ? other.definition->NegativeRelationMult[difficulty] : 1.0f);
 }
 
 void ActorCovenant::updateFactors(int otherIndex)

@@ -26,8 +26,9 @@ String Covenant::pickDefinitionText(const String& key)
 String Covenant::getDiplomacyText(CovenantResponse response, const String& mood)
 {
     const int r = int(response);
-    const String name = r >= 0 && r < covenantResponseCount ? covenantResponseNames().numToName(response) : String();
-    const String text = pickDefinitionText("DiplomacyTextResponse" + name + mood);
+    const String responseName = r >= 0 && r < covenantResponseCount ? covenantResponseNames().numToName(response)
+                                                                    : String();
+    const String text = pickDefinitionText("DiplomacyTextResponse" + responseName + mood);
     if (!text.empty()) {
         const ColorType color = covenantResponseColor(response);
         if (color == ColorType::None)

@@ -546,9 +546,9 @@ bool ActorCovenant::chooseTradeItem(Covenant* other, bool demand, bool gift, Tra
             if (n >= 1)
                 candidates.push_back({TradeItem{side, TradeType::Crystals, n}, weightOf(TradeType::Crystals)});
         }
-        const int influence = holder->influence.getTotal();
-        if (influence > 0) {
-            const int n = int(std::ceil(double(influence) * double(Random::getFloatRange(0.04f, 0.06f))));
+        const int holderInfluence = holder->influence.getTotal();
+        if (holderInfluence > 0) {
+            const int n = int(std::ceil(double(holderInfluence) * double(Random::getFloatRange(0.04f, 0.06f))));
             if (n > 0)
                 candidates.push_back({TradeItem{side, TradeType::Influence, n}, weightOf(TradeType::Influence)});
         }

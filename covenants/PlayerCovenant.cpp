@@ -62,8 +62,8 @@ void PlayerCovenant::updatePeoplePower()
     for (const Recruit* record : recruits)
         if (record) {
             const Actor* actor = record->getEntity();
-            const int level = record->getStat(CharacterStat::Level);
-            people += actor ? getHeroPower(actor) : level * level;
+            const int memberLevel = record->getStat(CharacterStat::Level);
+            people += actor ? getHeroPower(actor) : memberLevel * memberLevel;
         }
     setPower(CovenantPower::People, people);
 }
@@ -466,8 +466,8 @@ void PlayerCovenant::startSharedAdventure(Covenant* other)
     sharedAdventurePartner = other->index;
     other->startSharedAdventure(this);
     player->addFollower(partner, 2);
-    const String name = GameRules::instance()->getCovenantNameText(other);
-    g->messages.sendMessage(player, LocSystem::buildKey("AdventuringWithX", "%s", name.c_str()), 2, false);
+    const String otherName = GameRules::instance()->getCovenantNameText(other);
+    g->messages.sendMessage(player, LocSystem::buildKey("AdventuringWithX", "%s", otherName.c_str()), 2, false);
 }
 
 void PlayerCovenant::stopSharedAdventure(Covenant* other)
@@ -482,8 +482,8 @@ void PlayerCovenant::stopSharedAdventure(Covenant* other)
             partner->stopSharedAdventure(this);
         }
     } else if (g && player && other) {
-        const String name = GameRules::instance()->getCovenantNameText(other);
-        g->messages.sendMessage(player, LocSystem::buildKey("XHasStoppedAdventuringWithUs", "%s", name.c_str()), 2,
+        const String otherName = GameRules::instance()->getCovenantNameText(other);
+        g->messages.sendMessage(player, LocSystem::buildKey("XHasStoppedAdventuringWithUs", "%s", otherName.c_str()), 2,
                                 false);
     }
     if (player)

@@ -75,13 +75,13 @@ bool PlayerCovenant::readJoinData(PackedData& stream)
                 record->placeEntity(getSpawnPosition(actor));
     }
     stats.readPackedData(stream, ::covenantStatCount);
-    const int health = stream.readInt();
-    const int maxHealth = stream.readInt();
+    const int storedHealth = stream.readInt();
+    const int storedMaxHealth = stream.readInt();
     if (stream.hasReadError())
         return false;
     if (stone) {
-        stone->maxHealth = maxHealth;
-        stone->health = maxHealth < health ? maxHealth : health;
+        stone->maxHealth = storedMaxHealth;
+        stone->health = storedMaxHealth < storedHealth ? storedMaxHealth : storedHealth;
     }
     return true;
 }

@@ -148,7 +148,7 @@ public:
     void markLevelVisited(int level);
     // Projectiles close by learn that the player stepped near them (traps that fire when trodden on).
     void alertProjectiles();
-    bool isLevelVisited(int level) const { return visitedLevels.test(level); }
+    bool isLevelVisited(int levelIndex) const { return visitedLevels.test(levelIndex); }
     bool canAttack(const EntityBase* target) const override;
     bool isAlly(const Entity* other) const override;
     Entity* getEnemy() const override;

@@ -163,7 +163,7 @@ public:
     static TrapGround* cast(Entity* entity) { return kindCast<TrapGround>(entity); }
 
     bool canBeTriggered() const override { return true; }
-    void setTriggerName(const String& name) override { triggerName = name; }
+    void setTriggerName(const String& trigger) override { triggerName = trigger; }
     void onTriggered(Entity* activator, const String& name) override;
 
     Trap* getTrap() const { return trap; }

@@ -162,8 +162,8 @@ void EventSystem::releaseEvent(Event* event)
 
 // ClassInfo
 
-ClassInfo::ClassInfo(const String& name, RegisterFunction registerEvents, RegisterFunction registerHandlers)
-    : registerEvents(registerEvents), registerHandlers(registerHandlers), name(name)
+ClassInfo::ClassInfo(const String& className, RegisterFunction eventsRegistrar, RegisterFunction handlersRegistrar)
+    : registerEvents(eventsRegistrar), registerHandlers(handlersRegistrar), name(className)
 {
 }
 

@@ -118,7 +118,7 @@ class ClassInfo {
 public:
     using RegisterFunction = void (*)();
 
-    ClassInfo(const String& name, RegisterFunction registerEvents, RegisterFunction registerHandlers);
+    ClassInfo(const String& className, RegisterFunction eventsRegistrar, RegisterFunction handlersRegistrar);
 
     // False (and nothing added) for a null kind or handler; a second handler
     // for the same kind is ignored and the first stays.

@@ -253,8 +253,11 @@ bool FileSystem::resolveCaseOnDisk(const String& path, String& out)
     FolderCache* cache = installedFolderCache();
     const size_t lastSlash = path.rfind('/');
     const bool hasLeaf = lastSlash != std::string::npos && lastSlash > 0 && lastSlash + 1 < path.size();
-    const String written = hasLeaf ? String(path.substr(0, lastSlash)) : String();
-    const String leaf = hasLeaf ? String(path.substr(lastSlash + 1)) : String();
+    String written, leaf;
+    if (hasLeaf) {
+        written = path.substr(0, lastSlash);
+        leaf = path.substr(lastSlash + 1);
+    }
     if (cache && hasLeaf && leaf != "." && leaf != "..") {
         String folder, entry;
         if (cache->findThroughKnownFolder(written, leaf, folder, entry)) {

@@ -295,7 +295,7 @@ float distanceToSegment(const Vector2& point, const Vector2& start, const Vector
     return SegmentMeasure(start, end).distanceTo(point);
 }
 
-SegmentMeasure::SegmentMeasure(const Vector2& start, const Vector2& end) : start(start), end(end), unit(end - start)
+SegmentMeasure::SegmentMeasure(const Vector2& from, const Vector2& to) : start(from), end(to), unit(to - from)
 {
     length = unit.normalize();
 }

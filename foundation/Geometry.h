@@ -137,7 +137,7 @@ float distanceToSegment(const Vector2& point, const Vector2& start, const Vector
 // worked out once. distanceTo gives what distanceToSegment gives.
 class SegmentMeasure {
 public:
-    SegmentMeasure(const Vector2& start, const Vector2& end);
+    SegmentMeasure(const Vector2& from, const Vector2& to);
     float distanceTo(const Vector2& point) const;
 
 private:

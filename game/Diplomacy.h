@@ -21,9 +21,9 @@ enum class TradeRoute : int;
 
 class Diplomacy {
 public:
-    Diplomacy(Game& owner, CovenantRegistry& covenants, const GameClock& clock, ServerMessages& messages,
-              const Array<Entity*>& players)
-        : owner(owner), covenants(covenants), clock(clock), messages(messages), players(players)
+    Diplomacy(Game& game, CovenantRegistry& registry, const GameClock& gameClock, ServerMessages& serverMessages,
+              const Array<Entity*>& playerList)
+        : owner(game), covenants(registry), clock(gameClock), messages(serverMessages), players(playerList)
     {
     }
     Diplomacy(const Diplomacy&) = delete;

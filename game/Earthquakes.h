@@ -8,7 +8,7 @@ struct ServerContext;
 
 class Earthquakes {
 public:
-    explicit Earthquakes(ServerContext& server) : server(server) {}
+    explicit Earthquakes(ServerContext& context) : server(context) {}
     Earthquakes(const Earthquakes&) = delete;
     Earthquakes& operator=(const Earthquakes&) = delete;
 

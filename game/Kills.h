@@ -15,8 +15,8 @@ class ServerMessages;
 
 class Kills {
 public:
-    Kills(Game& owner, const Array<Entity*>& players, ServerMessages& messages, QuestBoard& board)
-        : owner(owner), players(players), messages(messages), board(board)
+    Kills(Game& game, const Array<Entity*>& playerList, ServerMessages& serverMessages, QuestBoard& questBoard)
+        : owner(game), players(playerList), messages(serverMessages), board(questBoard)
     {
     }
     Kills(const Kills&) = delete;

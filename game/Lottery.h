@@ -13,7 +13,7 @@ class TownLife;
 
 class Lottery {
 public:
-    Lottery(Game& owner, ServerMessages& messages) : owner(owner), messages(messages) {}
+    Lottery(Game& game, ServerMessages& serverMessages) : owner(game), messages(serverMessages) {}
     Lottery(const Lottery&) = delete;
     Lottery& operator=(const Lottery&) = delete;
 

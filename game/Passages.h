@@ -16,7 +16,7 @@ struct ServerContext;
 
 class Passages {
 public:
-    explicit Passages(ServerContext& server) : server(server) {}
+    explicit Passages(ServerContext& context) : server(context) {}
     Passages(const Passages&) = delete;
     Passages& operator=(const Passages&) = delete;
 

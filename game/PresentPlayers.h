@@ -15,7 +15,7 @@ class ItemBase;
 
 class PresentPlayers {
 public:
-    explicit PresentPlayers(const Array<Entity*>& list) : list(list) {}
+    explicit PresentPlayers(const Array<Entity*>& players) : list(players) {}
     PresentPlayers(const PresentPlayers&) = delete;
     PresentPlayers& operator=(const PresentPlayers&) = delete;
 

@@ -25,7 +25,7 @@ enum class QuestType : int;
 
 class QuestBoard {
 public:
-    QuestBoard(Game& owner, const Array<Entity*>& players) : owner(owner), players(players) {}
+    QuestBoard(Game& game, const Array<Entity*>& playerList) : owner(game), players(playerList) {}
     QuestBoard(const QuestBoard&) = delete;
     QuestBoard& operator=(const QuestBoard&) = delete;
 

@@ -23,7 +23,7 @@ class WorldModifier;
 
 class QuestHost {
 public:
-    explicit QuestHost(Game& owner) : owner(owner) {}
+    explicit QuestHost(Game& game) : owner(game) {}
     QuestHost(const QuestHost&) = delete;
     QuestHost& operator=(const QuestHost&) = delete;
 

@@ -15,7 +15,7 @@ class Quest;
 
 class QuestNotices {
 public:
-    explicit QuestNotices(const Array<Quest*>& list) : list(list) {}
+    explicit QuestNotices(const Array<Quest*>& quests) : list(quests) {}
     QuestNotices(const QuestNotices&) = delete;
     QuestNotices& operator=(const QuestNotices&) = delete;
 

@@ -115,7 +115,7 @@ Array<Entity*>& SpatialIndex::lendList()
     return list;
 }
 
-SpatialIndex::LentList::LentList(SpatialIndex& index) : list(index.lendList()), index(index)
+SpatialIndex::LentList::LentList(SpatialIndex& lender) : list(lender.lendList()), index(lender)
 {
 }
 

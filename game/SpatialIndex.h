@@ -45,8 +45,8 @@ constexpr uint32_t SkipNonPets = 0x40000;
 class SpatialIndex {
 public:
     // The levels' records are the game's, sized with the world.
-    SpatialIndex(const EntityTable& table, Array<GameLevelData>& levels, const ServerContext& server)
-        : table(table), levels(levels), server(server)
+    SpatialIndex(const EntityTable& entityTable, Array<GameLevelData>& levelData, const ServerContext& context)
+        : table(entityTable), levels(levelData), server(context)
     {
     }
     SpatialIndex(const SpatialIndex&) = delete;
@@ -101,7 +101,7 @@ public:
     // back in nesting order: a use inside another gets a list of its own.
     class LentList {
     public:
-        explicit LentList(SpatialIndex& index);
+        explicit LentList(SpatialIndex& lender);
         ~LentList();
         LentList(const LentList&) = delete;
         LentList& operator=(const LentList&) = delete;

@@ -18,7 +18,7 @@ struct ServerContext;
 
 class TownChats {
 public:
-    explicit TownChats(ServerContext& server) : server(server) {}
+    explicit TownChats(ServerContext& context) : server(context) {}
     TownChats(const TownChats&) = delete;
     TownChats& operator=(const TownChats&) = delete;
 

@@ -36,7 +36,7 @@ struct TownLifeLinks {
 
 class TownLife {
 public:
-    explicit TownLife(const TownLifeLinks& links) : links(links) {}
+    explicit TownLife(const TownLifeLinks& townLinks) : links(townLinks) {}
     TownLife(const TownLife&) = delete;
     TownLife& operator=(const TownLife&) = delete;
 

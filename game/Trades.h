@@ -12,7 +12,7 @@ struct TradeItem;
 
 class Trades {
 public:
-    explicit Trades(ServerContext& server) : server(server) {}
+    explicit Trades(ServerContext& context) : server(context) {}
     Trades(const Trades&) = delete;
     Trades& operator=(const Trades&) = delete;
 

@@ -24,9 +24,9 @@ class ServerMessages;
 
 class Victory {
 public:
-    Victory(Game& owner, const Array<Entity*>& players, ServerMessages& messages, CovenantRegistry& covenants,
-            QuestBoard& board)
-        : owner(owner), players(players), messages(messages), covenants(covenants), board(board)
+    Victory(Game& game, const Array<Entity*>& playerList, ServerMessages& serverMessages, CovenantRegistry& registry,
+            QuestBoard& questBoard)
+        : owner(game), players(playerList), messages(serverMessages), covenants(registry), board(questBoard)
     {
         winConfirmTimer.setRegistered();
     }

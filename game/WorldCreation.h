@@ -23,7 +23,7 @@ struct ServerContext;
 
 class WorldCreation {
 public:
-    WorldCreation(Game& owner, ServerContext& context) : owner(owner), context(context) {}
+    WorldCreation(Game& game, ServerContext& serverContext) : owner(game), context(serverContext) {}
     WorldCreation(const WorldCreation&) = delete;
     WorldCreation& operator=(const WorldCreation&) = delete;
 

@@ -15,7 +15,7 @@ class GameLevelData;
 
 class WorldFile {
 public:
-    explicit WorldFile(Game& game) : game(game) {}
+    explicit WorldFile(Game& owner) : game(owner) {}
     WorldFile(const WorldFile&) = delete;
     WorldFile& operator=(const WorldFile&) = delete;
 

@@ -18,7 +18,7 @@ class Game;
 
 class WorldRequests {
 public:
-    explicit WorldRequests(Game& owner) : owner(owner) {}
+    explicit WorldRequests(Game& game) : owner(game) {}
     WorldRequests(const WorldRequests&) = delete;
     WorldRequests& operator=(const WorldRequests&) = delete;
 

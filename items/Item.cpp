@@ -348,37 +348,37 @@ void Item::addDamageTo(int kind, DamageList& list) const
         list.add(getMinDamage(t), getMaxDamage(t), DamageType(t));
 }
 
-void Item::addStatContribution(int stat, int& value, int phase) const
+void Item::addStatContribution(int stat, int& total, int phase) const
 {
     if (isBroken())
         return;
     if (phase == 0) {
-        value += stats.getStat(stat);
+        total += stats.getStat(stat);
     } else if (phase == 1) {
         switch (CharacterStat(stat)) {
         case CharacterStat::Defense:
-            value += getDefense();
+            total += getDefense();
             break;
         case CharacterStat::Block:
             if (isShield())
-                value += getDefense();
+                total += getDefense();
             break;
         case CharacterStat::Armor:
-            value += getArmor();
+            total += getArmor();
             break;
         // Saturated: damage summed over every equipped item.
         case CharacterStat::MinDamage:
-            value = definition_limits::addSaturated(value, getMinDamage(7));
+            total = definition_limits::addSaturated(total, getMinDamage(7));
             break;
         case CharacterStat::MaxDamage:
-            value = definition_limits::addSaturated(value, getMaxDamage(7));
+            total = definition_limits::addSaturated(total, getMaxDamage(7));
             break;
         default:
-            value += stats.getStat(stat);
+            total += stats.getStat(stat);
             break;
         }
     } else if (phase == 2 && stat == int(CharacterStat::AttackSpeed) && !isWeapon() && weaponSpeed > 0.0f) {
-        value = int(std::ceil(float(value) - weaponSpeed * float(value)));
+        total = int(std::ceil(float(total) - weaponSpeed * float(total)));
     }
 }
 
@@ -454,8 +454,8 @@ void Item::onOwnerEvent(Event* event, Sentient* owner)
 {
     if (!event || !owner || isBroken())
         return;
-    const String& name = event->getName();
-    if (name == "SuccessfulHit") {
+    const String& eventName = event->getName();
+    if (eventName == "SuccessfulHit") {
         Sentient* target = Sentient::cast(dynamic_cast<Entity*>(event->readSafeClass()));
         event->readInt32();
         const bool hit = event->readInt32() != 0;
@@ -468,17 +468,17 @@ void Item::onOwnerEvent(Event* event, Sentient* owner)
             owner->heal(Random::roundRandomly(lifeStealPerHit), owner, true);
         if (manaStealPerHit > 0.0f)
             addPowerCapped(owner, Random::roundRandomly(manaStealPerHit));
-    } else if (name == "WhenHit") {
+    } else if (eventName == "WhenHit") {
         Entity* attacker = dynamic_cast<Entity*>(event->readSafeClass());
         if (event->readInt32() != 0)
             return;
         if (whenHitSkillObject && whenHitSkillChance > 0.0f && Random::getFloat(1.0f) < whenHitSkillChance)
             whenHitSkillObject->use(owner, Sentient::cast(attacker), SkillUseStage::Triggered, true);
-    } else if (name == "WhenMissed") {
+    } else if (eventName == "WhenMissed") {
         event->readSafeClass();
         if (event->readInt32() == 1 && manaStealPerBlock > 0.0f)
             addPowerCapped(owner, Random::roundRandomly(manaStealPerBlock));
-    } else if (name == "SuccessfulKill") {
+    } else if (eventName == "SuccessfulKill") {
         Entity* killer = dynamic_cast<Entity*>(event->readSafeClass());
         Entity* victim = dynamic_cast<Entity*>(event->readSafeClass());
         const bool direct = event->readInt32() != 0;

@@ -395,8 +395,8 @@ const ItemRows& itemRows()
         add({"AttackSound",
              +[](IB& item, const DatabaseEntry& e, const String&) {
                  const RequirementKeys& keys = requirementKeys();
-                 for (int t = 0; t < attackSoundTypeCount; ++t)
-                     item.attackSounds[t] = e.getString(keys.attackSound[size_t(t)]);
+                 for (int soundType = 0; soundType < attackSoundTypeCount; ++soundType)
+                     item.attackSounds[soundType] = e.getString(keys.attackSound[size_t(soundType)]);
              }},
             &copyField<&IB::attackSounds>);
         add({"TextFile", &IB::textFile});

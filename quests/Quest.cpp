@@ -409,8 +409,8 @@ Array<int> Quest::tutorialGoalsReached(Player& player) const
     const Actor* npc = Actor::cast(selected);
     auto npcGoal = [&](std::initializer_list<NpcType> order) {
         int goal = 0;
-        for (NpcType type : order) {
-            if (npc && npc->getNpcType() == type)
+        for (NpcType npcType : order) {
+            if (npc && npc->getNpcType() == npcType)
                 reached.push_back(goal);
             ++goal;
         }

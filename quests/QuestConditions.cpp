@@ -206,10 +206,10 @@ void Quest::syncNpcName(QuestBase* parent)
         takeNpcName(parentQuest->getMainActor());
 }
 
-MonsterType* Quest::pickRelatedMonsterType(MonsterType* type, bool byFaction, bool allowAny)
+MonsterType* Quest::pickRelatedMonsterType(MonsterType* related, bool byFaction, bool allowAny)
 {
     const GameRules* rules = GameRules::instance();
-    if (!type)
+    if (!related)
         return nullptr;
     const int n = rules->countMonsterTypesAtLevel(level, 0);
     Array<MonsterType*> candidates;
@@ -218,11 +218,11 @@ MonsterType* Quest::pickRelatedMonsterType(MonsterType* type, bool byFaction, bo
         if (!other)
             continue;
         if (byFaction) {
-            if (quest_setup::typeReputation(type, other) > quest_setup::maxDislike())
+            if (quest_setup::typeReputation(related, other) > quest_setup::maxDislike())
                 candidates.push_back(other);
             continue;
         }
-        if (type->archetype && other->archetype && type->archetype->hasFollower(other->archetype))
+        if (related->archetype && other->archetype && related->archetype->hasFollower(other->archetype))
             candidates.push_back(other);
     }
     if (!candidates.empty())
@@ -307,11 +307,11 @@ void Quest::spawnMainMonster()
 {
     SpawnSystem* spawner = SpawnSystem::instance();
     const World* world = World::instance();
-    MonsterType* type = getGoalMonsterType(0);
-    if (!type || !spawner || !world)
+    MonsterType* goalType = getGoalMonsterType(0);
+    if (!goalType || !spawner || !world)
         return;
     Actor* actor = SpawnedMonster::actorOf(
-        spawner->createMonster(type, MonsterRarity::Boss, level, false, false, false));
+        spawner->createMonster(goalType, MonsterRarity::Boss, level, false, false, false));
     if (!actor) {
         cancelled = true;
         return;

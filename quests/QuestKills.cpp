@@ -98,8 +98,8 @@ bool Quest::isRescueSubject(const Entity* entity) const
     if (getType() == QuestType::RescueNpc) {
         if (entity == mainActor.get())
             return true;
-        const MonsterType* type = typeOf(entity);
-        return !definition->DefaultMonster.empty() && type && type->getEntryName() == definition->DefaultMonster;
+        const MonsterType* foeType = typeOf(entity);
+        return !definition->DefaultMonster.empty() && foeType && foeType->getEntryName() == definition->DefaultMonster;
     }
     return getType() == QuestType::Kidnapping && entity == mainActor.get();
 }
@@ -169,11 +169,11 @@ void Quest::onEntityKilled(Entity* victim, Entity* killer)
     }
     case QuestType::KillMonsterGroup:
     case QuestType::Meeting: {
-        const MonsterType* type = typeOf(victim);
+        const MonsterType* foeType = typeOf(victim);
         bool counted = false;
-        for (int i = 0; type && i < goals.count(); ++i) {
+        for (int i = 0; foeType && i < goals.count(); ++i) {
             QuestGoal& goal = goals[size_t(i)];
-            if (goal.monsterType != type || goal.count != 0)
+            if (goal.monsterType != foeType || goal.count != 0)
                 continue;
             goal.count = 1;
             counted = true;
@@ -292,7 +292,7 @@ void Quest::onProtectedKilled(Entity* victim, Entity* killer)
         context->questBoard.createQuestOfType(QuestType::Revenge, this, -1);
     fail(false, false);
     failReason = int32_t(QuestFailReason::NpcDied);
-    const String npcName = getNpcNameText(0);
+    const String questNpcName = getNpcNameText(0);
     auto say = [](const char* key, const String& text) { broadcast(LocSystem::buildKey(key, "%s", text.c_str())); };
     switch (getType()) {
     case QuestType::Recruit: {
@@ -301,22 +301,22 @@ void Quest::onProtectedKilled(Entity* victim, Entity* killer)
         break;
     }
     case QuestType::RescueNpc:
-        say("QuestKilledRescueNpc", npcName);
-        queueNews("RescueNpcDied", npcName);
+        say("QuestKilledRescueNpc", questNpcName);
+        queueNews("RescueNpcDied", questNpcName);
         break;
     case QuestType::Delivery:
         say("QuestKilledDelivery", getNpcNameText(1));
         queueNews("DeliveryNpcDied", getNpcNameText(1));
         break;
     case QuestType::Escort:
-        say("QuestKilledEscort", npcName);
-        queueNews("EscortNpcDied", formatString("%s %s", npcName.c_str(), getLevelText(false, true).c_str()));
+        say("QuestKilledEscort", questNpcName);
+        queueNews("EscortNpcDied", formatString("%s %s", questNpcName.c_str(), getLevelText(false, true).c_str()));
         break;
     case QuestType::DeadlyPoison:
-        say("QuestKilledDeadlyPoison", npcName);
+        say("QuestKilledDeadlyPoison", questNpcName);
         break;
     case QuestType::Petrify:
-        say("QuestKilledPetrify", npcName);
+        say("QuestKilledPetrify", questNpcName);
         break;
     case QuestType::Kidnapping:
         say("QuestKilledKidnapping", context->messages.displayName(mainActor.get()));
@@ -328,7 +328,7 @@ void Quest::onProtectedKilled(Entity* victim, Entity* killer)
         break;
     case QuestType::Illness:
         if (!def.EventText.empty())
-            say(def.EventText.c_str(), npcName);
+            say(def.EventText.c_str(), questNpcName);
         break;
     default:
         break;
@@ -511,8 +511,8 @@ bool Quest::concernsEntity(const Entity* entity) const
         return false;
     if (entity == mainActor.get())
         return true;
-    const MonsterType* type = typeOf(entity);
-    return !definition->DefaultMonster.empty() && type && type->getEntryName() == definition->DefaultMonster;
+    const MonsterType* foeType = typeOf(entity);
+    return !definition->DefaultMonster.empty() && foeType && foeType->getEntryName() == definition->DefaultMonster;
 }
 
 bool Quest::isSameQuest(const Quest& other) const

@@ -349,8 +349,8 @@ void Quest::resolveUprising()
             uprising = quest;
     }
     const FactionSystem* factions = FactionSystem::instance();
-    auto factionName = [&](const MonsterType* type) {
-        const int index = quest_setup::factionOf(type);
+    auto factionName = [&](const MonsterType* foeType) {
+        const int index = quest_setup::factionOf(foeType);
         return factions && index >= 0 ? factions->getFactionDisplayName(index) : String();
     };
     if (uprising) {

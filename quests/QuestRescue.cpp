@@ -131,10 +131,10 @@ void Quest::addNewNpc(Actor* model)
         return;
     const GameRules* rules = GameRules::instance();
     const MonsterType* modelType = model->getMonsterType();
-    MonsterType* type = modelType && !modelType->NonQuestVersion.empty()
-                            ? rules->findMonsterType(modelType->NonQuestVersion)
-                            : nullptr;
-    Actor* npc = context->questHost.createTownNpc(slot, type);
+    MonsterType* foeType = modelType && !modelType->NonQuestVersion.empty()
+                               ? rules->findMonsterType(modelType->NonQuestVersion)
+                               : nullptr;
+    Actor* npc = context->questHost.createTownNpc(slot, foeType);
     if (!npc)
         return;
     takeIdentity(*npc, *model);

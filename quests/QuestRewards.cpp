@@ -178,9 +178,9 @@ void Quest::placeTownDefense(Player* player)
     SpawnSystem* spawner = SpawnSystem::instance();
     if (!spawner)
         return;
-    if (MonsterType* type = GameRules::instance()->findMonsterType(def.TownDefenseReward)) {
+    if (MonsterType* foeType = GameRules::instance()->findMonsterType(def.TownDefenseReward)) {
         if (Entity* defender = SpawnedMonster::actorOf(
-                spawner->spawnMonster(place, type, level, MonsterRarity::Normal, MonsterRarity::Boss)))
+                spawner->spawnMonster(place, foeType, level, MonsterRarity::Normal, MonsterRarity::Boss)))
             context->messages.broadcastMessage(LocSystem::buildKey("DefenseAddedToTown", "%s",
                                                                    context->messages.displayName(defender).c_str()),
                                                3, true);

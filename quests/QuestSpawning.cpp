@@ -28,13 +28,13 @@ Actor* findExisting(const MonsterType* type)
 
 }  // namespace
 
-Actor* Quest::spawnQuestMonster(MonsterType* type, int monsterLevel)
+Actor* Quest::spawnQuestMonster(MonsterType* foeType, int monsterLevel)
 {
     ServerContext* context = ServerContext::running();
-    if (!type)
+    if (!foeType)
         return nullptr;
-    return context->questHost.spawnMonsterInBlock(type, getLevelId(), spawnBlock, monsterLevel, MonsterRarity::Normal,
-                                                  MonsterRarity::Boss);
+    return context->questHost.spawnMonsterInBlock(foeType, getLevelId(), spawnBlock, monsterLevel,
+                                                  MonsterRarity::Normal, MonsterRarity::Boss);
 }
 
 void Quest::markQuestMonster(Entity* entity)

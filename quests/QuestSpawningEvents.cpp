@@ -347,8 +347,8 @@ void Quest::spawnThief(bool restoring)
         return;
     const GameRules* rules = GameRules::instance();
     const int thiefLevel = level + definition->LevelChange;
-    MonsterType* type = rules->pickMonsterTypeOfArchetype(getArchetypeNpcKey("Thief", false), thiefLevel);
-    Actor* thief = type ? spawnQuestMonster(type, thiefLevel) : nullptr;
+    MonsterType* thiefType = rules->pickMonsterTypeOfArchetype(getArchetypeNpcKey("Thief", false), thiefLevel);
+    Actor* thief = thiefType ? spawnQuestMonster(thiefType, thiefLevel) : nullptr;
     if (!thief) {
         cancelled = true;
         return;

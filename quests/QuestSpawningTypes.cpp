@@ -147,8 +147,8 @@ Actor* Quest::spawnArchetypeNpc(const String& word, bool secondNpc)
     if (!world)
         return nullptr;
     const int difficulty = world->getLevelDifficulty(getLevelId());
-    MonsterType* type = rules->pickMonsterTypeOfArchetype(getArchetypeNpcKey(word, secondNpc), difficulty);
-    return type ? spawnQuestMonster(type, difficulty) : nullptr;
+    MonsterType* foeType = rules->pickMonsterTypeOfArchetype(getArchetypeNpcKey(word, secondNpc), difficulty);
+    return foeType ? spawnQuestMonster(foeType, difficulty) : nullptr;
 }
 
 void Quest::spawnPendingGuards()
@@ -360,10 +360,11 @@ void Quest::spawnRecruit(bool restoring)
     }
     seedNameRandom();
     const String archetype = "ArchetypeNpcPotentialRecruit" + rules->getClassDisplayName(0, true);
-    MonsterType* type = rules->pickMonsterTypeOfArchetype(archetype, recruitLevel);
-    mainActor = type ? SpawnedMonster::actorOf(spawner->createMonsterOfType(type, recruitLevel, -1, false,
-                                                                            MonsterRarity::Normal, MonsterRarity::Boss))
-                     : nullptr;
+    MonsterType* foeType = rules->pickMonsterTypeOfArchetype(archetype, recruitLevel);
+    mainActor = foeType
+                    ? SpawnedMonster::actorOf(spawner->createMonsterOfType(foeType, recruitLevel, -1, false,
+                                                                           MonsterRarity::Normal, MonsterRarity::Boss))
+                    : nullptr;
     if (!placeRecruit()) {
         cancelled = true;
         return;
@@ -711,9 +712,9 @@ void Quest::spawnUseSkill(QuestBase* parent)
         place = player->position;
     if (def.NotInTown && place.level == context->questHost.getTownLevel())
         return;
-    MonsterType* type = def.DefaultMonster.empty() ? nullptr : rules->findMonsterType(def.DefaultMonster);
-    Entity* monster = SpawnedMonster::actorOf(spawner->spawnMonster(place, type, world->getLevelDifficulty(place.level),
-                                                                    MonsterRarity::Normal, MonsterRarity::Boss));
+    MonsterType* foeType = def.DefaultMonster.empty() ? nullptr : rules->findMonsterType(def.DefaultMonster);
+    Entity* monster = SpawnedMonster::actorOf(spawner->spawnMonster(
+        place, foeType, world->getLevelDifficulty(place.level), MonsterRarity::Normal, MonsterRarity::Boss));
     if (!monster)
         return;
     if (Event* removal = Entity::makeEvent(Entity::deleteEvent))

@@ -52,41 +52,45 @@ struct KeyRow {
                                 DamageTypeInts R::*, DamageTypeFloats R::*, AttackSoundTexts R::*,
                                 Array<Attachment*> R::*, Array<NpcChat*> R::*, CustomReader>;
 
-    KeyRow(const char* key, int R::*member) : key(key), member(member), kind(KeyKind::Int) {}
-    KeyRow(const char* key, int R::*member, int defaultInt)
-        : key(key), member(member), kind(KeyKind::Int), defaultInt(defaultInt)
+    KeyRow(const char* name, int R::*field) : key(name), member(field), kind(KeyKind::Int) {}
+    KeyRow(const char* name, int R::*field, int fallback)
+        : key(name), member(field), kind(KeyKind::Int), defaultInt(fallback)
     {
     }
-    KeyRow(const char* key, float R::*member) : key(key), member(member), kind(KeyKind::Float) {}
-    KeyRow(const char* key, float R::*member, float defaultFloat)
-        : key(key), member(member), kind(KeyKind::Float), defaultFloat(defaultFloat)
+    KeyRow(const char* name, float R::*field) : key(name), member(field), kind(KeyKind::Float) {}
+    KeyRow(const char* name, float R::*field, float fallback)
+        : key(name), member(field), kind(KeyKind::Float), defaultFloat(fallback)
     {
     }
-    KeyRow(const char* key, bool R::*member, KeyKind kind = KeyKind::Flag) : key(key), member(member), kind(kind) {}
-    KeyRow(const char* key, bool R::*member, bool defaultFlag)
-        : key(key), member(member), kind(KeyKind::Flag), defaultInt(defaultFlag ? 1 : 0)
+    KeyRow(const char* name, bool R::*field, KeyKind rowKind = KeyKind::Flag) : key(name), member(field), kind(rowKind)
     {
     }
-    KeyRow(const char* key, String R::*member) : key(key), member(member), kind(KeyKind::Text) {}
-    KeyRow(const char* key, Color R::*member) : key(key), member(member), kind(KeyKind::Color) {}
-    KeyRow(const char* key, Array<String> R::*member, KeyKind kind = KeyKind::TextList)
-        : key(key), member(member), kind(kind)
+    KeyRow(const char* name, bool R::*field, bool defaultFlag)
+        : key(name), member(field), kind(KeyKind::Flag), defaultInt(defaultFlag ? 1 : 0)
     {
     }
-    KeyRow(const char* key, Array<int> R::*member) : key(key), member(member), kind(KeyKind::IntList) {}
-    KeyRow(const char* key, Array<float> R::*member) : key(key), member(member), kind(KeyKind::FloatList) {}
-    KeyRow(const char* key, DatabaseEntry* R::*member) : key(key), member(member), kind(KeyKind::Entry) {}
-    KeyRow(const char* key, Array<DatabaseEntry*> R::*member, KeyKind kind) : key(key), member(member), kind(kind) {}
-    KeyRow(const char* key, DamageTypeInts R::*member) : key(key), member(member), kind(KeyKind::IntPerDamageType) {}
-    KeyRow(const char* key, DamageTypeFloats R::*member) : key(key), member(member), kind(KeyKind::FloatPerDamageType)
+    KeyRow(const char* name, String R::*field) : key(name), member(field), kind(KeyKind::Text) {}
+    KeyRow(const char* name, Color R::*field) : key(name), member(field), kind(KeyKind::Color) {}
+    KeyRow(const char* name, Array<String> R::*field, KeyKind rowKind = KeyKind::TextList)
+        : key(name), member(field), kind(rowKind)
     {
     }
-    KeyRow(const char* key, AttackSoundTexts R::*member) : key(key), member(member), kind(KeyKind::TextPerAttackSound)
+    KeyRow(const char* name, Array<int> R::*field) : key(name), member(field), kind(KeyKind::IntList) {}
+    KeyRow(const char* name, Array<float> R::*field) : key(name), member(field), kind(KeyKind::FloatList) {}
+    KeyRow(const char* name, DatabaseEntry* R::*field) : key(name), member(field), kind(KeyKind::Entry) {}
+    KeyRow(const char* name, Array<DatabaseEntry*> R::*field, KeyKind rowKind) : key(name), member(field), kind(rowKind)
     {
     }
-    KeyRow(const char* key, Array<Attachment*> R::*member) : key(key), member(member), kind(KeyKind::Attachments) {}
-    KeyRow(const char* key, Array<NpcChat*> R::*member) : key(key), member(member), kind(KeyKind::NpcChats) {}
-    KeyRow(const char* key, CustomReader reader) : key(key), member(reader), kind(KeyKind::Custom) {}
+    KeyRow(const char* name, DamageTypeInts R::*field) : key(name), member(field), kind(KeyKind::IntPerDamageType) {}
+    KeyRow(const char* name, DamageTypeFloats R::*field) : key(name), member(field), kind(KeyKind::FloatPerDamageType)
+    {
+    }
+    KeyRow(const char* name, AttackSoundTexts R::*field) : key(name), member(field), kind(KeyKind::TextPerAttackSound)
+    {
+    }
+    KeyRow(const char* name, Array<Attachment*> R::*field) : key(name), member(field), kind(KeyKind::Attachments) {}
+    KeyRow(const char* name, Array<NpcChat*> R::*field) : key(name), member(field), kind(KeyKind::NpcChats) {}
+    KeyRow(const char* name, CustomReader reader) : key(name), member(reader), kind(KeyKind::Custom) {}
 
     const char* key;
     Member member;

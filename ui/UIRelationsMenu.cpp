@@ -320,8 +320,11 @@ void UIRelationsMenu::startRaid()
         Array<String> values;
         raidList_->getSelectedValues(values);
         // A single-selection list with nothing chosen gives one empty value: the line ends in a space.
-        for (int i = 0; i < values.count() && i < maxRaiders; ++i)
-            line += " " + (values[size_t(i)].empty() ? String() : quoteCommandArgument(values[size_t(i)]));
+        for (int i = 0; i < values.count() && i < maxRaiders; ++i) {
+            line += " ";
+            if (!values[size_t(i)].empty())
+                line += quoteCommandArgument(values[size_t(i)]);
+        }
     }
     if (UISystem* ui = UISystem::instance())
         ui->executeCommand(line);

@@ -366,12 +366,16 @@ void UISkillSlot::appendUseRefusals(const PlayerClient& p, const SkillClient& re
 {
     text += ColorSystem::getColorCode(ColorType::Red);
     const int seconds = int(std::ceil(replica.getReuseRemaining()));
-    if (seconds == 1)
+    if (seconds == 1) {
         text += "\n$$CantUseForAnotherSecond$$";
-    else if (seconds > 1)
-        text += "\n" + LocSystem::buildKey("CantUseForAnotherXSeconds", "%d", seconds);
-    if (p.stats.getStat(int(CharacterStat::Power)) < replica.getPowerCost() && p.characterClass)
-        text += "\n" + LocSystem::buildKey("NotEnoughPower", "%s", p.characterClass->PowerName.c_str());
+    } else if (seconds > 1) {
+        text += "\n";
+        text += LocSystem::buildKey("CantUseForAnotherXSeconds", "%d", seconds);
+    }
+    if (p.stats.getStat(int(CharacterStat::Power)) < replica.getPowerCost() && p.characterClass) {
+        text += "\n";
+        text += LocSystem::buildKey("NotEnoughPower", "%s", p.characterClass->PowerName.c_str());
+    }
     if (replica.needsEnemy() && !p.hasEnemyTarget())
         text += "\n$$NeedAnEnemy$$";
     const ClientFrontEnd* client = ClientFrontEnd::instance();

@@ -89,8 +89,9 @@ TEST_F(CharacterCreationTest, NamesFollowTheJoinRuleAndATakenNameInAnyCaseIsRefu
         EXPECT_EQ(verify("verifyCharName"), c.accepted) << "'" << c.name << "'";
         EXPECT_EQ(var("LastError"), c.error) << "'" << c.name << "'";
         // A name creation takes is one the server takes.
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_TRUE(Player::isAcceptableName(String(c.name.c_str()))) << c.name;
+        }
         EXPECT_EQ(GameClient::isAcceptableCharacterName(String(c.name.c_str())),
                   Player::isAcceptableName(String(c.name.c_str())))
             << "'" << c.name << "'";

@@ -248,10 +248,10 @@ TEST_F(ClientGameCommandsTest, CommandsAreRegisteredInTheirOrderWithTheirLetters
         if (r.kind == Kind::Command)
             registered.push_back(&r);
         // One letter per step: the interleaving of commands, providers, validators and variables.
-        const char letter = r.kind == Kind::Command      ? 'c'
-                            : r.kind == Kind::InfoProc   ? 'l'
-                            : r.kind == Kind::VerifyProc ? 'v'
-                                                         : 'u';
+        const char letter = r.kind == Kind::Command  ? 'c'
+                            : r.kind == Kind::Info   ? 'l'
+                            : r.kind == Kind::Verify ? 'v'
+                                                     : 'u';
         if (kinds.empty() || kinds.back() != letter)
             kinds.push_back(letter);
     }

@@ -140,8 +140,9 @@ TEST_F(CovenantTextsTest, ACovenantsNamesRanksAndTaxes)
     // A widget that names no covenant, or one past the list, reads nothing.
     for (UITextSource s : {UITextSource::CovenantName, UITextSource::CovenantTaxes, UITextSource::CovenantPowerRank}) {
         EXPECT_EQ(text(s, 0, -1, UIEntity::Selected), "") << int(s);
-        if (s != UITextSource::CovenantPowerRank)
+        if (s != UITextSource::CovenantPowerRank) {
             EXPECT_EQ(text(s, count + 3), "") << int(s);
+        }
     }
 }
 

@@ -549,8 +549,9 @@ TEST_F(ReplicaFrameTest, MapColoursAndWhoHasNoMarker)
         EXPECT_EQ(replica.getMapColorType(), c.color) << c.what;
         Color color(0.0f, 0.0f, 0.0f);
         EXPECT_EQ(replica.getMapColor(color), c.color != ColorType::None) << c.what;
-        if (c.color != ColorType::None)
+        if (c.color != ColorType::None) {
             EXPECT_EQ(color, Color(int(c.color))) << c.what;
+        }
         // A marker switched off shows nothing, whatever its colour.
         replica.showBlip = false;
         EXPECT_FALSE(replica.getMapColor(color)) << c.what;

@@ -162,8 +162,9 @@ TEST_F(ServerListTest, TypedAddresses)
     for (const Case& c : cases) {
         NetworkAddress address;
         EXPECT_EQ(ClientFrontEnd::parseServerAddress(c.text, address), c.valid) << c.text;
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(NetworkSystem::getPort(address), c.port) << c.text;
+        }
         setVar("ServerIPAddress", c.text);
         setVar("LastError", "");
         EXPECT_EQ(CommandSystem::instance()->verify("verifyIpAddress"), c.valid) << c.text;

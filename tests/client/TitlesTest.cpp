@@ -39,8 +39,9 @@ protected:
     {
         // Under the rules' covenants a character file carries its covenant's
         // part, which the front end's covenant writes: a loaded game makes it.
-        if (GameRules::instance()->UsingCovenants && !client->getPlayerCovenant())
+        if (GameRules::instance()->UsingCovenants && !client->getPlayerCovenant()) {
             ASSERT_TRUE(client->loadGame(false));
+        }
         PlayerClient character;
         character.stats.setStat(int(CharacterStat::Level), hero.level);
         character.stats.setStat(int(CharacterStat::Xp), hero.xp);

@@ -423,8 +423,9 @@ TEST_F(CovenantGuardsTest, ATownWithGuardsRunsTenMinutesPayingUpkeepAndReplacing
         ASSERT_GE(town->getHealth(), 0);
         ASSERT_GE(town->getGuardCosts(), 0);
         for (int k = 0; k < 4; ++k)
-            if (Actor* guard = town->getGuard(k))
+            if (Actor* guard = town->getGuard(k)) {
                 ASSERT_GE(guard->health, 0);
+            }
     }
     EXPECT_GT(town->getHealth(), 0);
     EXPECT_EQ(town->getMaxHealth(),

@@ -279,8 +279,9 @@ TEST_F(CovenantRaidsTest, ARaidOpensAGateAndSendsTheHeroAndHalfTheSlots)
         EXPECT_LT(actor->getPosition().getDistanceTo(gate->getPosition()),
                   actor->getPosition().getDistanceTo(raider->position))
             << "warped beside the gate";
-        if (!record->hero)
+        if (!record->hero) {
             EXPECT_EQ(actor->getLeader(false), raider->leader);
+        }
     }
     EXPECT_EQ(away, 3);
 
@@ -451,8 +452,9 @@ TEST_F(CovenantRaidsTest, AWarringCovenantRaidsATownUntilTheRaidRunsLong)
     while (raider->raidTarget != -1 && ticks < 2000) {
         tick();
         ++ticks;
-        if (ticks == 20)
+        if (ticks == 20) {
             EXPECT_TRUE(raider->isRaiding()) << "a minute has not passed";
+        }
     }
     EXPECT_EQ(raider->raidTarget, -1) << "the raid stopped";
     EXPECT_GE(ticks, 1200) << "not before a minute of game time (1200 ticks)";

@@ -154,9 +154,10 @@ TEST_F(CovenantWorldTest, ThreeTownsTradeAndChangeTreatiesForAnHour)
         ASSERT_TRUE(game->worldFile.loadWorld("Tamsin"));
         EXPECT_EQ(game->getCovenants().count(), 0) << "covenants have no record in the world file";
         for (int i = 0; i < Game::maxEntities; ++i)
-            if (Entity* e = game->getEntityTable().get(i))
+            if (Entity* e = game->getEntityTable().get(i)) {
                 EXPECT_TRUE(e->getEntryName() != "ObjectLifestone" && e->getEntryName() != "ObjectPedestal")
                     << "slot " << i << " holds a " << e->getEntryName() << " of a covenant that is gone";
+            }
         game->setWorldCreated(true);
         ASSERT_TRUE(addLocalPlayer());
         ASSERT_TRUE(addPlayerTown());

@@ -205,7 +205,7 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
             if (!found) {
                 // Nothing under the pointer: a few steps toward the nearest
                 // creature, or back the way the last one was.
-                approachCreatures(story_, nearBy, way);
+                approachCreatures(story_, nearBy, way, deadline);
                 continue;
             }
             // The button held on it: the player walks up to it, strikes, and follows it.

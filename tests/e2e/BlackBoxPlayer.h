@@ -822,9 +822,14 @@ protected:
     // past the town's edge; from there it keeps going the same way until the
     // mini map shows creatures about. Creatures the mini map shows before then
     // are beyond the town's edge (none live in the town), where a walk from
-    // inside does not reach them: the player goes on to the way out.
-    bool walkOutOfTown(std::ostream& story, std::chrono::steady_clock::time_point deadline)
+    // inside does not reach them: the player goes on to the way out. A way
+    // out of the town's side avoidSide (none when zero), and at the first look
+    // the way the player stands by, are taken only when the map shows no other.
+    bool walkOutOfTown(std::ostream& story, std::chrono::steady_clock::time_point deadline,
+                       Point avoidSide = Point{0.0, 0.0})
     {
+        bool firstLook = true;
+        int deeper = 0;
         Point heading{0.0, -1.0};
         bool groundKnown = false, through = false, toldOfCreatures = false, farOutwardKnown = false;
         Point farOutward{0.0, -1.0};
@@ -874,9 +879,24 @@ protected:
             Point step = Point{heading.x * 20.0, heading.y * 20.0};
             if (!self.empty() && !ways.empty()) {
                 const Point me = self[0].at;
-                // The first look is from the town's middle, on the town's ground.
+                // The first look is from the town's middle, on the town's ground; a player back
+                // in the town by a way out stands on its edge and reads it as it did the first time.
                 if (!groundKnown) {
-                    ground = groundColour(window, me);
+                    const bool firstEver = !townGroundKnown_;
+                    ground = townGroundKnown_ ? townGround_ : groundColour(window, me);
+                    townGround_ = ground;
+                    townGroundKnown_ = true;
+                    // From the middle the map shows the whole town: the sides it has a way out of
+                    // (a way is drawn twice, once by each level it joins).
+                    std::vector<Point> sides;
+                    for (size_t i = 0; firstEver && i < ways.size(); ++i) {
+                        const Point side = wayOutward(window, ways[i].at, ground);
+                        if (std::none_of(sides.begin(), sides.end(),
+                                         [&](Point o) { return o.x * side.x + o.y * side.y > 0.5; }))
+                            sides.push_back(side);
+                    }
+                    if (firstEver)
+                        townSides_ = int(sides.size());
                     story << seconds() << " s: the town's ground on the world map is " << std::hex << ground << std::dec
                           << "\n";
                 }
@@ -884,6 +904,26 @@ protected:
                 std::sort(ways.begin(), ways.end(), [&](const Blip& a, const Blip& b) {
                     return std::hypot(a.at.x - me.x, a.at.y - me.y) < std::hypot(b.at.x - me.x, b.at.y - me.y);
                 });
+                auto avoided = [&](const Blip& b) {
+                    if (avoidSide.x == 0.0 && avoidSide.y == 0.0)
+                        return false;
+                    const Point side = wayOutward(window, b.at, ground);
+                    return side.x * avoidSide.x + side.y * avoidSide.y > 0.5 ||
+                           (firstLook && std::hypot(b.at.x - me.x, b.at.y - me.y) < 25.0);
+                };
+                const bool onlyAvoided = std::all_of(ways.begin(), ways.end(), avoided);
+                firstLook = false;
+                if (!onlyAvoided) {
+                    ways.erase(std::remove_if(ways.begin(), ways.end(), avoided), ways.end());
+                } else if ((avoidSide.x != 0.0 || avoidSide.y != 0.0) && townSides_ > 1 && deeper < 3) {
+                    // From the town's edge its far side lies off the map: further in, the map shows it.
+                    ++deeper;
+                    story << seconds() << " s: no other way out on the map yet; further into the town\n";
+                    xdotool("key m");
+                    waitToSee([](const Glance& w) { return !worldMapShown(w); }, 6.0);
+                    walkToward(Point{-avoidSide.x * 40.0, -avoidSide.y * 40.0}, 8.0);
+                    continue;
+                }
                 const Point way = ways[0].at;
                 step = Point{way.x - me.x, way.y - me.y};
                 const double length = std::max(std::hypot(step.x, step.y), 1e-6);
@@ -906,6 +946,7 @@ protected:
                 if (length < 25.0 && past > 3.0 && groundShareAround(window, me, ground) < 0.5) {
                     heading = outward;
                     through = true;
+                    wayOutward_ = outward;
                     walksPast = 0;
                     story << seconds() << " s: through the way out\n";
                     keepPicture("map-" + std::to_string(int(seconds())) + ".xwd");
@@ -1005,11 +1046,93 @@ protected:
         return (home() / name).string();
     }
 
+    // Back into the town through the nearest way out on its edge (the world
+    // map keeps the player at its middle, so a way is found afresh at each
+    // look: a way with the town's ground beside it): walked to a held walk
+    // at a time, a step aside when the map shows the player where it was,
+    // and on through the way's gap inward until the map shows the town's
+    // ground all round the player. The side the way leads out of is kept.
+    bool walkBackIntoTown(std::ostream& story, std::chrono::steady_clock::time_point deadline)
+    {
+        if (!townGroundKnown_)
+            return false;
+        // The side the player came out by, until a look from afar reads the nearest way's own.
+        Point lastStep{1000.0, 1000.0}, inward{-wayOutward_.x, -wayOutward_.y};
+        int stuck = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            xdotool("key m");
+            if (!waitToSee(worldMapShown, 6.0)) {
+                story << seconds() << " s: M showed no world map\n";
+                return false;
+            }
+            Glance window;
+            glance(window);
+            const std::vector<Blip> self = blips(window, playerBlip, 0.0, 0.0, 615.0, 455.0);
+            std::vector<Blip> ways = blips(window, passageBlip, 0.0, 0.0, 615.0, 455.0);
+            ways.erase(std::remove_if(ways.begin(), ways.end(),
+                                      [&](const Blip& b) {
+                                          return groundShareAround(window, b.at, townGround_) < 0.1;
+                                      }),
+                       ways.end());
+            Point step{inward.x * 20.0, inward.y * 20.0};
+            if (!self.empty()) {
+                const Point me = self[0].at;
+                // Past the way inward, on ground the town's own (its roads and trees on the map
+                // break the ring round the player), or with the town's ground all round.
+                double past = 0.0;
+                if (!ways.empty()) {
+                    const auto way = std::min_element(ways.begin(), ways.end(), [&](const Blip& a, const Blip& b) {
+                        return std::hypot(a.at.x - me.x, a.at.y - me.y) < std::hypot(b.at.x - me.x, b.at.y - me.y);
+                    });
+                    step = Point{way->at.x - me.x, way->at.y - me.y};
+                    const double length = std::hypot(step.x, step.y);
+                    // Its side read from afar, as on the way out.
+                    if (length >= 25.0) {
+                        const Point outward = wayOutward(window, way->at, townGround_);
+                        inward = Point{-outward.x, -outward.y};
+                    }
+                    past = -(step.x * inward.x + step.y * inward.y);
+                    // Near the way: on to a point well inside the town, through its gap, from
+                    // either side of it (a walk to the way itself ends a step off it, in or out).
+                    if (length < 25.0)
+                        step = Point{step.x + inward.x * 20.0, step.y + inward.y * 20.0};
+                }
+                const double share = groundShareAround(window, me, townGround_);
+                if (share > 0.9 || (past > 8.0 && share > 0.5)) {
+                    story << seconds() << " s: back in the town\n";
+                    wayOutward_ = Point{-inward.x, -inward.y};
+                    xdotool("key m");
+                    waitToSee([](const Glance& w) { return !worldMapShown(w); }, 6.0);
+                    return true;
+                }
+                story << seconds() << " s: a way into the town (" << step.x << ", " << step.y
+                      << ") off on the world map\n";
+                // The way where it was on the map: the walk did not move the player.
+                stuck = std::hypot(step.x - lastStep.x, step.y - lastStep.y) < 1.5 ? stuck + 1 : 0;
+                lastStep = step;
+            }
+            xdotool("key m");
+            waitToSee([](const Glance& w) { return !worldMapShown(w); }, 6.0);
+            if (stuck >= 2)
+                step = Point{step.x - step.y * 0.8, step.y + step.x * 0.8};
+            walkToward(step, std::clamp(std::hypot(step.x, step.y) / 4.0, 2.0, 16.0));
+        }
+        story << seconds() << " s: not back in the town\n";
+        return false;
+    }
+
     CursorImage attack_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     // The walk's turns: blocked walks since the last free one, and in all.
     int turns_ = 0;
     int blocked_ = 0;
+    // The town's ground on the world map, and the side of the town the way
+    // the player last went through leads out of.
+    uint32_t townGround_ = 0;
+    bool townGroundKnown_ = false;
+    Point wayOutward_{0.0, -1.0};
+    // The sides of the town the world map showed a way out of, from its middle.
+    int townSides_ = 0;
 };
 
 // ---------------------------------------------------------------- keeping after the creatures of the wild
@@ -1065,8 +1188,10 @@ protected:
     // walk toward it after each, so that the player goes round what is in
     // the way from either end. When none of them brought it nearer it is out
     // of reach from here: the player turns away from it and seeks others for
-    // a while.
-    void approachCreatures(std::ostream& story, const std::vector<Point>& nearBy, Point& way)
+    // a while. When the next it meets is out of reach too, it leaves this
+    // wild for another while there is time.
+    void approachCreatures(std::ostream& story, const std::vector<Point>& nearBy, Point& way,
+                           std::chrono::steady_clock::time_point deadline)
     {
         const auto now = std::chrono::steady_clock::now();
         if (now < awayUntil_) {
@@ -1081,8 +1206,10 @@ protected:
         const Point step = nearBy[0];
         way = step;
         const double d = std::hypot(step.x, step.y);
-        if (d <= 4.0)
+        if (d <= 4.0) {
+            outOfReach_ = 0;
             return;
+        }
         if (closest_ < 0.0 || d < closest_ - 0.5) {
             closest_ = d;
             stalled_ = 0;
@@ -1100,6 +1227,13 @@ protected:
         roundNext_ = !roundNext_;
         if (roundNext_ && walkRound(story, step))
             return;
+        if (asides_ >= 9 && ++outOfReach_ >= 2) {
+            story << seconds() << " s: (" << step.x << ", " << step.y
+                  << ") stays out of reach from here too; the player leaves this wild for another\n";
+            if (leaveForAnotherWild(story, deadline))
+                way = Point{wayOutward_.x * 20.0, wayOutward_.y * 20.0};
+            return;
+        }
         if (asides_ >= 9) {
             story << seconds() << " s: (" << step.x << ", " << step.y
                   << ") stays out of reach from here; the player turns away for a while\n";
@@ -1115,6 +1249,27 @@ protected:
         story << seconds() << " s: no nearer to (" << step.x << ", " << step.y << ") after two walks, " << hold
               << " s to the " << (left ? "left" : "right") << "\n";
         walkToward(left ? Point{step.y, -step.x} : Point{-step.y, step.x}, hold);
+    }
+
+    // Every creature met since the player came out stays out of reach (rock or
+    // water all round it, and no way round found): back into the town by the
+    // way it came out and out by another, into another wild with creatures of
+    // its own; by the same way when the town shows no other. True once the
+    // mini map shows creatures there.
+    bool leaveForAnotherWild(std::ostream& story, std::chrono::steady_clock::time_point deadline)
+    {
+        outOfReach_ = 0;
+        forgetApproach();
+        awayUntil_ = {};
+        if (!walkBackIntoTown(story, deadline))
+            return false;
+        const Point cameIn = wayOutward_;
+        if (!walkOutOfTown(story, deadline, cameIn))
+            return false;
+        const bool another = wayOutward_.x * cameIn.x + wayOutward_.y * cameIn.y < 0.5;
+        story << seconds() << " s: out by " << (another ? "another way" : "the same way, the town showing no other")
+              << "\n";
+        return true;
     }
 
     // The death panel's "Return to town" (its blue button's plain left end).
@@ -1224,6 +1379,8 @@ protected:
     bool roundNext_ = false;
     Point awayWay_{0.0, -20.0};
     std::chrono::steady_clock::time_point awayUntil_{};
+    // Creatures found out of reach since the player last came near one.
+    int outOfReach_ = 0;
 };
 
 // ---------------------------------------------------------------- a ranged skill learnt and cast from the bar

@@ -106,7 +106,7 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
                        << " on the mini map; " << looks_ << " looks so far, "
                        << (looks_ > 0 ? lookSeconds_ / looks_ : 0.0) << " s each, " << unknownLooks_
                        << " saw no pointer\n";
-                approachCreatures(story_, nearBy, way);
+                approachCreatures(story_, nearBy, way, deadline);
                 continue;
             }
             forgetApproach();
@@ -168,7 +168,7 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
                        << "), took no power: another creature, a walk toward the others\n";
                 fruitless = 0;
                 passOver(at);
-                approachCreatures(story_, creaturesNear(window), way);
+                approachCreatures(story_, creaturesNear(window), way, deadline);
             }
         }
         if (!cast)

@@ -277,8 +277,6 @@ TEST_F(ProgramTest, GeneratesNamesFromASeedFile)
     EXPECT_EQ(count, 5) << r.log;
 }
 
-}
-
 TEST_F(ProgramTest, RandomModifiersAndEnchantmentsAreLogged)
 {
     RunResult r = run({"+randomModifier 10 3", "+randomEnchantment 20 2", "+quit"});
@@ -295,3 +293,5 @@ TEST_F(ProgramTest, RandomModifiersAndEnchantmentsAreLogged)
     EXPECT_EQ(count("\tMagicModifier\t"), 3) << r.log;
     EXPECT_EQ(count("\tEnhancement\t"), 2) << r.log;
 }
+
+}  // namespace

@@ -392,8 +392,9 @@ TEST_F(QuestInWindow, AQuestIsTakenFromTheWarmasterWonInTheWildByTheMouseAndRewa
             },
             60))
             << "no notice of the progress after kill " << quest->count;
-        if (fight == 0)
+        if (fight == 0) {
             EXPECT_TRUE(journalShows(mirrored->getProgressText(false))) << "the journal after the first kill";
+        }
     }
     ASSERT_TRUE(quest->isComplete()) << story.str();
     EXPECT_EQ(player->position.level, exit.wild) << "completed in the wild";

@@ -157,8 +157,6 @@ TEST_F(SkillBarInWindow, ASkillPointSpentPutsTheSkillOnTheBarAndItsHotKeyUsesIt)
     EXPECT_TRUE(barHolds(1, 1)) << "the bar lost the sweep";
 }
 
-}  // namespace
-
 // A Seer saved in the wild by the program, with the marsh bolt on the bar's
 // second place: right after Resume the first press of 2 over a creature, held
 // for a fifth of a second as a person presses it, casts the bolt (its power
@@ -256,3 +254,5 @@ TEST_F(SkillBarInWindow, AfterResumeTheFirstPressCastsTheBoltOnTheBar)
     const TextMessage* shown = GraphicsSystem::instance()->findTextEvent(int(TextEventKind::Boxed));
     EXPECT_TRUE(!shown || shown->text.find(String("CantUseYet")) < 0) << "the held key was refused";
 }
+
+}  // namespace

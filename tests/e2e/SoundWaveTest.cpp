@@ -157,8 +157,6 @@ double firstHeard(const Wave& wave, std::initializer_list<double> pitch)
     return -1.0;
 }
 
-}
-
 TEST_F(SoundWaveTest, ANewGameIsHeard)
 {
     const std::string folder = dataHome_.string();
@@ -271,3 +269,5 @@ TEST_F(SoundWaveTest, ANewGameIsHeard)
     const double onRight = loudest(wave, hitPitch, m.earliest, m.latest, Side::Right);
     EXPECT_GT(onLeft, 2.0 * onRight) << "a sound on the player's left is louder on the left";
 }
+
+}  // namespace

@@ -57,8 +57,9 @@ TEST_F(TownOutfit, ClothOutfitPiecesDressTheTownAndEnoughReachTheTownsfolk)
         game->lottery.donateItem(item, false);
         const Actor* dressed = wearer(item, place);
         ASSERT_NE(dressed, nullptr) << name << " dressed nobody";
-        if (leather)
+        if (leather) {
             EXPECT_EQ(dressed->getNpcType(), NpcType::Warmaster) << name;
+        }
     }
 
     // Pieces of equal worth pass each other by: each new one goes one person

@@ -282,8 +282,9 @@ TEST_F(EditorTest, AreaFilesStayInsideTheLevelsFolder)
         editor->setClean(false);
         EXPECT_EQ(editor->save(), c.saved) << c.name;
         EXPECT_EQ(editor->isClean(), c.saved) << c.name;
-        if (!c.saved)
+        if (!c.saved) {
             EXPECT_GE(countLines("Refused the area file name"), 1) << c.name;
+        }
     }
     EXPECT_TRUE(std::filesystem::exists(std::string(folder.path()) + "/Levels/town/inside.ara"));
     EXPECT_TRUE(std::filesystem::is_empty(outside));

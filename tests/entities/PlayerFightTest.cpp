@@ -219,8 +219,9 @@ TEST_F(PlayerFightTest, AHeldAttackSwingsAtTheWeaponsPace)
         EXPECT_GE(swings, int(seconds / (1.05f * pace)) - 1) << hits << " hits, bitten " << bitten << " times";
         EXPECT_LE(swings, int(std::ceil(seconds / (0.95f * pace))) + 1);
         EXPECT_GT(hits, 0);
-        if (c.bites)
+        if (c.bites) {
             EXPECT_GT(bitten, 0) << "the creature fought back";
+        }
         game->removeEntity(whelp, true);
         tick(2);
     }
@@ -272,8 +273,9 @@ TEST_F(PlayerFightTest, AnAttackAskedForTooSoonFollowsAtThePace)
         tick(30);
         EXPECT_EQ(answers("usedSkill 0 0 1"), c.struck ? 1 : 0);
         EXPECT_EQ(answers("usedSkill 0 0 0"), c.struck ? 0 : 1) << "the client hears that the swing ended";
-        if (c.struck)
+        if (c.struck) {
             EXPECT_NE(foe->findEnemy(player), nullptr) << "hit or missed, the swing went at the foe clicked on";
+        }
         EXPECT_FALSE(anyLineStarts(linesTo(player), "$$OutOfRange$$")) << "a waiting swing ends without a word";
         game->removeEntity(first, true);
         game->removeEntity(foe, true);

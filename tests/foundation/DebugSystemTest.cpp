@@ -438,8 +438,6 @@ TEST_F(DebugSystemTest, TypingOrEnterAcceptsTheOffer)
     EXPECT_EQ(debug->getHistory().front(), "printcommands\n");
 }
 
-}
-
 TEST_F(DebugSystemTest, PageKeysScrollTheViewWithinTheLines)
 {
     // Lines that fit the panel do not scroll.
@@ -476,3 +474,5 @@ TEST_F(DebugSystemTest, PageKeysScrollTheViewWithinTheLines)
     debug->print("after the cut\n");
     EXPECT_EQ(debug->getScrollBack(), 19);
 }
+
+}  // namespace

@@ -95,8 +95,6 @@ protected:
     Event* whenHit = nullptr;
 };
 
-}
-
 TEST_F(EventSystemTest, NearestClassUpTheChainHandles)
 {
     struct Case {
@@ -336,3 +334,5 @@ TEST_F(EventSystemTest, HandlerMayDeleteItsListener)
     EXPECT_EQ(watch.get(), nullptr);
     EXPECT_EQ(EventSystem::instance()->getPoolCount(), pooled);
 }
+
+}  // namespace

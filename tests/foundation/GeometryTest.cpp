@@ -23,8 +23,6 @@ void expectVector(const Vector3& actual, float x, float y, float z)
     EXPECT_NEAR(actual.z, z, 1e-5f);
 }
 
-}
-
 TEST(GeometryTest, NormalizeAngleWrapsIntoOneTurn)
 {
     struct Case {
@@ -378,3 +376,5 @@ TEST_F(GeometryGridTest, SnapToGridWithZeroCellLeavesVector)
     v.snapToGrid();
     EXPECT_EQ(v, Vector2(1.3f, 2.7f));
 }
+
+}  // namespace

@@ -380,7 +380,8 @@ TEST(LocCleanedFilesTest, AFileCutInsideAMarkKeepsTheLinesBeforeIt)
         filetest::writeFile(folder + "/en.trn", text);
         quellmoor_test::CapturedLog log;
         LocHarness harness(assets.path());
-        if (text[0] == 'A')
+        if (text[0] == 'A') {
             EXPECT_EQ(translated(harness, "$$A$$"), "one");
+        }
     }
 }

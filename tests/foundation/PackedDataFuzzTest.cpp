@@ -246,8 +246,6 @@ protected:
     void TearDown() override { PackedDataObject::freePool(); }
 };
 
-}  // namespace
-
 TEST_F(PackedDataFuzzTest, RandomBytesNeverBreakAReader)
 {
     std::mt19937 rng(20240611u);
@@ -375,8 +373,6 @@ TEST_F(PackedDataFuzzTest, TruncatedChangeSetsReportTheirFailure)
 // Item and inventory records and the definitions items and status effects are
 // read from: random, mutated and truncated input must leave every reader with
 // a clean refusal and every size within its bound.
-namespace {
-
 using quellmoor_test::ItemFixture;
 using quellmoor_test::TestItem;
 using quellmoor_test::TestOwner;

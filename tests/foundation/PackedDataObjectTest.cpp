@@ -77,8 +77,6 @@ struct Sample {
     }
 };
 
-}  // namespace
-
 TEST_F(PackedDataObjectTest, BisectionFormNamesOneChangedPositionOfEight)
 {
     Link link;
@@ -395,8 +393,6 @@ TEST_F(PackedDataObjectTest, OptionalChildComesAndGoes)
     EXPECT_EQ(got.number, 100);
 }
 
-namespace {
-
 struct Entity {
     int32_t id = 0;
     float x = 0.0f;
@@ -452,8 +448,6 @@ struct World {
         return true;
     }
 };
-
-}  // namespace
 
 TEST_F(PackedDataObjectTest, NestedChildrenFollowTheWriterOverManyMessages)
 {
@@ -1218,3 +1212,5 @@ TEST_F(PackedDataObjectTest, ChangeSetsOfWordEdgeLengthsReachTheReader)
         }
     }
 }
+
+}  // namespace

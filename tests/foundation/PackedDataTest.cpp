@@ -548,8 +548,9 @@ TEST(PackedDataTest, AppendedBitsKeepTheirOrderAtAnyOffset)
             target.writeInt(-70000);
             EXPECT_EQ(target.getBitsWritten(), lead + count + 33);
             target.rewind();
-            if (lead > 0)
+            if (lead > 0) {
                 EXPECT_EQ(target.readBits(lead, false), 0x1Fu);
+            }
             for (int i = 0; i < count; ++i)
                 ASSERT_EQ(target.readBits(1, false) != 0, bits[size_t(first + i)]) << first << " " << lead << " " << i;
             EXPECT_EQ(target.readInt(), -70000);

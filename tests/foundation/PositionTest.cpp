@@ -101,8 +101,6 @@ private:
     WorldGrid savedGrid_;
 };
 
-}
-
 TEST_F(PositionTest, DefaultsAndConstructors)
 {
     Position none;
@@ -407,3 +405,5 @@ TEST_F(PositionTest, SnapToGridCanCrossIntoNeighbour)
     EXPECT_EQ(inside.level, 0);
     EXPECT_EQ(Vector2(inside.x, inside.y), Vector2(40, 50));
 }
+
+}  // namespace

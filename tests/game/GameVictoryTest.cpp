@@ -459,8 +459,9 @@ TEST_F(TownPurseTest, TheLotteryPaysThePotToALivingTownPersonOtherThanTheAvatar)
         EXPECT_EQ(avatar->getStat(CharacterStat::Money), c.paid ? 0 : c.pot);
         EXPECT_EQ(townMoneyBut(avatar), c.paid ? c.pot : 0);
         EXPECT_EQ(outbox.countContaining("$$LotteryWinner~<"), c.paid ? 1 : 0);
-        if (c.paid)
+        if (c.paid) {
             EXPECT_EQ(outbox.countContaining(("@@" + formatMoney(c.pot, false) + "@@>~$$").c_str()), 1);
+        }
     }
 }
 

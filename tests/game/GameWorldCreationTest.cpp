@@ -253,8 +253,9 @@ TEST_F(WorldModifierOptionsTest, AModifierThatForbidsTradersKeepsTheirSlotEmpty)
     // The other roles and the townsfolk still come.
     EXPECT_NE(game->getContext().town.npcOfType(NpcType::Warmaster), nullptr);
     for (int slot = 0; slot < game->getContext().town.slotCount(); ++slot)
-        if (const Actor* npc = game->getContext().town.npc(slot))
+        if (const Actor* npc = game->getContext().town.npc(slot)) {
             EXPECT_NE(npc->getNpcType(), NpcType::VendorBasic);
+        }
 }
 
 TEST_F(GameWorldCreationTest, ANewAdventureStandsItsTownWithGatesStashesAndPeople)

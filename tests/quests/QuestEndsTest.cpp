@@ -502,8 +502,9 @@ TEST_F(QuestEndsTest, APersonKilledByAMonsterLeavesAGhostsRevengeAndForAWomanAnA
         // The ghost hunts the named version of the killer's kind.
         EXPECT_EQ(ghost->monsterType, type("MonsterGorrowTheSunken"));
         ASSERT_EQ(revenge != nullptr, c.avenger);
-        if (revenge)
+        if (revenge) {
             EXPECT_EQ(revenge->monsterType, type("MonsterGorrowTheSunken"));
+        }
     }
 }
 

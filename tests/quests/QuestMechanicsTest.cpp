@@ -193,8 +193,9 @@ TEST_F(QuestMechanicsTest, OnlyAnAnnouncedVisibleQuestWithATextReachesThePlayers
         quest->announce(nullptr, c.force);
         EXPECT_EQ(countOf("TestAnnounce"), c.lines);
         EXPECT_EQ(outbox.sounds.count(), c.lines);
-        if (c.lines == 1)
+        if (c.lines == 1) {
             EXPECT_EQ(std::string(outbox.sounds[0].c_str()), "Sounds/testAnnounce.ogg");
+        }
         delete quest;
     }
 }

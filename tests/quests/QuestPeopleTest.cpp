@@ -224,8 +224,9 @@ TEST_F(QuestPeopleTest, ForgedRescueEscortAndDeliveryRequestsChangeNothing)
 
         EXPECT_TRUE(fromClient(hero, c.line));
 
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(countLines(c.message) - before, 1);
+        }
         EXPECT_FALSE(rescue->isComplete());
         EXPECT_FALSE(delivery->isComplete());
         EXPECT_EQ(delivery->secondActor.get(), receiver);
@@ -308,8 +309,9 @@ TEST_F(QuestPeopleTest, AFinishedQuestGoesBackOnlyToItsReturnNpc)
         SCOPED_TRACE(c.name);
         Quest* quest = listed(c.definition);
         quest->mainActor = giver;
-        if (c.otherHolds)
+        if (c.otherHolds) {
             ASSERT_NE(QuestPlayerActions::acceptQuest(other, quest->id), nullptr);
+        }
         // Unfinished, nobody takes it back.
         EXPECT_FALSE(quest->isReturnNpc(warmaster, hero));
         quest->complete();
@@ -318,8 +320,9 @@ TEST_F(QuestPeopleTest, AFinishedQuestGoesBackOnlyToItsReturnNpc)
 
         EXPECT_EQ(quest->isReturnNpc(warmaster, hero), c.warmasterTakes);
         EXPECT_EQ(quest->isReturnNpc(giver, hero), c.giverTakes);
-        if (c.otherHolds)
+        if (c.otherHolds) {
             EXPECT_TRUE(quest->isReturnNpc(warmaster, other));
+        }
         // The next case's quest takes the slot: no copy may outlive this one.
         for (QuestRecord& record : other->quests)
             record.clear();

@@ -321,8 +321,9 @@ TEST_F(QuestPlayerActionsTest, DecliningDropsTheCopyAndTheGameQuestOnlyWhenItIsO
         Quest* quest = listed(c.definition);
         const int id = quest->id;
         ASSERT_NE(QuestPlayerActions::acceptQuest(hero, id), nullptr);
-        if (c.alsoHeldByOther)
+        if (c.alsoHeldByOther) {
             ASSERT_NE(QuestPlayerActions::acceptQuest(other, id), nullptr);
+        }
         if (c.failed)
             quest->failed = true;
         quest->abandonable = !c.fixed;
@@ -332,8 +333,9 @@ TEST_F(QuestPlayerActionsTest, DecliningDropsTheCopyAndTheGameQuestOnlyWhenItIsO
 
         EXPECT_EQ(!hero->quests[slot].isValid(), c.copyGone);
         EXPECT_EQ(game->questBoard.getQuest(id) == nullptr, c.questGone);
-        if (c.alsoHeldByOther && !c.questGone)
+        if (c.alsoHeldByOther && !c.questGone) {
             EXPECT_NE(QuestPlayerActions::findHeldSlot(other, id), -1);
+        }
     }
 }
 

@@ -221,8 +221,9 @@ TEST_F(QuestRescueTest, ARescueWaitsUntilNoMobileEnemyWatchesUnlessTheTestIsSkip
         Actor* person = placeMonster("MonsterTownsfolk", 1, wildLevel());
         ASSERT_NE(person, nullptr);
         Actor* beast = c.beastBeside ? placeBeside("MonsterFenHound", person) : nullptr;
-        if (c.beastBeside)
+        if (c.beastBeside) {
             ASSERT_NE(beast, nullptr);
+        }
         Quest* quest = listed("QuestSaveRescue");
         quest->mainActor = person;
         const int refusals = countLines("$$QuestRescueNotSafe$$");
@@ -555,8 +556,9 @@ TEST_F(QuestRescueTest, FoodFeedsTheQuestsHungryPersonOnlyAndAHeldEscortFollowsT
         ASSERT_NE(escorted, nullptr);
         Quest* escort = listed("QuestSaveEscort");
         escort->mainActor = escorted;
-        if (c.held)
+        if (c.held) {
             ASSERT_NE(QuestPlayerActions::acceptQuest(hero, escort->id), nullptr);
+        }
         Position gatePlace = escorted->position;
         gatePlace.x += c.distanceFromGate;
         const Position arrival = World::instance()->getRandomOpenPosition(wild);

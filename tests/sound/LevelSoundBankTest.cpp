@@ -53,8 +53,6 @@ protected:
     int banks = 0;
 };
 
-}
-
 TEST_F(LevelSoundBankTest, TheFileGivesRandomSoundsAndTheLastBaseSound)
 {
     LevelSoundBankResource* level = bank("RANDOMSOUND Sounds/a.wav 10 2 0.5 5 9\nbaseSound Sounds/a.wav\n"
@@ -113,3 +111,5 @@ TEST_F(LevelSoundBankTest, TheBaseSoundFadesInAndOutOverFiveSeconds)
     sound->update();
     EXPECT_EQ(playingChannels(), 1);
 }
+
+}  // namespace

@@ -33,8 +33,6 @@ std::string committedOgg()
     return filetest::readFile(std::string(quellmoor_test::sourceDir()) + "/Assets/Sounds/levelUp.ogg");
 }
 
-}
-
 TEST_F(OpenALDriverTest, OpensWithSourcesAndRefusesLayoutsItCannotPlay)
 {
     EXPECT_GE(al->getNumChannels(), 4);
@@ -123,3 +121,5 @@ TEST_F(OpenALDriverTest, LoadingAndReleasingWhileSoundsPlayLeaksNoBuffer)
     EXPECT_EQ(al->getLiveBufferCount(), 0);
     EXPECT_EQ(log->count("AL_"), 0);
 }
+
+}  // namespace

@@ -46,8 +46,6 @@ protected:
     const ResourceHandle* music = nullptr;
 };
 
-}
-
 TEST_F(SoundSystemTest, AnOwnersSoundIdReplacesItsSoundAndIdZeroDoesNot)
 {
     play(*mono, 3, 5);
@@ -259,3 +257,5 @@ TEST_F(SoundSkipped, InitSoundZeroLeavesTheDriverUnused)
     EXPECT_EQ(sound->getDriver(), nullptr);
     EXPECT_EQ(resourceOf<SoundResource>(handle)->getBuffer(), 0u);
 }
+
+}  // namespace

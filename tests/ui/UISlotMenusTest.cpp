@@ -88,8 +88,9 @@ TEST_F(UISlotMenusTest, AnItemSlotReadsItsGroupAndPlaceByNameOrNumber)
         EXPECT_EQ(slot->getIndex(), c.index);
         EXPECT_EQ(slot->getSlotType(), ItemSlotType::None);
         EXPECT_TRUE(logged("Unknown ItemSlotType name Tail"));
-        if (*c.logLine)
+        if (*c.logLine) {
             EXPECT_TRUE(logged(c.logLine));
+        }
     }
 }
 

@@ -75,9 +75,10 @@ TEST_F(UIStatValueTest, TheCharacterSheetShowsTheServersNumbers)
         ASSERT_EQ(value->getStatKind(), StatType::Normal) << widget->getInternalName();
         const CharacterStat stat = CharacterStat(value->getStatIndex());
         EXPECT_EQ(value->getValue(0), server->getStat(stat)) << widget->getInternalName();
-        if (value->getMaxStatIndex() >= 0)
+        if (value->getMaxStatIndex() >= 0) {
             EXPECT_EQ(value->getMaxValue(), server->getStat(CharacterStat(value->getMaxStatIndex())))
                 << widget->getInternalName();
+        }
     }
     // Level, points, five attributes with their name and buttons, twelve combat rows.
     EXPECT_EQ(checked, 2 + 5 * 4 + 12);
