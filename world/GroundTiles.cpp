@@ -46,13 +46,14 @@ void blendTile(const TileNeighbourhood& around, Array<int>& layers, Array<unsign
     for (int corner = 0; corner < 4; ++corner) {
         Array<unsigned char>& weights = cornerWeights[corner];
         weights.assign(layers.size(), 0);
-        Array<int> counts(layers.size(), 0);
+        // At most the tile's own layer and one for each neighbour.
+        int counts[9] = {};
         for (int position : cornerPositions[corner])
             ++counts[size_t(layerOf[position])];
         if (counts[0] != 0)
             weights[0] = 255;
         int sum = counts[0];
-        for (size_t layer = 1; layer < counts.size(); ++layer) {
+        for (size_t layer = 1; layer < layers.size(); ++layer) {
             const int n = counts[layer];
             if (n == 0)
                 continue;
