@@ -258,9 +258,9 @@ int CombatSystem::resolveWeaponAttack(Entity* attacker, Entity* target, const Sk
                 victim->addCombatEvent(int(EntityState::Block) + offset, attacker->entityNumber);
             if (s)
                 s->addCombatEvent(int(EntityState::EnemyBlock) + offset, target->entityNumber);
-            sendNearTarget(target,
-                           formatString("dmg %d $$%s$$", target->entityNumber, missTypeName(MissType(int(m))).c_str()),
-                           nullptr);
+            String& line = ServerContext::running()->messages.beginFloatingText(target);
+            line.appendFormat("$$%s$$", missTypeName(MissType(int(m))).c_str());
+            sendNearTarget(target, line, nullptr);
         }
         const AttackSoundType kind = GameRules::getAttackSoundType(false, critical, crushing, deepWounds,
                                                                    MissType(int(m)));
@@ -444,18 +444,19 @@ void CombatSystem::applyDamage(Entity* target, const Hit& hit, int direction, bo
     Entity* attacker = hit.source;
     const int amount = hit.amount;
     if (target->showDamage()) {
-        String text;
+        // Written into the messages' kept line: every blow in view sends one.
+        String& line = ServerContext::running()->messages.beginFloatingText(target);
         if (hit.critical)
-            text = LocSystem::buildKey("CritHitPrint", "%d", amount);
+            LocSystem::appendKey(line, "CritHitPrint", "%d", amount);
         else if (hit.crushing)
-            text = LocSystem::buildKey("CrushHitPrint", "%d", amount);
+            LocSystem::appendKey(line, "CrushHitPrint", "%d", amount);
         else if (hit.stunning)
-            text = LocSystem::buildKey("StunHitPrint", "%d", amount);
+            LocSystem::appendKey(line, "StunHitPrint", "%d", amount);
         else if (hit.deepWounds)
-            text = LocSystem::buildKey("DeepHitPrint", "%d", amount);
+            LocSystem::appendKey(line, "DeepHitPrint", "%d", amount);
         else
-            text = formatString("%d", amount);
-        sendNearTarget(target, formatString("dmg %d %s", target->entityNumber, text.c_str()), attacker);
+            line.appendFormat("%d", amount);
+        sendNearTarget(target, line, attacker);
     }
     if (amount == 0)
         return;
