@@ -6,6 +6,7 @@
 #include "covenants/FactionSystem.h"
 #include "entities/Player.h"
 #include "entities/Sentient.h"
+#include "entities/StatusEffect.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -51,6 +52,11 @@ void CombatSystem::destroy()
 {
     delete instance_;
     instance_ = nullptr;
+}
+
+CombatSystem::~CombatSystem()
+{
+    delete spareWound;
 }
 
 void CombatSystem::init()
@@ -177,8 +183,30 @@ int CombatSystem::splitDamageOverTime(Entity* target, Entity* attacker, int amou
     const int direct = Random::roundRandomly(float(amount) * rules()->DirectDamagePercent[t]);
     const int dot = Random::roundRandomly(float(amount) * rules()->DamageOverTimePercent[t]);
     if (dot > 0)
-        applyStatusEffectByName(basicEffectNames[size_t(t)], target, attacker, dot);
+        applyWound(type, target, attacker, dot);
     return direct;
+}
+
+void CombatSystem::applyWound(DamageType type, Entity* target, Entity* attacker, int level)
+{
+    const String& name = basicEffectNames[size_t(type)];
+    Sentient* victim = Sentient::cast(target);
+    if (!victim) {
+        applyStatusEffectByName(name, target, attacker, level);
+        return;
+    }
+    DatabaseEntry* entry = Database::instance() ? Database::instance()->getEntry(name) : nullptr;
+    if (!entry)
+        return;
+    // As Sentient::addStatusEffect makes it, in the spare object when there is one.
+    StatusEffect* effect = spareWound ? spareWound : new StatusEffect;
+    spareWound = nullptr;
+    effect->setSource(attacker);
+    effect->setup(entry, level);
+    if (!victim->placeStatusEffect(effect, attacker)) {
+        effect->makeFresh();
+        spareWound = effect;
+    }
 }
 
 // ---------------------------------------------------------------- attacks
