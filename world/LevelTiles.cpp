@@ -130,7 +130,7 @@ void Level::invalidateTilesAround(int x, int y)
                 continue;
             Tile& tile = loadedData->tiles[size_t(tx + ty * levelTileWidth())];
             tile.computed = false;
-            for (Array<unsigned char>& weights : tile.cornerWeights)
+            for (CornerWeights& weights : tile.cornerWeights)
                 weights.clear();
             tile.shader.release();
         }
