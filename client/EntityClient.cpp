@@ -101,6 +101,13 @@ EntityClient::~EntityClient()
         delete effect;
     statusEffects.clear();
     releaseResources();
+    // A replica that goes with texts still floating leaves their entries to
+    // the client game's spares, storage and all, as an expired text does.
+    if (GameClient* game = GameClient::instance()) {
+        LinkedList<DamageEvent>& spent = game->getSpentDamageTexts();
+        while (!damageEvents.empty() && spent.size() < GameClient::maxSpentDamageTexts)
+            spent.splice(spent.end(), damageEvents, damageEvents.begin());
+    }
 }
 
 void EntityClient::releaseResources()

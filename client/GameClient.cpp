@@ -129,6 +129,8 @@ void GameClient::destroy()
 }
 
 struct GameClient::FloatingTexts {
+    // A replica holds at most maxDamageTexts texts, so the placed list never grows.
+    FloatingTexts() { placed.reserve(size_t(EntityClient::maxDamageTexts)); }
     LinkedList<DamageEvent> spent;
     Array<PlacedDamageText> placed;
 };

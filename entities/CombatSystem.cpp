@@ -6,6 +6,7 @@
 #include "covenants/FactionSystem.h"
 #include "entities/Player.h"
 #include "entities/Sentient.h"
+#include "entities/StatusEffect.h"
 #include "foundation/ColorSystem.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -51,6 +52,11 @@ void CombatSystem::destroy()
 {
     delete instance_;
     instance_ = nullptr;
+}
+
+CombatSystem::~CombatSystem()
+{
+    delete spareWound;
 }
 
 void CombatSystem::init()
@@ -177,8 +183,30 @@ int CombatSystem::splitDamageOverTime(Entity* target, Entity* attacker, int amou
     const int direct = Random::roundRandomly(float(amount) * rules()->DirectDamagePercent[t]);
     const int dot = Random::roundRandomly(float(amount) * rules()->DamageOverTimePercent[t]);
     if (dot > 0)
-        applyStatusEffectByName(basicEffectNames[size_t(t)], target, attacker, dot);
+        applyWound(type, target, attacker, dot);
     return direct;
+}
+
+void CombatSystem::applyWound(DamageType type, Entity* target, Entity* attacker, int level)
+{
+    const String& name = basicEffectNames[size_t(type)];
+    Sentient* victim = Sentient::cast(target);
+    if (!victim) {
+        applyStatusEffectByName(name, target, attacker, level);
+        return;
+    }
+    DatabaseEntry* entry = Database::instance() ? Database::instance()->getEntry(name) : nullptr;
+    if (!entry)
+        return;
+    // As Sentient::addStatusEffect makes it, in the spare object when there is one.
+    StatusEffect* effect = spareWound ? spareWound : new StatusEffect;
+    spareWound = nullptr;
+    effect->setSource(attacker);
+    effect->setup(entry, level);
+    if (!victim->placeStatusEffect(effect, attacker)) {
+        effect->makeFresh();
+        spareWound = effect;
+    }
 }
 
 // ---------------------------------------------------------------- attacks
@@ -258,9 +286,9 @@ int CombatSystem::resolveWeaponAttack(Entity* attacker, Entity* target, const Sk
                 victim->addCombatEvent(int(EntityState::Block) + offset, attacker->entityNumber);
             if (s)
                 s->addCombatEvent(int(EntityState::EnemyBlock) + offset, target->entityNumber);
-            sendNearTarget(target,
-                           formatString("dmg %d $$%s$$", target->entityNumber, missTypeName(MissType(int(m))).c_str()),
-                           nullptr);
+            String& line = ServerContext::running()->messages.beginFloatingText(target);
+            line.appendFormat("$$%s$$", missTypeName(MissType(int(m))).c_str());
+            sendNearTarget(target, line, nullptr);
         }
         const AttackSoundType kind = GameRules::getAttackSoundType(false, critical, crushing, deepWounds,
                                                                    MissType(int(m)));
@@ -444,18 +472,19 @@ void CombatSystem::applyDamage(Entity* target, const Hit& hit, int direction, bo
     Entity* attacker = hit.source;
     const int amount = hit.amount;
     if (target->showDamage()) {
-        String text;
+        // Written into the messages' kept line: every blow in view sends one.
+        String& line = ServerContext::running()->messages.beginFloatingText(target);
         if (hit.critical)
-            text = LocSystem::buildKey("CritHitPrint", "%d", amount);
+            LocSystem::appendKey(line, "CritHitPrint", "%d", amount);
         else if (hit.crushing)
-            text = LocSystem::buildKey("CrushHitPrint", "%d", amount);
+            LocSystem::appendKey(line, "CrushHitPrint", "%d", amount);
         else if (hit.stunning)
-            text = LocSystem::buildKey("StunHitPrint", "%d", amount);
+            LocSystem::appendKey(line, "StunHitPrint", "%d", amount);
         else if (hit.deepWounds)
-            text = LocSystem::buildKey("DeepHitPrint", "%d", amount);
+            LocSystem::appendKey(line, "DeepHitPrint", "%d", amount);
         else
-            text = formatString("%d", amount);
-        sendNearTarget(target, formatString("dmg %d %s", target->entityNumber, text.c_str()), attacker);
+            line.appendFormat("%d", amount);
+        sendNearTarget(target, line, attacker);
     }
     if (amount == 0)
         return;

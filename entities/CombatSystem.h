@@ -45,6 +45,7 @@
 class DatabaseEntry;
 class Entity;
 class Skill;
+class StatusEffect;
 class UserVar;
 
 class CombatSystem {
@@ -90,6 +91,9 @@ public:
 
 private:
     CombatSystem() = default;
+    ~CombatSystem();
+    // A damage-over-time wound of the type's effect; hits make one often.
+    void applyWound(DamageType type, Entity* target, Entity* attacker, int level);
     bool showsCombatEffects() const;
     // The line to the players near the target.
     void sendNearTarget(Entity* target, const String& line, Entity* extraPlayer);
@@ -99,4 +103,7 @@ private:
     std::array<String, damageTypeCount> basicEffectNames;
     float combatEventTime = 0.0f;
     UserVar* showCombatEffects = nullptr;
+    // A wound that merged into one its target already had is not kept: its
+    // object is made afresh for the next wound rather than deleted.
+    StatusEffect* spareWound = nullptr;
 };

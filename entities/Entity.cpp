@@ -257,7 +257,8 @@ int Entity::loadModel(const String& path)
     if (ServerOutbox* outbox = server ? server->messages.getOutbox() : nullptr)
         return outbox->registerResourceName(path);
     FileSystem* files = FileSystem::instance();
-    if (!ResourceManager::instance() || !files || !files->fileExists(path, DirAssets)) {
+    const bool found = server ? server->modelFileExists(path) : files && files->fileExists(path, DirAssets);
+    if (!ResourceManager::instance() || !files || !found) {
         logDeveloper("Model %s not found\n", path.c_str());
         return -1;
     }

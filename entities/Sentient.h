@@ -282,6 +282,9 @@ public:
     void addStatusEffectByName(const String& name, Entity* source, int level);
     void addStatusEffect(DatabaseEntry* entry, Entity* source, int level) override;
     void insertStatusEffect(StatusEffect* effect, Entity* source);
+    // The same, but an effect not taken into the list stays the caller's
+    // (false), set up as it was, to be made afresh and used again.
+    bool placeStatusEffect(StatusEffect* effect, Entity* source);
     bool canAddStatusEffect(StatusEffect* effect, Entity* source);
     bool canAddStatusEffectByName(const String& name, Entity* source);
     StatusEffect* findSameEffect(StatusEffect* effect, Entity* source);

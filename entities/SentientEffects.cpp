@@ -51,12 +51,16 @@ int Sentient::countSameEffects(StatusEffect* effect, Entity* source)
 
 void Sentient::insertStatusEffect(StatusEffect* effect, Entity* source)
 {
-    if (!effect)
-        return;
-    if ((!effect->CanAddToDead && isDead()) || knowsEntry(effect->getEntry())) {
+    if (!placeStatusEffect(effect, source))
         delete effect;
-        return;
-    }
+}
+
+bool Sentient::placeStatusEffect(StatusEffect* effect, Entity* source)
+{
+    if (!effect)
+        return false;
+    if ((!effect->CanAddToDead && isDead()) || knowsEntry(effect->getEntry()))
+        return false;
     effect->setSource(source);
     StatusEffect* same = findSameEffect(effect, source);
     bool add = true;
@@ -99,10 +103,9 @@ void Sentient::insertStatusEffect(StatusEffect* effect, Entity* source)
         effect->setOwner(this);
         effect->start();
         statusEffects.push_back(effect);
-    } else {
-        delete effect;
     }
     updateStats(false);
+    return add;
 }
 
 bool Sentient::canAddStatusEffect(StatusEffect* effect, Entity* source)

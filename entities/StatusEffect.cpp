@@ -83,6 +83,21 @@ void StatusEffect::setup(DatabaseEntry* entry, int atLevel)
     whenKilledSkill = makeSkill(WhenKilledSkill);
 }
 
+void StatusEffect::makeFresh()
+{
+    resetToUnread();
+    inflicter = nullptr;
+    delete onHitSkill;
+    delete whenHitSkill;
+    delete whenMissedSkill;
+    delete whenKilledSkill;
+    onHitSkill = whenHitSkill = whenMissedSkill = whenKilledSkill = nullptr;
+    elementalDamageType = 0;
+    succeeded = false;
+    undone = false;
+    setupTotalTime = 0.0f;
+}
+
 void StatusEffect::setOwner(Sentient* value)
 {
     auto tagOf = [this](int i) { return i < EffectTagName.count() ? EffectTagName[size_t(i)] : String(); };

@@ -22,6 +22,9 @@ public:
     // Reads the entry at the level; the inflicter (set before) changes the
     // numbers once, and the hit skills are made.
     void setup(DatabaseEntry* entry, int level) override;
+    // As newly made, its storage kept: for an effect that was set up but
+    // never given an owner, so that the next one is made in the same object.
+    void makeFresh();
     void setOwner(Sentient* value);
     Sentient* getOwner() const { return owner; }
     void setSource(Entity* value);

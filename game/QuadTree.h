@@ -5,9 +5,10 @@
 // depth limit nodes never split. Nodes are not merged back when leaves leave.
 // A node holds its leaves by value, side by side in insertion order: the
 // searches of every tick read them in a row rather than one heap record each.
-// A split makes its four quarters in one block, and a node's first leaf makes
-// room for as many as it may hold before it splits: entities moving about
-// allocate once for each node they first reach, not at each growth.
+// A node holds its first leaves in itself and a split makes its four
+// quarters in one block, so entities moving about allocate once for each
+// split, not for each node they first reach; only a node at the depth limit
+// with more leaves than that spills the rest into an array.
 
 #include <algorithm>
 #include <array>
@@ -101,14 +102,12 @@ public:
                 child->getLeavesInBox(centre, rangeX, rangeY, out);
             return;
         }
-        for (const QuadTreeLeaf<T>& leaf : leaves)
-            out.push_back(leaf.value);
+        appendOwnLeaves(out);
     }
 
     void getAllLeaves(Array<T>& out) const
     {
-        for (const QuadTreeLeaf<T>& leaf : leaves)
-            out.push_back(leaf.value);
+        appendOwnLeaves(out);
         if (children[0])
             for (QuadTree* child : children)
                 child->getAllLeaves(out);
@@ -129,10 +128,15 @@ public:
 
     void moveLeavesDown()
     {
-        Array<QuadTreeLeaf<T>> own;
-        own.swap(leaves);
+        const int inPlace = std::min(leafCount, inPlaceLeaves);
+        QuadTreeLeaf<T> own[inPlaceLeaves];
+        std::copy(firstLeaves, firstLeaves + inPlace, own);
+        Array<QuadTreeLeaf<T>> rest;
+        rest.swap(moreLeaves);
         leafCount = 0;
-        for (const QuadTreeLeaf<T>& leaf : own)
+        for (int i = 0; i < inPlace; ++i)
+            children[quadrant(own[i].position)]->insert(own[i]);
+        for (const QuadTreeLeaf<T>& leaf : rest)
             children[quadrant(leaf.position)]->insert(leaf);
     }
 
@@ -164,9 +168,14 @@ private:
     {
         if (!children[0]) {
             if (leafCount + 1 < leafLimit || depth >= depthLimit) {
-                if (leaves.capacity() == 0)
-                    leaves.reserve(size_t(std::max(leafLimit - 1, 1)));
-                leaves.push_back(leaf);
+                if (leafCount < inPlaceLeaves) {
+                    firstLeaves[leafCount] = leaf;
+                } else {
+                    // A crowded node at the depth limit: room for as many again at once.
+                    if (moreLeaves.capacity() == 0)
+                        moreLeaves.reserve(size_t(inPlaceLeaves));
+                    moreLeaves.push_back(leaf);
+                }
                 ++leafCount;
                 return;
             }
@@ -186,21 +195,51 @@ private:
                 return false;
             node = node->children[node->quadrant(place)];
         }
-        for (auto it = node->leaves.begin(); it != node->leaves.end(); ++it) {
-            if (it->value == value) {
-                out = *it;
-                node->leaves.erase(it);
-                --node->leafCount;
+        for (int i = 0; i < node->leafCount; ++i) {
+            if (node->leafAt(i).value == value) {
+                out = node->leafAt(i);
+                node->eraseLeaf(i);
                 return true;
             }
         }
         return false;
     }
 
+    const QuadTreeLeaf<T>& leafAt(int index) const
+    {
+        return index < inPlaceLeaves ? firstLeaves[index] : moreLeaves[size_t(index - inPlaceLeaves)];
+    }
+
+    // Removes the leaf at index, the later ones keeping their order.
+    void eraseLeaf(int index)
+    {
+        if (index >= inPlaceLeaves) {
+            moreLeaves.erase(moreLeaves.begin() + std::ptrdiff_t(index - inPlaceLeaves));
+        } else {
+            const int inPlace = std::min(leafCount, inPlaceLeaves);
+            std::copy(firstLeaves + index + 1, firstLeaves + inPlace, firstLeaves + index);
+            if (!moreLeaves.empty()) {
+                firstLeaves[inPlaceLeaves - 1] = moreLeaves.front();
+                moreLeaves.erase(moreLeaves.begin());
+            }
+        }
+        --leafCount;
+    }
+
+    void appendOwnLeaves(Array<T>& out) const
+    {
+        for (int i = 0; i < leafCount; ++i)
+            out.push_back(leafAt(i).value);
+    }
+
     // The quarters, once split, and their block.
     QuadTree* children[4] = {nullptr, nullptr, nullptr, nullptr};
     std::unique_ptr<std::array<QuadTree, 4>> quarters;
-    Array<QuadTreeLeaf<T>> leaves;
+    // As many leaves as a node of the usual limit (10) holds before it splits.
+    static constexpr int inPlaceLeaves = 9;
+    // Leaves in insertion order: the first inPlaceLeaves here, the rest after.
+    QuadTreeLeaf<T> firstLeaves[inPlaceLeaves];
+    Array<QuadTreeLeaf<T>> moreLeaves;
     int leafCount = 0;
     int leafLimit;
     int depthLimit;

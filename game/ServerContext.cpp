@@ -1,5 +1,6 @@
 #include "game/ServerContext.h"
 
+#include "foundation/FileSystem.h"
 #include "game/Game.h"
 
 WorldAccess& ServerContext::world() const
@@ -41,6 +42,19 @@ void ServerContext::removeEntity(Entity* entity, bool now)
 Entity* ServerContext::spawnTemporaryEntity(const String& modelName, const Position& place, float lifetime)
 {
     return owner.spawnTemporaryEntity(modelName, place, lifetime);
+}
+
+bool ServerContext::modelFileExists(const String& path)
+{
+    const auto known = modelFilesFound.find(path);
+    if (known != modelFilesFound.end())
+        return known->second;
+    FileSystem* files = FileSystem::instance();
+    const bool found = files && files->fileExists(path, DirAssets);
+    // An answer without a file system is not kept: one may be made later.
+    if (files)
+        modelFilesFound.emplace(path, found);
+    return found;
 }
 
 Entity* ServerContext::spawnObject(const String& entryName, const Position& place)

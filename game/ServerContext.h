@@ -5,6 +5,8 @@
 // running() rather than reaching into the game object, as a game module
 // works through the one table its engine hands it.
 
+#include <unordered_map>
+
 #include "covenants/CovenantRegistry.h"
 #include "game/BehaviorStacks.h"
 #include "game/Diplomacy.h"
@@ -121,6 +123,9 @@ struct ServerContext {
     void removeEntity(Entity* entity, bool now);
     // An unseen entity carrying a model at a place for that long; null when none was made.
     Entity* spawnTemporaryEntity(const String& modelName, const Position& place, float lifetime);
+    // Whether the model file exists among the assets, asked of the disk once
+    // per path while the game runs: a projectile's model is checked at every spawn.
+    bool modelFileExists(const String& path);
 
     // What the server's game shares with the clients' (GameBase): the
     // calendar day and the prices world modifiers change.
@@ -136,4 +141,5 @@ struct ServerContext {
 
 private:
     Game& owner;
+    std::unordered_map<std::string, bool> modelFilesFound;
 };

@@ -121,6 +121,13 @@ void ServerMessages::sendFloatingText(const Entity* over, float radius, const ch
     sendToPlayersInRange(floatingLine, over->position, radius, nullptr);
 }
 
+String& ServerMessages::beginFloatingText(const Entity* over)
+{
+    floatingLine.clear();
+    floatingLine.appendFormat("dmg %d ", over ? over->entityNumber : -1);
+    return floatingLine;
+}
+
 void ServerMessages::playSound(const String& soundName, int entityNumber, const Position& place, float radius,
                                int value, Entity* onlyPlayer)
 {

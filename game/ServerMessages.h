@@ -30,6 +30,9 @@ public:
     // for the players within radius of it. The line is written into storage
     // kept for the next one: town people float texts all day.
     void sendFloatingText(const Entity* over, float radius, const char* format, ...) QM_PRINTF(4, 5);
+    // The same kept line begun with the "dmg" head for the entity, for a
+    // caller that appends the text itself and sends the line on.
+    String& beginFloatingText(const Entity* over);
     // A "msg" line; type 3 (chat) is dropped when the rules send only chat
     // messages, type 7 goes to every client, joined or not.
     void sendMessage(Entity* player, const String& text, int type, bool flag);

@@ -88,6 +88,8 @@ bool FrameRateCounter::update(int fpsSetting, float smoothFps, double nowSeconds
 
 ScreenDrawing::ScreenDrawing(SurfaceBatch& batch, GLStateCache& stateCache) : batch_(batch), stateCache_(stateCache)
 {
+    // Room for a tooltip's worth of text, so measuring the first long one grows nothing in its frame.
+    wideScratch_.reserve(256);
 }
 
 void ScreenDrawing::setFont(FontType type, const ResourceHandle& handle)

@@ -1144,7 +1144,7 @@ void SurfaceBatch::drawBlendedTileSurface(const BlendedTileRenderSurface& tile, 
         Array<uint8_t>& alphas = stageAlpha_[s];
         alphas.resize(first + 4, 255);
         for (int corner = 0; corner < 4; ++corner) {
-            const Array<uint8_t>& list = tile.tile->cornerWeights[corner];
+            const auto& list = tile.tile->cornerWeights[corner];
             alphas[first + size_t(corner)] = size_t(s) < list.size() ? list[size_t(s)] : uint8_t(255);
         }
     }

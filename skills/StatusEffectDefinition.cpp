@@ -170,6 +170,22 @@ float StatusEffectBase::getFloat(const String& key)
     return base + float(level - 1) * perLevelEntry->getFloat(key);
 }
 
+void StatusEffectBase::resetToUnread()
+{
+    // Copied from a named object, not moved, so that the storage stays.
+    const StatusEffectValues unread;
+    static_cast<StatusEffectValues&>(*this) = unread;
+    StatChange.setCount(statCount);
+    StatMult.setCount(statCount);
+    clearEntry();
+    perLevelEntry = nullptr;
+    level = 0;
+    ended = false;
+    strengthLeft = 0;
+    entityStates = 0;
+    loadedOnce = false;
+}
+
 void StatusEffectBase::setup(DatabaseEntry* entry, int newLevel)
 {
     level = newLevel;

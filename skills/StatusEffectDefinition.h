@@ -224,6 +224,9 @@ public:
 protected:
     // The entry's keys, one row each; the per-statistic keys are read apart.
     static const Array<KeyRow<StatusEffectBase>>& keyRows();
+    // Back to the values and state of a newly made effect, no entry read,
+    // the storage of its texts and lists kept. Its timers must not have run.
+    void resetToUnread();
 
     DatabaseEntry* perLevelEntry = nullptr;  // not owned
     int level = 0;

@@ -16,6 +16,9 @@ const char* const borderNames[] = {
     "Textures/helpBorderLowerLeft.tga", "Textures/helpBorderLeft.tga",
 };
 
+// Room the tooltip's texts keep from the start, enough for a long one.
+constexpr size_t tooltipTextRoom = 256;
+
 const Color white(1.0f, 1.0f, 1.0f);
 const Color black(0.0f, 0.0f, 0.0f);
 const Color comparisonBackground(0.15f, 0.15f, 0.15f);
@@ -41,6 +44,9 @@ UIHelp::UIHelp()
         borders_[i].set(borderNames[i], false);
     // The help widget lies over the whole screen; it must not hide the world's tooltip.
     blocksHighlight_ = false;
+    // So the first thing pointed at grows no text storage in its frame.
+    for (String* kept : {&helpText_, &lastHelpText_, &secondText_, &text_})
+        kept->reserve(tooltipTextRoom);
 }
 
 UIHelp::UIHelp(const UIHelp& other) = default;

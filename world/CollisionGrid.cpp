@@ -111,6 +111,9 @@ void CollisionGrid::buildBlockCollision(const BlockLayout& layout, int index, in
         const ModelCollisionSource* models = ModelCollisionSource::instance();
         const ShaderKeywords* keywords = ShaderKeywords::instance();
         const int cellsPerTile = size_.cellsPerTile;
+        // Neighbouring tiles mostly share a ground shader: its keywords are
+        // looked up again only when the shader changes.
+        int lastShader = -1, lastFlags = 0;
         for (int ty = 0; ty < size_.blockTileHeight; ++ty)
             for (int tx = 0; tx < size_.blockTileWidth; ++tx) {
                 const int tileX = firstX + tx * cellsPerTile;
@@ -143,7 +146,11 @@ void CollisionGrid::buildBlockCollision(const BlockLayout& layout, int index, in
                 int shader = resource->getTileShader(block, tx, ty);
                 if (shader == -1 || !keywords)
                     continue;
-                int flags = keywords->getFlags(resource->getShaderName(shader));
+                if (shader != lastShader) {
+                    lastFlags = keywords->getFlags(resource->getShaderName(shader));
+                    lastShader = shader;
+                }
+                const int flags = lastFlags;
                 if (flags == 0)
                     continue;
                 for (int y = 0; y < cellsPerTile; ++y)

@@ -23,7 +23,27 @@ bool blendsApart(const GroundBlendInfo* tile, const GroundBlendInfo* neighbour)
 
 }
 
-void blendTile(const TileNeighbourhood& around, Array<int>& layers, Array<unsigned char> (&cornerWeights)[4])
+CornerWeights::CornerWeights(std::initializer_list<unsigned char> values)
+{
+    for (unsigned char value : values) {
+        if (count_ == maxLayers)
+            break;
+        values_[count_++] = value;
+    }
+}
+
+void CornerWeights::assign(size_t count, unsigned char value)
+{
+    count_ = (unsigned char)std::min(count, maxLayers);
+    std::fill(values_, values_ + count_, value);
+}
+
+bool CornerWeights::operator==(const CornerWeights& other) const
+{
+    return std::equal(begin(), end(), other.begin(), other.end());
+}
+
+void blendTile(const TileNeighbourhood& around, Array<int>& layers, CornerWeights (&cornerWeights)[4])
 {
     const int own = around.shaders[4];
     // A neighbour that does not blend with the tile shows the tile's own ground.
@@ -44,15 +64,16 @@ void blendTile(const TileNeighbourhood& around, Array<int>& layers, Array<unsign
         layerOf[k] = int(std::find(layers.begin(), layers.end(), shown[k]) - layers.begin());
 
     for (int corner = 0; corner < 4; ++corner) {
-        Array<unsigned char>& weights = cornerWeights[corner];
+        CornerWeights& weights = cornerWeights[corner];
         weights.assign(layers.size(), 0);
-        Array<int> counts(layers.size(), 0);
+        // At most the tile's own layer and one for each neighbour.
+        int counts[9] = {};
         for (int position : cornerPositions[corner])
             ++counts[size_t(layerOf[position])];
         if (counts[0] != 0)
             weights[0] = 255;
         int sum = counts[0];
-        for (size_t layer = 1; layer < counts.size(); ++layer) {
+        for (size_t layer = 1; layer < layers.size(); ++layer) {
             const int n = counts[layer];
             if (n == 0)
                 continue;

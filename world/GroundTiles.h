@@ -10,11 +10,45 @@
 // source installed (a server with no window) no level loads shaders and every
 // tile answers "no ground".
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "foundation/Containers.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/String.h"
+
+// One corner's opacities, one per layer. A tile has at most nine layers (its
+// own ground and one for each neighbour), so they are kept in place: a tile
+// first seen allocates nothing. Values past the ninth are dropped.
+class CornerWeights {
+public:
+    static constexpr size_t maxLayers = 9;
+    using value_type = unsigned char;
+    using iterator = unsigned char*;
+    using const_iterator = const unsigned char*;
+
+    CornerWeights() = default;
+    CornerWeights(std::initializer_list<unsigned char> values);
+
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    unsigned char& operator[](size_t index) { return values_[index]; }
+    unsigned char operator[](size_t index) const { return values_[index]; }
+    iterator begin() { return values_; }
+    iterator end() { return values_ + count_; }
+    const_iterator begin() const { return values_; }
+    const_iterator end() const { return values_ + count_; }
+
+    // Holds count values (at most maxLayers), each value.
+    void assign(size_t count, unsigned char value);
+    void clear() { count_ = 0; }
+    bool operator==(const CornerWeights& other) const;
+
+private:
+    unsigned char values_[maxLayers] = {};
+    unsigned char count_ = 0;
+};
 
 // The blended ground of one tile. Its layers are ground shaders, the tile's
 // own first; each corner holds one opacity 0-255 per layer. Corners: 0
@@ -22,7 +56,7 @@
 // and previous row, 3 previous column and previous row.
 struct Tile {
     ResourceHandle shader;  // the blended-tile shader; -1 = no ground
-    Array<unsigned char> cornerWeights[4];
+    CornerWeights cornerWeights[4];
     bool computed = false;
 };
 
@@ -86,4 +120,4 @@ struct TileNeighbourhood {
 // The layers and corner weights of a tile from its neighbourhood. layers
 // gets the ground shaders' resource indices, the tile's own first; a single
 // -1 layer means no ground. The tile's shader is not touched.
-void blendTile(const TileNeighbourhood& around, Array<int>& layers, Array<unsigned char> (&cornerWeights)[4]);
+void blendTile(const TileNeighbourhood& around, Array<int>& layers, CornerWeights (&cornerWeights)[4]);

@@ -8,6 +8,7 @@
 // and is rebuilt from the seed, so every machine builds the same level.
 
 #include <cstdint>
+#include <map>
 
 #include "foundation/BitArray.h"
 #include "foundation/Color.h"
@@ -79,6 +80,12 @@ struct LevelLoadedData {
     Array<LevelObjectCache> objectCaches;
     // The Area's DefaultShader, standing in for tiles beyond a side with no neighbour.
     ResourceHandle defaultShader;
+    // The blended-tile shader of each set of layers met so far, so that a
+    // tile first seen during a walk takes a handle rather than building a name.
+    std::map<Array<int>, ResourceHandle> blendedShaders;
+    // Working a tile out reuses these, grown once.
+    GroundBlendInfo tileBlending[9];
+    Array<int> tileLayers;
 };
 
 class Level {

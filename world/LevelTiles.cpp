@@ -81,7 +81,7 @@ void Level::computeTile(int x, int y)
     const AreaResource* resource = getTileResource();
     const BlockLayout& layout = loadedData->layout;
     TileNeighbourhood around;
-    GroundBlendInfo blending[9];
+    GroundBlendInfo* blending = loadedData->tileBlending;
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
             const int k = 3 * (dy + 1) + (dx + 1);
@@ -103,12 +103,19 @@ void Level::computeTile(int x, int y)
         }
 
     Tile& tile = loadedData->tiles[size_t(x + y * levelTileWidth())];
-    Array<int> layers;
+    Array<int>& layers = loadedData->tileLayers;
     blendTile(around, layers, tile.cornerWeights);
-    if ((layers.size() == 1 && layers[0] == -1) || !source)
+    if ((layers.size() == 1 && layers[0] == -1) || !source) {
         tile.shader.release();
-    else
-        source->getBlendedTileShader(layers, tile.shader);
+    } else {
+        const auto known = loadedData->blendedShaders.find(layers);
+        if (known != loadedData->blendedShaders.end()) {
+            tile.shader = known->second;
+        } else {
+            source->getBlendedTileShader(layers, tile.shader);
+            loadedData->blendedShaders.emplace(layers, tile.shader);
+        }
+    }
     tile.computed = true;
 }
 
@@ -123,7 +130,7 @@ void Level::invalidateTilesAround(int x, int y)
                 continue;
             Tile& tile = loadedData->tiles[size_t(tx + ty * levelTileWidth())];
             tile.computed = false;
-            for (Array<unsigned char>& weights : tile.cornerWeights)
+            for (CornerWeights& weights : tile.cornerWeights)
                 weights.clear();
             tile.shader.release();
         }
@@ -131,8 +138,10 @@ void Level::invalidateTilesAround(int x, int y)
 
 void Level::clearTiles()
 {
-    if (loadedData)
+    if (loadedData) {
         loadedData->tiles.clear();
+        loadedData->blendedShaders.clear();
+    }
     ++drawRevision_;
 }
 
@@ -141,6 +150,7 @@ void Level::applyGroundDetail()
     if (!loadedData)
         return;
     loadedData->tiles.clear();
+    loadedData->blendedShaders.clear();
     ++drawRevision_;
     if (AreaResource* resource = getTileResource())
         resource->applyGroundDetail();

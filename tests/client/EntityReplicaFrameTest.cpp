@@ -436,8 +436,8 @@ TEST_F(ReplicaFrameTest, FloatingTextsStackRiseFadeAndExpire)
     EXPECT_EQ(placed[0].event->text, "3 $$GP$$");
 }
 
-// A text spent by one replica is the next text of another, started afresh;
-// the client game keeps no more spares than its cap.
+// A text spent by one replica, or left by one that goes, is the next text of
+// another, started afresh; the client game keeps no more spares than its cap.
 TEST_F(ReplicaFrameTest, SpentFloatingTextsServeTheNextOnAnyReplica)
 {
     GameClient::create();
@@ -454,6 +454,11 @@ TEST_F(ReplicaFrameTest, SpentFloatingTextsServeTheNextOnAnyReplica)
         ASSERT_EQ(second.damageEvents.size(), 1u);
         EXPECT_EQ(second.damageEvents.front().text, "9");
         EXPECT_EQ(second.damageEvents.front().age, 0.0f);
+        {
+            EntityClient leaving;
+            leaving.addDamageText("12");
+        }
+        ASSERT_EQ(spent.size(), 1u) << "a replica that goes keeps its floating text's entry for the next";
 
         std::vector<std::unique_ptr<EntityClient>> crowd;
         const size_t texts = GameClient::maxSpentDamageTexts + EntityClient::maxDamageTexts;

@@ -132,6 +132,57 @@ TEST_F(CombatSystemTest, PlainAttacksRollMagicOutcomesAndLingeringTicksRollNothi
     EXPECT_EQ(barrel->health, 50);
 }
 
+// Fire lingers too, with numbers of its own, so that one wound's values could
+// show in the next.
+class WoundTest : public CombatFixture {
+protected:
+    std::string extraKeys() const override { return CombatFixture::extraKeys() + "    DamageOverTimePercentFire 1\n"; }
+    std::string extraEntries() const override
+    {
+        return effect("FireWoundPerLevel", "    HealthChange -2\n") +
+               effect("StatusEffectBasicFire", "    Name Burning\n    GroupName LingeringFire\n    EffectType Combine\n"
+                                               "    TotalTime 5\n    HealthChange -1\n    StatChangeDefense -4\n"
+                                               "    PerLevel FireWoundPerLevel\n");
+    }
+    static const StatusEffect* wound(const Sentient& s, const char* entry)
+    {
+        for (const StatusEffect* e : s.getStatusEffectList())
+            if (e->getEntry() && e->getEntry()->getName() == entry)
+                return e;
+        return nullptr;
+    }
+};
+
+TEST_F(WoundTest, AWoundMergedIntoAnotherLeavesNothingOfItselfInTheNext)
+{
+    TestSentient* burner = spawnSentient(10, 10);
+    TestSentient* burnt = spawnSentient(11, 10, 0, 100);
+    TestSentient* poisoner = spawnSentient(10, 20);
+    TestSentient* poisoned = spawnSentient(11, 20, 0, 100);
+    combat->splitDamageOverTime(burnt, burner, 3, DamageType::Fire);
+    // Merges into the first burn.
+    combat->splitDamageOverTime(burnt, burner, 6, DamageType::Fire);
+    combat->splitDamageOverTime(poisoned, poisoner, 8, DamageType::Poison);
+    int burns = 0;
+    for (const StatusEffect* e : burnt->getStatusEffectList())
+        burns += e->getGroupName() == "LingeringFire" ? 1 : 0;
+    EXPECT_EQ(burns, 1);
+
+    const StatusEffect* poison = wound(*poisoned, "StatusEffectBasicPoison");
+    ASSERT_NE(poison, nullptr);
+    StatusEffect made;
+    made.setSource(poisoner);
+    made.setup(Database::instance()->getEntry("StatusEffectBasicPoison"), 4);
+    EXPECT_EQ(poison->getInflicter(), poisoner);
+    EXPECT_EQ(poison->getLevel(), 4);
+    EXPECT_EQ(poison->getName(), made.getName());
+    EXPECT_EQ(poison->getGroupName(), "LingeringPoison");
+    EXPECT_EQ(poison->getPerLevelEntry(), nullptr);
+    EXPECT_EQ(poison->HealthChange, made.HealthChange);
+    EXPECT_EQ(poison->getSetupTotalTime(), made.getSetupTotalTime());
+    EXPECT_EQ(poison->StatChange.getStat(int(CharacterStat::Defense)), 0);
+}
+
 TEST_F(CombatSystemTest, NegativeWeaponTotalHealsQuietlyAndMissesNameTheirKind)
 {
     TestSentient* attacker = spawnSentient(10, 10);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "game/QuadTree.h"
 
@@ -45,6 +46,26 @@ TEST(QuadTreeTest, AtTheDepthLimitANodeKeepsAnyNumberOfLeaves)
     EXPECT_EQ(node->getDepth(), 4);
     EXPECT_EQ(node->getLeafCount(), 40);
     EXPECT_LE(tree.countNodes(), 341);
+}
+
+// Leaves leaving from either end of a crowded node's storage: the rest keep
+// their order, and a new one comes last.
+TEST(QuadTreeTest, ACrowdedNodeKeepsItsLeavesInOrderAsSomeLeave)
+{
+    QuadTree<int> tree(0, 0, 16, 16, 10, 0);  // depth limit 0: the root never splits
+    const Vector2 place(1, 1);
+    for (int i = 0; i < 12; ++i)
+        tree.add(i, place);
+    for (int gone : {3, 10, 0}) {
+        std::unique_ptr<QuadTreeLeaf<int>> taken(tree.remove(gone, place, false));
+        ASSERT_NE(taken, nullptr) << gone;
+        EXPECT_EQ(taken->value, gone);
+    }
+    tree.add(12, place);
+    Array<int> all;
+    tree.getAllLeaves(all);
+    EXPECT_EQ(all, (Array<int>{1, 2, 4, 5, 6, 7, 8, 9, 11, 12}));
+    EXPECT_EQ(tree.getLeafCount(), 10);
 }
 
 TEST(QuadTreeTest, QuadrantsAndTheMiddleLine)

@@ -39,7 +39,7 @@ void runBlend(const BlendCase& c)
         around.blending[k] = &infos[shader];
     }
     Array<int> layers;
-    Array<unsigned char> corners[4];
+    CornerWeights corners[4];
     blendTile(around, layers, corners);
     EXPECT_EQ(std::vector<int>(layers.begin(), layers.end()), c.layers);
     for (int corner = 0; corner < 4; ++corner)
@@ -105,6 +105,14 @@ TEST(GroundTiles, BlendingGivesLayersAndCornerOpacities)
          groups,
          {1, 1, 2, 6},
          {{255, 0, 0, 64}, {255, 0, 0, 0}, {255, 0, 0, 64}, {255, 0, 128, 128}}},
+        {"eight neighbours of eight groups: the most layers a tile has",
+         {{1, 2, 3, 4, 9, 5, 6, 7, 8}},
+         "xabcefghij",
+         {9, 1, 2, 3, 4, 5, 6, 7, 8},
+         {{255, 0, 0, 0, 128, 0, 85, 64, 0},
+          {255, 0, 0, 0, 0, 128, 0, 85, 64},
+          {255, 0, 128, 85, 0, 64, 0, 0, 0},
+          {255, 128, 85, 0, 64, 0, 0, 0, 0}}},
     };
     for (const BlendCase& c : cases)
         runBlend(c);

@@ -40,14 +40,14 @@ TEST_F(LevelTilesTest, GroundBlendsTowardsTheNeighbourThatDiffers)
             ASSERT_NE(tile, nullptr);
             if (differing == 0) {
                 ++uniform;
-                for (const Array<unsigned char>& weights : tile->cornerWeights)
-                    EXPECT_EQ(weights, (Array<unsigned char>{255, 0})) << x << "," << y;
+                for (const CornerWeights& weights : tile->cornerWeights)
+                    EXPECT_EQ(weights, (CornerWeights{255, 0})) << x << "," << y;
                 EXPECT_EQ(nameOf(tile->shader.getIndex()), formatString("BT %d %d.sdr", own, own));
             } else if (differing == 1 && diagonalX != 0 && diagonalY != 0) {
                 ++oneDiagonal;
                 const int corner = cornerOf(diagonalX, diagonalY);
                 for (int c = 0; c < 4; ++c) {
-                    const Array<unsigned char>& weights = tile->cornerWeights[c];
+                    const CornerWeights& weights = tile->cornerWeights[c];
                     ASSERT_EQ(weights.size(), 3u) << x << "," << y;
                     EXPECT_EQ(weights[0], 255);
                     EXPECT_EQ(weights[2], c == corner ? 64 : 0) << x << "," << y << " corner " << c;
