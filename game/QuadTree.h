@@ -226,10 +226,14 @@ private:
         --leafCount;
     }
 
+    // Two plain runs: every tick's searches come through here.
     void appendOwnLeaves(Array<T>& out) const
     {
-        for (int i = 0; i < leafCount; ++i)
-            out.push_back(leafAt(i).value);
+        const int inPlace = std::min(leafCount, inPlaceLeaves);
+        for (int i = 0; i < inPlace; ++i)
+            out.push_back(firstLeaves[i].value);
+        for (const QuadTreeLeaf<T>& leaf : moreLeaves)
+            out.push_back(leaf.value);
     }
 
     // The quarters, once split, and their block.
