@@ -159,6 +159,6 @@ DatabaseEntry* Actor::getIdleCallGroup() const
     Database* database = Database::instance();
     if (!entry || !database)
         return nullptr;
-    const String& name = entry->getString("IdleCallGroupName");
-    return name.empty() ? nullptr : database->getEntry(name);
+    const String& callGroupName = entry->getString("IdleCallGroupName");
+    return callGroupName.empty() ? nullptr : database->getEntry(callGroupName);
 }

@@ -394,8 +394,8 @@ Entity* Actor::chooseKiller(Entity* attacker)
         if (!covenant || (chosen && damageByCovenant[size_t(i)] <= most))
             continue;
         if (!covenant->playerControlled()) {
-            Sentient* leader = covenant->getLeader();
-            if (leader && distanceTo(leader, false) > witnessRange)
+            Sentient* covenantLeader = covenant->getLeader();
+            if (covenantLeader && distanceTo(covenantLeader, false) > witnessRange)
                 continue;
         }
         chosen = covenant;
@@ -403,8 +403,9 @@ Entity* Actor::chooseKiller(Entity* attacker)
     }
     Entity* c = attacker;
     if (chosen)
-        if (Sentient* leader = chosen->getLeader(); leader && !(attacker && attacker->covenantId == chosen->index))
-            c = leader;
+        if (Sentient* chosenLeader = chosen->getLeader();
+            chosenLeader && !(attacker && attacker->covenantId == chosen->index))
+            c = chosenLeader;
     if (c && c->getOwner())
         c = c->getOwner();
     if (Sentient* s = Sentient::cast(c))

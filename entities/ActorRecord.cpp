@@ -160,9 +160,9 @@ void Actor::writeWorldData(PackedData& stream)
 void Actor::readWorldData(int version, PackedData& stream)
 {
     if (npc) {
-        const int level = stream.readInt();
+        const int recordedLevel = stream.readInt();
         if (version > 65)
-            levelUpTo(level);
+            levelUpTo(recordedLevel);
     }
     const int savedHealth = stream.readInt();
     health = savedHealth;
@@ -191,8 +191,8 @@ void Actor::readWorldData(int version, PackedData& stream)
             stream.setReadError();
         GameRules* rules = GameRules::instance();
         for (int i = 0; i < count && !stream.hasReadError(); ++i) {
-            const String name = stream.readString();
-            if (Personality* personality = rules->findPersonality(name))
+            const String personalityName = stream.readString();
+            if (Personality* personality = rules->findPersonality(personalityName))
                 addPersonality(personality);
         }
     }
@@ -237,8 +237,8 @@ void Actor::writeTemplate(PackedData& stream)
         if (!effect->isEnded() && effect->getEntryType() == DatabaseEntryType::MonsterEnhancement)
             enhancements.push_back(effect->getEntryName());
     stream.writeInt(enhancements.count());
-    for (const String& name : enhancements)
-        stream.writeString(name);
+    for (const String& enhancementName : enhancements)
+        stream.writeString(enhancementName);
     stream.writeUInt(nameSeed);
     inventory->write(stream, true);
     stream.writeInt(getSkillCount());

@@ -86,9 +86,9 @@ void Actor::registerHandlers()
 
 // ---------------------------------------------------------------- life cycle
 
-Actor::Actor(bool statsHeld)
+Actor::Actor(bool holdsStats)
 {
-    if (statsHeld)
+    if (holdsStats)
         holdStats();
     if (rules())
         setClass(rules()->getGenericMonsterClassIndex(), false);
@@ -143,7 +143,7 @@ Actor* Actor::createByName(const String& typeName, int level)
 
 // ---------------------------------------------------------------- set-up
 
-bool Actor::setup(MonsterType* type, int level, bool fromRecord)
+bool Actor::setup(MonsterType* type, int monsterLevel, bool fromRecord)
 {
     GameRules* r = rules();
     if (!type || !type->archetype || !r) {
@@ -156,7 +156,7 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
     npcChats.clear();
     immunities.clear();
     setClass(arch.classIndex, true);
-    stats.setStat(int(CharacterStat::Level), std::max(level, 1));
+    stats.setStat(int(CharacterStat::Level), std::max(monsterLevel, 1));
     setEntry(type->getEntry());
 
     baseInfo = r->getMonsterBaseInfo(arch.classIndex);
@@ -182,19 +182,19 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
 
     Database* database = Database::instance();
     auto addEnhancements = [&](const Array<String>& names) {
-        for (const String& name : names) {
+        for (const String& enhancementName : names) {
             maxHealth = 0;
             health = 0;
-            addSelfStatusEffectEntry(database ? database->getEntry(name) : nullptr);
+            addSelfStatusEffectEntry(database ? database->getEntry(enhancementName) : nullptr);
         }
     };
     addEnhancements(arch.Enhancement);
     copyBehaviorStack();
-    for (const String& name : arch.Skill)
-        addSkill(name);
+    for (const String& skillName : arch.Skill)
+        addSkill(skillName);
     if (!fromRecord) {
-        for (const String& name : arch.RequiredSkill)
-            addSkill(name);
+        for (const String& skillName : arch.RequiredSkill)
+            addSkill(skillName);
         if (arch.NumRandomSkills > 0 && !arch.RandomSkill.empty()) {
             Array<String> pool = arch.RandomSkill;
             const int n = std::min(arch.NumRandomSkills, pool.count());
@@ -209,20 +209,20 @@ bool Actor::setup(MonsterType* type, int level, bool fromRecord)
         spendSkillPoints();
     }
     addEnhancements(type->Enhancement);
-    for (const String& name : type->Skill)
-        addSkill(name);
+    for (const String& skillName : type->Skill)
+        addSkill(skillName);
     const String& deathSkillName = !type->DeathSkill.empty() ? type->DeathSkill : arch.DeathSkill;
     deathSkill = deathSkillName.empty() ? nullptr : addSkill(deathSkillName);
 
-    String model;
+    String modelName;
     if (!type->RandomModelName.empty())
-        model = type->RandomModelName[size_t(std::max(0, Random::getInt(type->RandomModelName.count(), 0)))];
+        modelName = type->RandomModelName[size_t(std::max(0, Random::getInt(type->RandomModelName.count(), 0)))];
     else if (!type->ModelName.empty())
-        model = type->ModelName;
+        modelName = type->ModelName;
     else
-        model = arch.ModelName;
-    if (!model.empty() && !modelPreset)
-        setModel(model);
+        modelName = arch.ModelName;
+    if (!modelName.empty() && !modelPreset)
+        setModel(modelName);
     radius = arch.Radius;
     nameSeed = Random::next(0);
 
@@ -335,8 +335,8 @@ void Actor::pickPersonalities()
     if (!r || !monsterType || !archetype)
         return;
     for (const Array<String>* names : {&monsterType->PersonalityName, &archetype->PersonalityName})
-        for (const String& name : *names)
-            addPersonality(r->findPersonality(name));
+        for (const String& personalityName : *names)
+            addPersonality(r->findPersonality(personalityName));
     if (monsterType->MaxPersonalities <= 0 && archetype->MaxPersonalities <= 0)
         return;
     const int low = monsterType->MinPersonalities >= 1 ? monsterType->MinPersonalities : archetype->MinPersonalities;
@@ -370,8 +370,9 @@ void Actor::clearGargoyleForm()
     if (!gargoyle)
         return;
     if (Database* database = Database::instance())
-        for (const char* name : {"EnhancementGargoyle", "EnhancementGargoyleStatueTemp", "EnhancementGargoyleStatue"})
-            if (DatabaseEntry* entry = database->getEntry(name))
+        for (const char* enhancementName :
+             {"EnhancementGargoyle", "EnhancementGargoyleStatueTemp", "EnhancementGargoyleStatue"})
+            if (DatabaseEntry* entry = database->getEntry(enhancementName))
                 removeStatusEffect(entry);
     gargoyle = false;
     gargoyleStatue = false;
@@ -401,11 +402,11 @@ bool Actor::addSelfStatusEffectEntry(DatabaseEntry* effect)
     return true;
 }
 
-bool Actor::addSelfStatusEffect(DatabaseEntry* effect, int level)
+bool Actor::addSelfStatusEffect(DatabaseEntry* effect, int effectLevel)
 {
     if (!effect)
         return false;
-    addStatusEffect(effect, this, level);
+    addStatusEffect(effect, this, effectLevel);
     return true;
 }
 
@@ -461,12 +462,12 @@ void Actor::changeHappiness(float amount)
         server->messages.sendFloatingText(this, r->OnScreenDistance, "^c001%d$$UHap$$", n);
 }
 
-void Actor::levelUpTo(int level)
+void Actor::levelUpTo(int targetLevel)
 {
     const int oldHealth = health;
     const int oldMax = maxHealth;
     bool any = false;
-    while (getLevel() < level && levelUp())
+    while (getLevel() < targetLevel && levelUp())
         any = true;
     if (any && oldMax > 0)
         health = int(std::ceil(float(oldHealth) / float(oldMax) * float(maxHealth)));
@@ -551,10 +552,10 @@ const String& Actor::getHitSoundName(AttackSoundType kind) const
 
 String Actor::getHitEffectName(AttackSoundType kind) const
 {
-    String name;
+    String effectName;
     if (archetype)
-        archetype->getCombatEffect(kind, name);
-    return name;
+        archetype->getCombatEffect(kind, effectName);
+    return effectName;
 }
 
 float Actor::getMoveSpeed() const
@@ -713,14 +714,14 @@ void Actor::scaleOutgoingDamage(DamageList& list)
 
 // ---------------------------------------------------------------- placing
 
-void Actor::attachModel(const String& model, bool attach)
+void Actor::attachModel(const String& modelName, bool attach)
 {
-    if (model.empty())
+    if (modelName.empty())
         return;
     if (attach)
-        createAttachment(model, "origin", 1.0f, nullptr);
+        createAttachment(modelName, "origin", 1.0f, nullptr);
     else
-        removeAttachment(model, "origin");
+        removeAttachment(modelName, "origin");
 }
 
 bool Actor::placeInWorld(const Position& place, bool fromSave)

@@ -90,13 +90,13 @@ void Chest::deleteItems()
 
 // ---------------------------------------------------------------- creators
 
-bool Chest::placeAt(const Position& position, bool findFreeSpot)
+bool Chest::placeAt(const Position& place, bool findFreeSpot)
 {
     ServerContext* server = ServerContext::running();
-    Position spot = position;
+    Position spot = place;
     if (findFreeSpot &&
-        !server->spatial.findFreePosition(position, freeSpotRings, spot, this, false, false, true, getCollisionMask()))
-        spot = position;
+        !server->spatial.findFreePosition(place, freeSpotRings, spot, this, false, false, true, getCollisionMask()))
+        spot = place;
     setPosition(spot);
     setGridPosition(spot);
     return true;

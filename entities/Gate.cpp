@@ -228,8 +228,8 @@ bool Gate::teleport(Player* player, const Position& destination)
             bool passed = false;
             // Refused on the way to town: the first level on the way that the quests allow.
             if (target.level == 0)
-                for (int level = 1; level < getLevel() && !passed; ++level) {
-                    const Position entry = server->spatial.getLevelEntryPosition(level);
+                for (int levelIndex = 1; levelIndex < getLevel() && !passed; ++levelIndex) {
+                    const Position entry = server->spatial.getLevelEntryPosition(levelIndex);
                     String ignored;
                     if (server->quests.canPassGate(this, entry, ignored)) {
                         target = entry;

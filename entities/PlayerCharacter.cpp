@@ -483,16 +483,16 @@ void Player::alertProjectiles()
             projectile->onSteppedOn(this);
 }
 
-void Player::markLevelVisited(int level)
+void Player::markLevelVisited(int levelIndex)
 {
-    if (level < 0 || level >= visitedLevels.size() || visitedLevels.test(level))
+    if (levelIndex < 0 || levelIndex >= visitedLevels.size() || visitedLevels.test(levelIndex))
         return;
-    visitedLevels.set(level, true);
-    const float x = float(level - 1) * 0.2f;
+    visitedLevels.set(levelIndex, true);
+    const float x = float(levelIndex - 1) * 0.2f;
     ServerContext* server = ServerContext::running();
     const WorldAccess* world = &server->world();
-    if (level > 0 && x > 0.0f && world)
-        addXp(world->getLevelDifficulty(level), 3, x);
+    if (levelIndex > 0 && x > 0.0f && world)
+        addXp(world->getLevelDifficulty(levelIndex), 3, x);
 }
 
 void Player::warpTo(const Position& place)

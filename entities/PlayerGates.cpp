@@ -47,11 +47,11 @@ const GateSource* Player::getGateSource()
     return &gameWorldGates;
 }
 
-bool Player::hasActivatedGate(int level) const
+bool Player::hasActivatedGate(int gateLevel) const
 {
     if (!knownGates.isBuilt())
         knownGates.rebuild();
-    const GateInfo* known = knownGates.findByLevel(level, worldDifficulty());
+    const GateInfo* known = knownGates.findByLevel(gateLevel, worldDifficulty());
     return known && known->state;
 }
 
@@ -69,18 +69,18 @@ void Player::carryGatesIntoWorld()
     knownGates.copyStatesFrom(carriedGates);
 }
 
-void Player::activateGate(int level)
+void Player::activateGate(int gateLevel)
 {
     ServerContext* server = ServerContext::running();
     WorldAccess* world = worldOf(server);
-    if (!world || level < 0 || level >= world->getLevelCount() || hasActivatedGate(level))
+    if (!world || gateLevel < 0 || gateLevel >= world->getLevelCount() || hasActivatedGate(gateLevel))
         return;
     // Only a level with a gate has an entry to know.
-    GateInfo* known = knownGates.findByLevel(level, world->getWorldDifficulty());
+    GateInfo* known = knownGates.findByLevel(gateLevel, world->getWorldDifficulty());
     if (!known)
         return;
     known->state = true;
-    server->messages.sendMessage(this, formatString("%s $$GateActivated$$", world->getLevelName(level).c_str()), 2,
+    server->messages.sendMessage(this, formatString("%s $$GateActivated$$", world->getLevelName(gateLevel).c_str()), 2,
                                  true);
     playSound("Sounds/Player/discoveredGate.snd", 100.0f, 0);
 }
@@ -90,11 +90,11 @@ int Player::getKnownGateLevel(int index) const
     WorldAccess* world = worldOf(ServerContext::running());
     if (!world || index < 0)
         return -1;
-    for (int level = 0, entry = 0; level < world->getLevelCount(); ++level) {
-        if (!world->levelHasGate(level))
+    for (int levelIndex = 0, entry = 0; levelIndex < world->getLevelCount(); ++levelIndex) {
+        if (!world->levelHasGate(levelIndex))
             continue;
         if (entry++ == index)
-            return hasActivatedGate(level) ? level : -1;
+            return hasActivatedGate(levelIndex) ? levelIndex : -1;
     }
     return -1;
 }
@@ -102,10 +102,10 @@ int Player::getKnownGateLevel(int index) const
 bool Player::getGatePosition(int index, Position& out) const
 {
     ServerContext* server = ServerContext::running();
-    const int level = getKnownGateLevel(index);
-    if (level < 0)
+    const int gateLevel = getKnownGateLevel(index);
+    if (gateLevel < 0)
         return false;
-    if (Entity* gate = server->spatial.getLevelGate(level)) {
+    if (Entity* gate = server->spatial.getLevelGate(gateLevel)) {
         out = gate->position;
         return true;
     }

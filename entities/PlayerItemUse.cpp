@@ -160,23 +160,23 @@ void Player::onThrowItemEvent(Event* event)
         return;
     const int group = event->readInt32();
     const int slot = event->readInt32();
-    const int level = event->readInt32();
+    const int aimLevel = event->readInt32();
     const float x = event->readFloat();
     const float y = event->readFloat();
-    const Position aim(level, Vector2(x, y));
+    const Position aim(aimLevel, Vector2(x, y));
     auto* item = dynamic_cast<Item*>(inventory->getItem(group, slot));
     DatabaseEntry* entry = item ? item->getEntry() : nullptr;
     if (!entry || !item->canBeThrown)
         return;
     ServerContext* server = ServerContext::running();
     const WorldAccess* world = &server->world();
-    const bool validLevel = world && level >= 0 && level < world->getLevelCount();
-    const float monsterLevel = validLevel ? float(world->getLevelDifficulty(level)) : 0.0f;
+    const bool validLevel = world && aimLevel >= 0 && aimLevel < world->getLevelCount();
+    const float monsterLevel = validLevel ? float(world->getLevelDifficulty(aimLevel)) : 0.0f;
     const float low = entry->getFloat("ThrownMinDamage") +
                       entry->getFloat("ThrownMinDamagePerMonsterLevel") * monsterLevel;
     const float high = entry->getFloat("ThrownMaxDamage") +
                        entry->getFloat("ThrownMaxDamagePerMonsterLevel") * monsterLevel;
-    const float radius = entry->getFloat("ThrownDamageRadius");
+    const float damageRadius = entry->getFloat("ThrownDamageRadius");
     DamageList damage(int(std::floor(low + 0.5f)), int(std::floor(high + 0.5f)),
                       damageTypeFromName(entry->getString("ThrownDamageType")));
     const String& effectName = entry->getString("ThrownStatusEffect");
@@ -185,8 +185,8 @@ void Player::onThrowItemEvent(Event* event)
     // one it is the hit of what the item strikes. Never both, or a struck
     // creature would take it twice.
     const DamageList none;
-    Projectile::spawn(entry->getString("ThrownProj"), radius > 0.0f ? none : damage, false, false, this, nullptr, aim,
-                      effect, 1, radius, radius > 0.0f ? damage : none, nullptr, 0.0f, false);
+    Projectile::spawn(entry->getString("ThrownProj"), damageRadius > 0.0f ? none : damage, false, false, this, nullptr,
+                      aim, effect, 1, damageRadius, damageRadius > 0.0f ? damage : none, nullptr, 0.0f, false);
     useFromInventory(inventory, group, slot, this, this);
     inventoryChanged();
 }

@@ -294,13 +294,13 @@ bool Player::giveStartingItems()
     stats.changeStat(int(CharacterStat::Money), entry->getInt("StartingMoney"));
     Array<String> names;
     entry->getValues("StartingItem", names);
-    for (const String& name : names)
-        giveStartingItem(database->getEntry(name), int(InventoryGroupIndex::Bag1));
+    for (const String& itemName : names)
+        giveStartingItem(database->getEntry(itemName), int(InventoryGroupIndex::Bag1));
     if (entry->getBool("StartingWeapon"))
         giveStarterWeapon();
     entry->getValues("AutoStartItem", names);
-    for (const String& name : names)
-        giveStartingItem(database->getEntry(name), int(InventoryGroupIndex::Equipment));
+    for (const String& itemName : names)
+        giveStartingItem(database->getEntry(itemName), int(InventoryGroupIndex::Equipment));
     return true;
 }
 

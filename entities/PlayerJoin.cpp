@@ -466,8 +466,8 @@ void Player::applyJoinRecord(PlayerJoinData& record)
             stats.addStat(stat, points, 0);
             Skill* skill = stat >= 10 && stat < 30 ? getSkillAt(0, stat - 10) : nullptr;
             if (skill)
-                for (int level = 2; level <= points + 1; ++level)
-                    skill->applyLevel(level);
+                for (int skillLevel = 2; skillLevel <= points + 1; ++skillLevel)
+                    skill->applyLevel(skillLevel);
         }
         for (int i = 0; i < PlayerJoinData::challengeModes; ++i)
             if (record.challenge[i])
@@ -593,9 +593,9 @@ void Player::writeClientState(PackedData& stream)
             inventory->writeGroup(stream, g, false);
     }
     stream.writeString(name, true);
-    Array<int> followers;
-    collectFollowerNumbers(followers);
-    stream.writeIntArray(followers);
+    Array<int> followerNumbers;
+    collectFollowerNumbers(followerNumbers);
+    stream.writeIntArray(followerNumbers);
     {
         PackedDataRecorder run(stream, characterFunStatCount + 1);
         for (int i = 0; i < characterFunStatCount; ++i) {

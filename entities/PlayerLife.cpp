@@ -174,13 +174,13 @@ void Player::recordKillRatings(Entity* victim)
     Actor* actor = Actor::cast(victim);
     if (!r || !actor)
         return;
-    const int level = getStat(CharacterStat::Level);
+    const int characterLevel = getStat(CharacterStat::Level);
     const int strongest = int(CharacterFunStat::StrongestMonsterDefeated);
     if (r->getRecordedMonsterRating(funStats, strongest, false) < actor->getMonsterRating(1))
-        actor->recordMonster(funStats, strongest, level);
+        actor->recordMonster(funStats, strongest, characterLevel);
     const int toughest = int(CharacterFunStat::ToughestBattleWon);
-    if (r->getRecordedMonsterRating(funStats, toughest, true) < actor->getMonsterRating(level))
-        actor->recordMonster(funStats, toughest, level);
+    if (r->getRecordedMonsterRating(funStats, toughest, true) < actor->getMonsterRating(characterLevel))
+        actor->recordMonster(funStats, toughest, characterLevel);
 }
 
 void Player::recordKillerRatings(Entity* killer)
@@ -189,16 +189,16 @@ void Player::recordKillerRatings(Entity* killer)
     Actor* actor = Actor::cast(killer);
     if (!r || !actor)
         return;
-    const int level = getStat(CharacterStat::Level);
+    const int characterLevel = getStat(CharacterStat::Level);
     const int rating = actor->getMonsterRating(1);
     const int strongest = int(CharacterFunStat::StrongestMonsterKilledBy);
     if (r->getRecordedMonsterRating(funStats, strongest, false) < rating)
-        actor->recordMonster(funStats, strongest, level);
+        actor->recordMonster(funStats, strongest, characterLevel);
     // An empty record (rating 0) takes the first killer.
     const int weakest = int(CharacterFunStat::WeakestMonsterKilledBy);
     const int recorded = r->getRecordedMonsterRating(funStats, weakest, false);
     if (recorded == 0 || recorded > rating)
-        actor->recordMonster(funStats, weakest, level);
+        actor->recordMonster(funStats, weakest, characterLevel);
 }
 
 bool Player::recordSpreeKill(DatabaseEntry* entry, const Time& now, float window, int count, bool sameEntry,
@@ -445,22 +445,21 @@ bool Player::levelUp()
     if (!Sentient::levelUp())
         return false;
     GameRules* r = rules();
-    const int level = getStat(CharacterStat::Level);
+    const int characterLevel = getStat(CharacterStat::Level);
     const int attributePoints = r ? r->AttributePointsPerLevel : 0;
-    const int skillPoints = r ? r->getSkillPointsForLevel(level) : 0;
+    const int skillPoints = r ? r->getSkillPointsForLevel(characterLevel) : 0;
     stats.changeStat(int(CharacterStat::AttributePointsLeft), attributePoints);
     stats.changeStat(int(CharacterStat::SkillPointsLeft), skillPoints);
     playSound("Sounds/levelUp.ogg", 100.0f, 0);
     ServerContext* server = ServerContext::running();
-    server->messages.sendMessage(this,
-                                 LocSystem::buildKey("NowLevelX", "%d %d %d", level, attributePoints, skillPoints), 3,
-                                 true);
+    server->messages.sendMessage(
+        this, LocSystem::buildKey("NowLevelX", "%d %d %d", characterLevel, attributePoints, skillPoints), 3, true);
     return true;
 }
 
-bool Player::increaseAttribute(const String& name)
+bool Player::increaseAttribute(const String& attributeName)
 {
-    const int i = attributeIndex(name);
+    const int i = attributeIndex(attributeName);
     if (i < 0 || getStat(CharacterStat::AttributePointsLeft) < 1)
         return false;
     GameRules* r = rules();
@@ -473,9 +472,9 @@ bool Player::increaseAttribute(const String& name)
     return true;
 }
 
-bool Player::decreaseAttribute(const String& name)
+bool Player::decreaseAttribute(const String& attributeName)
 {
-    const int i = attributeIndex(name);
+    const int i = attributeIndex(attributeName);
     if (i < 0 || !characterClass)
         return false;
     const int classBase = characterClass->getBaseAttribute(i);
@@ -544,10 +543,10 @@ bool Player::decreaseSkill(int tree, int slot, bool pay, bool ownOnly)
     if (s < 0 || s >= statCount)
         return false;
     const SkillDefinition* definition = skill->getDefinition();
-    const int level = getStat(s);
-    if (level == 0 || (definition && level <= definition->StartingSkillLevel))
+    const int skillLevel = getStat(s);
+    if (skillLevel == 0 || (definition && skillLevel <= definition->StartingSkillLevel))
         return false;
-    const int refund = skill->getCost(level - 1);
+    const int refund = skill->getCost(skillLevel - 1);
     GameRules* r = rules();
     const int price = pay && r ? 3 * int(std::floor(r->getPointsValue(ItemValueType(25), float(refund)))) : 0;
     if (pay && getStat(CharacterStat::Money) < price) {

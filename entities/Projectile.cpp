@@ -478,7 +478,7 @@ void Projectile::strikeAround(float seconds)
     }
 }
 
-void Projectile::findLauncherEnemies(const Position& centre, float radius, bool withTorches, Array<Entity*>& out)
+void Projectile::findLauncherEnemies(const Position& centre, float searchRadius, bool withTorches, Array<Entity*>& out)
 {
     ServerContext* server = ServerContext::running();
     Entity* from = launcher.get();
@@ -487,7 +487,7 @@ void Projectile::findLauncherEnemies(const Position& centre, float radius, bool 
     uint32_t flagsWord = EntitySearchFlags::SearchEnemies | EntitySearchFlags::SkipDead;
     if (withTorches)
         flagsWord |= EntitySearchFlags::SearchTorches;
-    server->spatial.findEntities(from, radius, flagsWord, centre, true, out);
+    server->spatial.findEntities(from, searchRadius, flagsWord, centre, true, out);
 }
 
 bool Projectile::isInCone(const Entity* candidate)
@@ -592,10 +592,10 @@ void Projectile::hit(Entity* victim)
     }
 }
 
-void Projectile::makeHazard(const String& name, const Position& place)
+void Projectile::makeHazard(const String& hazardName, const Position& place)
 {
     ServerContext* server = ServerContext::running();
-    Entity* hazard = server->spawnObject(name, place);
+    Entity* hazard = server->spawnObject(hazardName, place);
     if (hazard && hazardLifeTime > 0.0f)
         if (Event* event = makeEvent(Entity::deleteEvent))
             hazard->postEvent(event, hazardLifeTime);

@@ -62,7 +62,7 @@ public:
     // multiplier; the lists themselves stay as launched.
     void turnBack(float extraMult);
     float getDamageMult() const { return damageMult; }
-    void setStatusEffect(DatabaseEntry* entry, int level) { statusEffect = entry, statusEffectLevel = level; }
+    void setStatusEffect(DatabaseEntry* entry, int atLevel) { statusEffect = entry, statusEffectLevel = atLevel; }
     void restartLife(float seconds) { lifeTimer.start(seconds); }
     // A moving player came within touching distance.
     void onSteppedOn(Entity* player);

@@ -66,13 +66,13 @@ bool Secret::openPassage()
     WorldAccess* world = &ServerContext::running()->world();
     if (!world)
         return false;
-    const int level = world->getSuperSecretLevel();
-    if (level < 0 || level >= world->getLevelCount())
+    const int secretLevel = world->getSuperSecretLevel();
+    if (secretLevel < 0 || secretLevel >= world->getLevelCount())
         return false;
-    const Position inside = world->getRandomOpenPosition(level);
+    const Position inside = world->getRandomOpenPosition(secretLevel);
     if (Gate::createPair(position, inside, GateKind::SecretPassage) == 0)
         return false;
-    world->setLevelDifficulty(level, 25 * (world->getWorldDifficulty() + 1));
+    world->setLevelDifficulty(secretLevel, 25 * (world->getWorldDifficulty() + 1));
     return true;
 }
 

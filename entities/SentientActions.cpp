@@ -155,15 +155,15 @@ void Sentient::startMeleeAttack()
     Entity* enemy = getEnemy();
     if (!canAttackNow() || (enemy && (enemy->flags & EntityFlags::Hidden)))
         return;
-    const String& name = getAttackAnimationName();
-    playAnimation(name, AnimationPriority(9), AnimationPlayMode::PlayOnce, false, false);
+    const String& attackAnimation = getAttackAnimationName();
+    playAnimation(attackAnimation, AnimationPriority(9), AnimationPlayMode::PlayOnce, false, false);
     if (enemy)
         turnTowardsEntity(enemy, false);
     cancelEvents(attackEvent);
     if (Event* event = makeEvent(attackEvent)) {
         event->writeSafeClass(enemy);
         // Without model data the marker time is 0: the blow lands at once.
-        postEvent(event, getAnimationMarkerTime(name, "attackMarker"));
+        postEvent(event, getAnimationMarkerTime(attackAnimation, "attackMarker"));
     }
 }
 
@@ -202,7 +202,7 @@ void Sentient::startIdentify(ItemBase* item, float seconds)
     sendTimer(seconds, TimedAction::IdentifyingItem);
 }
 
-bool Sentient::startSkillUse(SkillBase* skill, float seconds, Entity* target, bool sendTimerLine, int level)
+bool Sentient::startSkillUse(SkillBase* skill, float seconds, Entity* target, bool sendTimerLine, int skillLevel)
 {
     if (isUsingSkill(skill))
         return false;
@@ -211,7 +211,7 @@ bool Sentient::startSkillUse(SkillBase* skill, float seconds, Entity* target, bo
         event->writeInt32(getSkillIndex(skill));
         event->writeInt32(target ? 1 : 0);
         event->writeSafeClass(target);
-        event->writeInt32(level);
+        event->writeInt32(skillLevel);
         postEvent(event, seconds);
     }
     if (sendTimerLine)
@@ -765,10 +765,10 @@ const String& Sentient::getHitSoundName(AttackSoundType kind) const
 
 String Sentient::getHitEffectName(AttackSoundType kind) const
 {
-    String name;
+    String effectName;
     if (characterClass)
-        characterClass->getCombatEffect(kind, name);
-    return name;
+        characterClass->getCombatEffect(kind, effectName);
+    return effectName;
 }
 
 int Sentient::getVisibleEquipmentId(int place, bool hideBroken) const

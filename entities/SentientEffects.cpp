@@ -15,20 +15,20 @@ constexpr int maxSavedEffects = 1000;
 
 }  // namespace
 
-void Sentient::addStatusEffectByName(const String& name, Entity* source, int level)
+void Sentient::addStatusEffectByName(const String& effectName, Entity* source, int effectLevel)
 {
-    if (name.empty() || !Database::instance())
+    if (effectName.empty() || !Database::instance())
         return;
-    addStatusEffect(Database::instance()->getEntry(name), source, level);
+    addStatusEffect(Database::instance()->getEntry(effectName), source, effectLevel);
 }
 
-void Sentient::addStatusEffect(DatabaseEntry* entry, Entity* source, int level)
+void Sentient::addStatusEffect(DatabaseEntry* entry, Entity* source, int effectLevel)
 {
     if (!entry)
         return;
     auto* effect = new StatusEffect;
     effect->setSource(source);
-    effect->setup(entry, level);
+    effect->setup(entry, effectLevel);
     insertStatusEffect(effect, source);
 }
 
@@ -125,9 +125,10 @@ bool Sentient::canAddStatusEffect(StatusEffect* effect, Entity* source)
     return effect->canApplyTo(&target);
 }
 
-bool Sentient::canAddStatusEffectByName(const String& name, Entity* source)
+bool Sentient::canAddStatusEffectByName(const String& effectName, Entity* source)
 {
-    DatabaseEntry* entry = name.empty() || !Database::instance() ? nullptr : Database::instance()->getEntry(name);
+    DatabaseEntry* entry = effectName.empty() || !Database::instance() ? nullptr
+                                                                       : Database::instance()->getEntry(effectName);
     if (!entry)
         return false;
     StatusEffect probe;
@@ -136,10 +137,10 @@ bool Sentient::canAddStatusEffectByName(const String& name, Entity* source)
     return canAddStatusEffect(&probe, source);
 }
 
-bool Sentient::hasStatusEffect(const String& name) const
+bool Sentient::hasStatusEffect(const String& effectName) const
 {
     for (StatusEffect* effect : statusEffects)
-        if (!effect->isEnded() && effect->getEntry() && effect->getEntry()->getName() == name)
+        if (!effect->isEnded() && effect->getEntry() && effect->getEntry()->getName() == effectName)
             return true;
     return false;
 }
@@ -159,10 +160,10 @@ void Sentient::endAllStatusEffects()
     updateStats(false);
 }
 
-void Sentient::weakenStatusEffect(const String& name, int amount)
+void Sentient::weakenStatusEffect(const String& effectName, int amount)
 {
     for (StatusEffect* effect : statusEffects) {
-        if (!effect->getEntry() || effect->getEntry()->getName() != name)
+        if (!effect->getEntry() || effect->getEntry()->getName() != effectName)
             continue;
         // The effect compares against its full strength and ends at none left.
         if (effect->weaken(amount) > 0) {
@@ -172,10 +173,10 @@ void Sentient::weakenStatusEffect(const String& name, int amount)
     }
 }
 
-void Sentient::cureStatusEffect(const String& name, float amount)
+void Sentient::cureStatusEffect(const String& effectName, float amount)
 {
     for (StatusEffect* effect : statusEffects)
-        if (effect->getEntry() && effect->getEntry()->getName() == name)
+        if (effect->getEntry() && effect->getEntry()->getName() == effectName)
             effect->cure(amount);
 }
 
@@ -345,18 +346,18 @@ void Sentient::readSavedStatusEffects(PackedData& stream)
     }
     Database* database = Database::instance();
     for (int i = 0; i < count && !stream.hasReadError(); ++i) {
-        const String name = stream.readString();
-        const int level = stream.readInt();
+        const String effectName = stream.readString();
+        const int effectLevel = stream.readInt();
         if (stream.hasReadError())
             return;
         // Only status effects and the monster enhancements built on them: an
         // entry of another kind would be set up from keys it does not have.
-        DatabaseEntry* entry = database && !name.empty() ? database->getEntry(name) : nullptr;
+        DatabaseEntry* entry = database && !effectName.empty() ? database->getEntry(effectName) : nullptr;
         const DatabaseEntryType type = entry ? entry->getType() : DatabaseEntryType::None;
         if (type != DatabaseEntryType::StatusEffect && type != DatabaseEntryType::MonsterEnhancement) {
-            logWarning("Saved status effect %s is no status effect; it is dropped\n", name.c_str());
+            logWarning("Saved status effect %s is no status effect; it is dropped\n", effectName.c_str());
             continue;
         }
-        addStatusEffect(entry, this, level);
+        addStatusEffect(entry, this, effectLevel);
     }
 }

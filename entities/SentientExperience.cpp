@@ -59,8 +59,8 @@ int Sentient::addXp(int sourceLevel, int kind, float amount)
     default:
         break;
     }
-    const int level = getStat(CharacterStat::Level);
-    const double percent = rules->getLevelDifferencePercent(level, sourceLevel);
+    const int characterLevel = getStat(CharacterStat::Level);
+    const double percent = rules->getLevelDifferencePercent(characterLevel, sourceLevel);
     const double d = std::floor(double(amount) * percent);
     const double e = std::ceil(double(clampToInt(d)) * double(getMultiplayerXpSplit()));
     ServerContext* server = ServerContext::running();

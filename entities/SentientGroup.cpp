@@ -202,9 +202,9 @@ void Sentient::fireEventToGroup(Event* event, bool includeSelf, bool release)
 
 // ---------------------------------------------------------------- skills
 
-Skill* Sentient::addSkill(const String& name)
+Skill* Sentient::addSkill(const String& skillName)
 {
-    return skills ? dynamic_cast<Skill*>(skills->addSkillByName(name, this, -1, -1)) : nullptr;
+    return skills ? dynamic_cast<Skill*>(skills->addSkillByName(skillName, this, -1, -1)) : nullptr;
 }
 
 Skill* Sentient::getSkill(int index) const
@@ -217,9 +217,9 @@ Skill* Sentient::getSkillAt(int tree, int slot) const
     return skills ? dynamic_cast<Skill*>(skills->findSkill(tree, slot)) : nullptr;
 }
 
-Skill* Sentient::findSkillByName(const String& name) const
+Skill* Sentient::findSkillByName(const String& skillName) const
 {
-    return skills ? dynamic_cast<Skill*>(skills->findSkillByName(name)) : nullptr;
+    return skills ? dynamic_cast<Skill*>(skills->findSkillByName(skillName)) : nullptr;
 }
 
 int Sentient::getSkillCount() const
@@ -240,9 +240,9 @@ bool Sentient::useSkillAt(int tree, int slot, Entity* target)
     return true;
 }
 
-bool Sentient::useSkillByName(const String& name, Entity* target, bool useTarget, SkillUseStage stage)
+bool Sentient::useSkillByName(const String& skillName, Entity* target, bool useTarget, SkillUseStage stage)
 {
-    Skill* skill = findSkillByName(name);
+    Skill* skill = findSkillByName(skillName);
     if (!skill)
         return false;
     skill->use(this, useTarget ? target : nullptr, stage, false);
@@ -343,16 +343,16 @@ bool isEquipPosition(EquipedLocation place)
 
 }  // namespace
 
-void Sentient::giveNewItem(DatabaseEntry* entry, bool random, int level, bool replace)
+void Sentient::giveNewItem(DatabaseEntry* entry, bool random, int itemLevel, bool replace)
 {
     if (!entry || !inventory)
         return;
     ItemBase* item = nullptr;
     if (random) {
-        if (level == 0)
-            level = getStat(CharacterStat::Level);
+        if (itemLevel == 0)
+            itemLevel = getStat(CharacterStat::Level);
         SpawnSystem* spawner = SpawnSystem::instance();
-        item = spawner ? spawner->createItemOfBaseType(level, entry, ItemRarity::Normal) : nullptr;
+        item = spawner ? spawner->createItemOfBaseType(itemLevel, entry, ItemRarity::Normal) : nullptr;
         if (!item)
             return;
     } else {
@@ -382,7 +382,7 @@ void Sentient::giveNewItem(DatabaseEntry* entry, bool random, int level, bool re
     // base; the level only ever falls, so the retries end.
     const int lower = item->itemLevel - 2;
     delete item;
-    if (random && lower > 0 && lower < level)
+    if (random && lower > 0 && lower < itemLevel)
         giveNewItem(entry, true, lower, replace);
 }
 
@@ -463,11 +463,11 @@ Inventory* Sentient::getServerInventory() const
     return dynamic_cast<Inventory*>(inventory);
 }
 
-Item* Sentient::getEquippedItem(int position) const
+Item* Sentient::getEquippedItem(int slot) const
 {
-    if (position < 0 || position >= equipmentPositions)
+    if (slot < 0 || slot >= equipmentPositions)
         return nullptr;
-    return dynamic_cast<Item*>(getInventoryItem(equipmentGroup, position));
+    return dynamic_cast<Item*>(getInventoryItem(equipmentGroup, slot));
 }
 
 bool Sentient::applyEquipmentSetBonuses()

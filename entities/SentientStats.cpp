@@ -333,17 +333,17 @@ void Sentient::gatherPhaseSkills(int phase, const StatSources& sources, Array<Ph
 float Sentient::getSkillStatPercent(const PhaseSkill& entry, int s) const
 {
     bool usable = entry.usable;
-    int level = entry.level;
+    int skillLevel = entry.level;
     if (!entry.fixed) {
         usable = entry.skill->isUsableBy(this);
-        level = usable ? entry.skill->getCurrentLevel() : 0;
+        skillLevel = usable ? entry.skill->getCurrentLevel() : 0;
     }
     // At level 0 a definition answers the neutral factor 1, not a bonus:
     // summed as one it would double the statistic for a skill that has
     // nothing of its percentage yet.
-    if (!usable || level == 0)
+    if (!usable || skillLevel == 0)
         return 0.0f;
-    return entry.definition->getStatMult(level, CharacterStat(s));
+    return entry.definition->getStatMult(skillLevel, CharacterStat(s));
 }
 
 void Sentient::updatePhaseStats(int phase, const StatSources& sources)

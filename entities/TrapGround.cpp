@@ -156,10 +156,10 @@ void TrapGround::think(float seconds)
     }
 }
 
-void TrapGround::onTriggered(Entity* activator, const String& name)
+void TrapGround::onTriggered(Entity* activator, const String& triggeredName)
 {
     // Unnamed ground traps are linked to nothing: an empty name sets none off.
-    if (name.empty() || triggerName.empty() || name.compareNoCase(triggerName) != 0)
+    if (triggeredName.empty() || triggerName.empty() || triggeredName.compareNoCase(triggerName) != 0)
         return;
     if (trap)
         trap->tryTrigger(maxTouchTime, activator);

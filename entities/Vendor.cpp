@@ -35,7 +35,7 @@ bool isBasicGoods(VendorSlotType kind)
 
 }  // namespace
 
-Vendor::Vendor(bool statsHeld) : Actor(statsHeld)
+Vendor::Vendor(bool holdsStats) : Actor(holdsStats)
 {
     isVendor = true;
     if (inventory)
@@ -87,15 +87,15 @@ void Vendor::load(DatabaseEntry* entry)
                  Array<String> names;
                  e.getValues(k, names);
                  vendor.allowedItemTypes.clear();
-                 for (const String& name : names)
-                     vendor.allowedItemTypes.push_back(itemTypeFromName(name));
+                 for (const String& typeName : names)
+                     vendor.allowedItemTypes.push_back(itemTypeFromName(typeName));
              }});
         add({"AllowItemRequirement", +[](V& vendor, const DatabaseEntry& e, const String& k) {
                  Array<String> names;
                  e.getValues(k, names);
                  vendor.allowedItemRequirements.clear();
-                 for (const String& name : names)
-                     vendor.allowedItemRequirements.push_back(itemRequirementTypeFromName(name));
+                 for (const String& typeName : names)
+                     vendor.allowedItemRequirements.push_back(itemRequirementTypeFromName(typeName));
              }});
         add({"ReputationChange", &V::reputationChange});
         add({"PotentialItem", &V::potentialItems});
@@ -181,8 +181,8 @@ void Vendor::fillSlot(int slot)
         return;
     Item* item = nullptr;
     if (!potentialItems.empty()) {
-        const String& name = potentialItems[size_t(Random::getInt(potentialItems.count(), 0))];
-        DatabaseEntry* entry = database ? database->getEntry(name) : nullptr;
+        const String& itemName = potentialItems[size_t(Random::getInt(potentialItems.count(), 0))];
+        DatabaseEntry* entry = database ? database->getEntry(itemName) : nullptr;
         if (entry && spawn)
             item = spawn->generateItem(1, false, 0, 0, -1, -1, -1.0f, -1, entry, ItemRarity::Normal);
     } else if (spawn) {
@@ -408,11 +408,11 @@ void Vendor::think(float seconds)
     ServerContext* server = ServerContext::running();
     if (server->entities.get(number) != this || vendorLevel == -1)
         return;
-    int level = getStat(CharacterStat::Level);
+    int wantedLevel = getStat(CharacterStat::Level);
     if (!useVendorLevel)
-        server->players.levels(&level, nullptr, nullptr, nullptr);
-    if (level != vendorLevel) {
-        vendorLevel = level;
+        server->players.levels(&wantedLevel, nullptr, nullptr, nullptr);
+    if (wantedLevel != vendorLevel) {
+        vendorLevel = wantedLevel;
         if (!guardVendor)
             for (int s = 0; s < 4; ++s)
                 fillSlot(s);

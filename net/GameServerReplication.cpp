@@ -34,7 +34,7 @@ NetworkSystem* network()
 
 class ProfileSection {
 public:
-    explicit ProfileSection(ProfilerSection section) : section(section)
+    explicit ProfileSection(ProfilerSection timed) : section(timed)
     {
         if (Profiler* profiler = Profiler::instance())
             profiler->beginSection(section);

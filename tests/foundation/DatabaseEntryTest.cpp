@@ -141,8 +141,10 @@ TEST_F(DatabaseEntryTest, DeepChainOfOverriddenBasesIsWalkedInOrder)
     load("deep.gdb", 0, -1, text);
     DatabaseEntry* start = entry("A0");
     ASSERT_NE(start, nullptr);
-    for (int i = 1; i <= depth; ++i)
-        EXPECT_EQ(start->getString(String("Key" + std::to_string(i))), "v" + std::to_string(i)) << i;
+    for (int i = 1; i <= depth; ++i) {
+        const std::string number = std::to_string(i);
+        EXPECT_EQ(start->getString(String("Key" + number)), "v" + number) << i;
+    }
     EXPECT_EQ(start->getString("Own"), "a0");
     EXPECT_EQ(start->getString("Pair"), "b9");
     EXPECT_TRUE(log.warnings().empty());
@@ -211,7 +213,8 @@ TEST_F(DatabaseEntryTest, TypedSingleValues)
     DatabaseEntry* values = entry("Values");
     for (size_t i = 0; i < std::size(scalarCases); ++i) {
         const ScalarCase& c = scalarCases[i];
-        String key = "K" + std::to_string(i);
+        String key = "K";
+        key += std::to_string(i);
         SCOPED_TRACE(c.value);
         EXPECT_TRUE(values->hasValue(key));
         EXPECT_EQ(values->getString(key), c.value);
@@ -333,13 +336,19 @@ TEST_F(DatabaseEntryTest, EveryEntryKeepsItsOwnPairsAcrossTheSharedBlocks)
     auto pairCount = [](int e) { return e == 150 ? 2500 : (e * 7) % 23; };
     auto valueOf = [](int e, int p) {
         // Long values (kept outside the pair) and short ones alike.
-        return "v" + std::to_string(e) + "_" + std::to_string(p) + (p % 3 == 0 ? "_a-value-past-any-short-text" : "");
+        std::string value = "v";
+        value += std::to_string(e) + "_" + std::to_string(p);
+        if (p % 3 == 0)
+            value += "_a-value-past-any-short-text";
+        return value;
     };
     std::string text;
     for (int e = 0; e < entryCount; ++e) {
         text += "Sized" + std::to_string(e) + "\n{\n";
-        for (int p = 0; p < pairCount(e); ++p)
-            text += "    K" + std::to_string(p % 5) + " " + valueOf(e, p) + "\n";
+        for (int p = 0; p < pairCount(e); ++p) {
+            text += "    K";
+            text += std::to_string(p % 5) + " " + valueOf(e, p) + "\n";
+        }
         text += "}\n";
     }
     load("sized.gdb", 0, -1, text);

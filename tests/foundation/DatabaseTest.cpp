@@ -375,8 +375,10 @@ TEST_F(DatabaseTest, ProblemsOfOneFileAreCappedInTheLog)
 {
     useAssets(fixtures + "/damaged");
     std::string text;
-    for (int i = 0; i < 50; ++i)
-        text += "E" + std::to_string(i) + " { Key\n}\n";
+    for (int i = 0; i < 50; ++i) {
+        text += "E";
+        text += std::to_string(i) + " { Key\n}\n";
+    }
     db->loadSubDatabaseText("many.gdb", 0, -1, text.data(), int(text.size()));
     Array<String> warnings = log.warnings();
     ASSERT_EQ(warnings.count(), Database::maxProblemsLogged + 1);
@@ -386,8 +388,10 @@ TEST_F(DatabaseTest, ProblemsOfOneFileAreCappedInTheLog)
 TEST_F(DatabaseTest, AFileHoldsAtMost65536Entries)
 {
     std::string text;
-    for (int i = 0; i < 65537; ++i)
-        text += "E" + std::to_string(i) + " { }\n";
+    for (int i = 0; i < 65537; ++i) {
+        text += "E";
+        text += std::to_string(i) + " { }\n";
+    }
     db->loadSubDatabaseText("full.gdb", 2, -1, text.data(), int(text.size()));
     EXPECT_EQ(db->getSubDatabase(2)->count, 65536);
     EXPECT_EQ(db->getEntry("E65535")->getId(), 2 * 65536 + 65535);

@@ -255,10 +255,12 @@ protected:
 TEST_F(ArchiveReadsTest, MembersReadInAnyOrderGiveTheirOwnBytes)
 {
     std::vector<ZipEntry> members;
-    for (int i = 0; i < 3000; ++i)
-        members.push_back({"m" + std::to_string(i) + ".txt",
-                           "member " + std::to_string(i) + " says " + std::string(size_t(i % 97), char('a' + i % 26)),
-                           i % 2 == 0});
+    for (int i = 0; i < 3000; ++i) {
+        const std::string number = std::to_string(i);
+        std::string text = "member " + number + " says ";
+        text.append(size_t(i % 97), char('a' + i % 26));
+        members.push_back({"m" + number + ".txt", text, i % 2 == 0});
+    }
     ASSERT_TRUE(makeZip(root / "Assets/a.zip", members));
     files.mountArchives();
 

@@ -26,6 +26,15 @@ std::string key(const char* name, const char* format, Args... args)
     return LocSystem::buildKey(name, format, args...).c_str();
 }
 
+// The same placeholder after the text that leads into it (a line break, a sign).
+template <typename... Args>
+std::string keyAfter(const char* lead, const char* name, const char* format, Args... args)
+{
+    std::string text = lead;
+    text += key(name, format, args...);
+    return text;
+}
+
 class ItemDescriptionTest : public ItemFixture {
 protected:
     std::string describe(const ItemBase& item, const ItemDescriptionFlags& flags = {})
@@ -115,12 +124,13 @@ TEST_F(ItemDescriptionTest, IdentifiedWeaponListsItsLinesInOrder)
     flags.atVendor = flags.showHints = true;
     const std::string text = describe(*sword, flags);
     const int low = sword->getMinDamage(7), high = sword->getMaxDamage(7);
-    expectInOrder(text, {font + sword->getDisplayName(true).c_str(), "\n$$Durability$$ ",
-                         "\n" + key("XtoYDamage", "%d %d", low, high), "     $$Speed$$ ",
-                         " $$DamagePerSecond$$^c145^f002", "\n+" + key("XtoYDamageType", "%d %d $$%s$$", 3, 6, "Fire"),
-                         "\n" + key("OnHitProcText", "$$%s$$ %.1f %d", "Burn", 50.0, 3), red + "\n$$Requires$$ ",
-                         "$$Strength$$" + pop, "\n$$RequiresWeaponSkillSword$$", cyan + "\n\n$$RightClickToEquip$$",
-                         "\n\n$$PressKeyOrDropOntoVendorToSell$$" + pop, "\n$$SellValue$$: ", "\n$$RetailValue$$: "});
+    expectInOrder(text,
+                  {font + sword->getDisplayName(true).c_str(), "\n$$Durability$$ ",
+                   keyAfter("\n", "XtoYDamage", "%d %d", low, high), "     $$Speed$$ ",
+                   " $$DamagePerSecond$$^c145^f002", keyAfter("\n+", "XtoYDamageType", "%d %d $$%s$$", 3, 6, "Fire"),
+                   keyAfter("\n", "OnHitProcText", "$$%s$$ %.1f %d", "Burn", 50.0, 3), red + "\n$$Requires$$ ",
+                   "$$Strength$$" + pop, "\n$$RequiresWeaponSkillSword$$", cyan + "\n\n$$RightClickToEquip$$",
+                   "\n\n$$PressKeyOrDropOntoVendorToSell$$" + pop, "\n$$SellValue$$: ", "\n$$RetailValue$$: "});
     EXPECT_EQ(text.find("$$Rarity$$"), std::string::npos) << "rarities are shown only when the rules ask";
 }
 
@@ -133,17 +143,19 @@ TEST_F(ItemDescriptionTest, ItemKindsShowTheirOwnLines)
     } cases[] = {
         {"Potion",
          int(InventoryGroupIndex::Main),
-         {"\n" + key("RegainXtoYHealth", "%d %d", 10, 20), "\n$$MaxStack$$: 10",
+         {keyAfter("\n", "RegainXtoYHealth", "%d %d", 10, 20), "\n$$MaxStack$$: 10",
           "\n$$ReuseTime$$: ", "\n\n$$RightClickToUse$$"}},
         {"Greatsword", int(InventoryGroupIndex::Main), {"\n$$Twohanded$$", "\n$$RequiresWeaponSkillTwoHandedSword$$"}},
         {"Shield", int(InventoryGroupIndex::Main), {"^f001^c061\n5 $$armor$$^c145^f002", "\n$$RequiresSkillShield$$"}},
         {"Bag", int(InventoryGroupIndex::Main), {"\n\n$$RightClickToOpen$$"}},
         {"Potion", int(InventoryGroupIndex::Loot), {"\n\n$$RightClickToLoot$$"}},
-        {"Tonic", int(InventoryGroupIndex::Main), {"\n" + key("RegainXtoYHealth", "%d %d", 10, 20), "$$Duration$$"}},
+        {"Tonic",
+         int(InventoryGroupIndex::Main),
+         {keyAfter("\n", "RegainXtoYHealth", "%d %d", 10, 20), "$$Duration$$"}},
         {"WardenHelm",
          int(InventoryGroupIndex::Main),
-         {cyan + "\n\n $$Set$$", "^c032WardenHelmName" + pop + "\n", "\n" + key("WithXItems", "%d", 2) + ":\n",
-          "\n" + key("WithAllXItems", "%d", 3) + ":\n"}},
+         {cyan + "\n\n $$Set$$", "^c032WardenHelmName" + pop + "\n", keyAfter("\n", "WithXItems", "%d", 2) + ":\n",
+          keyAfter("\n", "WithAllXItems", "%d", 3) + ":\n"}},
     };
     for (const auto& c : cases) {
         auto item = make(c.item);

@@ -1526,8 +1526,9 @@ TEST_F(GameServerRecordTest, EveryEntityThatWritesNoKindDataSaysSo)
         entity->writeKindData(kind, players[0]);
         kind.endObjectWrite(false);
         const bool wrote = kind.getObject()->parmCount() > 0 || kind.getObject()->childCount() > 0;
-        if (!entity->writesKindData())
+        if (!entity->writesKindData()) {
             EXPECT_FALSE(wrote) << "entity " << number << " of kind " << int(entity->kind());
+        }
         (entity->writesKindData() ? writing : silent) += 1;
     }
     // The world holds kinds of both answers.

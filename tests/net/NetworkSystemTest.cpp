@@ -218,8 +218,6 @@ TEST_F(NetworkSystemTest, RegistersTheNetworkUserVariablesWithTheirDefaults)
     CommandSystem::destroy();
 }
 
-}
-
 // Starting the network is news, not a fault: it reaches the log as a plain line.
 TEST_F(NetworkSystemTest, StartingTheNetworkLogsAPlainLine)
 {
@@ -231,3 +229,5 @@ TEST_F(NetworkSystemTest, StartingTheNetworkLogsAPlainLine)
     EXPECT_EQ(log.lines[0].kind, 'p');
     EXPECT_EQ(log.lines[0].text, "Initializing networking\n");
 }
+
+}  // namespace

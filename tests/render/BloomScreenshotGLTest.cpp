@@ -275,8 +275,6 @@ TEST_F(BloomScreenshotGL, TriangleLineFollowsTheFrameAndOnlyWhenAsked)
     EXPECT_EQ(log.lines[0].text, "Tris: 2 - tri passes: 2\n");
 }
 
-}  // namespace
-
 class TextureUsageLine : public ScreenshotReadBack {};
 
 TEST_F(TextureUsageLine, CountsLoadedTexturesAndThoseOfThisFrame)
@@ -310,3 +308,5 @@ TEST_F(TextureUsageLine, CountsLoadedTexturesAndThoseOfThisFrame)
     }
     ResourceManager::destroy();
 }
+
+}  // namespace

@@ -413,8 +413,6 @@ TEST_F(GraphicsSystemFrameTest, GroundDecalIsATileSquareOneUnitAboveItsPoint)
     ResourceManager::destroy();
 }
 
-}  // namespace
-
 TEST_F(GraphicsSystemFrameTest, ScreenDrawingMapsTheFramesBatchThroughARestart)
 {
     // A user-interface quad queued in the frame's batch lands where the
@@ -440,3 +438,5 @@ TEST_F(GraphicsSystemFrameTest, ScreenDrawingMapsTheFramesBatchThroughARestart)
         batch->flushBatch(nullptr, true);
     }
 }
+
+}  // namespace

@@ -259,10 +259,6 @@ TEST_F(ModelSurfacesTest, SkeletonLinesDrawEvenWithModelsOff)
     EXPECT_EQ(environment.lines[0].second, Vector3(0, 0, 10));
 }
 
-}
-
-namespace {
-
 // Records where the batch samples the lights.
 class LightProbe : public BatchEnvironment {
 public:
@@ -321,17 +317,11 @@ TEST_F(ModelSurfacesTest, TheFirstFrameOfAnAnimationBlendsFromWhereTheLastOneWas
     }
 }
 
-}  // namespace
-
-namespace {
-
 // A light that differs from place to place.
 class PlaceLight : public BatchEnvironment {
 public:
     Color getLight(const Vector3& point) override { return Color(point.x / 1000.0f, point.y / 1000.0f, 0.5f); }
 };
-
-}
 
 TEST_F(ModelSurfacesTest, ModelsOfOneShaderShareABatchPlacedInTheWorldEachInItsOwnLight)
 {
@@ -405,3 +395,5 @@ TEST_F(ModelSurfacesTest, ModelsThatNeedTheirOwnModelViewDrawAlone)
         EXPECT_EQ(environment.modelViews, c.secondAlpha == 1.0f ? 2 : 3);
     }
 }
+
+}  // namespace

@@ -327,10 +327,6 @@ TEST(ScreenCounters, FrameRateAndByteRateTexts)
     EXPECT_EQ(ScreenDrawing::formatByteRates(12.25f, 3000.0f), "12.2/3000.0 Bps");
 }
 
-}
-
-namespace {
-
 // The recorded calls from the first of that name on.
 std::vector<std::string> linesFrom(const GLRecorder& recorder, const char* first)
 {
@@ -340,8 +336,6 @@ std::vector<std::string> linesFrom(const GLRecorder& recorder, const char* first
     for (int i = std::max(0, start); start >= 0 && i < int(lines.size()); ++i)
         out.push_back(lines[size_t(i)]);
     return out;
-}
-
 }
 
 TEST_F(ScreenDrawingTest, QuadsAreTwoTrianglesThroughTheThirdCornerWithAlphaOnlyBelowOne)
@@ -581,3 +575,5 @@ TEST_F(ScreenDrawingTest, OutlinesAndMarkerBoxesDrawTheirEdges)
     }
     EXPECT_EQ(edges, 12);
 }
+
+}  // namespace

@@ -185,8 +185,6 @@ protected:
     size_t placedSurfaces = 0;
 };
 
-}
-
 TEST_F(SurfaceBatchGLTest, ModelsSharingABatchLeaveThePictureAsTheirOwnBatchesDo)
 {
     const std::vector<uint8_t> apart = drawFans(false);
@@ -205,3 +203,5 @@ TEST_F(SurfaceBatchGLTest, ModelsSharingABatchLeaveThePictureAsTheirOwnBatchesDo
         differing += apart[i] != joined[i] || apart[i + 1] != joined[i + 1] || apart[i + 2] != joined[i + 2] ? 1 : 0;
     EXPECT_EQ(differing, 0u);
 }
+
+}  // namespace

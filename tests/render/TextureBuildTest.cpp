@@ -51,8 +51,6 @@ protected:
     FileSystem* files = nullptr;
 };
 
-}
-
 TEST(CtxWriter, LaysOutHeaderLevelsAndTail)
 {
     struct Case {
@@ -396,3 +394,5 @@ TEST_F(TextureBuildFiles, BuildTgasWritesTheDecodedLevel)
     EXPECT_EQ(tga.getPixels()[2], 248);
     EXPECT_EQ(TextureBuild::buildTgas(), 0);  // the image exists now
 }
+
+}  // namespace

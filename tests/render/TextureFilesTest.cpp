@@ -56,8 +56,6 @@ protected:
     filetest::ScopedCaptureLog log;
 };
 
-}
-
 TEST(DxtBlock, DecodesEachKindsPalette)
 {
     struct Case {
@@ -346,3 +344,5 @@ TEST(TextureProcessors, MissingFilesFallBackToTheTgaThenThePlaceholder)
     FileSystem::destroy();
     PlatformSystem::destroyInstance();
 }
+
+}  // namespace

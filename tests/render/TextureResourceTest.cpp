@@ -22,8 +22,6 @@ protected:
     TextureUploader* uploader = nullptr;
 };
 
-}
-
 TEST_F(TextureUploaderFixture, FreedNamesComeBackMostRecentFirst)
 {
     for (int i = 0; i < 8; ++i)
@@ -125,8 +123,9 @@ TEST_F(TextureUploaderFixture, LowerTextureQualityStartsTheChainFurtherDown)
         EXPECT_EQ(gl.uploads()[0].width, c.firstWidth);
         EXPECT_EQ(gl.uploads()[0].height, c.firstWidth / 2);
         EXPECT_EQ(static_cast<const uint8_t*>(gl.uploads()[0].address) - pixels.data(), c.firstOffset);
-        if (c.levels == 7)
+        if (c.levels == 7) {
             EXPECT_EQ(gl.uploads().back().width, 1);
+        }
     }
     uploader->setTextureQuality(0);
 }
@@ -209,3 +208,5 @@ TEST_F(TextureUploaderFixture, TextureOutlivingTheUploaderTouchesNoGL)
     texture.reset();
     EXPECT_TRUE(gl.lines().empty());
 }
+
+}  // namespace

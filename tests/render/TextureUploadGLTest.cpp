@@ -61,8 +61,6 @@ protected:
     }
 };
 
-}
-
 TEST_F(TextureUploadGLTest, RgbLevelsWithOddRowLengthsArriveWhole)
 {
     // 2 x 2 RGB rows are 6 bytes: a driver reading 4-byte-aligned rows
@@ -125,3 +123,5 @@ TEST_F(TextureUploadGLTest, GraphicsSystemUploadsFromStartUpThroughARestartUntil
     ASSERT_TRUE(late);
     EXPECT_EQ(late->glTexture, -1);
 }
+
+}  // namespace

@@ -28,7 +28,10 @@ void choices(Array<Info>& list)
     for (int i = 0; i < choiceCount; ++i) {
         Info info;
         info.text = "Choice" + std::to_string(i);
-        info.value = i == 1 ? "" : "c" + std::to_string(i);
+        if (i != 1) {
+            info.value = "c";
+            info.value += std::to_string(i);
+        }
         list.push_back(info);
     }
 }

@@ -26,7 +26,8 @@ void rows(Array<Info>& list)
     for (int i = 0; i < rowCount; ++i) {
         Info info;
         info.text = "row" + std::to_string(i);
-        info.value = "v" + std::to_string(i);
+        info.value = "v";
+        info.value += std::to_string(i);
         info.description = "tip" + std::to_string(i);
         info.enabled = i != 3;
         list.push_back(info);

@@ -224,8 +224,11 @@ TEST_F(UIStarterMenusTest, CancellingTheWaitForTheMasterServerLeadsBackToTheMult
     ASSERT_NE(starter("WaitingForMasterServer.mnu"), nullptr);
     auto stack = [this] {
         std::string names;
-        for (UIMenu* menu : ui->getMenuStack())
-            names += (names.empty() ? "" : " ") + std::string(menu->getName());
+        for (UIMenu* menu : ui->getMenuStack()) {
+            if (!names.empty())
+                names += " ";
+            names += menu->getName();
+        }
         return names;
     };
     auto press = [this](const char* widget) {

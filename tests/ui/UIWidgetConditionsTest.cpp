@@ -137,7 +137,8 @@ TEST_F(UIWidgetConditionsTest, RepresentativeConditionsAnswerFromWidgetAndVariab
     for (const ConditionCase& c : cases) {
         for (const auto& [name, value] : c.vars)
             setVar(name, value);
-        const std::string menu = "M" + std::to_string(index++);
+        std::string menu = "M";
+        menu += std::to_string(index++);
         load(menu + ".mnu", "name " + menu + "\nvisible 1\nWidget {\ninternalName W\n" + c.keys + "\n}\n");
         UIWidget* widget = ui->findWidget(menu + "::W");
         ASSERT_NE(widget, nullptr) << c.keys;
