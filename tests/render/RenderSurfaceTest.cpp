@@ -60,8 +60,6 @@ protected:
     Shader shader;
 };
 
-}
-
 TEST(RenderSurfaceKey, KeysFollowSortTypeShaderModelAlphaAndPass)
 {
     const KeyCase cases[] = {
@@ -241,3 +239,5 @@ TEST_F(RenderSurfaceFixture, ScreenQuadsPutTheirFirstCornerAtTheTopOfTheTexture)
     EXPECT_EQ(batch.getIndices()[7], 6);
     EXPECT_EQ(batch.getCodeColors()[5] >> 24, 127u);
 }
+
+}  // namespace

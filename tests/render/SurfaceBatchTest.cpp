@@ -125,8 +125,6 @@ protected:
     std::vector<std::unique_ptr<CountingSurface>> surfaces;
 };
 
-}
-
 TEST_F(SurfaceBatchFixture, SurfacesOfOneKeyAndShaderShareOneDrawPerStage)
 {
     Shader& shader = makeShader(3);
@@ -549,8 +547,6 @@ TEST_F(SurfaceBatchFixture, BlendedGroundStageIsDrawnOnlyOnTheQuadsItShowsOn)
     EXPECT_EQ(gl.countLine(glLine("DrawElements", GL_TRIANGLES, 6, GL_UNSIGNED_INT)), 3);
 }
 
-namespace {
-
 // A texture the driver would hold: the base ground's is GL name 11, the
 // first layer's 12, the second's 13; all opaque.
 Resource* makeDriverTexture(const String& fileName, char*, int, int)
@@ -679,8 +675,6 @@ protected:
     GroundTile plain, touched, covered, mixed;
 };
 
-}
-
 // Each ground pixel is filled once, sampling only the layers that show on
 // its quad: the base alone where none does, else the quad's first layer
 // (by its corner alpha) on unit 0, laid over the base on unit 1, lit on the
@@ -785,3 +779,5 @@ TEST_F(GroundLayersFixture, StagePassesWhereOnePassWouldDiffer)
         EXPECT_EQ(gl.count("DrawElements"), 3);
     }
 }
+
+}  // namespace
