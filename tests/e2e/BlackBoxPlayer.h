@@ -767,6 +767,20 @@ protected:
         restPointer();
     }
 
+    // The world map closed, then a walk toward a way read off it. Held against
+    // a wall or a person the walk stops (stuck: the way stood where it was on
+    // two looks): a step aside first. About four units a second: held until
+    // near the way, and on beyond it. A look at the map costs some seconds on
+    // a busy machine, so a long way is walked in few pieces.
+    void closeMapAndWalkToward(Point step, int stuck)
+    {
+        xdotool("key m");
+        waitToSee([](const Glance& w) { return !worldMapShown(w); }, 6.0);
+        if (stuck >= 2)
+            step = Point{step.x - step.y * 0.8, step.y + step.x * 0.8};
+        walkToward(step, std::clamp(std::hypot(step.x, step.y) / 4.0, 2.0, 16.0));
+    }
+
     // A walk toward a step on the map, held for some seconds: true when the
     // view or the mini map moved, as both follow a player who walks (plain
     // ground changes little as it slides by, and rain changes the view where
@@ -968,14 +982,7 @@ protected:
                     return false;
                 }
             }
-            xdotool("key m");
-            waitToSee([](const Glance& w) { return !worldMapShown(w); }, 6.0);
-            // Held against a wall or a person the walk stops: a step aside first.
-            if (stuck >= 2)
-                step = Point{step.x - step.y * 0.8, step.y + step.x * 0.8};
-            // About four units a second: held until near the way, and on beyond it. A look at the
-            // map costs some seconds on a busy machine, so a long way is walked in few pieces.
-            walkToward(step, std::clamp(std::hypot(step.x, step.y) / 4.0, 2.0, 16.0));
+            closeMapAndWalkToward(step, stuck);
         }
         story << seconds() << " s: still in the town\n";
         return false;
@@ -1111,11 +1118,7 @@ protected:
                 stuck = std::hypot(step.x - lastStep.x, step.y - lastStep.y) < 1.5 ? stuck + 1 : 0;
                 lastStep = step;
             }
-            xdotool("key m");
-            waitToSee([](const Glance& w) { return !worldMapShown(w); }, 6.0);
-            if (stuck >= 2)
-                step = Point{step.x - step.y * 0.8, step.y + step.x * 0.8};
-            walkToward(step, std::clamp(std::hypot(step.x, step.y) / 4.0, 2.0, 16.0));
+            closeMapAndWalkToward(step, stuck);
         }
         story << seconds() << " s: not back in the town\n";
         return false;
