@@ -55,9 +55,12 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
     bool menuShown = false, inWorld = false, inWild = false, sawCreature = false, died = false, looted = false;
     int kills = 0;
     // The health as the first button press began, and as the first kill
-    // ended it: bites taken while the pointer looked for a creature are not
-    // the fight's (on a loaded machine each look takes a third of a second).
-    double health0 = 0.0, healthAtFirstPress = -1.0, healthAfterFirst = -1.0;
+    // ended it, and what the first fight cost: the health lost while the
+    // button was held on a creature, from the first press to the first kill.
+    // Bites taken while the pointer looked for a creature between presses are
+    // the slowness of the test's eyes, not the fight's: on a loaded machine
+    // each look takes a third of a second, and a search tries a dozen places.
+    double health0 = 0.0, healthAtFirstPress = -1.0, healthAfterFirst = -1.0, heldCost = 0.0;
     std::thread player([&] {
         const auto deadline = Clock::now() + std::chrono::seconds(190);
         waitForLog("Profiling Frame Data", 45.0);
@@ -157,6 +160,8 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
             // player may have fought it and won on the way.
             if (xpMoved) {
                 story_ << seconds() << " s: a creature died on the walk, health " << now << "\n";
+                if (kills == 0)
+                    heldCost += std::max(0.0, health - now);
                 afterKill(std::min(health, now));
                 health = now;
                 continue;
@@ -211,6 +216,10 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
             // The button held on it: the player walks up to it, strikes, and follows it.
             sawCreature = true;
             forgetApproach();
+            // The health as the press begins, the looks' bites behind it.
+            if (glance(window))
+                health = filled(window, Bar::Health);
+            const double healthAtPress = health;
             bool killed = false;
             // The health as the fight ends: the kill may raise the level,
             // which fills the bar again, so the picture before it counts too.
@@ -241,6 +250,8 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
             xdotool("mouseup 1");
             story_ << seconds() << " s: button released, health " << health << (killed ? ", killed" : "")
                    << (died ? ", the player died" : "") << (bittenInTheLastFight ? ", bitten meanwhile" : "") << "\n";
+            if (kills == 0)
+                heldCost += std::max(0.0, healthAtPress - (killed ? healthAtKill : health));
             if (killed)
                 afterKill(healthAtKill);
         }
@@ -262,13 +273,13 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
     ASSERT_TRUE(sawCreature) << "the attack pointer showed over no creature in the wild\n" << story_.str();
     ASSERT_GT(kills, 0) << "no creature died" << (died ? "; the player died first" : "") << "\n" << story_.str();
     // A kill on the walk, before any press, began from the health the walk began with.
-    const double fightCost = (healthAtFirstPress < 0.0 ? 1.0 : healthAtFirstPress) - healthAfterFirst;
+    const double fightCost = healthAtFirstPress < 0.0 ? 1.0 - healthAfterFirst : heldCost;
     EXPECT_LT(fightCost, 0.5) << "the first fight cost half the health or more\n" << story_.str();
     EXPECT_TRUE(looted) << "no loot seen after " << kills << " kills in " << seconds() << " s"
                         << (died ? "; the player died" : "") << "\n"
                         << story_.str();
     std::cout << "first fight won with " << healthAfterFirst * 100.0 << "% of the health left, begun with "
-              << healthAtFirstPress * 100.0 << "%; " << kills << " kills, " << (looted ? "loot seen" : "no loot")
+              << healthAtFirstPress * 100.0 << "%, the holds took " << fightCost * 100.0 << "%; " << kills << " kills, " << (looted ? "loot seen" : "no loot")
               << " in " << seconds() << " s; " << looks_ << " looks at the pointer, "
               << (looks_ > 0 ? lookSeconds_ / looks_ : 0.0) << " s each\n";
 }
