@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -69,10 +68,9 @@ CharacterFileFacts readFacts(const std::string& data)
 
 TEST_F(BlackBox, TwoCharactersMadeAndPlayedInTurnKeepTheirOwnClassAndLevel)
 {
-    std::atomic<bool> done{false};
     bool steps[5] = {};
     CharacterFileFacts annaFirst;
-    std::thread player([&] {
+    const quellmoor_test::ProgramRun run = playInWindow({}, 160, [&] {
         const auto deadline = Clock::now() + std::chrono::seconds(150);
         waitForLog("Profiling Frame Data", 45.0);
         Picture window;
@@ -112,14 +110,7 @@ TEST_F(BlackBox, TwoCharactersMadeAndPlayedInTurnKeepTheirOwnClassAndLevel)
         }
         tapAt(320, 396);  // Main: Quit
         steps[4] = true;
-        done = true;
     });
-    quellmoor_test::ProgramTermination termination;
-    termination.afterMs = 0;
-    termination.ready = [&] { return done.load(); };
-    termination.maxSeconds = 160;
-    const quellmoor_test::ProgramRun run = runInWindow({}, termination);
-    player.join();
     EXPECT_EQ(run.status, 0) << run.errors;
     ASSERT_TRUE(steps[0]) << "the main menu never showed";
     ASSERT_TRUE(steps[1]) << "Anna's game did not start and end";

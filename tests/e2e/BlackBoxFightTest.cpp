@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -110,11 +109,11 @@ TEST_F(BlackBoxFight, ACreatureBesideTheTownIsFoughtWithTheMouse)
     std::filesystem::create_directories(userFolder());
     std::filesystem::copy(saves / "chars", userFolder() / "chars", std::filesystem::copy_options::recursive);
 
-    std::atomic<bool> done{false};
     bool menuShown = false, inWorld = false, sawMonster = false, died = false, killed = false, hurt = false;
     int fights = 0;
     double health0 = 0.0, xp0 = 0.0;
-    std::thread player([&] {
+    const std::vector<std::string> lines = {"+setUserVar resumeGameChar " + std::string(savedCharacter)};
+    const quellmoor_test::ProgramRun run = playInWindow(lines, 55, [&] {
         const auto deadline = Clock::now() + std::chrono::seconds(45);
         const auto start = Clock::now();
         auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
@@ -130,10 +129,8 @@ TEST_F(BlackBoxFight, ACreatureBesideTheTownIsFoughtWithTheMouse)
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             inWorld = look(picture) && picture.width == 800 && quellmoor_test::viewLit(picture) > 0.6;
         }
-        if (!inWorld) {
-            done = true;
+        if (!inWorld)
             return;
-        }
         story_ << "in the world at " << seconds() << " s\n";
         Glance window, before;
         restPointer();
@@ -226,15 +223,7 @@ TEST_F(BlackBoxFight, ACreatureBesideTheTownIsFoughtWithTheMouse)
                 std::this_thread::sleep_for(std::chrono::milliseconds(700));
             }
         }
-        done = true;
     });
-    quellmoor_test::ProgramTermination termination;
-    termination.afterMs = 0;
-    termination.ready = [&] { return done.load(); };
-    termination.maxSeconds = 55;
-    const quellmoor_test::ProgramRun run = runInWindow({"+setUserVar resumeGameChar " + std::string(savedCharacter)},
-                                                       termination);
-    player.join();
     EXPECT_EQ(run.status, 0) << run.errors;
     ASSERT_TRUE(menuShown) << "the main menu never showed";
     ASSERT_TRUE(inWorld) << "the saved game never showed after Resume";

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -51,7 +50,6 @@ protected:
 // a kill takes about ten seconds.
 TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheKillLeavesLoot)
 {
-    std::atomic<bool> done{false};
     bool menuShown = false, inWorld = false, inWild = false, sawCreature = false, died = false, looted = false;
     int kills = 0;
     // The health as the first button press began, and as the first kill
@@ -61,7 +59,7 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
     // the slowness of the test's eyes, not the fight's: on a loaded machine
     // each look takes a third of a second, and a search tries a dozen places.
     double health0 = 0.0, healthAtFirstPress = -1.0, healthAfterFirst = -1.0, heldCost = 0.0;
-    std::thread player([&] {
+    const quellmoor_test::ProgramRun run = playInWindow({}, 220, [&] {
         const auto deadline = Clock::now() + std::chrono::seconds(190);
         waitForLog("Profiling Frame Data", 45.0);
         Picture picture;
@@ -71,10 +69,8 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
         }
         const bool created = menuShown && createCharacter("Tamsin");
         inWorld = created && waitForWindow(inTheWorld, 60.0) && pointerAtRest(20.0);
-        if (!inWorld) {
-            done = true;
+        if (!inWorld)
             return;
-        }
         story_ << seconds() << " s: in the town\n";
         Glance window, before;
         if (glance(window))
@@ -88,7 +84,6 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
         inWild = walkOutOfTown(story_, deadline - std::chrono::seconds(25));
         if (!inWild) {
             tellWhereItStood(story_, "town.xwd");
-            done = true;
             return;
         }
 
@@ -257,14 +252,7 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
         }
         if (!looted)
             tellWhereItStood(story_, "fight.xwd");
-        done = true;
     });
-    quellmoor_test::ProgramTermination termination;
-    termination.afterMs = 0;
-    termination.ready = [&] { return done.load(); };
-    termination.maxSeconds = 220;
-    const quellmoor_test::ProgramRun run = runInWindow({}, termination);
-    player.join();
     EXPECT_EQ(run.status, 0) << run.errors;
     ASSERT_TRUE(menuShown) << "the main menu never showed";
     ASSERT_TRUE(inWorld) << "the town never showed after New game";
@@ -279,9 +267,9 @@ TEST_F(BlackBoxFirstFight, ANewCharacterWalksIntoTheWildWinsItsFirstFightAndTheK
                         << (died ? "; the player died" : "") << "\n"
                         << story_.str();
     std::cout << "first fight won with " << healthAfterFirst * 100.0 << "% of the health left, begun with "
-              << healthAtFirstPress * 100.0 << "%, the holds took " << fightCost * 100.0 << "%; " << kills << " kills, " << (looted ? "loot seen" : "no loot")
-              << " in " << seconds() << " s; " << looks_ << " looks at the pointer, "
-              << (looks_ > 0 ? lookSeconds_ / looks_ : 0.0) << " s each\n";
+              << healthAtFirstPress * 100.0 << "%, the holds took " << fightCost * 100.0 << "%; " << kills << " kills, "
+              << (looted ? "loot seen" : "no loot") << " in " << seconds() << " s; " << looks_
+              << " looks at the pointer, " << (looks_ > 0 ? lookSeconds_ / looks_ : 0.0) << " s each\n";
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -77,24 +76,19 @@ protected:
 
 TEST_F(BlackBoxInventory, TheWeaponTakenOffAndOnAndDraughtsDroppedAndTakenAgainAreKeptByASave)
 {
-    std::atomic<bool> done{false};
     bool inWorld = false, opened = false, unarmedShown = false, armedAgain = false, dropped = false, labelSeen = false,
          takenAgain = false, resumed = false, reopened = false;
     std::string packedAtStart, packedAtEnd, packedResumed;
     double damageAfterResume = 1.0;
     bool handAfterResume = false;
-    std::thread player([&] {
+    const quellmoor_test::ProgramRun run = playInWindow({}, 170, [&] {
         inWorld = newGameFromMenu("Rowan");
-        if (!inWorld) {
-            done = true;
+        if (!inWorld)
             return;
-        }
         Glance start, window;
         opened = openInventory(start);
-        if (!opened) {
-            done = true;
+        if (!opened)
             return;
-        }
         packedAtStart = packed(start);
         story_ << seconds() << " s: the inventory open, the satchel " << packedAtStart << "\n";
 
@@ -147,14 +141,7 @@ TEST_F(BlackBoxInventory, TheWeaponTakenOffAndOnAndDraughtsDroppedAndTakenAgainA
             handAfterResume = slotFilled(window, handSlot);
             damageAfterResume = damageChange(start, window);
         }
-        done = true;
     });
-    quellmoor_test::ProgramTermination termination;
-    termination.afterMs = 0;
-    termination.ready = [&] { return done.load(); };
-    termination.maxSeconds = 170;
-    const quellmoor_test::ProgramRun run = runInWindow({}, termination);
-    player.join();
     EXPECT_EQ(run.status, 0) << run.errors;
     ASSERT_TRUE(inWorld) << "no game after New game";
     ASSERT_TRUE(opened) << "I opened no inventory";

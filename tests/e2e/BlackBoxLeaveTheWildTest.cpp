@@ -7,12 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <iostream>
 #include <sstream>
-#include <thread>
 
 #include "tests/e2e/BlackBoxPlayer.h"
 
@@ -28,11 +26,10 @@ protected:
 
 TEST_F(BlackBoxLeaveTheWild, BackIntoTheTownByTheWayItCameAndOutByAnother)
 {
-    std::atomic<bool> done{false};
     bool inWorld = false, inWild = false, left = false;
     Point first, second;
     int sides = 0;
-    std::thread player([&] {
+    const quellmoor_test::ProgramRun run = playInWindow({}, 225, [&] {
         const auto deadline = Clock::now() + std::chrono::seconds(200);
         inWorld = newGameFromMenu("Wren");
         inWild = inWorld && walkOutOfTown(story_, deadline - std::chrono::seconds(80));
@@ -44,14 +41,7 @@ TEST_F(BlackBoxLeaveTheWild, BackIntoTheTownByTheWayItCameAndOutByAnother)
         }
         if (!left)
             tellWhereItStood(story_, "left.xwd");
-        done = true;
     });
-    quellmoor_test::ProgramTermination termination;
-    termination.afterMs = 0;
-    termination.ready = [&] { return done.load(); };
-    termination.maxSeconds = 225;
-    const quellmoor_test::ProgramRun run = runInWindow({}, termination);
-    player.join();
     EXPECT_EQ(run.status, 0) << run.errors;
     ASSERT_TRUE(inWorld) << "no game after New game";
     ASSERT_TRUE(inWild) << "the player never got out of the town\n" << story_.str();

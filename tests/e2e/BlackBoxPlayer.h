@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -137,6 +138,25 @@ protected:
     int screenY(double uiY) const { return box_.top + int(uiY * box_.height / 480.0); }
 
     static void xdotool(const std::string& line) { std::system(("xdotool " + line + " >/dev/null 2>&1").c_str()); }
+
+    // The program in the window with the common lines and then lines, while
+    // play plays it from its own thread as a person would; the program is
+    // told to end once play returns, or after maxSeconds.
+    ProgramRun playInWindow(const std::vector<std::string>& lines, double maxSeconds, const std::function<void()>& play)
+    {
+        std::atomic<bool> done{false};
+        std::thread player([&] {
+            play();
+            done = true;
+        });
+        ProgramTermination termination;
+        termination.afterMs = 0;
+        termination.ready = [&] { return done.load(); };
+        termination.maxSeconds = maxSeconds;
+        const ProgramRun run = runInWindow(lines, termination);
+        player.join();
+        return run;
+    }
 
     void pointAt(double uiX, double uiY)
     {

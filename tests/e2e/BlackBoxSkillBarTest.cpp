@@ -7,11 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "tests/e2e/BlackBoxPlayer.h"
 
@@ -47,24 +45,19 @@ protected:
 
 TEST_F(BlackBoxSkillBar, ASkillPointSpentGoesOnTheBarAndASaveKeepsBoth)
 {
-    std::atomic<bool> done{false};
     bool inWorld = false, opened = false, barEmpty = false, spent = false, onBar = false, closed = false,
          resumed = false, barKept = false, reopened = false;
     double pointsAfterResume = 1.0;
-    std::thread player([&] {
+    const quellmoor_test::ProgramRun run = playInWindow({}, 150, [&] {
         inWorld = newGameFromMenu("Wren", 1);
-        if (!inWorld) {
-            done = true;
+        if (!inWorld)
             return;
-        }
         Glance start, window, spentPage;
         xdotool("key k");
         restPointer();
         opened = waitToSee(skillsShown, 8.0) && glance(start);
-        if (!opened) {
-            done = true;
+        if (!opened)
             return;
-        }
         barEmpty = !slotFilled(start, barSecond);
         clickAt(boltRaise);
         restPointer();
@@ -79,10 +72,8 @@ TEST_F(BlackBoxSkillBar, ASkillPointSpentGoesOnTheBarAndASaveKeepsBoth)
         closed = waitToSee([](const Glance& w) { return !skillsShown(w); }, 8.0);
         story_ << seconds() << " s: " << (spent ? "a point spent" : "no point spent") << ", "
                << (onBar ? "the bolt on the bar" : "the bar's second place empty") << "\n";
-        if (!onBar || !closed) {
-            done = true;
+        if (!onBar || !closed)
             return;
-        }
 
         // Saved, left and resumed: the bar and the point spent are kept.
         resumed = saveAndResume();
@@ -94,14 +85,7 @@ TEST_F(BlackBoxSkillBar, ASkillPointSpentGoesOnTheBarAndASaveKeepsBoth)
             if (reopened)
                 pointsAfterResume = pointsChange(spentPage, window);
         }
-        done = true;
     });
-    quellmoor_test::ProgramTermination termination;
-    termination.afterMs = 0;
-    termination.ready = [&] { return done.load(); };
-    termination.maxSeconds = 150;
-    const quellmoor_test::ProgramRun run = runInWindow({}, termination);
-    player.join();
     EXPECT_EQ(run.status, 0) << run.errors;
     ASSERT_TRUE(inWorld) << "no game after New game";
     ASSERT_TRUE(opened) << "K opened no skills page";

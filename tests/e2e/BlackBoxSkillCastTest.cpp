@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -40,20 +39,16 @@ protected:
 
 TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePointer)
 {
-    std::atomic<bool> done{false};
     bool inWorld = false, onBar = false, inWild = false, aimed = false, cast = false, struck = false, died = false;
     int presses = 0;
-    std::thread player([&] {
+    const quellmoor_test::ProgramRun run = playInWindow({}, 225, [&] {
         const auto deadline = Clock::now() + std::chrono::seconds(200);
         inWorld = newGameFromMenu("Wren", 1);
-        if (!inWorld || !(onBar = boltOnTheBar(story_))) {
-            done = true;
+        if (!inWorld || !(onBar = boltOnTheBar(story_)))
             return;
-        }
         inWild = walkOutOfTown(story_, deadline - std::chrono::seconds(40));
         if (!inWild) {
             tellWhereItStood(story_, "town.xwd");
-            done = true;
             return;
         }
         Glance before, window;
@@ -173,14 +168,7 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
         }
         if (!cast)
             tellWhereItStood(story_, "nocast.xwd");
-        done = true;
     });
-    quellmoor_test::ProgramTermination termination;
-    termination.afterMs = 0;
-    termination.ready = [&] { return done.load(); };
-    termination.maxSeconds = 225;
-    const quellmoor_test::ProgramRun run = runInWindow({}, termination);
-    player.join();
     EXPECT_EQ(run.status, 0) << run.errors;
     ASSERT_TRUE(inWorld) << "no game after New game";
     ASSERT_TRUE(onBar) << "the bolt did not go on the bar\n" << story_.str();

@@ -25,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
@@ -74,12 +73,12 @@ void expectMatches(const std::string& name, const Picture& window)
 
 TEST_F(BlackBox, NewGameWalkAndScreenshotFromOutside)
 {
-    std::atomic<bool> done{false};
     bool menuShown = false, inWorld = false, walked = false, shotSaved = false, pictureTaken = false;
     double change = 0.0;
     int clicks = 0;
     Picture outside;
-    std::thread player([&] {
+    // A busy machine starts a new world slowly.
+    const quellmoor_test::ProgramRun run = playInWindow({"+setUserVar r_screenshotType 1"}, 110, [&] {
         const auto deadline = Clock::now() + std::chrono::seconds(100);
         waitForLog("Profiling Frame Data", 45.0);
         Picture window;
@@ -122,15 +121,7 @@ TEST_F(BlackBox, NewGameWalkAndScreenshotFromOutside)
             shotSaved = log().find("Screenshot saved at") != std::string::npos;
         }
         pictureTaken = look(outside);
-        done = true;
     });
-    quellmoor_test::ProgramTermination termination;
-    termination.afterMs = 0;
-    termination.ready = [&] { return done.load(); };
-    // A busy machine starts a new world slowly.
-    termination.maxSeconds = 110;
-    const quellmoor_test::ProgramRun run = runInWindow({"+setUserVar r_screenshotType 1"}, termination);
-    player.join();
     EXPECT_EQ(run.status, 0) << run.errors;
     ASSERT_TRUE(menuShown) << "the main menu never showed";
     ASSERT_TRUE(inWorld) << "the world never showed after New game";

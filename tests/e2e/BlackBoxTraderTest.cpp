@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <sstream>
@@ -363,24 +362,20 @@ protected:
 
 TEST_F(BlackBoxTrader, SoldToTheTraderAndBoughtBackTheMoneyMovesBothWaysAndASaveKeepsIt)
 {
-    std::atomic<bool> done{false};
     bool inWorld = false, trading = false, inventoryOpen = false, draughtsSold = false, secondSold = false,
          boughtBack = false, walkedOff = false, resumed = false, reopened = false;
     std::string packedAtStart, packedBought, packedResumed;
     double purseAfterResume = 1.0;
-    std::thread player([&] {
+    const quellmoor_test::ProgramRun run = playInWindow({}, 230, [&] {
         // A loaded machine takes a minute over what a quiet one does to reach the trader.
         const auto deadline = Clock::now() + std::chrono::seconds(200);
         inWorld = newGameFromMenu("Odo");
-        if (!inWorld) {
-            done = true;
+        if (!inWorld)
             return;
-        }
         story_ << seconds() << " s: in the town\n";
         trading = reachTheShelf(deadline - std::chrono::seconds(50));
         if (!trading) {
             tellWhereItStood(story_, "town.xwd");
-            done = true;
             return;
         }
         Glance start, sold, bought, window;
@@ -391,7 +386,6 @@ TEST_F(BlackBoxTrader, SoldToTheTraderAndBoughtBackTheMoneyMovesBothWaysAndASave
                         glance(start);
         if (!inventoryOpen) {
             keepPicture("no-inventory.xwd");
-            done = true;
             return;
         }
         packedAtStart = packed(start);
@@ -432,7 +426,6 @@ TEST_F(BlackBoxTrader, SoldToTheTraderAndBoughtBackTheMoneyMovesBothWaysAndASave
         story_ << seconds() << " s: " << (boughtBack ? "the draught bought back" : "nothing bought back") << "\n";
         if (!boughtBack) {
             keepPicture("not-bought.xwd");
-            done = true;
             return;
         }
         packedBought = packed(bought);
@@ -458,14 +451,7 @@ TEST_F(BlackBoxTrader, SoldToTheTraderAndBoughtBackTheMoneyMovesBothWaysAndASave
             packedResumed = packed(window);
             purseAfterResume = purseChange(bought, window);
         }
-        done = true;
     });
-    quellmoor_test::ProgramTermination termination;
-    termination.afterMs = 0;
-    termination.ready = [&] { return done.load(); };
-    termination.maxSeconds = 230;
-    const quellmoor_test::ProgramRun run = runInWindow({}, termination);
-    player.join();
     EXPECT_EQ(run.status, 0) << run.errors;
     ASSERT_TRUE(inWorld) << "no game after New game";
     ASSERT_TRUE(trading) << "no trade with the town's trader\n" << story_.str();
