@@ -239,8 +239,7 @@ PackedDataObject* PackedDataObject::adoptChild(PackedDataObject* child)
 PackedDataObject* PackedDataObject::addOptionalChild(bool present, const PackedDataObject* defaultBaseline)
 {
     int position = parmCount();
-    PackedDataParm parm;
-    parm.type = PackedDataParmType::OptionalChild;
+    PackedDataParm parm = blankParm(PackedDataParmType::OptionalChild);
     parm.index = present ? children_.count() : -1;
     parm.present = present;
     parm.resend = true;
@@ -286,7 +285,7 @@ bool PackedDataObject::addAbsentChildren(int count)
         AbsentRun()
         {
             for (PackedDataParm& parm : parms) {
-                parm.type = PackedDataParmType::OptionalChild;
+                parm = blankParm(PackedDataParmType::OptionalChild);
                 parm.index = -1;
                 parm.present = false;
                 parm.resend = true;
@@ -305,8 +304,7 @@ bool PackedDataObject::addAbsentChildren(int count)
 PackedDataObject* PackedDataObject::addChildWithId(int32_t id)
 {
     int position = parmCount();
-    PackedDataParm parm;
-    parm.type = PackedDataParmType::ChildWithId;
+    PackedDataParm parm = blankParm(PackedDataParmType::ChildWithId);
     parm.index = children_.count();
     parm.countOrId = id;
     parm.resend = true;
@@ -347,8 +345,7 @@ void PackedDataObject::addRecordOf(const PackedDataObject& record)
     if (!shifted) {
         // Every value keeps its place: the parameters are taken whole, and
         // each child is made in place as its adder would make it.
-        PackedDataParm absent;
-        absent.type = PackedDataParmType::OptionalChild;
+        PackedDataParm absent = blankParm(PackedDataParmType::OptionalChild);
         absent.index = -1;
         absent.resend = true;
         const size_t first = parms_.size();
@@ -371,8 +368,7 @@ void PackedDataObject::addRecordOf(const PackedDataObject& record)
                 break;
             case PackedDataParmType::ChildWithId: {
                 const PackedDataObject& child = *record.children_[size_t(parm.index)];
-                PackedDataParm withId;
-                withId.type = PackedDataParmType::ChildWithId;
+                PackedDataParm withId = blankParm(PackedDataParmType::ChildWithId);
                 withId.index = children_.count();
                 withId.countOrId = parm.countOrId;
                 withId.resend = true;

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/BitArray.h"
@@ -31,24 +32,39 @@ enum class PackedDataParmType : uint8_t {
 };
 
 // One recorded value. Kept small and without hidden padding: an entity
-// records some sixty of these for every update round.
+// records some sixty of these for every update round. Trivial, so that a
+// list of them is copied as bytes (a player's state copies a thousand empty
+// slots a round): a parameter is made from blankParm, never left unset.
 struct PackedDataParm {
     // Position in the object's array of that type (first element of an array; child index for
     // children, -1 for an absent optional child, which has no object).
-    int32_t index = 0;
+    int32_t index;
     // Element count of string and int arrays; the id of a child with an id.
-    int32_t countOrId = 0;
+    int32_t countOrId;
     // Packet number of the message that last carried a change; -1 when none.
-    int32_t stamp = -1;
-    PackedDataParmType type = PackedDataParmType::Int;
-    uint8_t bits = 32;
-    bool isSigned = true;
-    bool present = false;
+    int32_t stamp;
+    PackedDataParmType type;
+    uint8_t bits;
+    bool isSigned;
+    bool present;
     // Sent again until the peer acknowledges the message that carried its change.
-    bool resend = false;
-    uint8_t unused[3] = {};
+    bool resend;
+    uint8_t unused[3];
 };
 static_assert(sizeof(PackedDataParm) == 20, "PackedDataParm has hidden padding");
+static_assert(std::is_trivial_v<PackedDataParm>, "PackedDataParm lists are copied as bytes");
+
+// A parameter of a kind as a new one starts: at place 0, no count or id,
+// never sent, 32 signed bits, absent and not sent again.
+constexpr PackedDataParm blankParm(PackedDataParmType type)
+{
+    PackedDataParm parm{};
+    parm.stamp = -1;
+    parm.type = type;
+    parm.bits = 32;
+    parm.isSigned = true;
+    return parm;
+}
 
 class PackedDataObject {
 public:
@@ -333,8 +349,7 @@ private:
 [[gnu::always_inline]] inline PackedDataParm& PackedDataObject::appendParm(PackedDataParmType type, int index, int bits,
                                                                            bool resend, bool isSigned)
 {
-    PackedDataParm parm;
-    parm.type = type;
+    PackedDataParm parm = blankParm(type);
     parm.index = index;
     parm.bits = uint8_t(bits);
     parm.isSigned = isSigned;

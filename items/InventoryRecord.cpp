@@ -7,9 +7,11 @@
 // that do not exist here are read and dropped, never placed.
 
 #include <algorithm>
+#include <cstdint>
 
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
+#include "foundation/PackedDataObject.h"
 #include "items/InventoryBase.h"
 #include "items/ItemBase.h"
 #include "rules/GameBase.h"
@@ -21,6 +23,34 @@ namespace {
 const PackedDataObject* slotBaseline(GameBase* game)
 {
     return game ? game->getBaseline(NetworkObjectType::Item) : nullptr;
+}
+
+// The object the stream's writers would record into, or null when they
+// write to the stream itself.
+PackedDataObject* recordingObject(const PackedData& stream)
+{
+    PackedDataObject* top = stream.getObject();
+    return top && stream.isObjectMode() && !stream.isBypassObject() ? top->innermost() : nullptr;
+}
+
+// Whether any slot holds an item, asked of all of them at once: most
+// groups hold none.
+bool holdsAny(ItemBase* const* slots, int count)
+{
+    uintptr_t any = 0;
+    for (int i = 0; i < count; ++i)
+        any |= reinterpret_cast<uintptr_t>(slots[i]);
+    return any != 0;
+}
+
+// A run of empty slots, as the stream's writer records it; object is the
+// stream's recording object.
+void writeAbsent(PackedData& stream, PackedDataObject* object, int count)
+{
+    if (count <= 0)
+        return;
+    if (!object || !object->addAbsentChildren(count))
+        stream.writeAbsentSubObjects(count);
 }
 
 }  // namespace
@@ -62,26 +92,34 @@ void InventoryBase::writeGroup(PackedData& stream, int group, bool full) const
     // The group is looked up once, not once a slot.
     const InventoryGroup* slots = getGroup(group);
     const int count = slots ? slots->getNumSlots() : 0;
-    stream.writeInt(count, 32);
-    const PackedDataObject* baseline = slotBaseline(getGame());
+    // A player's state records some thirty groups, nearly all empty, for
+    // each client every round: the object they go into is found once, and
+    // the count and each run of empty slots are recorded into it directly.
+    PackedDataObject* object = recordingObject(stream);
+    if (object)
+        object->addInt(uint32_t(count), 32, true, false);
+    else
+        stream.writeInt(count, 32);
     const int entries = full ? count : networkSlots;
-    // A group is mostly empty slots: each run of them is written at once,
-    // and the entries past the group's slots are one run.
     const int held = std::min(count, entries);
-    int empty = 0;
-    for (int i = 0; i < held; ++i) {
-        const ItemBase* item = slots->getSlot(i);
-        if (!item) {
-            ++empty;
-            continue;
+    ItemBase* const* items = held > 0 ? slots->getSlotData() : nullptr;
+    // Entries written so far; the ones past the group's slots are empty too.
+    int written = 0;
+    if (items && holdsAny(items, held)) {
+        const PackedDataObject* baseline = slotBaseline(getGame());
+        for (int i = 0; i < held; ++i) {
+            const ItemBase* item = items[i];
+            if (!item)
+                continue;
+            writeAbsent(stream, object, i - written);
+            stream.beginOptionalSubObject(true, baseline);
+            item->write(stream, full);
+            stream.endOptionalSubObjectWrite();
+            object = recordingObject(stream);
+            written = i + 1;
         }
-        stream.writeAbsentSubObjects(empty);
-        empty = 0;
-        stream.beginOptionalSubObject(true, baseline);
-        item->write(stream, full);
-        stream.endOptionalSubObjectWrite();
     }
-    stream.writeAbsentSubObjects(empty + entries - held);
+    writeAbsent(stream, object, entries - written);
 }
 
 bool InventoryBase::read(PackedData& stream, bool force, bool full, int version)

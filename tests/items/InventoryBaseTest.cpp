@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "foundation/PackedData.h"
@@ -317,6 +320,112 @@ TEST_F(InventoryBaseTest, UpdatesCarryOnlyWhatChanged)
     EXPECT_EQ(client.inventory.getItem(equipment, primary), sword) << "updated in place";
     EXPECT_EQ(sword->durability, 5);
     EXPECT_EQ(client.inventory.getItem(bag3, 1)->count, 3);
+}
+
+TEST_F(InventoryBaseTest, GroupsAreWrittenAsTheirSlotsOneByOne)
+{
+    // A group's empty slots go into a record in runs. Here each group is
+    // written against a writer that takes its slots one at a time: items at
+    // both ends of a long gap, more slots than an update carries, a full
+    // group, an empty one and one without slots; in a save, a plain update,
+    // a delta-coded update against nothing and against the last one sent,
+    // and inside an absent child (whose contents are dropped).
+    constexpr int loot = int(InventoryGroupIndex::Loot);
+    constexpr int house = int(InventoryGroupIndex::House);
+    constexpr int shelf = int(InventoryGroupIndex::Bookshelf);
+    inventory().setNumSlots(loot, 24);
+    inventory().setItem(loot, 0, makeRaw("Fang"));
+    inventory().setItem(loot, 23, makeRaw("Potion"));
+    inventory().setNumSlots(shelf, 40);
+    inventory().setItem(shelf, 0, makeRaw("Ring"));
+    inventory().setItem(shelf, 29, makeRaw("Ring"));
+    inventory().setItem(shelf, 39, makeRaw("Fang"));  // past what an update carries
+    fill(house);
+    inventory().setNumSlots(bag3, 0);
+    const int groups[] = {loot, shelf, house, stash, bag3};
+    const InventoryBase& written = inventory();
+    const auto slotBySlot = [&written](PackedData& stream, int group, bool full) {
+        const int count = written.getNumSlots(group);
+        stream.writeInt(count, 32);
+        for (int i = 0; i < (full ? count : InventoryBase::networkSlots); ++i) {
+            const ItemBase* item = i < count ? written.getItem(group, i) : nullptr;
+            stream.beginOptionalSubObject(item != nullptr);
+            if (item)
+                item->write(stream, full);
+            stream.endOptionalSubObjectWrite();
+        }
+    };
+    const auto inRuns = [&written](PackedData& stream, int group, bool full) {
+        written.writeGroup(stream, group, full);
+    };
+    using GroupWriter = std::function<void(PackedData&, int, bool)>;
+    const auto expectSameBytes = [](const PackedData& runs, const PackedData& slots) {
+        ASSERT_EQ(runs.getBitsWritten(), slots.getBitsWritten());
+        ASSERT_EQ(runs.size(), slots.size());
+        EXPECT_EQ(std::memcmp(runs.getData(), slots.getData(), size_t(runs.size())), 0);
+    };
+    for (int group : groups) {
+        SCOPED_TRACE(group);
+        for (bool full : {true, false}) {
+            PackedData runs, slots;
+            runs.setBitPacked(!full);
+            slots.setBitPacked(!full);
+            inRuns(runs, group, full);
+            slotBySlot(slots, group, full);
+            expectSameBytes(runs, slots);
+        }
+        // Delta-coded: the first round against nothing, the second against
+        // the first with an item moved into the gap and one taken out.
+        std::unique_ptr<PackedDataObject> kept[2];
+        const auto send = [&](const GroupWriter& write, std::unique_ptr<PackedDataObject>& last) {
+            PackedData stream;
+            stream.setBitPacked(true);
+            stream.beginObjectWrite(last.get(), true);
+            write(stream, group, false);
+            stream.endObjectWrite(true);
+            last.reset(stream.detachObject());
+            return stream;
+        };
+        expectSameBytes(send(inRuns, kept[0]), send(slotBySlot, kept[1]));
+        ItemBase* moved = inventory().getItem(group, 0);
+        if (moved && inventory().getNumSlots(group) > 12 && !inventory().getItem(group, 12)) {
+            inventory().setItem(group, 0, nullptr);
+            inventory().setItem(group, 12, moved);
+        }
+        expectSameBytes(send(inRuns, kept[0]), send(slotBySlot, kept[1]));
+        EXPECT_TRUE(kept[0]->isSameRecordAs(*kept[1]));
+        // Inside an absent child nothing is recorded; the value after it is.
+        const auto inAbsentChild = [&](const GroupWriter& write) {
+            PackedData stream;
+            stream.setBitPacked(true);
+            stream.beginObjectWrite(nullptr, true);
+            stream.beginOptionalSubObject(false);
+            write(stream, group, false);
+            stream.endOptionalSubObjectWrite();
+            stream.writeInt(7);
+            stream.endObjectWrite(true);
+            return stream;
+        };
+        expectSameBytes(inAbsentChild(inRuns), inAbsentChild(slotBySlot));
+    }
+
+    // Read back, the loot's two items stand at the ends of the gap again.
+    PackedData stream;
+    stream.setBitPacked(true);
+    stream.beginObjectWrite(nullptr, true);
+    inventory().writeGroup(stream, loot, false);
+    stream.endObjectWrite(true);
+    stream.rewind();
+    TestOwner client;
+    stream.beginObjectRead(nullptr, true);
+    ASSERT_TRUE(client.inventory.readGroup(stream, loot, true, false, GameRules::saveFormatVersion));
+    stream.endObjectRead();
+    ASSERT_EQ(client.inventory.getNumSlots(loot), 24);
+    EXPECT_EQ(client.inventory.countItems(loot), 2);
+    ASSERT_NE(client.inventory.getItem(loot, 12), nullptr);
+    ASSERT_NE(client.inventory.getItem(loot, 23), nullptr);
+    EXPECT_EQ(client.inventory.getItem(loot, 12)->getEntry(), entry("Fang"));
+    EXPECT_EQ(client.inventory.getItem(loot, 23)->getEntry(), entry("Potion"));
 }
 
 TEST_F(InventoryBaseTest, MovingToEquipmentSwapsWithWhatIsWorn)
