@@ -192,6 +192,7 @@ void EntityClient::readState(PackedData& stream)
     surfaceMask.resize(surfaces);
     for (uint32_t i = 0; i < surfaces; ++i)
         surfaceMask[i] = stream.readBool();
+    refreshSurfaceBits();
     questEntity = stream.readBool();
 
     const int effects = stream.readSubObjectId();

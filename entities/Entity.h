@@ -259,6 +259,10 @@ public:
     // False when no byte compare can be trusted: a value that is not a
     // number (never equal to itself) or a surface mask longer than 32.
     bool takeStateSnapshot(StateSnapshot& snapshot) const;
+    // Whether takeStateSnapshot would now answer true with these very bytes,
+    // for a snapshot it answered true for: the values are compared where they
+    // stand, with no snapshot made.
+    bool matchesStateSnapshot(const StateSnapshot& kept) const;
     void writeWorldRecord(PackedData& stream);
     static void readWorldRecord(int version, PackedData& stream, Position& place, int& facingOut, String& modelPath,
                                 String& entryName, int& savedNumberOut);

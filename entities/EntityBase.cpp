@@ -10,6 +10,7 @@ ModelCatalog* EntityBase::modelCatalog = nullptr;
 
 EntityBase::EntityBase() : surfaceMask(size_t(surfaceCount), true)
 {
+    refreshSurfaceBits();
 }
 
 EntityBase::~EntityBase() = default;
@@ -106,6 +107,27 @@ void EntityBase::setSurfaceVisible(int index, bool visible)
     if (index < 0 || index >= surfaceMask.count())
         return;
     surfaceMask[size_t(index)] = visible;
+    if (index < 32)
+        firstSurfaceBits = visible ? firstSurfaceBits | 1u << index : firstSurfaceBits & ~(1u << index);
+}
+
+void EntityBase::setSurfaceMask(const Array<bool>& mask)
+{
+    surfaceMask = mask;
+    refreshSurfaceBits();
+}
+
+void EntityBase::refreshSurfaceBits()
+{
+    // Walked in order: an index into the bit vector costs a division at each step.
+    firstSurfaceBits = 0;
+    uint32_t bit = 1;
+    for (bool visible : surfaceMask) {
+        if (bit == 0)
+            break;
+        firstSurfaceBits |= visible ? bit : 0u;
+        bit <<= 1;
+    }
 }
 
 // ---------------------------------------------------------------- model

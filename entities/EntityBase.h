@@ -92,7 +92,10 @@ public:
     // Surfaces.
     void setSurfaceVisible(int index, bool visible);
     const Array<bool>& getSurfaceMask() const { return surfaceMask; }
-    void setSurfaceMask(const Array<bool>& mask) { surfaceMask = mask; }
+    void setSurfaceMask(const Array<bool>& mask);
+    // The first 32 surfaces' visibility as bits, kept with the mask for the
+    // server's records (a walk of the bit vector costs as much as the rest).
+    uint32_t getFirstSurfaceBits() const { return firstSurfaceBits; }
 
     // Model and animation.
     void setModel(const String& name);
@@ -207,14 +210,18 @@ public:
     float alpha = 1.0f;
     int32_t attachParent = -1;
     int32_t attachTag = -1;
-    Array<bool> surfaceMask;
     bool questEntity = false;
     bool alwaysBlocksSight = false;
 
 protected:
+    // Written through the surface operations above, or in place by a replica
+    // that then refreshes the bits.
+    Array<bool> surfaceMask;
+    void refreshSurfaceBits();
     void advanceAnimation(float seconds);
     void runAnimationMarkers();
 
 private:
     static ModelCatalog* modelCatalog;
+    uint32_t firstSurfaceBits = 0;
 };

@@ -1,5 +1,6 @@
 #include "entities/Entity.h"
 
+#include <bit>
 #include <cmath>
 
 #include "entities/Player.h"
@@ -139,8 +140,7 @@ bool Entity::takeStateSnapshot(StateSnapshot& snapshot) const
     snapshot.scale = getScale();
     snapshot.alpha = getAlpha();
     snapshot.surfaceCount = uint32_t(surfaceMask.size());
-    for (size_t i = 0; i < surfaceMask.size() && i < 32; ++i)
-        snapshot.surfaceBits |= surfaceMask[i] ? 1u << i : 0u;
+    snapshot.surfaceBits = getFirstSurfaceBits();
     snapshot.switches = (solid ? 1u : 0u) | (isVendor ? 2u : 0u) | (questEntity ? 4u : 0u);
     const float values[] = {snapshot.x,        snapshot.y,        snapshot.gridX,    snapshot.gridY,
                             snapshot.light[0], snapshot.light[1], snapshot.light[2], snapshot.light[3],
@@ -151,6 +151,37 @@ bool Entity::takeStateSnapshot(StateSnapshot& snapshot) const
     // Shown status effects count down every second: such an entity is
     // recorded anew each round.
     return surfaceMask.size() <= 32 && countShownStatusEffects(sentientObject()) == 0;
+}
+
+bool Entity::matchesStateSnapshot(const StateSnapshot& kept) const
+{
+    // Field for field with takeStateSnapshot above. Floats are compared as
+    // their bits, as the snapshots' byte compare does: equal to a value that
+    // was a number, a value is one.
+    const auto same = [](float value, float held) {
+        return std::bit_cast<uint32_t>(value) == std::bit_cast<uint32_t>(held);
+    };
+    if (kept.flags != flags || kept.health != health || kept.animationCounter != animationCounter ||
+        kept.animation != animation || kept.facing != facing || kept.playMode != uint32_t(playMode))
+        return false;
+    if (kept.level != position.level || !same(position.x, kept.x) || !same(position.y, kept.y) ||
+        kept.gridLevel != gridPosition.level || !same(gridPosition.x, kept.gridX) || !same(gridPosition.y, kept.gridY))
+        return false;
+    if (kept.covenantId != covenantId || kept.attachParent != attachParent || kept.attachTag != attachTag ||
+        kept.model != model || kept.maxHealth != maxHealth)
+        return false;
+    if (!same(lightColor.r, kept.light[0]) || !same(lightColor.g, kept.light[1]) ||
+        !same(lightColor.b, kept.light[2]) || !same(lightFalloff, kept.light[3]) ||
+        !same(lightOffset.x, kept.light[4]) || !same(lightOffset.y, kept.light[5]))
+        return false;
+    const uint32_t switches = (solid ? 1u : 0u) | (isVendor ? 2u : 0u) | (questEntity ? 4u : 0u);
+    if (kept.switches != switches || kept.surfaceCount != uint32_t(surfaceMask.size()))
+        return false;
+    if (kept.surfaceBits != getFirstSurfaceBits() || kept.entryId != getEntryId())
+        return false;
+    if (!same(getScale(), kept.scale) || !same(getAlpha(), kept.alpha))
+        return false;
+    return countShownStatusEffects(sentientObject()) == 0;
 }
 
 void Entity::writeWorldRecord(PackedData& stream)

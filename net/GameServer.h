@@ -287,6 +287,9 @@ private:
         NetworkObjectType type = NetworkObjectType::Entity;
         // What the record's state part was written from.
         Entity::StateSnapshot snapshot;
+        // Whether takeStateSnapshot answered true for it: only then may the
+        // entity be compared with it in place.
+        bool snapshotComparable = false;
         // The kind's data the record holds. It is recorded into kindScratch
         // (some of it is worked out from the world about the entity) and
         // swapped in when it differs, unless the kind's snapshot tells it

@@ -352,21 +352,30 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, NetworkObje
         if (!sameKind)
             std::swap(record.kind, kindScratch);
     }
-    Entity::StateSnapshot snapshot;
-    const bool comparable = entity->takeStateSnapshot(snapshot);
+    // An entity whose values are those of the kept snapshot is compared with
+    // it where they stand; only one that changed takes a snapshot anew.
     const PackedDataObject* kept = record.stream->getObject();
-    bool unchanged = record.entity == entity && kept && comparable && sameKind &&
-                     std::memcmp(&snapshot, &record.snapshot, sizeof snapshot) == 0;
+    bool unchanged = record.entity == entity && kept && sameKind && record.snapshotComparable &&
+                     entity->matchesStateSnapshot(record.snapshot);
     PackedData& stream = *record.stream;
     if (!unchanged) {
         stream.beginObjectWrite(nullptr, false);
         entity->writeState(stream, false, viewer);
         stream.writeObjectRecord(*record.kind->getObject());
         stream.endObjectWrite(false);
-        record.snapshot = snapshot;
+        record.snapshotComparable = entity->takeStateSnapshot(record.snapshot);
         record.version = ++lastRecordVersion;
     }
 #ifndef NDEBUG
+    // The compare in place must answer as a snapshot taken anew would.
+    if (unchanged) {
+        Entity::StateSnapshot taken;
+        if (!entity->takeStateSnapshot(taken) || std::memcmp(&taken, &record.snapshot, sizeof taken) != 0) {
+            if (staleRecords++ == 0)
+                logPrint("Entity %d was found as its state snapshot but differs from it\n", number);
+            record.snapshotComparable = false;
+        }
+    }
     // A value the snapshot or the kind's record misses would leave a changed
     // entity unsent: record it again from scratch and compare.
     PackedData fresh;

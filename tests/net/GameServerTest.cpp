@@ -1244,7 +1244,7 @@ TEST_F(GameServerRecordTest, EveryChangedValueOfAStillEntityReachesTheClients)
 {
     auto* thing = new Entity;
     thing->radius = 0.5f;
-    thing->surfaceMask.assign(3, true);
+    thing->setSurfaceMask(Array<bool>(3, true));
     const Position& at = players[0]->position;
     const Position place(at.level, Vector2(at.x + 2.0f, at.y + 1.0f));
     thing->setPosition(place);
@@ -1270,15 +1270,23 @@ TEST_F(GameServerRecordTest, EveryChangedValueOfAStillEntityReachesTheClients)
         {"solidity", [](Entity& e) { e.solid = !e.solid; }},
         {"covenant", [](Entity& e) { e.covenantId = 1; }},
         {"attach tag", [](Entity& e) { e.setAttachPoint(-1, 3); }},
+        {"attach parent", [](Entity& e) { e.setAttachPoint(2, 3); }},
         {"model", [](Entity& e) { e.setModelHandle(e.getModel() + 5); }},
         {"health", [](Entity& e) { e.maxHealth = 40, e.health = 30; }},
         {"hurt", [](Entity& e) { e.health -= 7; }},
+        {"most health", [](Entity& e) { e.maxHealth += 10; }},
         {"animation", [](Entity& e) { e.animation = 2, e.playMode = AnimationPlayMode::Loop; }},
+        {"play mode", [](Entity& e) { e.playMode = AnimationPlayMode::HoldLastFrame; }},
         {"animation counter", [](Entity& e) { ++e.animationCounter; }},
         {"scale", [](Entity& e) { e.scale = 1.5f; }},
         {"alpha", [](Entity& e) { e.alpha = 0.25f; }},
         {"surface", [](Entity& e) { e.setSurfaceVisible(1, false); }},
-        {"surface count", [](Entity& e) { e.surfaceMask.push_back(false); }},
+        {"surface count",
+         [](Entity& e) {
+             Array<bool> mask = e.getSurfaceMask();
+             mask.push_back(false);
+             e.setSurfaceMask(mask);
+         }},
         {"vendor", [](Entity& e) { e.isVendor = true; }},
         {"quest", [](Entity& e) { e.questEntity = true; }},
         {"actor's kind data", [this](Entity&) { hound->setMonsterRarity(MonsterRarity::Unique); }},
