@@ -1091,7 +1091,16 @@ size_t SurfaceBatch::growVertices(size_t count)
     // colours always line up with the positions.
     if (codeColors_.size() < first)
         codeColors_.resize(first, 0xffffffffu);
+    const size_t room = positions_.capacity();
     positions_.resize(first + count);
+    // The colours and placed positions a flush works out are one a vertex:
+    // they take their room when the positions do, not in a later frame whose
+    // shaders first ask for them over that many vertices.
+    if (positions_.capacity() != room) {
+        vertexColors_.reserve(positions_.capacity());
+        constantColors_.reserve(positions_.capacity());
+        placedPositions_.reserve(positions_.capacity());
+    }
     texCoords_.resize(first + count);
     codeColors_.resize(first + count, 0xffffffffu);
     return first;
