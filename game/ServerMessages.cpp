@@ -10,6 +10,21 @@
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
 
+namespace {
+
+// Room the kept lines start with: a head and a key, a number or a
+// townsperson's name and title fit, so the first lines of a game take no
+// storage in the middle of a tick.
+constexpr size_t lineRoom = 128;
+
+}  // namespace
+
+ServerMessages::ServerMessages(const Array<Entity*>& playerList) : players(playerList)
+{
+    for (String* line : {&floatingLine, &broadcastLine, &newsName, &newsKey})
+        line->reserve(lineRoom);
+}
+
 String ServerMessages::displayName(const Entity* entity)
 {
     String name;

@@ -16,7 +16,7 @@ public:
     static constexpr int maxQuotedLength = 1000;
 
     // The players are the world's list, read as each message goes out.
-    explicit ServerMessages(const Array<Entity*>& playerList) : players(playerList) {}
+    explicit ServerMessages(const Array<Entity*>& playerList);
     ServerMessages(const ServerMessages&) = delete;
     ServerMessages& operator=(const ServerMessages&) = delete;
 
