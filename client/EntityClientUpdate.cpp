@@ -50,10 +50,6 @@ constexpr AnimationPriority gateIdlePriority = AnimationPriority(6);
 // A display timer of this type survives the entity's death.
 constexpr int timerTypeSurvivingDeath = 8;
 
-// Room a floating text's storage takes once a text outgrows it: enough for
-// the longer texts that follow, so it grows once rather than with each.
-constexpr size_t damageTextRoom = 64;
-
 bool containsText(const String& text, const char* part)
 {
     return text.find(part) >= 0;
@@ -506,7 +502,7 @@ void EntityClient::addDamageText(const String& text)
     DamageEvent& event = damageEvents.back();
     event.age = 0.0f;
     if (event.text.capacity() < text.size())
-        event.text.reserve(std::max(text.size(), damageTextRoom));
+        event.text.reserve(std::max(text.size(), GameClient::damageTextRoom));
     event.text = text;
 }
 

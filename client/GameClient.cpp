@@ -130,7 +130,13 @@ void GameClient::destroy()
 
 struct GameClient::FloatingTexts {
     // A replica holds at most maxDamageTexts texts, so the placed list never grows.
-    FloatingTexts() { placed.reserve(size_t(EntityClient::maxDamageTexts)); }
+    FloatingTexts()
+    {
+        placed.reserve(size_t(EntityClient::maxDamageTexts));
+        spent.resize(maxSpentDamageTexts);
+        for (DamageEvent& event : spent)
+            event.text.reserve(damageTextRoom);
+    }
     LinkedList<DamageEvent> spent;
     Array<PlacedDamageText> placed;
 };

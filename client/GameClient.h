@@ -372,8 +372,13 @@ public:
     // ---- Floating texts (kept here, GameClient.cpp; used in EntityClientUpdate.cpp)
     // The entries replicas have spent, kept with their texts' storage for the
     // next ones (at most maxSpentDamageTexts), and the list each replica's
-    // texts are placed in for drawing, lent to one replica at a time.
+    // texts are placed in for drawing, lent to one replica at a time. The
+    // spares are stocked in full with the client game, so that the first
+    // crowd of texts to float at once takes no storage in its frame.
     static constexpr size_t maxSpentDamageTexts = 64;
+    // Room a text's storage takes once a text outgrows it: enough for the
+    // longer texts that follow, so it grows once rather than with each.
+    static constexpr size_t damageTextRoom = 64;
     LinkedList<DamageEvent>& getSpentDamageTexts();
     Array<PlacedDamageText>& getPlacedDamageTexts();
 

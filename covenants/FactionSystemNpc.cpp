@@ -76,6 +76,12 @@ NpcRelationship* FactionSystem::findNpcRelationship(Actor* npc, Actor* other, bo
             return record;
     if (!create)
         return nullptr;
+    // An NPC comes to hold an opinion of most of the town: its list takes
+    // room for the whole town with the first, rather than growing again and
+    // again as it meets one more of them.
+    if (npc->npcRelationships.empty())
+        if (ServerContext* server = ServerContext::running())
+            npc->npcRelationships.reserve(size_t(std::max(server->town.slotCount(), 1)));
     auto* record = new NpcRelationship;
     record->reputation = getDefaultNpcReputation();
     record->other = other;

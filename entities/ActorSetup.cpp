@@ -12,7 +12,6 @@
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 #include "foundation/EventSystem.h"
-#include "foundation/LocSystem.h"
 #include "foundation/LogSystem.h"
 #include "foundation/NameGenerator.h"
 #include "foundation/Random.h"
@@ -435,13 +434,11 @@ void Actor::setHappiness(int value)
     const int threshold = r->LocalHeroMinHappiness;
     if (old < threshold && threshold <= value) {
         addStatusEffectByName("StatusEffectLocalHero", this, 1);
-        messages.broadcastMessage(LocSystem::buildKey("NpcLocalHero", "%s", ServerMessages::displayName(this).c_str()),
-                                  3, false);
+        messages.broadcastNews("NpcLocalHero", this, 3, false);
     } else if (value < threshold && threshold <= old) {
         if (Database* database = Database::instance())
             removeStatusEffect(database->getEntry("StatusEffectLocalHero"));
-        messages.broadcastMessage(
-            LocSystem::buildKey("NpcNotLocalHero", "%s", ServerMessages::displayName(this).c_str()), 3, false);
+        messages.broadcastNews("NpcNotLocalHero", this, 3, false);
     }
 }
 

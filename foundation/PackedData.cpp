@@ -22,6 +22,15 @@ int minBoolBits(bool bitPacked)
 }
 constexpr int minStringBits = 8;
 
+// Storage kept from packet to packet (the network's buffers, a kept update
+// stream) would be made again each time a packet is a few bytes longer than
+// any before it: when it has to grow, it takes a quarter more than asked.
+void makeRoom(Array<uint8_t>& bytes, size_t wanted)
+{
+    if (bytes.capacity() < wanted)
+        bytes.reserve(wanted + wanted / 4);
+}
+
 int clampBits(int bits)
 {
     return bits < 1 || bits > 32 ? 32 : bits;
@@ -75,6 +84,7 @@ PackedData& PackedData::operator=(const PackedData& other)
     if (this == &other)
         return *this;
     clear();
+    makeRoom(bytes_, other.bytes_.size());
     bytes_ = other.bytes_;
     used_ = other.used_;
     bytePosition_ = other.bytePosition_;
@@ -172,7 +182,9 @@ void PackedData::reserveBytes(size_t bytes)
     if (bytes_.size() >= bytes)
         return;
     size_t grown = bytes_.size() * 2;
-    bytes_.resize(grown > bytes + 64 ? grown : bytes + 64, 0);
+    const size_t size = grown > bytes + 64 ? grown : bytes + 64;
+    makeRoom(bytes_, size);
+    bytes_.resize(size, 0);
 }
 
 void PackedData::putBits(uint64_t value, int count)

@@ -4,56 +4,90 @@
 
 #include "entities/Actor.h"
 #include "entities/Entity.h"
+#include "foundation/LocSystem.h"
 #include "game/GameLinks.h"
 #include "rules/GameEnums.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
 
+namespace {
+
+// Room the kept lines start with: a head and a key, a number or a
+// townsperson's name and title fit, so the first lines of a game take no
+// storage in the middle of a tick.
+constexpr size_t lineRoom = 128;
+
+}  // namespace
+
+ServerMessages::ServerMessages(const Array<Entity*>& playerList) : players(playerList)
+{
+    for (String* line : {&floatingLine, &broadcastLine, &newsName, &newsKey})
+        line->reserve(lineRoom);
+}
+
 String ServerMessages::displayName(const Entity* entity)
 {
+    String name;
+    appendDisplayName(name, entity);
+    return name;
+}
+
+void ServerMessages::appendDisplayName(String& out, const Entity* entity)
+{
     if (!entity)
-        return String();
+        return;
     Actor* actor = Actor::cast(const_cast<Entity*>(entity));
-    if (!actor)
-        return entity->name;
+    if (!actor) {
+        out += entity->name;
+        return;
+    }
     // Covenant names join here with covenants. A town person with a post
     // says what it is: its title, else the name of its post.
-    String name = actor->getName();
+    out += actor->getName();
     const NpcType post = actor->getNpcType();
     if (post == NpcType::None || post == NpcType::OneShot)
-        return name;
-    String title;
-    if (post == NpcType::VendorWandering && actor->position.level != 0)
-        title = "$$NpcTypeVendorWandering$$";
-    else if (actor->getMonsterType() && !actor->getMonsterType()->NpcTitle.empty())
-        title = actor->getMonsterType()->NpcTitle;
-    else
-        title = "$$NpcType" + npcTypeNames().numToName(post) + "$$";
-    return name + " (" + title + ")";
+        return;
+    out += " (";
+    if (post == NpcType::VendorWandering && actor->position.level != 0) {
+        out += "$$NpcTypeVendorWandering$$";
+    } else if (actor->getMonsterType() && !actor->getMonsterType()->NpcTitle.empty()) {
+        out += actor->getMonsterType()->NpcTitle;
+    } else {
+        out += "$$NpcType";
+        out += npcTypeNames().numToName(post);
+        out += "$$";
+    }
+    out += ")";
 }
 
 String ServerMessages::quoteText(const String& text)
+{
+    String out;
+    appendQuoted(out, text);
+    return out;
+}
+
+void ServerMessages::appendQuoted(String& out, const String& text)
 {
     // The line's own quotes must stay the only unescaped ones: every quote
     // character (the plain one and the two typographic ones) gets a
     // backslash, control characters go, and a trailing backslash cannot
     // escape the closing quote.
-    String out;
+    const size_t start = out.size();
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x20 || c == 0x7F)
             continue;
         bool quote = c == '"' || c == 0x93 || c == 0x94;
-        if (out.size() + (quote ? 2u : 1u) > size_t(maxQuotedLength))
+        if (out.size() - start + (quote ? 2u : 1u) > size_t(maxQuotedLength))
             break;
         if (quote)
             out.push_back('\\');
         out.push_back(char(c));
     }
     // A backslash at the end would escape the closing quote.
-    while (!out.empty() && out.back() == '\\')
+    while (out.size() > start && out.back() == '\\')
         out.pop_back();
-    return out;
 }
 
 bool ServerMessages::isMultiplayer() const
@@ -82,13 +116,25 @@ void ServerMessages::broadcastMessage(const String& text, int type, bool flag)
     GameRules* rules = GameRules::instance();
     if (type == 3 && rules->SendOnlyChatMessages)
         return;
-    String line = formatString("msg %d \"%s\" %d", type, quoteText(text).c_str(), flag ? 1 : 0);
+    broadcastLine.clear();
+    broadcastLine.appendFormat("msg %d \"", type);
+    appendQuoted(broadcastLine, text);
+    broadcastLine.appendFormat("\" %d", flag ? 1 : 0);
     if (type == 7) {
         if (outbox)
-            outbox->sendCommandToAll(line);
+            outbox->sendCommandToAll(broadcastLine);
         return;
     }
-    sendToAllPlayers(line);
+    sendToAllPlayers(broadcastLine);
+}
+
+void ServerMessages::broadcastNews(const char* keyName, const Entity* about, int type, bool flag)
+{
+    newsName.clear();
+    appendDisplayName(newsName, about);
+    newsKey.clear();
+    LocSystem::appendKey(newsKey, keyName, "%s", newsName.c_str());
+    broadcastMessage(newsKey, type, flag);
 }
 
 void ServerMessages::sendToAllPlayers(const String& line)

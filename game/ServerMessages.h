@@ -16,7 +16,7 @@ public:
     static constexpr int maxQuotedLength = 1000;
 
     // The players are the world's list, read as each message goes out.
-    explicit ServerMessages(const Array<Entity*>& playerList) : players(playerList) {}
+    explicit ServerMessages(const Array<Entity*>& playerList);
     ServerMessages(const ServerMessages&) = delete;
     ServerMessages& operator=(const ServerMessages&) = delete;
 
@@ -36,18 +36,29 @@ public:
     // A "msg" line; type 3 (chat) is dropped when the rules send only chat
     // messages, type 7 goes to every client, joined or not.
     void sendMessage(Entity* player, const String& text, int type, bool flag);
+    // The line is built in storage kept for the next one.
     void broadcastMessage(const String& text, int type, bool flag);
+    // A town person's news to everyone: the key named keyName with the
+    // person's display name as its one argument, broadcast as a message.
+    // Built in kept storage too: it comes in the middle of a tick, as a
+    // townsperson's mood turns.
+    void broadcastNews(const char* keyName, const Entity* about, int type, bool flag);
     void playSound(const String& soundName, int entityNumber, const Position& place, float radius, int value,
                    Entity* onlyPlayer);
     // The clients forget the entity number.
     void removeFromClients(int entityNumber);
     // The name lines give an entity: a town person with a post adds its title.
     static String displayName(const Entity* entity);
+    static void appendDisplayName(String& out, const Entity* entity);
     // A text made safe to stand between the quotes of a notification line.
     static String quoteText(const String& text);
+    static void appendQuoted(String& out, const String& text);
 
 private:
     const Array<Entity*>& players;
     ServerOutbox* outbox = nullptr;
     String floatingLine;
+    String broadcastLine;
+    String newsName;
+    String newsKey;
 };

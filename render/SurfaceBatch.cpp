@@ -1091,7 +1091,24 @@ size_t SurfaceBatch::growVertices(size_t count)
     // colours always line up with the positions.
     if (codeColors_.size() < first)
         codeColors_.resize(first, 0xffffffffu);
+    const size_t room = positions_.capacity();
     positions_.resize(first + count);
+    // The colours and placed positions a flush works out are one a vertex,
+    // the ground's layers one a quad and its grouped indices six: they take
+    // their room when the positions do, not in a later frame whose shaders
+    // first ask for them over that many vertices. A stage's corner alphas
+    // keep in step once some shader has used that stage.
+    if (positions_.capacity() != room) {
+        const size_t vertices = positions_.capacity();
+        vertexColors_.reserve(vertices);
+        constantColors_.reserve(vertices);
+        placedPositions_.reserve(vertices);
+        quadLayers_.reserve(vertices / 4);
+        groupIndices_.reserve(vertices / 4 * 6);
+        for (Array<uint8_t>& alphas : stageAlpha_)
+            if (alphas.capacity() > 0)
+                alphas.reserve(vertices);
+    }
     texCoords_.resize(first + count);
     codeColors_.resize(first + count, 0xffffffffu);
     return first;

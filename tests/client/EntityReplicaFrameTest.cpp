@@ -436,29 +436,38 @@ TEST_F(ReplicaFrameTest, FloatingTextsStackRiseFadeAndExpire)
     EXPECT_EQ(placed[0].event->text, "3 $$GP$$");
 }
 
+// The client game starts with its spares stocked, each with room for a text.
 // A text spent by one replica, or left by one that goes, is the next text of
 // another, started afresh; the client game keeps no more spares than its cap.
 TEST_F(ReplicaFrameTest, SpentFloatingTextsServeTheNextOnAnyReplica)
 {
     GameClient::create();
     LinkedList<DamageEvent>& spent = GameClient::instance()->getSpentDamageTexts();
+    const size_t stocked = GameClient::maxSpentDamageTexts;
+    ASSERT_EQ(spent.size(), stocked);
+    for (const DamageEvent& spare : spent)
+        EXPECT_GE(spare.text.capacity(), GameClient::damageTextRoom);
     {
         EntityClient first;
         EntityClient second;
         first.addDamageText("a text longer than the next one");
+        ASSERT_EQ(spent.size(), stocked - 1);
+        const char* storage = first.damageEvents.front().text.data();
         first.think(2.5f);
         EXPECT_TRUE(first.damageEvents.empty());
-        ASSERT_EQ(spent.size(), 1u);
+        ASSERT_EQ(spent.size(), stocked);
+        EXPECT_EQ(spent.back().text.data(), storage) << "the spent entry goes back with its storage";
         second.addDamageText("9");
-        EXPECT_TRUE(spent.empty());
+        EXPECT_EQ(spent.size(), stocked - 1);
         ASSERT_EQ(second.damageEvents.size(), 1u);
         EXPECT_EQ(second.damageEvents.front().text, "9");
         EXPECT_EQ(second.damageEvents.front().age, 0.0f);
         {
             EntityClient leaving;
             leaving.addDamageText("12");
+            EXPECT_EQ(spent.size(), stocked - 2);
         }
-        ASSERT_EQ(spent.size(), 1u) << "a replica that goes keeps its floating text's entry for the next";
+        ASSERT_EQ(spent.size(), stocked - 1) << "a replica that goes keeps its floating text's entry for the next";
 
         std::vector<std::unique_ptr<EntityClient>> crowd;
         const size_t texts = GameClient::maxSpentDamageTexts + EntityClient::maxDamageTexts;

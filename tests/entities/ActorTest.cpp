@@ -5,6 +5,8 @@
 #include "covenants/FactionSystem.h"
 #include "entities/StatusEffect.h"
 #include "foundation/DatabaseEntry.h"
+#include "foundation/LocSystem.h"
+#include "game/ServerMessages.h"
 #include "rules/MonsterArchetype.h"
 #include "skills/Skill.h"
 #include "skills/SkillDefinition.h"
@@ -709,9 +711,11 @@ TEST_F(ActorMoodTest, ReachingTheHeroThresholdMakesALocalHeroAndFallingBelowEnds
         outbox.sent.clear();
         person->setHappiness(step.to);
         EXPECT_EQ(person->getHappiness(), step.to);
-        if (*step.news)
-            EXPECT_TRUE(anyLineStarts(linesTo(player), std::string("msg 3 \"$$") + step.news));
-        else
+        if (*step.news) {
+            // The news names the person as the other name lines do.
+            const String key = LocSystem::buildKey(step.news, "%s", ServerMessages::displayName(person).c_str());
+            EXPECT_EQ(linesTo(player), Array<String>{formatString("msg 3 \"%s\" 0", key.c_str())});
+        } else
             EXPECT_TRUE(outbox.sent.empty());
     }
     // A change shows over the person's head; a monster never changes.

@@ -24,6 +24,15 @@ TEST_F(GameMessagesTest, BroadcastRoutesByType)
     EXPECT_EQ(outbox.linesFor(nullptr), Array<String>{"msg 7 \"$$Everyone$$\" 1"});
 }
 
+// The cap on a quoted text counts the text alone, not the head of the line before it.
+TEST_F(GameMessagesTest, BroadcastKeepsALongTextToTheQuotedLength)
+{
+    SimEntity* player = spawnPlayer(1, 5, 5);
+    game->getMessages().broadcastMessage(String(5000, 'a'), 2, false);
+    const String kept(size_t(ServerMessages::maxQuotedLength), 'a');
+    EXPECT_EQ(outbox.linesFor(player), Array<String>{formatString("msg 2 \"%s\" 0", kept.c_str())});
+}
+
 class ChatOnlyTest : public GameFixture {
 protected:
     std::string extraKeys() const override { return "    SendOnlyChatMessages 1\n"; }
