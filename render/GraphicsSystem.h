@@ -263,6 +263,9 @@ public:
                         float tileSize, float frameSeconds);
     bool isLoadingScreenShown() const { return loadingScreenShown_; }
     void endLoadingScreen() { loadingScreenShown_ = false; }
+    // The rows along the bottom of the view that the last world drawn left
+    // out: those the interface hides, less the rows the bloom reads above them.
+    int getWorldRowsLeftOut() const { return worldRowsLeftOut_; }
 
     // The cells the world draws around the camera target: columns
     // firstColumn..endColumn-1 and rows firstRow..lastRow.
@@ -296,6 +299,10 @@ public:
     void drawBps();
     // The viewport the size of the view rectangle, its centre on a UI point.
     void setViewportAtUIPoint(const Vector2& point);
+    // The rows along the bottom of the view that the interface will hide in
+    // this frame: those wholly under an opaque rectangle it reports that
+    // spans the view's whole width and reaches its bottom; 0 when none does.
+    int getRowsUnderInterface();
     // The loading screen, drawn and shown at once outside the frame loop;
     // nothing without the loading-screen texture.
     void drawLoadingScreen();
@@ -316,6 +323,9 @@ public:
 
     // With r_bloom set, adds a darkened, blurred small copy of the frame over it.
     void drawBloom();
+    // The rows under a pixel whose colours the bloom of this frame adds to
+    // it; 0 with r_bloom off.
+    int getBloomReachRows() const;
     // Reads the view back and saves it as Screenshots/ssNNNN.<ext> in the
     // user folder, in the format of r_screenshotType; false, with a log
     // line, when nothing was written.
@@ -554,11 +564,15 @@ private:
     void loadFonts();
     void createScreenLayer();
     void destroyScreenLayer();
+    // The screen drawing's settings for this frame's size and interface.
+    void fillScreenSettings();
 
     // One frame's drawing between taking and giving back the context; shown
     // by the buffer swap unless present is false.
     void drawFrameHeld(float frameSeconds, bool present = true);
     void draw3DScene(float frameSeconds);
+    // Keeps what follows out of that many rows along the bottom of the view.
+    void scissorWorld(int rowsLeftOut);
     void draw2DLayer(float frameSeconds);
     // Debug builds: logs what GL reports after a stage; a lost context
     // sends the game back to the main menu.
@@ -608,6 +622,8 @@ private:
     Position fadePlayer_;
     Bounds2 fadePlayerBounds_;
     bool loadingScreenShown_ = false;
+    int worldRowsLeftOut_ = 0;
+    Array<Bounds2> interfaceCovers_;
     // A frame was drawn with no game started: the next started game's first
     // frame is drawn unseen first.
     bool gameWarmUpDue_ = false;

@@ -118,6 +118,7 @@ void GraphicsSystem::drawFrameHeld(float frameSeconds, bool present)
 
 void GraphicsSystem::draw3DScene(float frameSeconds)
 {
+    worldRowsLeftOut_ = 0;
     runFrameSystem(frameSystems_.updateWorldMap);
     if (askFrameSystem(frameSystems_.isWorldMapOpen, false)) {
         runFrameSystem(frameSystems_.drawWorldMap);
@@ -137,10 +138,18 @@ void GraphicsSystem::draw3DScene(float frameSeconds)
     setPlayerCamera(zoom, !keepPicture, false);
     if (!gameStarted)
         return;
+    // The rows an opaque strip of the interface will hide need no world;
+    // the bloom reads a few of them for the rows above, so those are drawn.
+    worldRowsLeftOut_ = std::max(0, getRowsUnderInterface() - getBloomReachRows());
+    if (worldRowsLeftOut_ > 0)
+        scissorWorld(worldRowsLeftOut_);
     drawWorld(frameSeconds);
     runFrameSystem(frameSystems_.drawEntities);
     runFrameSystem(frameSystems_.drawEffects);
     drawSurfaces();
+    // The bloom draws its small square into the bottom corner.
+    if (worldRowsLeftOut_ > 0)
+        gl().Disable(GL_SCISSOR_TEST);
     drawBloom();
     if (getShowCollisionGrid() != 0)
         drawCollisionGrid(false);
@@ -149,6 +158,16 @@ void GraphicsSystem::draw3DScene(float frameSeconds)
     if (getShowSightGrid() != 0)
         drawSightGrid();
     runFrameSystem(frameSystems_.drawMiniMap);
+}
+
+void GraphicsSystem::scissorWorld(int rowsLeftOut)
+{
+    const GLint x = GLint(std::lround(viewX_));
+    const GLint y = GLint(std::lround(viewY_));
+    const GLsizei width = GLsizei(std::lround(viewWidth_));
+    const GLsizei height = GLsizei(std::lround(viewHeight_));
+    gl().Enable(GL_SCISSOR_TEST);
+    gl().Scissor(x, y + rowsLeftOut, width, std::max(0, height - rowsLeftOut));
 }
 
 void GraphicsSystem::draw2DLayer(float frameSeconds)
