@@ -266,6 +266,9 @@ public:
     // The rows along the bottom of the view that the last world drawn left
     // out: those the interface hides, less the rows the bloom reads above them.
     int getWorldRowsLeftOut() const { return worldRowsLeftOut_; }
+    // Whether the last world drawn kept the colours of the frame before: its
+    // ground was to cover every pixel of the view.
+    bool wasColourClearSkipped() const { return colourClearSkipped_; }
 
     // The cells the world draws around the camera target: columns
     // firstColumn..endColumn-1 and rows firstRow..lastRow.
@@ -282,6 +285,10 @@ public:
     static Vector2 visibleHalfExtents(const Vector2& drawDistance, float widescreenScale, bool perspective,
                                       float zoomFraction);
     CellRange getVisibleCells(float tileSize) const;
+    // The box on the ground (z 0, the camera level's coordinates) that holds
+    // all the view sees of it; false when some of the view does not see the
+    // ground between the near and the far plane.
+    bool getViewGroundBounds(Bounds2& bounds) const;
     // One frame's step of a cell object's alpha towards its target: at
     // (1 - minFade) * 4 per second, never past the target.
     static float stepFadeAlpha(float alpha, float target, float minFade, float frameSeconds);
@@ -573,6 +580,11 @@ private:
     void draw3DScene(float frameSeconds);
     // Keeps what follows out of that many rows along the bottom of the view.
     void scissorWorld(int rowsLeftOut);
+    // Whether drawWorld will cover every pixel of the view with ground that
+    // hides what was there: each corner of the view sees the ground between
+    // the near and the far plane, and every cell under the view draws an
+    // opaque first layer.
+    bool groundCoversView();
     void draw2DLayer(float frameSeconds);
     // Debug builds: logs what GL reports after a stage; a lost context
     // sends the game back to the main menu.
@@ -623,6 +635,7 @@ private:
     Bounds2 fadePlayerBounds_;
     bool loadingScreenShown_ = false;
     int worldRowsLeftOut_ = 0;
+    bool colourClearSkipped_ = false;
     Array<Bounds2> interfaceCovers_;
     // A frame was drawn with no game started: the next started game's first
     // frame is drawn unseen first.

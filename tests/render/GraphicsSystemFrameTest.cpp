@@ -408,6 +408,54 @@ TEST_F(GraphicsSystemFrameTest, TheWorldLeavesOutOnlyTheRowsAnOpaqueInterfaceStr
     }
 }
 
+// The ground the view sees, for the colour clear the ground makes needless:
+// every point of the ground that shows on the screen lies in the box; a
+// view that sees past the ground (level with it, from under it, or with
+// the ground beyond the far plane) has no box.
+TEST_F(GraphicsSystemFrameTest, TheViewsGroundBoxHoldsAllTheGroundOnTheScreen)
+{
+    const Position3 target(0, Vector3(100.0f, 200.0f, 0.0f));
+    const Vector3 tilted = graphics->getCameraOffset(1.0f, true);
+    ASSERT_GT(tilted.z, 0.0f);
+    struct Case {
+        const char* name;
+        Vector3 offset;
+        bool perspective;
+        bool seesGround;
+    };
+    const Case cases[] = {
+        {"the flat view from above", tilted, false, true},
+        {"the perspective view from above", tilted, true, true},
+        {"level with the ground", Vector3(tilted.x, tilted.y, 0.0f), true, false},
+        {"from under the ground", Vector3(tilted.x, tilted.y, -tilted.z), false, false},
+        {"the ground beyond the far plane", tilted * 40.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setVar("r_perspectiveView", c.perspective ? "1" : "0");
+        GLRecorder quiet;
+        graphics->setCamera(target, target + c.offset, 1.0f, !c.perspective);
+        Bounds2 box;
+        ASSERT_EQ(graphics->getViewGroundBounds(box), c.seesGround);
+        if (!c.seesGround)
+            continue;
+        int onScreen = 0;
+        for (float x = -3000.0f; x <= 3000.0f; x += 15.0f) {
+            for (float y = -3000.0f; y <= 3000.0f; y += 15.0f) {
+                const Vector3 point(target.x + x, target.y + y, 0.0f);
+                const Vector2 screen = graphics->worldToScreen(point);
+                if (graphics->isBehindCamera(point) || screen.x < 0.0f || screen.x > 640.0f || screen.y < 0.0f ||
+                    screen.y > 480.0f)
+                    continue;
+                ++onScreen;
+                ASSERT_TRUE(point.x >= box.minX && point.x <= box.maxX && point.y >= box.minY && point.y <= box.maxY)
+                    << point.x << " " << point.y;
+            }
+        }
+        EXPECT_GT(onScreen, 100);
+    }
+}
+
 TEST_F(GraphicsSystemFrameTest, NoDisplayNoFrame)
 {
     GraphicsSystemFake closed;
