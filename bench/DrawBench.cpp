@@ -90,6 +90,7 @@ const GLFunctions silentTable = {
     .LineStipple = [](GLint, GLushort) {},
     .ActiveTexture = [](GLenum) {},
     .ClientActiveTexture = [](GLenum) {},
+    .Scissor = [](GLint, GLint, GLsizei, GLsizei) {},
 };
 
 using quellmoor_test::QuietLog;

@@ -334,7 +334,7 @@ const GLFunctions countingTable = {
     COUNTED(TexCoordPointer, Other), COUNTED(ColorPointer, Other), COUNTED(Color3f, State),
     COUNTED(DrawElements, Draw), COUNTED(LockArrays, Other), COUNTED(UnlockArrays, Other),
     COUNTED(LineWidth, State), COUNTED(LineStipple, State), COUNTED(ActiveTexture, State),
-    COUNTED(ClientActiveTexture, Other),
+    COUNTED(ClientActiveTexture, Other), COUNTED(Scissor, State),
 };
 // clang-format on
 #undef COUNTED

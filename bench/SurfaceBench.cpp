@@ -130,6 +130,7 @@ const GLFunctions countingTable = {
     .LineStipple = [](GLint, GLushort) { ++counts.other; },
     .ActiveTexture = other1,
     .ClientActiveTexture = other1,
+    .Scissor = [](GLint, GLint, GLsizei, GLsizei) { ++counts.stateChanges; },
 };
 
 using quellmoor_test::QuietLog;

@@ -31,6 +31,24 @@ Array<BloomTap> bloomBlurTaps(int taps, float intensity)
     return out;
 }
 
+int bloomReachRows(int viewHeight, int textureSize, int blurTaps, float blurDistance)
+{
+    if (viewHeight < 1)
+        return 0;
+    // A row of the frame reads the small square's rows within a texel and a
+    // half of its own through the filter; a texel of the blurred square reads
+    // the rows its taps reach within a texel and a half again (and the pass
+    // across, within a texel); a texel of the copy reads the frame's rows
+    // within a row and a half of its centre. In the frame's rows that is
+    // less than 1 + 3 texels' rows + taps x distance.
+    const double rowsPerTexel = double(viewHeight) / double(std::max(1, textureSize));
+    const double reach =
+        std::ceil(3.0 * rowsPerTexel + double(std::max(0, blurTaps)) * std::fabs(double(blurDistance))) + 2.0;
+    if (!(reach < double(viewHeight)))
+        return viewHeight;
+    return int(reach);
+}
+
 namespace {
 
 // A textured quad over the whole viewport in the 2-D projection (-1..1 on
@@ -141,4 +159,13 @@ void GraphicsSystem::drawBloom()
     drawTextureQuad(stateCache_, bloomScreenTexture_, 0.0f, 0.0f, screenS, screenT, 1.0f, GL_ONE, GL_ZERO);
     drawTextureQuad(stateCache_, bloomTexture_, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, GL_ONE, GL_ONE);
     gl().BindTexture(GL_TEXTURE_2D, 0);
+}
+
+int GraphicsSystem::getBloomReachRows() const
+{
+    if (!bloomVar_.isValid(false) || !bloomVar_.getBool())
+        return 0;
+    // The square drawBloom uses this frame: the setting's size as it makes it.
+    return bloomReachRows(int(std::lround(viewHeight_)), nextPowerOfTwo(bloomTextureSizeVar_.getInt()),
+                          bloomBlurVar_.getInt(), bloomBlurDistanceVar_.getFloat());
 }

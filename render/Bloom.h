@@ -19,3 +19,9 @@ struct BloomTap {
 // intensity / (2 taps + 1) x (1 - offset^2 / taps^2), leaving out weights
 // below 0.01. No taps for taps below 1.
 Array<BloomTap> bloomBlurTaps(int taps, float intensity);
+
+// The rows under a pixel, in a view that many rows high, whose colours the
+// bloom adds to it: the small square's filtering on the way down, the blur
+// down the picture (taps of distance rows each) and the filtering on the way
+// back. A few rows more than the exact reach, never fewer.
+int bloomReachRows(int viewHeight, int textureSize, int blurTaps, float blurDistance);

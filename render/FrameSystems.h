@@ -7,15 +7,22 @@
 #include <functional>
 #include <utility>
 
+#include "foundation/Containers.h"
+#include "foundation/Geometry.h"
 #include "foundation/Position.h"
 
 class ModelResource;
 
 struct FrameSystems {
     // The interface fills these (UISystem::connectProgram): isBusy, hasFullScreenMenu,
-    // MinBusyFrames, drawHelpBottom, updateAndDraw, drawHelpTop, drawHeldWidget.
+    // MinBusyFrames, drawHelpBottom, updateAndDraw, drawHelpTop, drawHeldWidget,
+    // getOpaqueCovers.
     std::function<bool()> isUiBusy;
     std::function<bool()> hasFullScreenMenu;
+    // The rectangles of interface space (640 by 480) that the interface will
+    // cover with opaque pixels in the frame being drawn, into the list (which
+    // keeps its storage); none when nothing it draws hides what lies under it.
+    std::function<void(Array<Bounds2>&)> getOpaqueInterfaceCovers;
     std::function<int()> minBusyFrames;
     std::function<void(float)> drawHelpBottom;
     std::function<void(float)> updateAndDrawUi;

@@ -54,7 +54,7 @@ const GLFunctions realTable = {
     glTexParameterf, glDeleteTextures, glTexImage2D, compressedTexImage2D, glGetFloatv,
     glEnableClientState, glDisableClientState, glVertexPointer, glTexCoordPointer, glColorPointer,
     glColor3f, glDrawElements, lockArrays, unlockArrays,
-    glLineWidth, glLineStipple, activeTexture, clientActiveTexture,
+    glLineWidth, glLineStipple, activeTexture, clientActiveTexture, glScissor,
 };
 // clang-format on
 
@@ -203,6 +203,9 @@ const GLFunctions recordingTable = {
     },
     [](GLenum unit) { put("ActiveTexture", {double(unit)}); },
     [](GLenum unit) { put("ClientActiveTexture", {double(unit)}); },
+    [](GLint x, GLint y, GLsizei w, GLsizei h) {
+        put("Scissor", {double(x), double(y), double(w), double(h)});
+    },
 };
 }
 

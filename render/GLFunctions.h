@@ -83,6 +83,8 @@ struct GLFunctions {
     // do nothing when the driver has no multitexturing.
     void (*ActiveTexture)(GLenum unit);
     void (*ClientActiveTexture)(GLenum unit);
+    // The rectangle of the window a draw may touch while GL_SCISSOR_TEST is on.
+    void (*Scissor)(GLint x, GLint y, GLsizei width, GLsizei height);
 };
 
 // The table in use: the real one unless a recorder is installed.

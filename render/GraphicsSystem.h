@@ -263,6 +263,12 @@ public:
                         float tileSize, float frameSeconds);
     bool isLoadingScreenShown() const { return loadingScreenShown_; }
     void endLoadingScreen() { loadingScreenShown_ = false; }
+    // The rows along the bottom of the view that the last world drawn left
+    // out: those the interface hides, less the rows the bloom reads above them.
+    int getWorldRowsLeftOut() const { return worldRowsLeftOut_; }
+    // Whether the last world drawn kept the colours of the frame before: its
+    // ground was to cover every pixel of the view.
+    bool wasColourClearSkipped() const { return colourClearSkipped_; }
 
     // The cells the world draws around the camera target: columns
     // firstColumn..endColumn-1 and rows firstRow..lastRow.
@@ -279,6 +285,10 @@ public:
     static Vector2 visibleHalfExtents(const Vector2& drawDistance, float widescreenScale, bool perspective,
                                       float zoomFraction);
     CellRange getVisibleCells(float tileSize) const;
+    // The box on the ground (z 0, the camera level's coordinates) that holds
+    // all the view sees of it; false when some of the view does not see the
+    // ground between the near and the far plane.
+    bool getViewGroundBounds(Bounds2& bounds) const;
     // One frame's step of a cell object's alpha towards its target: at
     // (1 - minFade) * 4 per second, never past the target.
     static float stepFadeAlpha(float alpha, float target, float minFade, float frameSeconds);
@@ -296,6 +306,10 @@ public:
     void drawBps();
     // The viewport the size of the view rectangle, its centre on a UI point.
     void setViewportAtUIPoint(const Vector2& point);
+    // The rows along the bottom of the view that the interface will hide in
+    // this frame: those wholly under an opaque rectangle it reports that
+    // spans the view's whole width and reaches its bottom; 0 when none does.
+    int getRowsUnderInterface();
     // The loading screen, drawn and shown at once outside the frame loop;
     // nothing without the loading-screen texture.
     void drawLoadingScreen();
@@ -316,6 +330,9 @@ public:
 
     // With r_bloom set, adds a darkened, blurred small copy of the frame over it.
     void drawBloom();
+    // The rows under a pixel whose colours the bloom of this frame adds to
+    // it; 0 with r_bloom off.
+    int getBloomReachRows() const;
     // Reads the view back and saves it as Screenshots/ssNNNN.<ext> in the
     // user folder, in the format of r_screenshotType; false, with a log
     // line, when nothing was written.
@@ -554,11 +571,20 @@ private:
     void loadFonts();
     void createScreenLayer();
     void destroyScreenLayer();
+    // The screen drawing's settings for this frame's size and interface.
+    void fillScreenSettings();
 
     // One frame's drawing between taking and giving back the context; shown
     // by the buffer swap unless present is false.
     void drawFrameHeld(float frameSeconds, bool present = true);
     void draw3DScene(float frameSeconds);
+    // Keeps what follows out of that many rows along the bottom of the view.
+    void scissorWorld(int rowsLeftOut);
+    // Whether drawWorld will cover every pixel of the view with ground that
+    // hides what was there: each corner of the view sees the ground between
+    // the near and the far plane, and every cell under the view draws an
+    // opaque first layer.
+    bool groundCoversView();
     void draw2DLayer(float frameSeconds);
     // Debug builds: logs what GL reports after a stage; a lost context
     // sends the game back to the main menu.
@@ -608,6 +634,9 @@ private:
     Position fadePlayer_;
     Bounds2 fadePlayerBounds_;
     bool loadingScreenShown_ = false;
+    int worldRowsLeftOut_ = 0;
+    bool colourClearSkipped_ = false;
+    Array<Bounds2> interfaceCovers_;
     // A frame was drawn with no game started: the next started game's first
     // frame is drawn unseen first.
     bool gameWarmUpDue_ = false;

@@ -118,6 +118,8 @@ void GraphicsSystem::drawFrameHeld(float frameSeconds, bool present)
 
 void GraphicsSystem::draw3DScene(float frameSeconds)
 {
+    worldRowsLeftOut_ = 0;
+    colourClearSkipped_ = false;
     runFrameSystem(frameSystems_.updateWorldMap);
     if (askFrameSystem(frameSystems_.isWorldMapOpen, false)) {
         runFrameSystem(frameSystems_.drawWorldMap);
@@ -134,13 +136,27 @@ void GraphicsSystem::draw3DScene(float frameSeconds)
     const bool gameStarted = askFrameSystem(frameSystems_.isGameStarted, false);
     // Before the first game a busy interface keeps the previous picture under it.
     const bool keepPicture = !gameStarted && askFrameSystem(frameSystems_.isUiBusy, false);
-    setPlayerCamera(zoom, !keepPicture, false);
+    setPlayerCamera(zoom, false, false);
+    // Where the ground will hide every pixel, clearing the colours is fill for nothing.
+    colourClearSkipped_ = !keepPicture && gameStarted && groundCoversView();
+    if (colourClearSkipped_)
+        gl().Clear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    else if (!keepPicture)
+        clearBuffers();
     if (!gameStarted)
         return;
+    // The rows an opaque strip of the interface will hide need no world;
+    // the bloom reads a few of them for the rows above, so those are drawn.
+    worldRowsLeftOut_ = std::max(0, getRowsUnderInterface() - getBloomReachRows());
+    if (worldRowsLeftOut_ > 0)
+        scissorWorld(worldRowsLeftOut_);
     drawWorld(frameSeconds);
     runFrameSystem(frameSystems_.drawEntities);
     runFrameSystem(frameSystems_.drawEffects);
     drawSurfaces();
+    // The bloom draws its small square into the bottom corner.
+    if (worldRowsLeftOut_ > 0)
+        gl().Disable(GL_SCISSOR_TEST);
     drawBloom();
     if (getShowCollisionGrid() != 0)
         drawCollisionGrid(false);
@@ -149,6 +165,16 @@ void GraphicsSystem::draw3DScene(float frameSeconds)
     if (getShowSightGrid() != 0)
         drawSightGrid();
     runFrameSystem(frameSystems_.drawMiniMap);
+}
+
+void GraphicsSystem::scissorWorld(int rowsLeftOut)
+{
+    const GLint x = GLint(std::lround(viewX_));
+    const GLint y = GLint(std::lround(viewY_));
+    const GLsizei width = GLsizei(std::lround(viewWidth_));
+    const GLsizei height = GLsizei(std::lround(viewHeight_));
+    gl().Enable(GL_SCISSOR_TEST);
+    gl().Scissor(x, y + rowsLeftOut, width, std::max(0, height - rowsLeftOut));
 }
 
 void GraphicsSystem::draw2DLayer(float frameSeconds)
@@ -409,6 +435,86 @@ void GraphicsSystem::drawWorld(float frameSeconds)
                 drawCellObject(level, column, row, cell->object, *cell->objectCache, tileSize, frameSeconds);
         }
     }
+}
+
+bool GraphicsSystem::getViewGroundBounds(Bounds2& bounds) const
+{
+    const Matrix4x4 toView = (worldModelView_ * projection_).getInverse(0.0f);
+    const auto unproject = [&](float x, float y, float z, Vector3& out) {
+        const Vector4 p = toView * Vector4(x, y, z, 1.0f);
+        if (!(std::fabs(p.w) > 1e-12f))
+            return false;
+        out = Vector3(p.x / p.w, p.y / p.w, p.z / p.w);
+        return true;
+    };
+    bounds = Bounds2(1e30f, 1e30f, -1e30f, -1e30f);
+    for (const float x : {-1.0f, 1.0f}) {
+        for (const float y : {-1.0f, 1.0f}) {
+            // The corner's ray from the near plane to the far one must pass down through the ground.
+            Vector3 nearPoint, farPoint;
+            if (!unproject(x, y, -1.0f, nearPoint) || !unproject(x, y, 1.0f, farPoint) ||
+                !(nearPoint.z > 0.0f && farPoint.z < 0.0f))
+                return false;
+            const float t = nearPoint.z / (nearPoint.z - farPoint.z);
+            const float groundX = nearPoint.x + (farPoint.x - nearPoint.x) * t;
+            const float groundY = nearPoint.y + (farPoint.y - nearPoint.y) * t;
+            if (!std::isfinite(groundX) || !std::isfinite(groundY))
+                return false;
+            bounds.minX = std::min(bounds.minX, groundX);
+            bounds.minY = std::min(bounds.minY, groundY);
+            bounds.maxX = std::max(bounds.maxX, groundX);
+            bounds.maxY = std::max(bounds.maxY, groundY);
+        }
+    }
+    // The plane's piece inside the view is the four corners' quadrilateral, inside their box.
+    return true;
+}
+
+bool GraphicsSystem::groundCoversView()
+{
+    // What drawWorld needs to draw any ground.
+    Position player;
+    if (!askFrameSystem(frameSystems_.getPlayerPosition, false, player) ||
+        !askFrameSystem(frameSystems_.isClientActive, false) || player.level == -1)
+        return false;
+    GameRules* rules = GameRules::instance();
+    World* world = World::instance();
+    Bounds2 ground;
+    if (!rules || !world || !surfaces_ || !(rules->TileSize > 0) || !getViewGroundBounds(ground))
+        return false;
+    const float tileSize = float(rules->TileSize);
+    // A quarter of a cell more each way, against the rounding of the corners.
+    const float margin = tileSize * 0.25f;
+    auto cell = [&](float value) { return int(std::clamp(std::floor(value / tileSize), -1.0e6f, 1.0e6f)); };
+    const int firstColumn = cell(ground.minX - margin);
+    const int lastColumn = cell(ground.maxX + margin);
+    const int firstRow = cell(ground.minY - margin);
+    const int lastRow = cell(ground.maxY + margin);
+    // Only cells drawWorld walks are drawn.
+    const CellRange cells = getVisibleCells(tileSize);
+    if (firstColumn < cells.firstColumn || lastColumn >= cells.endColumn || firstRow < cells.firstRow ||
+        lastRow > cells.lastRow)
+        return false;
+    const bool blended = blendedTilesVar_.getInt() != 0;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        groundCells_.getRow(*world, cameraTarget_.level, row, firstColumn, lastColumn + 1, groundRow_);
+        for (const GroundDrawCell* drawn : groundRow_) {
+            if (!drawn || !drawn->tile)
+                return false;
+            // The shader drawWorld picks for the cell; its first layer writes every pixel it covers.
+            const Shader* shader = blended && drawn->tile->shader.isValid() && drawn->blended ? drawn->blended
+                                                                                              : drawn->plain;
+            if (!shader || shader->stages.empty() || !shader->stages[0])
+                return false;
+            const ShaderStage& first = *shader->stages[0];
+            const bool depthPasses = !shader->depthTest || shader->depthFunction == GL_LEQUAL ||
+                                     shader->depthFunction == GL_LESS || shader->depthFunction == GL_ALWAYS;
+            if (first.blendEnabled || first.alphaTestEnabled || !shader->colorWrite || shader->stencilEnabled ||
+                shader->deformsVertices || !depthPasses)
+                return false;
+        }
+    }
+    return true;
 }
 
 void GraphicsSystem::drawCellObject(int level, int column, int row, ModelResource* model, const LevelObjectCache& cache,

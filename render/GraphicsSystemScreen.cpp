@@ -6,6 +6,7 @@
 #include "render/GraphicsSystem.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/DebugSystem.h"
 #include "platform/InputSystem.h"
@@ -77,6 +78,14 @@ void GraphicsSystem::begin2D()
 {
     if (!screenLayer_)
         return;
+    fillScreenSettings();
+    screenLayer_->screen.begin2D();
+}
+
+void GraphicsSystem::fillScreenSettings()
+{
+    if (!screenLayer_)
+        return;
     ScreenSettings& settings = screenLayer_->screen.settings;
     settings.screenWidth = screenWidth_;
     settings.screenHeight = screenHeight_;
@@ -89,7 +98,30 @@ void GraphicsSystem::begin2D()
         if (InputSystem* input = InputSystem::instance())
             input->setWidescreenCentered(settings.widescreenCentered);
     }
-    screenLayer_->screen.begin2D();
+}
+
+int GraphicsSystem::getRowsUnderInterface()
+{
+    interfaceCovers_.clear();
+    runFrameSystem(frameSystems_.getOpaqueInterfaceCovers, interfaceCovers_);
+    if (!screenLayer_ || interfaceCovers_.empty())
+        return 0;
+    // Mapped as this frame's interface will be drawn.
+    fillScreenSettings();
+    const ScreenDrawing& screen = screenLayer_->screen;
+    int rows = 0;
+    for (const Bounds2& cover : interfaceCovers_) {
+        // In the view's -1..1, y up.
+        const Vector3 lowerLeft = screen.uiToScreen(cover.minX, cover.maxY);
+        const Vector3 upperRight = screen.uiToScreen(cover.maxX, cover.minY);
+        if (!(lowerLeft.x <= -1.0f && upperRight.x >= 1.0f && lowerLeft.y <= -1.0f))
+            continue;
+        // Only rows the rectangle covers whole: the centre of each lies well inside it.
+        const float covered = std::floor((std::min(upperRight.y, 1.0f) + 1.0f) * 0.5f * viewHeight_);
+        if (covered >= 1.0f)
+            rows = std::max(rows, int(covered));
+    }
+    return rows;
 }
 
 void GraphicsSystem::drawFps(float frameSeconds)

@@ -527,6 +527,29 @@ Vector2 ScreenDrawing::getTileRepeat(float rectWidth, float rectHeight, int text
     return repeat;
 }
 
+bool ScreenDrawing::hidesWhatLiesUnder(const Shader* shader)
+{
+    if (!shader || shader->stages.empty() || !shader->stages[0])
+        return false;
+    if (shader->depthTest || shader->stencilEnabled || !shader->colorWrite || shader->deformsVertices)
+        return false;
+    const ShaderStage& stage = *shader->stages[0];
+    // Frames of an animated stage may differ in their alpha.
+    if (stage.alphaTestEnabled || !stage.animationTextures.empty() || !stage.texture.isLoaded())
+        return false;
+    ResourceManager* manager = ResourceManager::instance();
+    const auto* texture =
+        manager ? dynamic_cast<const TextureResource*>(manager->getLoadedResource(stage.texture.getIndex())) : nullptr;
+    if (!texture || texture->glTexture <= 0)
+        return false;
+    // Later stages draw over the first one's pixels, never letting through what it hid.
+    if (!stage.blendEnabled || (stage.blendSource == GL_ONE && stage.blendDestination == GL_ZERO))
+        return true;
+    return stage.blendSource == GL_SRC_ALPHA && stage.blendDestination == GL_ONE_MINUS_SRC_ALPHA &&
+           texture->header.bitsPerPixel == 24 &&
+           (stage.alphaGen == AlphaGen::Identity || stage.alphaGen == AlphaGen::CodeGenerated);
+}
+
 void ScreenDrawing::drawImage(const Shader* shader, float x1, float y1, float x2, float y2, const Color& color,
                               float alpha, bool multiplyAlpha, bool noLighting, bool tiled, bool tiledToFit)
 {

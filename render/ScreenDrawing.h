@@ -137,6 +137,11 @@ public:
     // How often a texture repeats over a rectangle; tiled-to-fit rounds
     // to whole repeats, at least 1. 0 for a rectangle or texture of no size.
     static Vector2 getTileRepeat(float rectWidth, float rectHeight, int textureWidth, int textureHeight, bool toFit);
+    // Whether drawImage with this shader, at an alpha of 1, hides all that
+    // lies under the image: its first stage's texture is loaded and replaces
+    // what is there, or blends by an alpha that is whole (no alpha channel),
+    // and no test may hold back any of its pixels. False for no shader.
+    static bool hidesWhatLiesUnder(const Shader* shader);
     // An image through the batch; nothing while the shader's image is not loaded.
     void drawImage(const Shader* shader, float x1, float y1, float x2, float y2, const Color& color, float alpha,
                    bool multiplyAlpha, bool noLighting, bool tiled, bool tiledToFit);

@@ -1,6 +1,7 @@
 #include "ui/UIMenu.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "foundation/CommandSystem.h"
 #include "foundation/LogSystem.h"
@@ -79,6 +80,17 @@ void UIMenu::draw()
         screen->setJoining(false);
     if (UIMenu* sub = getSelectedSubMenu())
         sub->draw();
+}
+
+void UIMenu::addOpaqueCovers(Array<Bounds2>& out) const
+{
+    // Kinds of menu that draw their own way may leave widgets out.
+    if (typeid(*this) != typeid(UIMenu) || !isVisible())
+        return;
+    Bounds2 area;
+    for (const UIWidget* widget : widgets_)
+        if (widget->getOpaqueCover(area))
+            out.push_back(area);
 }
 
 void UIMenu::update(float seconds)

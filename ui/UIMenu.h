@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "foundation/Containers.h"
+#include "foundation/Geometry.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/String.h"
 #include "foundation/Vector.h"
@@ -106,6 +107,9 @@ public:
     void playerChanged();
     bool usingEffects() const;
     bool handleMouseWheel(bool up);
+    // Adds the rectangles its widgets' next draw covers with opaque pixels
+    // (UIWidget::getOpaqueCover); none while the menu is hidden.
+    void addOpaqueCovers(Array<Bounds2>& out) const;
 
 protected:
     LinkedList<UIWidget*> widgets_;

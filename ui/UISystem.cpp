@@ -236,6 +236,18 @@ void UISystem::updateAndDraw(float seconds)
     }
 }
 
+void UISystem::getOpaqueCovers(Array<Bounds2>& out)
+{
+    out.clear();
+    // A repeating click may run a line that hides a menu before the draw.
+    if (!getDrawUI() || repeatWidget_)
+        return;
+    // The menus updateAndDraw will draw, as it finds them.
+    getVisibleMenusInOrder(true, false, coverScratch_);
+    for (const UIMenu* menu : coverScratch_)
+        menu->addOpaqueCovers(out);
+}
+
 void UISystem::drawHeldWidget()
 {
     int mx = 0;

@@ -16,6 +16,7 @@
 #include "client/ClientInput.h"
 #include "foundation/Color.h"
 #include "foundation/Containers.h"
+#include "foundation/Geometry.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/String.h"
 #include "foundation/UserVarSystem.h"
@@ -126,6 +127,10 @@ public:
     void updateAndDraw(float seconds);
     void drawHelpTop(float seconds);
     void drawHeldWidget();
+    // Into out (emptied first): the rectangles of UI space that the menus
+    // drawn this frame will cover with opaque pixels; none while the
+    // interface is not drawn.
+    void getOpaqueCovers(Array<Bounds2>& out);
     int getCursorKind();
     // What the cursor choice reads, in the order it asks.
     struct PointerState {
@@ -318,6 +323,7 @@ private:
     Stack<UIMenu*> menuStack_;
     Stack<UIMenu*> scratchStack_;
     Array<UIMenu*> orderedMenus_;
+    Array<UIMenu*> coverScratch_;
     Array<UIMenu*> fullScreenScratch_;
     Time doubleClickTime_{0, 0, 0, 0.5f};
     UIMode uiMode_ = UIMode::Normal;

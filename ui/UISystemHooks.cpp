@@ -163,6 +163,10 @@ void UISystem::connectProgram()
         FrameSystems& frame = graphics->frameSystems();
         frame.isUiBusy = [] { return instance_ && instance_->isBusy(); };
         frame.hasFullScreenMenu = [] { return instance_ && instance_->hasFullScreenMenu(); };
+        frame.getOpaqueInterfaceCovers = [](Array<Bounds2>& covers) {
+            if (instance_)
+                instance_->getOpaqueCovers(covers);
+        };
         frame.minBusyFrames = [] { return instance_ ? instance_->getSettings().minBusyFrames : 0; };
         frame.drawHelpBottom = [](float seconds) {
             if (instance_)
@@ -242,6 +246,7 @@ void UISystem::disconnectProgram()
         FrameSystems& frame = graphics->frameSystems();
         frame.isUiBusy = nullptr;
         frame.hasFullScreenMenu = nullptr;
+        frame.getOpaqueInterfaceCovers = nullptr;
         frame.minBusyFrames = nullptr;
         frame.drawHelpBottom = nullptr;
         frame.updateAndDrawUi = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "client/ClientFrontEnd.h"
 #include "client/PlayerClient.h"
@@ -539,6 +540,27 @@ void UIWidget::draw()
                                false, false);
     }
     drawHotKey();
+}
+
+bool UIWidget::getOpaqueCover(Bounds2& area) const
+{
+    // Kinds of widget draw in their own ways (a bar its share, a slot its
+    // frame): only the plain image is known to fill its rectangle.
+    if (typeid(*this) != typeid(UIWidget))
+        return false;
+    // What draw() shows in place of the image, or skips it for: text, a blink, a see-through alpha.
+    if (!isVisible(false) || !draw_ || !text_.empty() || !wideText_.empty() ||
+        getFirstTextSource() != UITextSource::None || blinkCondition_ != UICondition::None || !(alpha_ >= 1.0f))
+        return false;
+    if (!ScreenDrawing::hidesWhatLiesUnder(texture_.getShader()) ||
+        (hoverTexture_.isSet() && !ScreenDrawing::hidesWhatLiesUnder(hoverTexture_.getShader())))
+        return false;
+    const Vector2 s = getSize();
+    if (!(s.x > 0.0f && s.y > 0.0f))
+        return false;
+    const Vector2 p = getScreenPosition(false);
+    area = Bounds2(p.x, p.y, p.x + s.x, p.y + s.y);
+    return true;
 }
 
 void UIWidget::update(float seconds)

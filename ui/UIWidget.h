@@ -14,6 +14,7 @@
 
 #include "foundation/Color.h"
 #include "foundation/Containers.h"
+#include "foundation/Geometry.h"
 #include "foundation/ResourceManager.h"
 #include "foundation/String.h"
 #include "foundation/UserVarSystem.h"
@@ -74,6 +75,10 @@ public:
     virtual String getTextSourceText(UITextSource source, int value, const String& text);
     virtual bool usingEffects() const { return false; }
     virtual int getKeyNameMaxDisplayLength() const { return 0; }
+    // The rectangle of UI space the next draw will cover with opaque pixels,
+    // hiding all under it; false when it may not draw there or may let
+    // something show through.
+    virtual bool getOpaqueCover(Bounds2& area) const;
 
     // Reads one block: "{", keys, "}".
     void parse(TextParser& parser);

@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <set>
 
+#include "foundation/UserVarSystem.h"
+#include "render/Shader.h"
 #include "tests/e2e/GameInWindow.h"
 #include "ui/UIMenu.h"
 #include "ui/UISystem.h"
@@ -119,6 +123,69 @@ TEST_F(HudBars, HealthAndExperienceBarsFollowThePlayer)
     ASSERT_NO_FATAL_FAILURE(settledPicture(window));
     EXPECT_NEAR(filledShare(window, panel, box("ExperienceBar")), float(xp) / float(needed), 0.03f)
         << "the experience bar does not show the experience";
+}
+
+// The panel under the bars hides the world: while it is shown, opaque over
+// the whole width, the world is left out of the rows it covers. Hidden,
+// drawn see-through or with the interface off, it hides nothing, and the
+// world reaches the window's bottom again.
+TEST_F(HudBars, TheWorldIsLeftOutUnderThePanelOnlyWhileThePanelHidesIt)
+{
+    start();
+    ASSERT_TRUE(newGame()) << "no game after New game";
+    UIMenu* hud = UISystem::instance()->findMenu("GameHud");
+    ASSERT_NE(hud, nullptr);
+    UIWidget* panel = nullptr;
+    for (UIWidget* widget : hud->getWidgets())
+        if (widget->getTexture().getName().containsNoCase("Textures/UI/panel"))
+            panel = widget;
+    ASSERT_NE(panel, nullptr) << "no panel on the bottom bar";
+    GraphicsSystem* graphics = GraphicsSystem::instance();
+    // The window's rows under the panel's 60 of the interface's 480.
+    const int panelRows = graphics->getViewHeight() * 60 / 480;
+    const auto panelTextureLoaded = [&] {
+        const Shader* shader = panel->getTexture().getShader();
+        return shader && !shader->stages.empty() && shader->stages[0]->texture.isLoaded();
+    };
+    ASSERT_TRUE(framesUntil(panelTextureLoaded, 120));
+    frames(2);
+    EXPECT_EQ(graphics->getWorldRowsLeftOut(), panelRows);
+
+    UserVarSystemBase* vars = UserVarSystemBase::instance();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::function<void()> undo;
+        // Nothing is drawn over the panel's rows then: the world alone shows there.
+        bool bare;
+    };
+    const Case cases[] = {
+        {"the bar hidden", [&] { hud->setVisible(false); }, [&] { hud->setVisible(true); }, true},
+        {"a panel with an alpha channel", [&] { panel->setTexture("Textures/UI/gradiantWhite.tga"); },
+         [&] { panel->setTexture("Textures/UI/panel.tga"); }, false},
+        {"the interface off", [&] { vars->setString("drawUI", "0"); }, [&] { vars->setString("drawUI", "1"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        ASSERT_TRUE(framesUntil(panelTextureLoaded, 120));
+        frames(2);
+        EXPECT_EQ(graphics->getWorldRowsLeftOut(), 0);
+        // The world shows in the panel's rows: ground of many colours, not a cleared band.
+        Picture window;
+        if (c.bare) {
+            ASSERT_TRUE(pictureOfWindow(window));
+            std::set<uint32_t> colours;
+            for (int y = window.height - panelRows; y < window.height; ++y)
+                for (int x = 0; x < window.width; ++x)
+                    colours.insert(window.at(x, y));
+            EXPECT_GT(colours.size(), 64u);
+        }
+        c.undo();
+        ASSERT_TRUE(framesUntil(panelTextureLoaded, 120));
+        frames(2);
+        EXPECT_EQ(graphics->getWorldRowsLeftOut(), panelRows);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A player standing at the side of the town where it meets the wild sees the
-// wild's ground past the town's edge in the window, not the cleared black.
+// wild's ground past the town's edge in the window, not the cleared black;
+// the two levels' ground covers the view, so the colours go uncleared.
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,9 @@ TEST_F(LevelEdgeView, TheWildBeyondTheTownsEdgeIsDrawn)
     ASSERT_GT(wildSeen, 4) << "the view does not reach past the town's edge";
     EXPECT_LT(townBlack, 0.1) << "the town's own ground is dark";
     EXPECT_LT(wildBlack, 0.1) << "beyond the town's edge the window is black";
+    // Ground of both levels under the whole view: drawn over every pixel, it
+    // needs no cleared colours under it.
+    EXPECT_TRUE(GraphicsSystem::instance()->wasColourClearSkipped());
 }
 
 }  // namespace

@@ -328,6 +328,134 @@ TEST_F(GraphicsSystemFrameTest, DebugGridsColourTheirPointsAfterTheScene)
     EXPECT_EQ(recorder.count("Vertex3f"), 4 * (31 * 31 + 49 * 49));
 }
 
+// The rows an opaque interface strip of the view's whole width hides along
+// its bottom are kept out of the world's draws, and only out of those; the
+// bloom reads rows under the strip's edge for the rows above it, so those
+// stay drawn. A strip that leaves any of the view to show, or none at all,
+// leaves the world whole; so does a frame that draws no world.
+TEST_F(GraphicsSystemFrameTest, TheWorldLeavesOutOnlyTheRowsAnOpaqueInterfaceStripHides)
+{
+    graphics->setScreenSize(1024, 768);
+    graphics->setViewport(0.0f, 0.0f, 1024.0f, 768.0f, true);
+    std::vector<Bounds2> covers;
+    graphics->frameSystems().getOpaqueInterfaceCovers = [&](Array<Bounds2>& out) {
+        for (const Bounds2& cover : covers)
+            out.push_back(cover);
+    };
+    const Bounds2 bar(0.0f, 420.0f, 640.0f, 480.0f);
+    struct Case {
+        const char* name;
+        std::vector<Bounds2> covers;
+        bool bloom = false;
+        bool worldMap = false;
+        int rowsLeftOut = 0;
+    };
+    const Case cases[] = {
+        {"nothing reported", {}, false, false, 0},
+        {"the bottom bar: 60 of 480 interface rows", {bar}, false, false, 96},
+        {"a strip short of the right side", {Bounds2(0.0f, 420.0f, 639.0f, 480.0f)}, false, false, 0},
+        {"a strip above the bottom", {Bounds2(0.0f, 420.0f, 640.0f, 479.0f)}, false, false, 0},
+        // The deepest strip counts; a panel at the side hides no whole row.
+        {"the bar among others",
+         {Bounds2(500.0f, 100.0f, 640.0f, 480.0f), bar, Bounds2(0.0f, 450.0f, 640.0f, 480.0f)},
+         false,
+         false,
+         96},
+        // 95.2 rows: the row it covers in part is drawn.
+        {"a strip ending inside a row", {Bounds2(0.0f, 420.5f, 640.0f, 480.0f)}, false, false, 95},
+        // The bloom's 256-texel square over 768 rows and its blur of two
+        // taps a row apart read 13 rows under a row.
+        {"the bar with the bloom on", {bar}, true, false, 96 - 13},
+        {"the world map open", {bar}, false, true, 0},
+    };
+    mode.gameStarted = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        covers = c.covers;
+        mode.worldMapOpen = c.worldMap;
+        setVar("r_bloom", c.bloom ? "1" : "0");
+        GLRecorder recorder;
+        graphics->drawFrame(0.02f);
+        EXPECT_EQ(graphics->getWorldRowsLeftOut(), c.rowsLeftOut);
+        const Array<String> lines = recorder.lines();
+        const auto at = [&](const String& line) {
+            const auto found = std::find(lines.begin(), lines.end(), line);
+            return found == lines.end() ? -1 : int(found - lines.begin());
+        };
+        const int scissor = at(glLine("Scissor", 0, c.rowsLeftOut, 1024, 768 - c.rowsLeftOut));
+        const int on = at(glLine("Enable", GL_SCISSOR_TEST));
+        const int off = at(glLine("Disable", GL_SCISSOR_TEST));
+        if (c.rowsLeftOut == 0) {
+            EXPECT_EQ(recorder.count("Scissor"), 0);
+            EXPECT_EQ(on, -1);
+            continue;
+        }
+        // On before the world's first draw, off after its last and before
+        // the bloom, the mini map and the interface.
+        const int entities = recorder.find("drawEntities");
+        const int draw = recorder.find("DrawElements", entities);
+        ASSERT_GE(scissor, 0);
+        ASSERT_GE(on, 0);
+        ASSERT_GE(draw, 0);
+        EXPECT_LT(on, entities);
+        EXPECT_LT(scissor, entities);
+        EXPECT_GT(off, draw);
+        EXPECT_EQ(recorder.find("DrawElements", off), -1);
+        EXPECT_LT(off, recorder.find("drawMiniMap"));
+        if (c.bloom)
+            EXPECT_LT(off, recorder.find("CopyTexSubImage2D"));
+        EXPECT_EQ(recorder.count("Scissor"), 1);
+    }
+}
+
+// The ground the view sees, for the colour clear the ground makes needless:
+// every point of the ground that shows on the screen lies in the box; a
+// view that sees past the ground (level with it, from under it, or with
+// the ground beyond the far plane) has no box.
+TEST_F(GraphicsSystemFrameTest, TheViewsGroundBoxHoldsAllTheGroundOnTheScreen)
+{
+    const Position3 target(0, Vector3(100.0f, 200.0f, 0.0f));
+    const Vector3 tilted = graphics->getCameraOffset(1.0f, true);
+    ASSERT_GT(tilted.z, 0.0f);
+    struct Case {
+        const char* name;
+        Vector3 offset;
+        bool perspective;
+        bool seesGround;
+    };
+    const Case cases[] = {
+        {"the flat view from above", tilted, false, true},
+        {"the perspective view from above", tilted, true, true},
+        {"level with the ground", Vector3(tilted.x, tilted.y, 0.0f), true, false},
+        {"from under the ground", Vector3(tilted.x, tilted.y, -tilted.z), false, false},
+        {"the ground beyond the far plane", tilted * 40.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setVar("r_perspectiveView", c.perspective ? "1" : "0");
+        GLRecorder quiet;
+        graphics->setCamera(target, target + c.offset, 1.0f, !c.perspective);
+        Bounds2 box;
+        ASSERT_EQ(graphics->getViewGroundBounds(box), c.seesGround);
+        if (!c.seesGround)
+            continue;
+        int onScreen = 0;
+        for (float x = -3000.0f; x <= 3000.0f; x += 15.0f) {
+            for (float y = -3000.0f; y <= 3000.0f; y += 15.0f) {
+                const Vector3 point(target.x + x, target.y + y, 0.0f);
+                const Vector2 screen = graphics->worldToScreen(point);
+                if (graphics->isBehindCamera(point) || screen.x < 0.0f || screen.x > 640.0f || screen.y < 0.0f ||
+                    screen.y > 480.0f)
+                    continue;
+                ++onScreen;
+                ASSERT_TRUE(point.x >= box.minX && point.x <= box.maxX && point.y >= box.minY && point.y <= box.maxY)
+                    << point.x << " " << point.y;
+            }
+        }
+        EXPECT_GT(onScreen, 100);
+    }
+}
+
 TEST_F(GraphicsSystemFrameTest, NoDisplayNoFrame)
 {
     GraphicsSystemFake closed;
