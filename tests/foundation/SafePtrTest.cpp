@@ -94,6 +94,26 @@ TEST(SafePtrTest, RepointingMovesTheRegistration)
     EXPECT_EQ(first.getSafePtrCount(), 1);
 }
 
+TEST(SafePtrTest, MuchWatchedTargetKeepsEveryReference)
+{
+    // More references than an object's list first takes room for, some
+    // dropped from the middle as they come and go.
+    Target* target = new Target();
+    LinkedList<SafePtr<Target>> references;
+    for (int i = 0; i < 40; ++i)
+        references.emplace_back(target);
+    int index = 0;
+    for (auto it = references.begin(); it != references.end(); ++index)
+        it = index % 3 == 1 ? references.erase(it) : std::next(it);
+    for (int i = 0; i < 5; ++i)
+        references.emplace_back(target);
+    EXPECT_EQ(target->getSafePtrCount(), int(references.size()));
+
+    delete target;
+    for (const SafePtr<Target>& reference : references)
+        EXPECT_EQ(reference.get(), nullptr);
+}
+
 TEST(SafePtrTest, ArrayOfReferences)
 {
     int deaths = 0;
