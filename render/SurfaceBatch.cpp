@@ -309,13 +309,18 @@ void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass,
         calls.TexCoordPointer(2, GL_FLOAT, 0, texCoords_.data());
     }
 
-    if (currentSurface_ && currentSurface_->alpha != 1.0f)
-        stateCache_.setBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, false);
-    else
-        stateCache_.setBlend(stage.blendEnabled, stage.blendSource, stage.blendDestination, false);
-
     const int mode = getStageColorMode(stage);
     computeColorsOfStage(mode, stage, stageIndex, noLighting);
+
+    const float time = shader_->useShaderTime ? shaderTime_ : settings.seconds;
+    const bool faded = currentSurface_ && currentSurface_->alpha != 1.0f;
+    const GLenum source = faded ? GLenum(GL_SRC_ALPHA) : stage.blendSource;
+    const GLenum destination = faded ? GLenum(GL_ONE_MINUS_SRC_ALPHA) : stage.blendDestination;
+    // Blending by a source alpha of exactly 1 leaves the fragment as it is:
+    // drawn without blending, it spares the rasteriser a read of the colour
+    // buffer for each pixel (an opaque interface panel is most of them).
+    const bool blends = (faded || stage.blendEnabled) && !drawsWholeAlpha(mode, stage, source, destination, time);
+    stateCache_.setBlend(blends, source, destination, false);
     switch (mode) {
     case 0:
         calls.ColorPointer(3, GL_UNSIGNED_BYTE, 4, vertexColors_.data());
@@ -337,7 +342,6 @@ void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass,
     else
         stateCache_.setAlphaTest(stage.alphaTestEnabled, stage.alphaTestFunction, stage.alphaTestReference, false);
 
-    const float time = shader_->useShaderTime ? shaderTime_ : settings.seconds;
     bindStageTextureAndParameters(stage, time);
 
     const Array<int32_t>* drawn = visibleStageIndices(stageIndex, stageIndex, time);
@@ -349,6 +353,31 @@ void SurfaceBatch::drawStage(const ShaderStage& stage, int stageIndex, int pass,
         calls.DrawElements(GL_TRIANGLES, GLsizei(drawn->size()), GL_UNSIGNED_INT, drawn->data());
         counters.drawCalls += 1;
     }
+}
+
+bool SurfaceBatch::drawsWholeAlpha(int mode, const ShaderStage& stage, GLenum source, GLenum destination,
+                                   float seconds) const
+{
+    if (source != GL_SRC_ALPHA || destination != GL_ONE_MINUS_SRC_ALPHA)
+        return false;
+    // The texture's alpha times the vertex's (unit 0 modulates): both must be
+    // 1, and only a texture without an alpha channel gives 1 for every texel.
+    switch (mode) {
+    case 1:
+        if (std::any_of(vertexColors_.begin(), vertexColors_.end(),
+                        [](PackedRGBAColor color) { return (color >> 24) != 255u; }))
+            return false;
+        break;
+    case 3:
+        if (std::any_of(constantColors_.begin(), constantColors_.end(),
+                        [](const ConstantColor& color) { return color.a != 1.0f; }))
+            return false;
+        break;
+    default:
+        // Colours of three parts, or one colour given an alpha of 1.
+        break;
+    }
+    return isOpaqueTexture(stage.getTexture(seconds));
 }
 
 void SurfaceBatch::computeColorsOfStage(int mode, const ShaderStage& stage, int stageIndex, bool noLighting)

@@ -201,6 +201,11 @@ private:
     size_t appendGroundQuad(const Vector3& lower, const Vector3& upper, bool withNormals);
     void applyRenderState(int pass);
     void drawStage(const ShaderStage& stage, int stageIndex, int pass, bool noLighting);
+    // Whether every fragment of the stage, as its colours were just worked
+    // out, blends by an alpha of exactly 1 over what is there: its texture
+    // has no alpha channel and every vertex an alpha of 1, so blending by
+    // source alpha would leave each fragment as drawing without blending.
+    bool drawsWholeAlpha(int mode, const ShaderStage& stage, GLenum source, GLenum destination, float seconds) const;
     // A blended ground batch whose layers lie over the base by their corner
     // alphas alone, lit as the base, draws the base and its layers in one
     // pass, so each ground pixel is filled once: how many stages that pass

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,9 +22,17 @@ using namespace modeltest;
 
 namespace {
 
-Resource* makeTexture(const String&, char*, int, int)
+// A texture; "panel" and "glass" are held by the driver, the panel without
+// an alpha channel and the glass with one.
+Resource* makeTexture(const String& fileName, char*, int, int)
 {
-    return new TextureResource();
+    auto* texture = new TextureResource();
+    const bool panel = fileName.find("panel") != -1;
+    if (panel || fileName.find("glass") != -1) {
+        texture->glTexture = panel ? 21 : 22;
+        texture->header.bitsPerPixel = panel ? 24 : 32;
+    }
+    return texture;
 }
 
 // A font whose glyphs are all `height` tall: space, '^', '1', 'A' and 'B'
@@ -67,6 +76,8 @@ protected:
         asset("Fonts/big.fnt", fontText(40, 10, 20));
         asset("Textures/Fonts/base.tga", "x");
         asset("Textures/Fonts/big.tga", "x");
+        asset("Textures/panel.tga", "x");
+        asset("Textures/glass.tga", "x");
         startSystems(root / "Assets");
         ResourceManager::instance()->addFileProcessor("tga", makeTexture, nullptr, 3, false, "", false, nullptr);
         registerFontProcessor();
@@ -504,6 +515,85 @@ TEST_F(ScreenDrawingTest, JoinedImagesDrawByShaderWhereNothingQueuedBetweenOverl
     EXPECT_LT(gl.find("DrawElements"), gl.find("Begin"));
     screen.setJoining(false);
     EXPECT_EQ(draws(), (std::vector<int>{18}));
+}
+
+// An image is blended only where what lies under it could show through:
+// one of a texture without alpha at an alpha of exactly 1 replaces the
+// pixels under it, and drawn unblended spares reading each of them.
+TEST_F(ScreenDrawingTest, ImagesBlendOnlyWhereWhatLiesUnderThemCouldShow)
+{
+    struct Case {
+        const char* name;
+        const char* texture;
+        float alpha;
+        GLenum source;
+        GLenum destination;
+        // The stage's own alpha in place of the image's, when not negative.
+        float stageAlpha;
+        bool blended;
+    };
+    const Case cases[] = {
+        {"opaque at full alpha", "Textures/panel.tga", 1.0f, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, -1.0f, false},
+        {"opaque just below full alpha", "Textures/panel.tga", 0.999f, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, -1.0f,
+         true},
+        {"alpha channel at full alpha", "Textures/glass.tga", 1.0f, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, -1.0f, true},
+        {"alpha channel faded", "Textures/glass.tga", 0.5f, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, -1.0f, true},
+        {"opaque added", "Textures/panel.tga", 1.0f, GL_ONE, GL_ONE, -1.0f, true},
+        {"opaque, the stage's alpha 1", "Textures/panel.tga", 1.0f, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 1.0f, false},
+        {"opaque, the stage's alpha 0.5", "Textures/panel.tga", 1.0f, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0.5f, true},
+    };
+    // Whether blending was on at each draw, from blending by source alpha.
+    const auto blendedDraws = [&] {
+        std::vector<bool> blended;
+        bool on = true;
+        for (const GLCall& call : gl.calls()) {
+            if ((call.name == "Enable" || call.name == "Disable") && call.args[0] == GL_BLEND)
+                on = call.name == "Enable";
+            else if (call.name == "DrawElements")
+                blended.push_back(on);
+        }
+        return blended;
+    };
+    const auto interfaceShader = [](const char* texture, GLenum source, GLenum destination, float stageAlpha) {
+        auto shader = std::make_unique<Shader>();
+        shader->depthTest = false;
+        auto* stage = new ShaderStage();
+        stage->texture.loadResource(texture);
+        stage->blendEnabled = true;
+        stage->blendSource = source;
+        stage->blendDestination = destination;
+        if (stageAlpha < 0.0f) {
+            stage->colorGen = ColorGen::CodeGenerated;
+            stage->alphaGen = AlphaGen::CodeGenerated;
+        } else {
+            stage->alphaGen = AlphaGen::Constant;
+            stage->alphaConstant = stageAlpha;
+        }
+        shader->addStage(stage);
+        ResourceManager::instance()->waitForLoadQueue();
+        return shader;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shader = interfaceShader(c.texture, c.source, c.destination, c.stageAlpha);
+        cache.setBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, true);
+        gl.clear();
+        screen.drawImage(shader.get(), 0.0f, 400.0f, 640.0f, 480.0f, given, c.alpha, false, true, false, false);
+        EXPECT_EQ(blendedDraws(), std::vector<bool>{c.blended});
+    }
+
+    // Images joined into one draw are unblended only when each of them may be.
+    const auto panel = interfaceShader("Textures/panel.tga", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, -1.0f);
+    for (float secondAlpha : {1.0f, 0.5f}) {
+        SCOPED_TRACE(secondAlpha);
+        cache.setBlend(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, true);
+        gl.clear();
+        screen.setJoining(true);
+        screen.drawImage(panel.get(), 0.0f, 400.0f, 300.0f, 480.0f, given, 1.0f, false, true, false, false);
+        screen.drawImage(panel.get(), 300.0f, 400.0f, 640.0f, 480.0f, given, secondAlpha, false, true, false, false);
+        screen.setJoining(false);
+        EXPECT_EQ(blendedDraws(), std::vector<bool>{secondAlpha < 1.0f});
+    }
 }
 
 TEST_F(ScreenDrawingTest, LinesDrawWithTheWhiteTextureAndRestoreFillAndStippling)
