@@ -1499,9 +1499,14 @@ protected:
         if (bitten)
             candidates.insert(candidates.end(), ring.begin() + 8, ring.end());
         Glance window;
-        const bool passing = std::chrono::steady_clock::now() < passOverUntil_;
+        const auto lookedAt = std::chrono::steady_clock::now();
+        const auto passedOver = [&](Point p) {
+            return std::any_of(passedOver_.begin(), passedOver_.end(), [&](const PassedOver& passed) {
+                return lookedAt < passed.until && std::hypot(p.x - passed.at.x, p.y - passed.at.y) < 40.0;
+            });
+        };
         for (const Point& p : candidates) {
-            if (passing && std::hypot(p.x - passOver_.x, p.y - passOver_.y) < 40.0)
+            if (passedOver(p))
                 continue;
             if (lookThere(p, window) == PointerKind::Attack) {
                 at = p;
@@ -1512,17 +1517,27 @@ protected:
     }
 
     // A creature under the attack pointer that the skill is never used on
-    // (a shambler sunk in the mire shows the pointer but cannot be struck)
-    // is passed over for a while: the player looks for another.
+    // (a shambler sunk in the mire shows the pointer but cannot be struck,
+    // one beyond a bank stays out of the bolt's reach) is passed over for a
+    // while: the player looks for another. Every place passed over is kept
+    // for its while, so two such creatures are not tried in turn.
     void passOver(Point at)
     {
-        passOver_ = at;
-        passOverUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        const auto now = std::chrono::steady_clock::now();
+        passedOver_.erase(std::remove_if(passedOver_.begin(), passedOver_.end(),
+                                         [&](const PassedOver& passed) { return passed.until <= now; }),
+                          passedOver_.end());
+        passedOver_.push_back(PassedOver{at, now + std::chrono::seconds(15)});
     }
 
+    void forgetPassedOver() { passedOver_.clear(); }
+
 private:
-    Point passOver_{-1000.0, -1000.0};
-    std::chrono::steady_clock::time_point passOverUntil_{};
+    struct PassedOver {
+        Point at;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::vector<PassedOver> passedOver_;
 };
 
 // ---------------------------------------------------------------- doing business with the town's people

@@ -59,6 +59,9 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
         // creature out of the bolt's reach beyond a bank the walk up cannot
         // pass keeps showing the attack pointer from the same place.
         int fruitless = 0;
+        // Creatures passed over so: the second sends the player to another
+        // wild, as a creature the walks cannot reach does.
+        int passedOver = 0;
         // A dead player rises in the town as a person does and goes out
         // again while there is time for a walk out and a search: the world's
         // luck may have put a pack of wisps, which shoot from afar and are
@@ -70,6 +73,8 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
                 return false;
             forgetApproach();
             fruitless = 0;
+            passedOver = 0;
+            forgetPassedOver();
             if (!walkOutOfTown(story_, deadline - std::chrono::seconds(20)))
                 return false;
             glance(window);
@@ -163,6 +168,16 @@ TEST_F(BlackBoxSkillCast, TheHotKeyCastsTheBoltOnTheBarAtTheCreatureUnderThePoin
                        << "), took no power: another creature, a walk toward the others\n";
                 fruitless = 0;
                 passOver(at);
+                if (++passedOver >= 2 && deadline - Clock::now() > std::chrono::seconds(60)) {
+                    story_
+                        << seconds()
+                        << " s: a second creature the bolt is not cast at; the player leaves this wild for another\n";
+                    passedOver = 0;
+                    forgetPassedOver();
+                    if (leaveForAnotherWild(story_, deadline))
+                        way = Point{wayOutward_.x * 20.0, wayOutward_.y * 20.0};
+                    continue;
+                }
                 approachCreatures(story_, creaturesNear(window), way, deadline);
             }
         }
