@@ -63,11 +63,21 @@ TEST_F(ConsoleOnScreen, TheFrameRateIsNotDrawnOverTheConsole)
     const int panelBottom = int(240.0f * scale);
     Picture with;
     int drawnOver = -1;
+    // Where the frame rate shows once it is on.
+    auto shownBelow = [&] {
+        return differingPixels(without, with, panelBottom, panelBottom + int(30.0f * scale), int(120.0f * scale));
+    };
     for (int attempt = 0; attempt < 5 && drawnOver == -1; ++attempt) {
         ASSERT_TRUE(pictureOfWindow(without));
         UserVarSystem::instance()->setInt("fps", 1);
-        frames(5);
-        ASSERT_TRUE(pictureOfWindow(with));
+        // A busy display may show a picture of the window some frames late:
+        // the frames go on until the rate shows, or for a while.
+        for (int tries = 0; tries < 8; ++tries) {
+            frames(5);
+            ASSERT_TRUE(pictureOfWindow(with));
+            if (shownBelow() > 0)
+                break;
+        }
         UserVarSystem::instance()->setInt("fps", 0);
         frames(5);
         Picture after;
@@ -82,8 +92,7 @@ TEST_F(ConsoleOnScreen, TheFrameRateIsNotDrawnOverTheConsole)
     // The panel covers the top half of the 640 by 480 interface; its input
     // line (with the blinking cursor) is left out.
     EXPECT_EQ(drawnOver, 0) << "the frame rate is drawn over the console's lines";
-    EXPECT_GT(differingPixels(without, with, panelBottom, panelBottom + int(30.0f * scale), int(120.0f * scale)), 0)
-        << "the frame rate is not shown below the open console";
+    EXPECT_GT(shownBelow(), 0) << "the frame rate is not shown below the open console";
 }
 
 }  // namespace
