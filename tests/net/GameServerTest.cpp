@@ -1889,5 +1889,36 @@ TEST_F(GameServerTest, EachClientIsSentWhatIsMeantForIt)
     EXPECT_FALSE(server->isEntityInView(records[0], ada, stone));
 }
 
+// What an entity brings along is asked anew each round: a thing in view that
+// takes a companion out of view between two rounds brings it in the second.
+TEST_F(GameServerTest, ACompanionTakenBetweenRoundsIsSentInTheNext)
+{
+    ASSERT_NO_FATAL_FAILURE(startTwoRemoteClients(1, -3.0f));
+    Player* ada = players[0];
+    const GameRules* rules = GameRules::instance();
+    const Position home = ada->position;
+    const auto add = [&](Entity* entity, float dx, float dy) {
+        entity->radius = 0.5f;
+        entity->setPosition(Position(home.level, Vector2(home.x + dx, home.y + dy)));
+        EXPECT_NE(Game::instance()->addEntity(entity, false, false), -1);
+        return entity;
+    };
+    auto* near = static_cast<SendRuleThing*>(add(new SendRuleThing, 1.0f, 1.0f));
+    Entity* away = add(new Entity, -rules->EntitySendDistX - 5.0f, 0.0f);
+    const auto listOfAda = [&] {
+        Array<Entity*> list;
+        server->beginUpdateRound();
+        server->buildSendList(records[0], ada, list);
+        server->endUpdateRound();
+        return list;
+    };
+    EXPECT_EQ(listOfAda().find(away), -1);
+    near->companion = away;
+    const Array<Entity*> list = listOfAda();
+    EXPECT_NE(list.find(near), -1);
+    EXPECT_NE(list.find(away), -1);
+    EXPECT_EQ(server->getSendListMismatchCount(), 0);
+}
+
 }  // namespace
 }  // namespace quellmoor_test
