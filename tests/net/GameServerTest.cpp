@@ -257,6 +257,31 @@ TEST_F(GameServerClientData, ASharedKeptObjectLivesUntilItsLastHolderLetsGo)
     EXPECT_EQ(second.findOwnBaseline(NetworkObjectType::Gate, 9), again);
 }
 
+// An object found unchanged in one round is taken as unchanged in the next
+// only while the client holds that very object of that kind, at an
+// acknowledgement no older, and never once its objects are let go of.
+TEST_F(GameServerClientData, ASteadyObjectIsConfirmedOnlyWhileHeld)
+{
+    ClientData client;
+    auto* kept = new PackedDataObject();
+    client.storeBaseline(NetworkObjectType::Actor, 4, kept);
+    ClientData::SharedCheck& check = client.sharedCheckFor(4);
+    check.kept = kept;
+    check.round = 6;
+    check.acknowledged = 10;
+    EXPECT_FALSE(client.confirmSteady(4, NetworkObjectType::Door, 7, 10));
+    EXPECT_FALSE(client.confirmSteady(4, NetworkObjectType::Actor, 7, 9));
+    EXPECT_FALSE(client.confirmSteady(5, NetworkObjectType::Actor, 7, 10));
+    EXPECT_FALSE(client.confirmSteady(-1, NetworkObjectType::Actor, 7, 10));
+    EXPECT_TRUE(client.confirmSteady(4, NetworkObjectType::Actor, 7, 10));
+    EXPECT_TRUE(client.confirmSteady(4, NetworkObjectType::Actor, 8, 11));
+    // A round missed leaves it to the full check.
+    EXPECT_FALSE(client.confirmSteady(4, NetworkObjectType::Actor, 10, 11));
+    EXPECT_TRUE(client.confirmSteady(4, NetworkObjectType::Actor, 9, 11));
+    client.clearBaselines();
+    EXPECT_FALSE(client.confirmSteady(4, NetworkObjectType::Actor, 10, 11));
+}
+
 TEST_F(GameServerClientData, TwoKindsUnderOneNumberKeepTheirOwnObjects)
 {
     ClientData client;
