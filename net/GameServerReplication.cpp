@@ -1262,7 +1262,6 @@ bool GameServer::markFarCandidates(Player* player)
             // Asked once a round, as what an entity brings along holds for
             // every viewer: the lists need marks only when one brings any.
             if (!candidatesBringOthers) {
-                relatedScratch.clear();
                 entity->addRelatedToSendList(relatedScratch);
                 candidatesBringOthers = !relatedScratch.empty();
             }
