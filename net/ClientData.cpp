@@ -104,8 +104,10 @@ const PackedDataObject* ClientData::findBaseline(NetworkObjectType type, int ind
 
 ClientData::SharedCheck& ClientData::growSharedChecks(int entityNumber)
 {
-    if (sharedChecks.count() <= entityNumber)
+    if (sharedChecks.count() <= entityNumber) {
         sharedChecks.resize(size_t(entityNumber) + 1);
+        noteTableSizes();
+    }
     return sharedChecks[size_t(entityNumber)];
 }
 
@@ -188,8 +190,10 @@ PackedDataObject* ClientData::replaceBaseline(NetworkObjectType type, int index,
         return replaced;
     }
     if (isTableNumber(index)) {
-        if (entityObjects.count() < Game::maxEntities)
+        if (entityObjects.count() < Game::maxEntities) {
             entityObjects.resize(Game::maxEntities);
+            noteTableSizes();
+        }
         KeptObject& kept = entityObjects[size_t(index)];
         if (!kept.object) {
             kept.type = type;
@@ -241,6 +245,7 @@ void ClientData::clearBaselines()
     otherObjects.clear();
     otherEntityObjects = 0;
     sharedChecks.clear();
+    noteTableSizes();
 }
 
 bool ClientData::hasBaselineForIndex(int index) const

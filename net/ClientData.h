@@ -4,6 +4,7 @@
 // to it (reliable lines, removals, sounds) with the state each replicated
 // object was last sent in.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -175,7 +176,7 @@ public:
     // leaves the entity to the full check.
     bool confirmSteady(int index, NetworkObjectType type, uint32_t round, int32_t acknowledged)
     {
-        if (index < 0 || index >= sharedChecks.count() || index >= entityObjects.count())
+        if (unsigned(index) >= unsigned(steadyRange))
             return false;
         const KeptObject& kept = entityObjects[size_t(index)];
         SharedCheck& check = sharedChecks[size_t(index)];
@@ -273,6 +274,10 @@ private:
     std::map<std::pair<int, int>, PackedDataObject*> otherObjects;
     int otherEntityObjects = 0;
     Array<SharedCheck> sharedChecks;
+    // The numbers both entityObjects and sharedChecks cover, kept as either
+    // table grows or empties: confirmSteady asks it of most entities in view.
+    int steadyRange = 0;
+    void noteTableSizes() { steadyRange = std::min(entityObjects.count(), sharedChecks.count()); }
     KeptRecordCheck playerListCheck;
     KeptRecordCheck playerStateCheck;
     // Forgets the kept object of the kind's check (a single object's index is -1).

@@ -252,6 +252,10 @@ private:
     };
     Array<SendCandidate> sendCandidates;
     uint32_t farCandidatesRound = 0;
+    // Whether a candidate of the round brings another entity along
+    // (Entity::addRelatedToSendList), asked of each until one does.
+    bool candidatesBringOthers = false;
+    Array<Entity*> relatedScratch;
     // The candidates' levels, places and reach (the view flags above that
     // hold for every viewer) as plain lists, so that each list asks the view
     // box of them many at a time.

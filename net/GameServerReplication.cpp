@@ -1112,29 +1112,39 @@ void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*
                 view[at - sendCandidates.begin()] |= reachedView;
         }
         const bool lowBand = client && client->lowBandwidth && !client->isLocal();
-        for (size_t i = 0; i < count; ++i) {
-            const uint32_t seen = view[i];
-            if (seen == 0)
-                continue;
+        // Whether a candidate the box or the rules of reach leave to ask is in view.
+        const auto inView = [&](size_t i, uint32_t seen) {
             const SendCandidate& candidate = sendCandidates[i];
-            // Most are in the box on the viewer's level, for every viewer.
-            if (seen == inBoxView) {
-                addMarked(candidate.entity, candidate.number);
-                continue;
-            }
             bool inBox = (seen & inBoxView) != 0;
             if (seen & otherLevelView) {
                 const Vector2 d =
                     offsetFromViewer(Position(candidateLevels[i], Vector2(candidateXs[i], candidateYs[i])), place);
                 inBox = -sendX < d.x && d.x < sendX && -sendY < d.y && d.y < sendY;
                 if (!inBox && !(seen & reachedView))
-                    continue;
+                    return false;
             }
             if (candidate.only && candidate.only != player)
-                continue;
-            if (inBox ? !(lowBand && candidate.lowBandOptional)
-                      : candidate.entity->isNetworkRelevantTo(player) || player->isAlwaysRelevant(candidate.entity))
-                addMarked(candidate.entity, candidate.number);
+                return false;
+            return inBox ? !(lowBand && candidate.lowBandOptional)
+                         : candidate.entity->isNetworkRelevantTo(player) || player->isAlwaysRelevant(candidate.entity);
+        };
+        if (candidatesBringOthers) {
+            for (size_t i = 0; i < count; ++i) {
+                const uint32_t seen = view[i];
+                // Most are in the box on the viewer's level, for every viewer.
+                if (seen == inBoxView || (seen != 0 && inView(i, seen)))
+                    addMarked(sendCandidates[i].entity, sendCandidates[i].number);
+            }
+        } else {
+            // No candidate brings another along this round: each goes in once,
+            // in number order, with no marks to keep.
+            list.reserve(count);
+            const SendCandidate* const candidates = sendCandidates.data();
+            for (size_t i = 0; i < count; ++i) {
+                const uint32_t seen = view[i];
+                if (seen == inBoxView || (seen != 0 && inView(i, seen)))
+                    list.push_back(candidates[i].entity);
+            }
         }
     } else {
         for (int number = 0; number < Game::maxEntities; ++number) {
@@ -1222,6 +1232,7 @@ bool GameServer::markFarCandidates(Player* player)
     if (farCandidatesRound != updateRound) {
         farCandidatesRound = updateRound;
         sendCandidates.clear();
+        candidatesBringOthers = false;
         // The plain lists are filled in place, one entry a candidate.
         candidateLevels.resize(size_t(Game::maxEntities));
         candidateXs.resize(size_t(Game::maxEntities));
@@ -1248,7 +1259,14 @@ bool GameServer::markFarCandidates(Player* player)
             ys[made] = place.y;
             reach[made] = (fromAfar ? reachedView : 0u) | (candidate.only || candidate.lowBandOptional ? askedView : 0u);
             ++made;
+            // Asked once a round, as what an entity brings along holds for
+            // every viewer: the lists need marks only when one brings any.
+            if (!candidatesBringOthers) {
+                entity->addRelatedToSendList(relatedScratch);
+                candidatesBringOthers = !relatedScratch.empty();
+            }
         }
+        relatedScratch.clear();
         candidateView.resize(size_t(made));
     }
     // The viewer's own target and group are in view from afar for this list.

@@ -257,6 +257,31 @@ TEST_F(GameServerClientData, ASharedKeptObjectLivesUntilItsLastHolderLetsGo)
     EXPECT_EQ(second.findOwnBaseline(NetworkObjectType::Gate, 9), again);
 }
 
+// An object found unchanged in one round is taken as unchanged in the next
+// only while the client holds that very object of that kind, at an
+// acknowledgement no older, and never once its objects are let go of.
+TEST_F(GameServerClientData, ASteadyObjectIsConfirmedOnlyWhileHeld)
+{
+    ClientData client;
+    auto* kept = new PackedDataObject();
+    client.storeBaseline(NetworkObjectType::Actor, 4, kept);
+    ClientData::SharedCheck& check = client.sharedCheckFor(4);
+    check.kept = kept;
+    check.round = 6;
+    check.acknowledged = 10;
+    EXPECT_FALSE(client.confirmSteady(4, NetworkObjectType::Door, 7, 10));
+    EXPECT_FALSE(client.confirmSteady(4, NetworkObjectType::Actor, 7, 9));
+    EXPECT_FALSE(client.confirmSteady(5, NetworkObjectType::Actor, 7, 10));
+    EXPECT_FALSE(client.confirmSteady(-1, NetworkObjectType::Actor, 7, 10));
+    EXPECT_TRUE(client.confirmSteady(4, NetworkObjectType::Actor, 7, 10));
+    EXPECT_TRUE(client.confirmSteady(4, NetworkObjectType::Actor, 8, 11));
+    // A round missed leaves it to the full check.
+    EXPECT_FALSE(client.confirmSteady(4, NetworkObjectType::Actor, 10, 11));
+    EXPECT_TRUE(client.confirmSteady(4, NetworkObjectType::Actor, 9, 11));
+    client.clearBaselines();
+    EXPECT_FALSE(client.confirmSteady(4, NetworkObjectType::Actor, 10, 11));
+}
+
 TEST_F(GameServerClientData, TwoKindsUnderOneNumberKeepTheirOwnObjects)
 {
     ClientData client;
@@ -1887,6 +1912,37 @@ TEST_F(GameServerTest, EachClientIsSentWhatIsMeantForIt)
     bob->setPosition(at(1.5f, 1.0f));
     EXPECT_TRUE(server->isEntityInView(records[1], bob, stone));
     EXPECT_FALSE(server->isEntityInView(records[0], ada, stone));
+}
+
+// What an entity brings along is asked anew each round: a thing in view that
+// takes a companion out of view between two rounds brings it in the second.
+TEST_F(GameServerTest, ACompanionTakenBetweenRoundsIsSentInTheNext)
+{
+    ASSERT_NO_FATAL_FAILURE(startTwoRemoteClients(1, -3.0f));
+    Player* ada = players[0];
+    const GameRules* rules = GameRules::instance();
+    const Position home = ada->position;
+    const auto add = [&](Entity* entity, float dx, float dy) {
+        entity->radius = 0.5f;
+        entity->setPosition(Position(home.level, Vector2(home.x + dx, home.y + dy)));
+        EXPECT_NE(Game::instance()->addEntity(entity, false, false), -1);
+        return entity;
+    };
+    auto* near = static_cast<SendRuleThing*>(add(new SendRuleThing, 1.0f, 1.0f));
+    Entity* away = add(new Entity, -rules->EntitySendDistX - 5.0f, 0.0f);
+    const auto listOfAda = [&] {
+        Array<Entity*> list;
+        server->beginUpdateRound();
+        server->buildSendList(records[0], ada, list);
+        server->endUpdateRound();
+        return list;
+    };
+    EXPECT_EQ(listOfAda().find(away), -1);
+    near->companion = away;
+    const Array<Entity*> list = listOfAda();
+    EXPECT_NE(list.find(near), -1);
+    EXPECT_NE(list.find(away), -1);
+    EXPECT_EQ(server->getSendListMismatchCount(), 0);
 }
 
 }  // namespace
