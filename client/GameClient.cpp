@@ -680,6 +680,10 @@ int GameClient::readEntityUpdate(PackedData& packet)
     if (made) {
         slot = new EntityClient();
         slot->entityNumber = number;
+        // The client's pointers (hover, target, follow) hold a replica
+        // weakly; a first reference takes its room, so it is taken here with
+        // the replica rather than in the frame the pointer first passes over.
+        const SafePtr<EntityClient> firstReference(slot);
     }
     packet.beginObjectRead(front ? front->findBaseline(type, number) : getBaseline(type), false);
     slot->readState(packet);

@@ -70,6 +70,30 @@ struct NpcRelationship {
     bool reservedFlag = false;
 };
 
+// Spare opinion records. Townsfolk meet one another for the first time while
+// the game runs: the records they need then were made with the town, and an
+// NPC that goes gives its records back for the next. Each record is an
+// allocation of its own, so one an actor still holds when the pool goes is
+// freed alone.
+class NpcRelationshipPool {
+public:
+    NpcRelationshipPool() = default;
+    ~NpcRelationshipPool();
+    NpcRelationshipPool(const NpcRelationshipPool&) = delete;
+    NpcRelationshipPool& operator=(const NpcRelationshipPool&) = delete;
+
+    // Makes spares until there are at least count.
+    void reserve(int count);
+    // A record as new: a spare when there is one, else a fresh one.
+    NpcRelationship* take();
+    // Reset (pointing at no one) and kept for the next take.
+    void give(NpcRelationship* record);
+    int spareCount() const { return spares.count(); }
+
+private:
+    Array<NpcRelationship*> spares;  // owned
+};
+
 class FactionSystem : public GameSystem {
 public:
     // The attitude levels.
@@ -148,7 +172,13 @@ public:
     static bool isDisliked(float opinion);
     static float getFriendship(float opinion) { return opinion - 50.0f > 0.0f ? opinion - 50.0f : 0.0f; }
     static float getDefaultNpcReputation();
+    // The NPC's records go back to the pool (freed when there is no system).
     static void freeNpcRelationships(Actor* npc);
+    // Room for every town NPC to hold an opinion of each of the others (their
+    // lists and spare records) and, when given, for a newcomer of the town's
+    // faction outside the roster. Called as the town is set up or joined.
+    void reserveTownRelationships(Actor* newcomer = nullptr);
+    int spareNpcRelationships() const { return npcRelationshipPool.spareCount(); }
 
     // The world file's blocks (FactionSystemNpc.cpp).
     void writeFactions(PackedData& stream) const;
@@ -168,6 +198,8 @@ public:
     int32_t npcFaction = -1;
 
 private:
+    NpcRelationshipPool npcRelationshipPool;
+
     // A spouse record that has not ended in death, whether or not that NPC is still in the world.
     static bool hasSpouseRecord(Actor* npc);
 

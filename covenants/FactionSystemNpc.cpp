@@ -52,6 +52,39 @@ void NpcRelationship::changeReputation(float amount)
         server->requests.considerBanishment(other.get(), false);
 }
 
+// ---------------------------------------------------------------- spare records
+
+NpcRelationshipPool::~NpcRelationshipPool()
+{
+    spares.deleteMembers();
+}
+
+void NpcRelationshipPool::reserve(int count)
+{
+    if (count <= spares.count())
+        return;
+    spares.reserve(size_t(count));
+    while (spares.count() < count)
+        spares.push_back(new NpcRelationship);
+}
+
+NpcRelationship* NpcRelationshipPool::take()
+{
+    if (spares.empty())
+        return new NpcRelationship;
+    NpcRelationship* record = spares.back();
+    spares.pop_back();
+    return record;
+}
+
+void NpcRelationshipPool::give(NpcRelationship* record)
+{
+    if (!record)
+        return;
+    *record = NpcRelationship();
+    spares.push_back(record);
+}
+
 float FactionSystem::getDefaultNpcReputation()
 {
     GameRules* r = rules();
@@ -62,8 +95,12 @@ void FactionSystem::freeNpcRelationships(Actor* npc)
 {
     if (!npc)
         return;
-    for (NpcRelationship* record : npc->npcRelationships)
-        delete record;
+    for (NpcRelationship* record : npc->npcRelationships) {
+        if (instance_)
+            instance_->npcRelationshipPool.give(record);
+        else
+            delete record;
+    }
     npc->npcRelationships.clear();
 }
 
@@ -82,11 +119,38 @@ NpcRelationship* FactionSystem::findNpcRelationship(Actor* npc, Actor* other, bo
     if (npc->npcRelationships.empty())
         if (ServerContext* server = ServerContext::running())
             npc->npcRelationships.reserve(size_t(std::max(server->town.slotCount(), 1)));
-    auto* record = new NpcRelationship;
+    NpcRelationship* record = npcRelationshipPool.take();
     record->reputation = getDefaultNpcReputation();
     record->other = other;
     npc->npcRelationships.push_back(record);
     return record;
+}
+
+void FactionSystem::reserveTownRelationships(Actor* newcomer)
+{
+    ServerContext* server = ServerContext::running();
+    if (!server)
+        return;
+    // The town's people hold opinions of one another: what each may still
+    // come to hold is made now, so a first meeting later takes a spare.
+    const int town = server->town.slotCount();
+    int missing = 0;
+    if (newcomer) {
+        const MonsterArchetype* archetype = newcomer->getArchetype();
+        if (newcomer->getFactionId() != npcFaction || (archetype && archetype->NoRelationships) ||
+            server->town.slotOf(newcomer) != -1)
+            return;
+        // Room for its own opinions of the town: spares beyond the roster's
+        // for the one newcomer, so the pool stays within a town's worth.
+        newcomer->npcRelationships.reserve(size_t(std::max(town, 1)));
+        missing += std::max(town - newcomer->npcRelationships.count(), 0);
+    }
+    for (int slot = 0; slot < town; ++slot)
+        if (Actor* npc = server->town.npc(slot)) {
+            npc->npcRelationships.reserve(size_t(town));
+            missing += std::max(town - npc->npcRelationships.count(), 0);
+        }
+    npcRelationshipPool.reserve(missing);
 }
 
 float FactionSystem::getNpcReputation(Actor* npc, Actor* other)
@@ -311,7 +375,7 @@ void FactionSystem::readNpcRelationships(PackedData& in, int version)
         if (!countFits(in, count, npcRecordBytes, maxNpcRelationships))
             return;
         for (int64_t i = 0; i < count && !in.hasReadError(); ++i) {
-            auto* record = new NpcRelationship;
+            NpcRelationship* record = npcRelationshipPool.take();
             record->reputation = in.readFloat();
             record->kind = in.readInt();
             record->status = in.readInt();
@@ -322,7 +386,7 @@ void FactionSystem::readNpcRelationships(PackedData& in, int version)
             if (actor && !in.hasReadError())
                 actor->npcRelationships.push_back(record);
             else
-                delete record;
+                npcRelationshipPool.give(record);
         }
     }
 }

@@ -788,6 +788,9 @@ bool Actor::levelUp()
 void Actor::addedToGame(bool loading)
 {
     Sentient::addedToGame(loading);
+    // A townsperson outside the roster comes to hold opinions of the town as well.
+    if (FactionSystem* factions = FactionSystem::instance())
+        factions->reserveTownRelationships(this);
     if (loading || !archetype || !archetype->hasAttachments)
         return;
     // The same seed gives the same hats and lanterns every time.

@@ -17,6 +17,19 @@
 
 namespace {
 
+// The room each search list takes when made: a crowded town's people and
+// what lies about them, so that a search finding more than ever before does
+// not grow its list in the middle of a tick. About 4 KB a list.
+constexpr size_t searchListRoom = 512;
+
+template <typename T>
+std::unique_ptr<Array<T>> makeSearchList()
+{
+    auto list = std::make_unique<Array<T>>();
+    list->reserve(searchListRoom);
+    return list;
+}
+
 bool isKind(const Entity* entity, NetworkObjectType type)
 {
     return entity->kind() == type;
@@ -94,9 +107,9 @@ void SpatialIndex::ensureScratch()
     // Each depth's lists live on their own, so a deeper search growing the
     // table leaves the lists of the searches around it where they are.
     while (scratchNumbers.count() <= scratchDepth) {
-        scratchNumbers.push_back(std::make_unique<Array<int>>());
-        scratchEntities.push_back(std::make_unique<Array<Entity*>>());
-        scratchFound.push_back(std::make_unique<Array<Entity*>>());
+        scratchNumbers.push_back(makeSearchList<int>());
+        scratchEntities.push_back(makeSearchList<Entity*>());
+        scratchFound.push_back(makeSearchList<Entity*>());
         scratchTargets.push_back(std::make_unique<Array<SafePtr<Entity>>>());
     }
 }
@@ -109,7 +122,7 @@ void SpatialIndex::giveScratch()
 Array<Entity*>& SpatialIndex::lendList()
 {
     if (lentCount == lentLists.count())
-        lentLists.push_back(std::make_unique<Array<Entity*>>());
+        lentLists.push_back(makeSearchList<Entity*>());
     Array<Entity*>& list = *lentLists[size_t(lentCount++)];
     list.clear();
     return list;

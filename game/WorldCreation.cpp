@@ -415,6 +415,8 @@ Actor* WorldCreation::createTownNpc(int slot, MonsterType* monsterType)
         int highest = 0;
         context.players.levels(nullptr, nullptr, &highest, nullptr);
         npc->levelUpTo(highest);
+        if (FactionSystem* factions = FactionSystem::instance())
+            factions->reserveTownRelationships();
     }
     return npc;
 }

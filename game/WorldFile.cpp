@@ -143,6 +143,7 @@ void readRelationshipBlock(PackedData& in, int version)
 {
     if (FactionSystem* factions = FactionSystem::instance()) {
         factions->readNpcRelationships(in, version);
+        factions->reserveTownRelationships();
         return;
     }
     if (version < firstVersionWithRelationships)

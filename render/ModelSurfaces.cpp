@@ -158,6 +158,11 @@ void skinMeshSurface(const MeshResource& mesh, const MeshSurface& surface, const
 ModelDrawing::ModelDrawing(RenderSurfaceQueue& queue, ModelDrawingEnvironment& environment)
     : queue_(queue), environment_(environment)
 {
+    // A frame's poses for a town crowd (about a hundred models of forty
+    // bones; 256 KB), so that a busier frame than any before does not grow
+    // the cache while drawing.
+    constexpr size_t bonesRoom = 4096;
+    boneCache_.reserve(bonesRoom);
 }
 
 void ModelDrawing::clear()

@@ -88,8 +88,10 @@ bool FrameRateCounter::update(int fpsSetting, float smoothFps, double nowSeconds
 
 ScreenDrawing::ScreenDrawing(SurfaceBatch& batch, GLStateCache& stateCache) : batch_(batch), stateCache_(stateCache)
 {
-    // Room for a tooltip's worth of text, so measuring the first long one grows nothing in its frame.
+    // Room for a tooltip's worth of text, so measuring the first long one grows nothing in its frame;
+    // its translation, keys spelt out, is the longer (4 KB).
     wideScratch_.reserve(256);
+    translatedScratch_.reserve(1024);
 }
 
 void ScreenDrawing::setFont(FontType type, const ResourceHandle& handle)

@@ -124,6 +124,90 @@ TEST_F(FactionWorldFileTest, FactionsAndOpinionsComeBackAndSaveToTheSameBytes)
     EXPECT_TRUE(readBytes() == saved) << "sizes " << saved.size() << " and " << readBytes().size();
 }
 
+// Opinions made from records an NPC that left gave back, and more than the
+// room the town took, keep each list's order and values through a save and a
+// load, and save again to the same bytes.
+TEST_F(FactionWorldFileTest, RecycledRecordsKeepOrderAndValuesThroughASave)
+{
+    Actor* people[4] = {};
+    for (int i = 0; i < 4; ++i)
+        people[i] = spawnActor("MonsterTownsfolk", 1, 30.5f + 4.0f * float(i), 30.5f);
+    for (Actor* npc : people)
+        ASSERT_NE(npc, nullptr);
+    game->townNpcs.clear();
+    for (Actor* npc : people)
+        game->townNpcs.push_back(npc);
+    factions()->reserveTownRelationships();
+    // The leaver's opinions, spouse and all, go back to the spares.
+    Actor* leaver = people[3];
+    factions()->makeSpouses(leaver, people[2], true);
+    factions()->findNpcRelationship(leaver, people[0], true)->reservedFlag = true;
+    factions()->findNpcRelationship(leaver, people[1], true)->reserved = 9u;
+    game->townNpcs.pop_back();
+    game->removeEntity(leaver, true);
+
+    // Past the room the town took: every spare handed out, then fresh ones.
+    Array<Actor*> newcomers;
+    for (int i = 0; i < 24; ++i) {
+        newcomers.push_back(spawnActor("MonsterTownsfolk", 1, 30.5f + 2.0f * float(i % 12), 40.5f + float(i / 12)));
+        ASSERT_NE(newcomers.back(), nullptr);
+    }
+    const int wanted = factions()->spareNpcRelationships() + 3;
+    ASSERT_LE(wanted, 3 * newcomers.count());
+    for (int made = 0; made < wanted; ++made)
+        factions()->changeNpcReputation(people[made % 3], newcomers[size_t(made / 3)], float(made % 5) - 2.5f);
+    EXPECT_EQ(factions()->spareNpcRelationships(), 0);
+    factions()->findNpcRelationship(people[0], people[1], true)->reputation = 71.0f;
+    factions()->findNpcRelationship(people[1], people[0], true)->kind = NpcRelationship::Spouse;
+
+    // What each list holds, in order: reputation, kind, status, flags, whom.
+    auto describe = [](const Actor* npc) {
+        std::string text;
+        for (const NpcRelationship* record : npc->npcRelationships) {
+            const Actor* other = record->other.get();
+            text += std::to_string(record->reputation) + "/" + std::to_string(record->kind) + "/" +
+                    std::to_string(record->status) + "/" + std::to_string(record->reserved) + "/" +
+                    std::to_string(int(record->reservedFlag)) + "/" +
+                    (other ? std::to_string(other->savedNumber) : std::string("-")) + " ";
+        }
+        return text;
+    };
+    std::string before[3];
+    for (int i = 0; i < 3; ++i) {
+        people[i]->savedNumber = people[i]->entityNumber;
+        for (const NpcRelationship* record : people[i]->npcRelationships)
+            if (Actor* other = record->other.get())
+                other->savedNumber = other->entityNumber;
+    }
+    for (int i = 0; i < 3; ++i) {
+        before[i] = describe(people[i]);
+        // A recycled record starts as a new one: none about a newcomer keeps
+        // the leaver's spouse, flag or reserved word.
+        for (const NpcRelationship* record : people[i]->npcRelationships)
+            if (record->other.get() && record->other.get() != people[0] && record->other.get() != people[1]) {
+                EXPECT_EQ(record->kind, NpcRelationship::None) << before[i];
+                EXPECT_EQ(record->reserved, 0u) << before[i];
+                EXPECT_FALSE(record->reservedFlag) << before[i];
+            }
+    }
+    ASSERT_TRUE(addLocalPlayer());
+    ASSERT_TRUE(game->worldFile.saveWorld("Tamsin"));
+    const std::string saved = readBytes();
+
+    restartGame();
+    ASSERT_TRUE(game->worldFile.loadWorld("Tamsin"));
+    ASSERT_EQ(game->townNpcs.count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        Actor* npc = Actor::cast(game->townNpcs[size_t(i)].get());
+        ASSERT_NE(npc, nullptr);
+        EXPECT_EQ(describe(npc), before[i]) << "slot " << i;
+    }
+    game->setWorldCreated(true);
+    ASSERT_TRUE(addLocalPlayer());
+    ASSERT_TRUE(game->worldFile.saveWorld("Tamsin"));
+    EXPECT_TRUE(readBytes() == saved) << "sizes " << saved.size() << " and " << readBytes().size();
+}
+
 TEST_F(FactionWorldFileTest, BlocksAreReadSafely)
 {
     // The faction block laid over fresh factions: unknown names are dropped,
