@@ -609,16 +609,20 @@ void Player::writeClientState(PackedData& stream)
     for (const QuestRecord& quest : quests)
         quest.write(stream);
     knownGates.writeStates(stream);
-    stream.writeInt(numberOf(autoTarget.get()));
-    stream.writeInt(numberOf(tradeRequestedBy.get()), 32, true);
-    stream.writeInt(numberOf(tradePartner.get()), 32, true);
-    stream.writeInt(tradeOfferVersion, 32, true);
-    const Player* partner = getTradePartner();
-    stream.writeInt(partner ? partner->tradeAgreedVersion : -1, 32, true);
+    {
+        const Player* partner = getTradePartner();
+        PackedDataRecorder run(stream, 5);
+        run.writeInt(numberOf(autoTarget.get()));
+        run.writeInt(numberOf(tradeRequestedBy.get()), 32, true);
+        run.writeInt(numberOf(tradePartner.get()), 32, true);
+        run.writeInt(tradeOfferVersion, 32, true);
+        run.writeInt(partner ? partner->tradeAgreedVersion : -1, 32, true);
+    }
     stream.writeBoolArray(visitedLevels);
     stream.writeBoolArray(playerFlags, true);
     const DatabaseEntry* combatMusic = music.getCurrentMusic();
-    stream.writeInt(combatMusic ? combatMusic->getId() : -1);
-    stream.writeFloat(music.getVolume());
-    stream.writeBool(petStance);
+    PackedDataRecorder run(stream, 3);
+    run.writeInt(combatMusic ? combatMusic->getId() : -1);
+    run.writeFloat(music.getVolume());
+    run.writeBool(petStance);
 }

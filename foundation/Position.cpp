@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "foundation/PackedData.h"
+#include "foundation/PackedDataRecorder.h"
 
 LevelLayout* LevelLayout::instance_ = nullptr;
 
@@ -298,9 +299,11 @@ float Position3::getDistanceTo(const Position3& other) const
 
 void Position::write(PackedData& stream) const
 {
-    stream.writeInt(level);
-    stream.writeFloat(x);
-    stream.writeFloat(y);
+    // Recorded for every covenant and twice in each player's state each round.
+    PackedDataRecorder run(stream, 3);
+    run.writeInt(level);
+    run.writeFloat(x);
+    run.writeFloat(y);
 }
 
 Position Position::read(PackedData& stream)

@@ -11,6 +11,7 @@
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/PackedDataObject.h"
+#include "foundation/PackedDataRecorder.h"
 #include "foundation/Random.h"
 #include "game/Game.h"
 #include "items/Item.h"
@@ -148,14 +149,19 @@ PackedDataObject* Game::getBaseline(NetworkObjectType type)
 void Game::writeGameState(Sentient* viewer, PackedData& stream)
 {
     (void)viewer;
-    stream.writeInt(clock.time.days, 32, true);
-    stream.writeInt(clock.time.hours, 32, true);
-    stream.writeInt(clock.time.minutes, 32, true);
-    stream.writeFloat(clock.time.seconds);
-    stream.writeInt(covenantDifficulty, 32, true);
-    stream.writeBool(victory.adventureWon, true);
-    stream.writeBool(victory.adventureLost, true);
-    stream.writeInt(covenants.count(), 32);
+    // Recorded for the clients every round: the runs of plain values go
+    // through recorders.
+    {
+        PackedDataRecorder run(stream, 8);
+        run.writeInt(clock.time.days, 32, true);
+        run.writeInt(clock.time.hours, 32, true);
+        run.writeInt(clock.time.minutes, 32, true);
+        run.writeFloat(clock.time.seconds);
+        run.writeInt(covenantDifficulty, 32, true);
+        run.writeBool(victory.adventureWon, true);
+        run.writeBool(victory.adventureLost, true);
+        run.writeInt(covenants.count(), 32);
+    }
     for (Covenant* covenant : covenants.all())
         covenant->writeState(stream);
     stream.writeFloat(float(clock.timeOfDay));

@@ -14,6 +14,7 @@
 #include "foundation/DatabaseEntry.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
+#include "foundation/PackedDataRecorder.h"
 #include "items/ItemBase.h"
 
 namespace {
@@ -85,16 +86,22 @@ void ItemBase::write(PackedData& stream, bool toFile) const
         stream.writeFloat(modifiers[size_t(i)].quality);
     }
     stream.endSubObjectWrite();
-    stream.writeInt(armor);
-    stream.writeInt(defense);
-    stream.writeInt(minDamage[0]);
-    stream.writeInt(maxDamage[0]);
-    stream.writeInt(count);
+    // A player's state records every item it holds for each client every
+    // round: the runs of plain values go through recorders.
+    {
+        PackedDataRecorder run(stream, 5);
+        run.writeInt(armor);
+        run.writeInt(defense);
+        run.writeInt(minDamage[0]);
+        run.writeInt(maxDamage[0]);
+        run.writeInt(count);
+    }
     writeRef(stream, linkedEntry, toFile);
-    stream.writeInt(durability);
-    stream.writeInt(maxDurability);
-    stream.writeBool(lost);
-    stream.writeInt(egoLevelRequirement);
+    PackedDataRecorder run(stream, 4);
+    run.writeInt(durability);
+    run.writeInt(maxDurability);
+    run.writeBool(lost);
+    run.writeInt(egoLevelRequirement);
 }
 
 bool ItemBase::read(PackedData& stream, bool fromFile, int fileVersion)

@@ -203,6 +203,23 @@ public:
     // The check of a single object's kind; null for the other kinds.
     KeptRecordCheck* keptRecordCheckFor(NetworkObjectType type);
 
+    // One line of the player list as the server writes it for this client.
+    struct PlayerListLine {
+        int32_t number = -1;
+        String name;
+        Position place;
+        int32_t health = 0;
+        int32_t maxHealth = 0;
+        int32_t level = 0;
+        int32_t skillTree1 = 0;
+        int32_t skillTree2 = 0;
+    };
+    // The adventure's name and lines the player list's kept record check
+    // holds the record of (valid while that check's kept object stays), so
+    // that the same lines are told unchanged without being recorded.
+    String playerListAdventure;
+    Array<PlayerListLine> playerListLines;
+
     // The kept entity objects are stamped with the server's update stamps
     // rather than this client's packet numbers, so that clients sent the same
     // values in one round can hold one object. Each update built for the

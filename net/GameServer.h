@@ -142,6 +142,10 @@ public:
     // Encodings shared between clients, or objects taken as unchanged, that
     // differed from the client's own (checked in debug builds).
     int getSharedEncodingMismatchCount() const { return sharedMismatches; }
+    // The player list's lines for the client: every player's, the client's
+    // own without its place; and the list's record of them.
+    void gatherPlayerList(const ClientData* client, Array<ClientData::PlayerListLine>& lines) const;
+    void writePlayerList(const Array<ClientData::PlayerListLine>& lines, PackedData& stream) const;
     // What the client is sent this update, in entity-number order: the
     // entities in view with what each brings along.
     void buildSendList(ClientData* client, Player* player, Array<Entity*>& list);
@@ -205,7 +209,10 @@ private:
     void handleWorldRequest(ClientData* client);
     void handleJoin(ClientData* client, PackedData& stream);
     void writeWorldBlock(PackedData& stream) const;
-    void writePlayerList(ClientData* client, PackedData& stream);
+    // The player list as the client holds it, or its changes.
+    void writePlayerListFor(ClientData* client, PackedData& stream);
+    // The lines gathered for the update being built, kept for their storage.
+    Array<ClientData::PlayerListLine> playerListScratch;
     void writeEntity(ClientData* client, Player* player, PackedData& stream, Entity* entity);
     // Keeps the stream's object as the client's object of the pair.
     void keepSentObject(ClientData* client, PackedData& stream, NetworkObjectType type, int index);
@@ -404,7 +411,8 @@ private:
     void writePlayerState(ClientData* client, Player* player, PackedData& stream);
     // Ends the stream's single object of the kind, recorded against kept (the
     // client's own, or null): unchanged against it, the client keeps it.
-    void endKeptObject(ClientData* client, PackedData& stream, NetworkObjectType type, const PackedDataObject* kept);
+    // Answers whether it was unchanged.
+    bool endKeptObject(ClientData* client, PackedData& stream, NetworkObjectType type, const PackedDataObject* kept);
     // The encodings holding an object, let go at the end of the round.
     Array<CommonRecord::Encoding*> heldEncodings;
     // Emptied kept objects no client holds, owned: the storage of later writes.

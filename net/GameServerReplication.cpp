@@ -439,11 +439,7 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     client->noteUpdateStamp(client->serverPacketNumber, updateStamp);
     client->writeCommands(stream);
 
-    const PackedDataObject* keptList = client->findOwnBaseline(NetworkObjectType::PlayerList, -1);
-    stream.beginObjectWrite(keptList ? keptList : Game::instance()->getBaseline(NetworkObjectType::PlayerList), false);
-    writePlayerList(client, stream);
-    endKeptObject(client, stream, NetworkObjectType::PlayerList, keptList);
-
+    writePlayerListFor(client, stream);
     writeGameStateFor(client, player, stream);
 
     buildSendList(client, player, sendList);
@@ -511,7 +507,7 @@ void GameServer::writePlayerState(ClientData* client, Player* player, PackedData
     endKeptObject(client, stream, NetworkObjectType::PlayerState, kept);
 }
 
-void GameServer::endKeptObject(ClientData* client, PackedData& stream, NetworkObjectType type,
+bool GameServer::endKeptObject(ClientData* client, PackedData& stream, NetworkObjectType type,
                                const PackedDataObject* kept)
 {
     // The player's state and the player list are mostly what the client
@@ -548,10 +544,11 @@ void GameServer::endKeptObject(ClientData* client, PackedData& stream, NetworkOb
             check->kept = kept;
             check->acknowledged = acknowledged;
         }
-        return;
+        return true;
     }
     stream.endObjectWrite(true);
     keepSentObject(client, stream, type, -1);
+    return false;
 }
 
 void GameServer::writeGameStateFor(ClientData* client, Player* player, PackedData& stream)
@@ -659,23 +656,109 @@ void GameServer::writeGameStateFor(ClientData* client, Player* player, PackedDat
     stream.setAcknowledgedPacketNumber(acknowledgedPacket);
 }
 
-void GameServer::writePlayerList(ClientData* client, PackedData& stream)
+namespace {
+
+// The same bits and no NaN, as records compare floats.
+bool sameFloat(float a, float b)
+{
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y && (x & 0x7FFFFFFFu) <= 0x7F800000u;
+}
+
+bool sameLines(const Array<ClientData::PlayerListLine>& a, const Array<ClientData::PlayerListLine>& b)
+{
+    if (a.count() != b.count())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const ClientData::PlayerListLine& x = a[i];
+        const ClientData::PlayerListLine& y = b[i];
+        if (x.number != y.number || x.place.level != y.place.level || !sameFloat(x.place.x, y.place.x) ||
+            !sameFloat(x.place.y, y.place.y) || x.health != y.health || x.maxHealth != y.maxHealth ||
+            x.level != y.level || x.skillTree1 != y.skillTree1 || x.skillTree2 != y.skillTree2 || x.name != y.name)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void GameServer::writePlayerListFor(ClientData* client, PackedData& stream)
+{
+    const PackedDataObject* kept = client->findOwnBaseline(NetworkObjectType::PlayerList, -1);
+    Array<ClientData::PlayerListLine>& lines = playerListScratch;
+    gatherPlayerList(client, lines);
+    // The list mostly holds what it held the last round. Lines the same as
+    // those of the record last found unchanged against this very kept object
+    // record that record again, which endKeptObject would find unchanged: the
+    // client keeps its object, and the list is not recorded.
+    const ClientData::KeptRecordCheck* check = client->keptRecordCheckFor(NetworkObjectType::PlayerList);
+    bool known = kept && stream.isBitPacked() && check && check->record && check->kept == kept &&
+                 stream.getAcknowledgedPacketNumber() >= check->acknowledged &&
+                 client->playerListAdventure == settings.adventureName && sameLines(lines, client->playerListLines);
+#ifndef NDEBUG
+    if (known) {
+        PackedData own;
+        own.setBitPacked(true);
+        own.beginObjectWrite(nullptr, false);
+        writePlayerList(lines, own);
+        own.endObjectWrite(false);
+        if (!own.getObject()->isSameRecordAs(*check->record)) {
+            if (sharedMismatches++ == 0)
+                logPrint("The player list's lines were taken for a record they do not give\n");
+            known = false;
+        }
+    }
+#endif
+    if (known) {
+        stream.writeBool(false);
+        return;
+    }
+    stream.beginObjectWrite(kept ? kept : Game::instance()->getBaseline(NetworkObjectType::PlayerList), false);
+    writePlayerList(lines, stream);
+    if (endKeptObject(client, stream, NetworkObjectType::PlayerList, kept)) {
+        // The check's record is now the record of these lines.
+        client->playerListAdventure = settings.adventureName;
+        client->playerListLines = lines;
+    }
+}
+
+void GameServer::gatherPlayerList(const ClientData* client, Array<ClientData::PlayerListLine>& lines) const
+{
+    lines.resize(size_t(clients.count()));
+    for (int i = 0; i < clients.count(); ++i) {
+        const ClientData* slot = clients[size_t(i)];
+        Player* player = slot ? slot->getPlayer() : nullptr;
+        ClientData::PlayerListLine& line = lines[size_t(i)];
+        line.number = player ? player->entityNumber : -1;
+        if (slot)
+            line.name = slot->name;
+        else
+            line.name.clear();
+        line.place = player && slot != client ? player->getGridPosition() : Position(-1, Vector2());
+        line.health = player ? player->health : 0;
+        line.maxHealth = player ? player->maxHealth : 0;
+        line.level = player ? player->getStat(CharacterStat::Level) : 0;
+        line.skillTree1 = player ? player->getStat(CharacterStat::SkillTree1) : 0;
+        line.skillTree2 = player ? player->getStat(CharacterStat::SkillTree2) : 0;
+    }
+}
+
+void GameServer::writePlayerList(const Array<ClientData::PlayerListLine>& lines, PackedData& stream) const
 {
     // Every value is sent again until the client has it.
     stream.writeString(settings.adventureName, true);
-    stream.beginSubObject(clients.count());
-    for (const ClientData* slot : clients) {
-        const Player* player = slot ? slot->getPlayer() : nullptr;
-        stream.writeInt(player ? player->entityNumber : -1, 32, true);
-        stream.writeString(slot ? slot->name : String(), true);
-        const Position place = player && slot != client ? player->getGridPosition() : Position(-1, Vector2());
-        writePosition(stream, place, true);
-        Player* sheet = const_cast<Player*>(player);
-        stream.writeInt(player ? player->health : 0, 32, true);
-        stream.writeInt(player ? player->maxHealth : 0, 32, true);
-        stream.writeInt(sheet ? sheet->getStat(CharacterStat::Level) : 0, 32, true);
-        stream.writeInt(sheet ? sheet->getStat(CharacterStat::SkillTree1) : 0, 32, true);
-        stream.writeInt(sheet ? sheet->getStat(CharacterStat::SkillTree2) : 0, 32, true);
+    stream.beginSubObject(lines.count());
+    for (const ClientData::PlayerListLine& line : lines) {
+        stream.writeInt(line.number, 32, true);
+        stream.writeString(line.name, true);
+        writePosition(stream, line.place, true);
+        stream.writeInt(line.health, 32, true);
+        stream.writeInt(line.maxHealth, 32, true);
+        stream.writeInt(line.level, 32, true);
+        stream.writeInt(line.skillTree1, 32, true);
+        stream.writeInt(line.skillTree2, 32, true);
     }
     stream.endSubObjectWrite();
 }

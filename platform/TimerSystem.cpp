@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/PackedData.h"
+#include "foundation/PackedDataRecorder.h"
 
 TimerSystem* TimerSystem::instance_ = nullptr;
 
@@ -99,10 +100,12 @@ bool Time::operator>=(const Time& o) const
 
 void Time::writePackedData(PackedData& stream) const
 {
-    stream.writeInt(days);
-    stream.writeInt(hours);
-    stream.writeInt(minutes);
-    stream.writeFloat(seconds);
+    // The game state records a time for every pair of covenants each round.
+    PackedDataRecorder run(stream, 4);
+    run.writeInt(days);
+    run.writeInt(hours);
+    run.writeInt(minutes);
+    run.writeFloat(seconds);
 }
 
 void Time::readPackedData(PackedData& stream)

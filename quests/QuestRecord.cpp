@@ -8,6 +8,7 @@
 #include "foundation/Database.h"
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
+#include "foundation/PackedDataRecorder.h"
 #include "quests/QuestBase.h"
 #include "rules/GameRules.h"
 #include "rules/MonsterType.h"
@@ -78,26 +79,37 @@ void QuestRecord::copyMissingGoalsFrom(const QuestBase& gameQuest)
 
 void QuestRecord::write(PackedData& stream) const
 {
-    stream.writeInt(level);
-    stream.writeUInt(seed);
-    stream.writeInt(count);
-    stream.writeInt(definitionId);
+    // Every client's own state records each of its player's quests every
+    // round: the runs of plain values go through recorders.
+    {
+        PackedDataRecorder run(stream, 4);
+        run.writeInt(level);
+        run.writeUInt(seed);
+        run.writeInt(count);
+        run.writeInt(definitionId);
+    }
     startTime.writePackedData(stream);
-    stream.writeInt(id);
-    stream.writeBool(failed);
-    stream.writeInt(failReason);
-    stream.writeBool(obsolete);
-    stream.writeUInt(npcNameSeed);
-    stream.writeBool(npcMale);
-    stream.writeUInt(secondNpcNameSeed);
-    stream.writeBool(secondNpcMale);
-    stream.writeInt(monsterType);
-    stream.writeInt(itemEntryId);
-    stream.writeInt(secondEntryId);
+    {
+        PackedDataRecorder run(stream, 12);
+        run.writeInt(id);
+        run.writeBool(failed);
+        run.writeInt(failReason);
+        run.writeBool(obsolete);
+        run.writeUInt(npcNameSeed);
+        run.writeBool(npcMale);
+        run.writeUInt(secondNpcNameSeed);
+        run.writeBool(secondNpcMale);
+        run.writeInt(monsterType);
+        run.writeInt(itemEntryId);
+        run.writeInt(secondEntryId);
+    }
     stream.beginSubObject(goals.count());
-    for (const QuestGoalRecord& goal : goals) {
-        stream.writeInt(goal.monsterType);
-        stream.writeInt(goal.count);
+    {
+        PackedDataRecorder run(stream, 2 * goals.count());
+        for (const QuestGoalRecord& goal : goals) {
+            run.writeInt(goal.monsterType);
+            run.writeInt(goal.count);
+        }
     }
     stream.endSubObjectWrite();
     stream.writeBool(idle);

@@ -2,6 +2,7 @@
 
 #include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
+#include "foundation/PackedDataRecorder.h"
 #include "world/Area.h"
 #include "world/Level.h"
 #include "world/Section.h"
@@ -163,8 +164,12 @@ void GateInfoList::writeStates(PackedData& stream)
     const bool counted = stream.isObjectMode() && !stream.isBypassObject();
     if (counted)
         stream.beginSubObject(entries.count());
-    for (const GateInfo& e : entries)
-        stream.writeBool(e.state, true);
+    {
+        // Each client's own state records the list every round.
+        PackedDataRecorder run(stream, entries.count());
+        for (const GateInfo& e : entries)
+            run.writeBool(e.state, true);
+    }
     if (counted)
         stream.endSubObjectWrite();
 }

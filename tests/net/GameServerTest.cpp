@@ -1434,6 +1434,66 @@ TEST_F(GameServerRecordTest, EveryChangeOfAPlayersStateReachesItsClient)
     }
 }
 
+// The player list is told unchanged from the lines it was last recorded
+// from; a change to any value of another player's line, made between two
+// rounds with no tick after rounds in which the list stood still, still
+// reaches both clients.
+TEST_F(GameServerRecordTest, EveryChangeOfThePlayerListReachesEachClient)
+{
+    const auto expectHeld = [this](const std::string& when) {
+        for (int c = 0; c < 2; ++c) {
+            Array<ClientData::PlayerListLine> lines;
+            server->gatherPlayerList(records[c], lines);
+            PackedData fresh;
+            fresh.setBitPacked(true);
+            fresh.beginObjectWrite(nullptr, false);
+            server->writePlayerList(lines, fresh);
+            fresh.endObjectWrite(false);
+            const PackedDataObject* kept = records[c]->findOwnBaseline(NetworkObjectType::PlayerList, -1);
+            ASSERT_NE(kept, nullptr) << when;
+            EXPECT_TRUE(fresh.getObject()->isSameRecordAs(*kept)) << when << ": client " << c << " holds an old list";
+        }
+        EXPECT_EQ(server->getSharedEncodingMismatchCount(), 0) << when;
+    };
+    Player& other = *players[1];
+    const auto add = [&other](CharacterStat stat, int amount) { other.setStat(stat, other.getStat(stat) + amount); };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"health", [&] { other.health -= 3; }},
+        {"most health", [&] { other.maxHealth += 4; }},
+        {"level", [&] { add(CharacterStat::Level, 1); }},
+        {"first skill tree", [&] { add(CharacterStat::SkillTree1, 1); }},
+        {"second skill tree", [&] { add(CharacterStat::SkillTree2, 1); }},
+        {"name", [&] { records[1]->name = "Cyd"; }},
+        {"place",
+         [&] {
+             const Position at = other.getGridPosition();
+             other.setGridPosition(Position(at.level, Vector2(at.x + 1.0f, at.y)));
+         }},
+        {"the viewer's own place, which its list leaves out",
+         [&] {
+             const Position at = players[0]->getGridPosition();
+             players[0]->setGridPosition(Position(at.level, Vector2(at.x, at.y + 1.0f)));
+         }},
+        {"health as it was", [&] { other.health += 3; }},
+    };
+    for (int i = 0; i < 3; ++i)
+        round();
+    expectHeld("before the changes");
+    for (const Case& c : cases) {
+        c.change();
+        round();
+        expectHeld(c.what);
+        // Found unchanged, then unchanged from its lines alone.
+        round();
+        round();
+        expectHeld(std::string(c.what) + ", held");
+    }
+}
+
 // A world that moves and fights between the rounds, one client acknowledging
 // only every third update and holding a hound selected: every record kept
 // from an earlier round matches the entity recorded anew, and what both
