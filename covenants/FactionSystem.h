@@ -101,6 +101,8 @@ public:
     // The most factions and records a world file may bring.
     static constexpr int maxFactions = 1024;
     static constexpr int maxNpcRelationships = 1500;
+    // The most spare opinion records made ahead (about 230 KB).
+    static constexpr int maxSpareNpcRelationships = 4096;
 
     static void create();
     static void destroy();

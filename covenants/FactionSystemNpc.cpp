@@ -118,7 +118,7 @@ NpcRelationship* FactionSystem::findNpcRelationship(Actor* npc, Actor* other, bo
     // again as it meets one more of them.
     if (npc->npcRelationships.empty())
         if (ServerContext* server = ServerContext::running())
-            npc->npcRelationships.reserve(size_t(std::max(server->town.slotCount(), 1)));
+            npc->npcRelationships.reserve(size_t(std::clamp(server->town.slotCount(), 1, maxNpcRelationships)));
     NpcRelationship* record = npcRelationshipPool.take();
     record->reputation = getDefaultNpcReputation();
     record->other = other;
@@ -132,9 +132,13 @@ void FactionSystem::reserveTownRelationships(Actor* newcomer)
     if (!server)
         return;
     // The town's people hold opinions of one another: what each may still
-    // come to hold is made now, so a first meeting later takes a spare.
+    // come to hold is made now, so a first meeting later takes a spare. A
+    // modded roster may be far larger than a town: a list takes room for no
+    // more records than a world file may give it, and the spares stop at a
+    // bound, past which first meetings make their records as they go.
     const int town = server->town.slotCount();
-    int missing = 0;
+    const int room = std::min(town, maxNpcRelationships);
+    int64_t missing = 0;
     if (newcomer) {
         const MonsterArchetype* archetype = newcomer->getArchetype();
         if (newcomer->getFactionId() != npcFaction || (archetype && archetype->NoRelationships) ||
@@ -142,15 +146,15 @@ void FactionSystem::reserveTownRelationships(Actor* newcomer)
             return;
         // Room for its own opinions of the town: spares beyond the roster's
         // for the one newcomer, so the pool stays within a town's worth.
-        newcomer->npcRelationships.reserve(size_t(std::max(town, 1)));
-        missing += std::max(town - newcomer->npcRelationships.count(), 0);
+        newcomer->npcRelationships.reserve(size_t(std::max(room, 1)));
+        missing += std::max(room - newcomer->npcRelationships.count(), 0);
     }
     for (int slot = 0; slot < town; ++slot)
         if (Actor* npc = server->town.npc(slot)) {
-            npc->npcRelationships.reserve(size_t(town));
-            missing += std::max(town - npc->npcRelationships.count(), 0);
+            npc->npcRelationships.reserve(size_t(room));
+            missing += std::max(room - npc->npcRelationships.count(), 0);
         }
-    npcRelationshipPool.reserve(missing);
+    npcRelationshipPool.reserve(int(std::min<int64_t>(missing, maxSpareNpcRelationships)));
 }
 
 float FactionSystem::getNpcReputation(Actor* npc, Actor* other)

@@ -127,6 +127,27 @@ TEST_F(FactionWorldFileTest, FactionsAndOpinionsComeBackAndSaveToTheSameBytes)
 // Opinions made from records an NPC that left gave back, and more than the
 // room the town took, keep each list's order and values through a save and a
 // load, and save again to the same bytes.
+// A modded roster far past any town: the room taken ahead stays bounded,
+// and first meetings past it still get their records.
+TEST_F(FactionWorldFileTest, AHugeRosterTakesBoundedRoomAhead)
+{
+    Actor* a = spawnActor("MonsterTownsfolk", 1, 30.5f, 30.5f);
+    Actor* b = spawnActor("MonsterTownsfolk", 1, 34.5f, 30.5f);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    game->townNpcs.clear();
+    // Every slot holds one of the two: unbounded, this would ask for some
+    // hundred million records.
+    for (int slot = 0; slot < 20000; ++slot)
+        game->townNpcs.push_back(slot % 2 ? b : a);
+    factions()->reserveTownRelationships();
+    EXPECT_LE(factions()->spareNpcRelationships(), FactionSystem::maxSpareNpcRelationships);
+    EXPECT_LE(int64_t(a->npcRelationships.capacity()), int64_t(FactionSystem::maxNpcRelationships));
+    factions()->changeNpcReputation(a, b, 5.0f);
+    EXPECT_GT(factions()->getNpcReputation(a, b), factions()->getDefaultNpcReputation());
+    game->townNpcs.clear();
+}
+
 TEST_F(FactionWorldFileTest, RecycledRecordsKeepOrderAndValuesThroughASave)
 {
     Actor* people[4] = {};
