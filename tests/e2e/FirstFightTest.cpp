@@ -41,6 +41,10 @@ TEST_F(FirstFight, ANewCharacterWinsMostFirstFightsWithHalfItsHealthAndTheKillsL
     ASSERT_NE(player, nullptr);
 
     constexpr int fights = 5;
+    // A fight is bounded by the server's clock, as the weapon paces the
+    // blows: frames come faster or slower with the machine. A wisp that
+    // keeps its distance takes a chase of several seconds.
+    constexpr double longestFight = 30.0;
     int wins = 0, lootDrops = 0;
     std::ostringstream story;
     for (int fight = 0; fight < fights; ++fight) {
@@ -67,7 +71,9 @@ TEST_F(FirstFight, ANewCharacterWinsMostFirstFightsWithHalfItsHealthAndTheKillsL
         // A dead creature may leave the game: it is looked up by its number, never held.
         bool killed = false;
         float lowest = 1.0f;
-        framesUntil(
+        const double began = gameSeconds();
+        int framesRun = 0;
+        gameSecondsUntil(
             [&] {
                 Entity* c = Game::instance()->getEntityTable().get(number);
                 if (c != creature || c->isDead())
@@ -75,9 +81,11 @@ TEST_F(FirstFight, ANewCharacterWinsMostFirstFightsWithHalfItsHealthAndTheKillsL
                 else
                     lastPlace = c->position;
                 lowest = std::min(lowest, player->getHealthFraction());
+                ++framesRun;
                 return killed || player->isDead();
             },
-            600);
+            longestFight);
+        const double took = gameSeconds() - began;
         creature = nullptr;
         button(at, false);
         frame();
@@ -91,7 +99,7 @@ TEST_F(FirstFight, ANewCharacterWinsMostFirstFightsWithHalfItsHealthAndTheKillsL
             ++lootDrops;
         story << "fight " << fight + 1 << ": " << (killed ? "killed" : "not killed") << ", health left " << left
               << " (lowest " << lowest << ")"
-              << ", " << loot << " things dropped\n";
+              << ", " << loot << " things dropped, " << took << " game s in " << framesRun << " frames\n";
         if (player->isDead())
             break;
     }

@@ -24,6 +24,7 @@
 #include "entities/Player.h"
 #include "foundation/CommandSystem.h"
 #include "game/Game.h"
+#include "net/GameServer.h"
 #include "platform/InputSystem.h"
 #include "platform/StartUp.h"
 #include "platform/linux/WindowShell.h"
@@ -184,6 +185,31 @@ protected:
     {
         for (int i = 0; i < count; ++i)
             frame();
+    }
+
+    // The server's clock: the time its ticks have run, in seconds. What
+    // happens in the world (a blow, a walk, a fight) takes game time, and
+    // the frames that bring it come at whatever pace the machine draws.
+    static double gameSeconds()
+    {
+        const GameServer* server = GameServer::instance();
+        return server ? double(server->getSimulatedMs()) / 1000.0 : 0.0;
+    }
+
+    // Frames until done, or until the server's clock has run that many
+    // seconds. The frames are bounded too, far past any pace a machine
+    // draws at, so that a server that stopped ticking ends the wait.
+    static bool gameSecondsUntil(const std::function<bool()>& done, double seconds)
+    {
+        constexpr double mostFramesAGameSecond = 600.0;
+        const double end = gameSeconds() + seconds;
+        const int maxFrames = int(seconds * mostFramesAGameSecond) + 1;
+        for (int i = 0; i < maxFrames && gameSeconds() < end; ++i) {
+            if (done())
+                return true;
+            frame();
+        }
+        return done();
     }
 
     // The world's hour set on the server; once the client has it, the level's

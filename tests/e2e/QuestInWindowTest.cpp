@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/Behavior.h"
 #include "client/LocalPlayer.h"
 #include "client/PlayerClient.h"
 #include "client/QuestClient.h"
@@ -23,6 +24,8 @@
 #include "foundation/Database.h"
 #include "foundation/LocSystem.h"
 #include "game/Game.h"
+#include "net/GameServer.h"
+#include "platform/TimerSystem.h"
 #include "quests/Quest.h"
 #include "quests/QuestDefinition.h"
 #include "render/GraphicsSystem.h"
@@ -206,12 +209,50 @@ protected:
         return nullptr;
     }
 
+    // Where a fight stands, for the story: the creature, the server's player
+    // and the client's, and the clocks (game time, ticks, frames, wall time).
+    static void tellFight(std::ostringstream& story, const char* when, int number, const Entity* creature,
+                          int framesRun, uint32_t wallBegin)
+    {
+        const Player* player = serverPlayer();
+        const PlayerClient* client = clientPlayer();
+        const GameServer* server = GameServer::instance();
+        const uint32_t wall = TimerSystem::instance()->getMilliseconds() - wallBegin;
+        story << "  " << when << " at " << gameSeconds() << " game s (tick " << server->getTickCount() << "), "
+              << framesRun << " frames in " << wall << " ms: ";
+        const Actor* now = Actor::cast(Game::instance()->getEntityTable().get(number));
+        if (now && now == creature) {
+            const BehaviorBase* behaviour = now->getCurrentBehavior();
+            story << "creature health " << now->health << "/" << now->maxHealth << ", "
+                  << (behaviour ? behaviour->getTypeName().c_str() : "no behaviour")
+                  << (now->isMoving() ? ", moving" : "") << ", " << now->position.getDistanceTo(player->position)
+                  << " away" << (player->isInAttackRange(now) ? ", in reach" : ", out of reach");
+        } else {
+            story << "the creature gone";
+        }
+        story << "; the server's player mode " << player->getActionMode() << " on "
+              << (player->getSelectedEntity() ? player->getSelectedEntity()->entityNumber : -1)
+              << "; the client's mode " << client->actionMode << " on " << client->getSelectedEntnum(false)
+              << (client->buttonHeld ? ", button held" : ", button up") << ", under the pointer "
+              << nameOf(ClientFrontEnd::instance()->getHoverEntity()) << "\n";
+    }
+
     // The button held on the creature, the pointer kept on it as it and the
-    // view move, until the server has it dead; pressed again if the player
-    // lost it. The player's health is kept up: a run of bad luck must not end
-    // the walk in a death. False, with where things stood, when it still stands.
+    // view move, until the server has it dead. A player holds on while the
+    // blows land and presses again when nothing happens or the press was
+    // lost. The fight is judged by the server's clock: blows come at the
+    // weapon's pace in game time, and a frame count would be a longer or a
+    // shorter fight on each machine. It fails once no blow has wounded the
+    // creature for longer than a run of misses would last. The player's
+    // health is kept up: a run of bad luck must not end the walk in a death.
+    // False, with how the fight went press by press, when it still stands.
     static bool strikeDown(int number, std::ostringstream& story)
     {
+        // Several swings of the weapon's pace: a press gives way to another
+        // after a few misses, the fight after many in a row.
+        constexpr double pressAgainSeconds = 5.0;
+        constexpr double stalledSeconds = 15.0;
+        constexpr double longestFight = 90.0;
         Player* player = serverPlayer();
         const Entity* creature = Game::instance()->getEntityTable().get(number);
         // A dead creature may leave the game: it is looked up by its number, never held.
@@ -226,27 +267,63 @@ protected:
                 moveTo(at);
             }
         };
-        for (int press = 0; press < 4 && !dead() && replica(number); ++press) {
+        const double begin = gameSeconds();
+        const uint32_t wallBegin = TimerSystem::instance()->getMilliseconds();
+        int framesRun = 0;
+        int lowest = creature->health;
+        double lastWound = begin;
+        const double weaponPace = double(player->getStat(CharacterStat::AttackSpeed)) / 1000.0;
+        int wounds = 0, swings = 0;
+        double lastSwing = begin;
+        float lastPace = player->attackTimer.getRemaining();
+        bool stallTold = false;
+        story << "the fight with creature " << number << ", the weapon's pace " << weaponPace << " s:\n";
+        for (int press = 1;
+             !dead() && gameSeconds() - lastWound < stalledSeconds && gameSeconds() - begin < longestFight; ++press) {
             aim();
             frame();
             aim();
             button(at, true);
-            framesUntil(
+            tellFight(story, ("press " + std::to_string(press)).c_str(), number, creature, framesRun, wallBegin);
+            const double pressed = gameSeconds();
+            gameSecondsUntil(
                 [&] {
                     player->health = player->maxHealth;
                     aim();
-                    return dead();
+                    ++framesRun;
+                    if (dead())
+                        return true;
+                    if (creature->health < lowest) {
+                        lowest = creature->health;
+                        lastWound = gameSeconds();
+                        ++wounds;
+                    }
+                    // A swing starts the weapon's pace anew.
+                    const float pace = player->attackTimer.getRemaining();
+                    if (pace > lastPace + 0.05f) {
+                        ++swings;
+                        lastSwing = gameSeconds();
+                        stallTold = false;
+                    }
+                    lastPace = pace;
+                    if (!stallTold && gameSeconds() - lastSwing > 2.5 * weaponPace) {
+                        tellFight(story, "no swing", number, creature, framesRun, wallBegin);
+                        stallTold = true;
+                    }
+                    // Pressed again once the client let go, or when nothing lands.
+                    const bool lost = !clientPlayer()->buttonHeld || clientPlayer()->getSelectedEntnum(false) != number;
+                    return (lost && gameSeconds() - pressed > 0.5) ||
+                           gameSeconds() - std::max(lastWound, pressed) > pressAgainSeconds;
                 },
-                150);
+                longestFight);
+            tellFight(story, "let go", number, creature, framesRun, wallBegin);
             button(at, false);
             frame();
         }
-        if (const Actor* still = Actor::cast(Game::instance()->getEntityTable().get(number)); still && !dead()) {
-            story << "the creature still stands with health " << still->health << "/" << still->maxHealth << " at "
-                  << still->position.getDistanceTo(player->position) << " from the player, the pointer at " << at.x
-                  << ", " << at.y << ", the client's target " << nameOf(clientPlayer()->selectedTarget.get())
-                  << ", under the pointer " << nameOf(ClientFrontEnd::instance()->getHoverEntity()) << "\n";
-        }
+        story << "  " << swings << " swings, " << wounds << " wounds in " << gameSeconds() - begin << " game s\n";
+        if (!dead())
+            story << "the creature still stands after " << gameSeconds() - begin << " game s, the last wound at "
+                  << lastWound - begin << ", the pointer at " << at.x << ", " << at.y << "\n";
         return dead();
     }
 };
