@@ -13,6 +13,9 @@
 #include <cstdint>
 
 #include "covenants/Covenant.h"
+#include "entities/PlayerStateSnapshot.h"
+#include "foundation/Containers.h"
+#include "foundation/PackedData.h"
 #include "foundation/SafePtr.h"
 #include "foundation/Stats.h"
 
@@ -112,6 +115,15 @@ public:
     Recruit* candidateRecruit = nullptr;  // owned
 
 private:
+    // The stash as writePackedData writes it. Outside object mode on a bit
+    // stream its bits are kept with the values they were written from, and a
+    // stash holding those values again is copied rather than written.
+    void writeStash(PackedData& stream);
+    PackedData stashBits;
+    int stashBitCount = -1;
+    SnapshotWordList stashWords;
+    SnapshotWordList stashScratch;
+
     void addPlayerFunStat(int stat);
     void tellPlayer(const String& line);
     void updateCandidateRecruit();

@@ -13,6 +13,7 @@
 #include "foundation/PackedData.h"
 #include "game/ServerContext.h"
 #include "items/Inventory.h"
+#include "items/InventoryBase.h"
 #include "items/Item.h"
 #include "rules/GameRules.h"
 
@@ -124,7 +125,7 @@ void PlayerCovenant::writePackedData(PackedData& stream)
     stream.writeString(getName());
     position.write(stream);
     stream.writeInt(index);
-    inventory->write(stream, false);
+    writeStash(stream);
     stream.writeInt(getNumRecruits());
     const int slots = std::min(getMaxRecruits(), recruits.count());
     for (int slot = 0; slot < slots; ++slot)
@@ -150,6 +151,45 @@ void PlayerCovenant::writePackedData(PackedData& stream)
     stream.writeBool(candidate);
     if (candidate)
         candidateRecruit->writePackedData(stream);
+}
+
+void PlayerCovenant::writeStash(PackedData& stream)
+{
+    // Written raw into every update to the player: a stash seldom changes.
+    if (!stream.isBitPacked() || stream.isObjectMode()) {
+        inventory->write(stream, false);
+        return;
+    }
+    const bool taken = snapshotInventory(stashScratch, *inventory);
+    bool same = taken && stashBitCount >= 0 && stashScratch.sameAs(stashWords);
+#ifndef NDEBUG
+    // The copied bits must be those the stash writes now.
+    if (same) {
+        PackedData fresh;
+        fresh.setBitPacked(true);
+        inventory->write(fresh, false);
+        same = fresh.getBitOffset() == stashBitCount;
+        for (int i = 0; same && i < stashBitCount; ++i)
+            same = ((fresh.getData()[i >> 3] ^ stashBits.getData()[i >> 3]) >> (i & 7) & 1) == 0;
+        if (!same)
+            logPrint("The kept bits of the stash of covenant %d differ from the stash\n", index);
+    }
+#endif
+    if (same) {
+        stream.appendBits(stashBits, 0, stashBitCount);
+        return;
+    }
+    const int start = stream.getBitOffset();
+    inventory->write(stream, false);
+    stashBitCount = -1;
+    if (!taken)
+        return;
+    stashBits.clear();
+    stashBits.setBitPacked(true);
+    if (stashBits.appendBits(stream, start, stream.getBitOffset() - start)) {
+        stashBitCount = stream.getBitOffset() - start;
+        std::swap(stashWords, stashScratch);
+    }
 }
 
 // ---------------------------------------------------------------- telling the player

@@ -19,6 +19,7 @@
 
 #include "covenants/TradeOffer.h"
 #include "entities/DynamicMusic.h"
+#include "entities/PlayerStateSnapshot.h"
 #include "entities/Sentient.h"
 #include "foundation/BitArray.h"
 #include "foundation/Containers.h"
@@ -351,6 +352,10 @@ public:
     bool isAlwaysRelevant(Entity* entity);
     // The character sheet for the owning client, every row every time.
     void writeClientState(PackedData& stream);
+    // The values writeClientState would record now, as plain words (see
+    // PlayerStateSnapshot); false when the state must be recorded to be told
+    // (an override animation, which writing clears, or a value that is no number).
+    bool takeClientStateSnapshot(PlayerStateSnapshot& out);
     // Town talk: whose introduction the player heard, and the last line said to it.
     bool hasHeardNpcIntroduction(const Entity* npc) const;
     void setNpcIntroductionHeard(const Entity* npc);
@@ -416,4 +421,20 @@ public:
 
 private:
     static ClassInfo* classInfo;
+
+    // The client state's parts that its writer and its snapshot both take.
+    static constexpr int clientStateChanceCount = 9;
+    void gatherClientStateChances(int32_t (&chances)[clientStateChanceCount]);
+    // Where the groups the client state shows come from this round.
+    struct ShownGroups {
+        Vendor* vendor = nullptr;
+        const InventoryBase* opened = nullptr;
+        int lookedInto = -1;
+    };
+    ShownGroups findShownGroups();
+    // The inventory group g of the client state is read from; group is g
+    // on entry and the source's own group on return.
+    const InventoryBase* shownGroupSource(const ShownGroups& shown, int& group);
+    // Kept so that writing the state allocates nothing for the followers.
+    Array<int> followerScratch;
 };

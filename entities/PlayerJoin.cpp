@@ -520,6 +520,62 @@ int numberOf(const Entity* e)
 
 }  // namespace
 
+void Player::gatherClientStateChances(int32_t (&chances)[clientStateChanceCount])
+{
+    // Nothing the chances sum over changes while they are gathered: its
+    // skills and worn items are found once for all nine, and the skill
+    // list's part of each is summed in one walk of the list.
+    DynamicStatSources sources;
+    getDynamicStatSources(sources);
+    uint32_t asked = 1u << int(DynamicStat::HealthRegen) | 1u << int(DynamicStat::PowerRegen);
+    for (DynamicStat kind : chanceRow)
+        asked |= 1u << int(kind);
+    sumSkillListWithoutUse(sources, asked);
+    int n = 0;
+    for (DynamicStat kind : chanceRow)
+        chances[n++] = int(std::floor(getCombatChance(kind, nullptr, nullptr, sources) * 100.0f));
+    chances[n++] = getStat(CharacterStat::HealthRegen) +
+                   int(std::floor(getCombatChance(DynamicStat::HealthRegen, nullptr, nullptr, sources) * 100.0f));
+    chances[n] = int(std::floor((float(getStat(CharacterStat::PowerRegen)) +
+                                 getCombatChance(DynamicStat::PowerRegen, nullptr, nullptr, sources)) *
+                                100.0f));
+}
+
+Player::ShownGroups Player::findShownGroups()
+{
+    // The Loot group shows the shelf of the vendor the player trades with, or
+    // what the player looks into within reach: a stash's places, a body's
+    // loot, another's equipment or another covenant's house.
+    // A shelf is stocked when first looked at, and the client looks at it
+    // through this state (stocking only: writing the state turns nobody).
+    ShownGroups shown;
+    shown.vendor = getTradingVendor();
+    if (shown.vendor)
+        shown.vendor->stockForFirstLook(this);
+    shown.lookedInto = Vendor::stockGroup;
+    const bool looking = actionMode == ActionMode::LookInto || actionMode == ActionMode::Equipment ||
+                         actionMode == ActionMode::CovenantHouse;
+    shown.opened = !shown.vendor && looking ? resolveGroup(shown.lookedInto) : nullptr;
+    return shown;
+}
+
+const InventoryBase* Player::shownGroupSource(const ShownGroups& shown, int& group)
+{
+    const int g = group;
+    if (g == Vendor::stockGroup && shown.vendor && shown.vendor->getInventory())
+        return shown.vendor->getInventory();
+    if (g == Vendor::stockGroup && shown.opened) {
+        group = shown.lookedInto;
+        return shown.opened;
+    }
+    int shownGroup = -1;
+    if (const InventoryBase* bag = g != Vendor::stockGroup ? bagPlaceShown(g, shownGroup) : nullptr) {
+        group = shownGroup;
+        return bag;
+    }
+    return inventory;
+}
+
 void Player::writeClientState(PackedData& stream)
 {
     stream.writeInt(entityNumber, 32, true);
@@ -541,24 +597,10 @@ void Player::writeClientState(PackedData& stream)
         run.writeInt(getStat(CharacterStat::PowerRising));
         for (CharacterStat s : sheetRow)
             run.writeInt(getStat(s), 32, true);
-        // Nothing the chances sum over changes while they are written: its
-        // skills and worn items are found once for all nine, and the skill
-        // list's part of each is summed in one walk of the list.
-        DynamicStatSources sources;
-        getDynamicStatSources(sources);
-        uint32_t asked = 1u << int(DynamicStat::HealthRegen) | 1u << int(DynamicStat::PowerRegen);
-        for (DynamicStat kind : chanceRow)
-            asked |= 1u << int(kind);
-        sumSkillListWithoutUse(sources, asked);
-        for (DynamicStat kind : chanceRow)
-            run.writeInt(int(std::floor(getCombatChance(kind, nullptr, nullptr, sources) * 100.0f)), 32, true);
-        run.writeInt(getStat(CharacterStat::HealthRegen) +
-                         int(std::floor(getCombatChance(DynamicStat::HealthRegen, nullptr, nullptr, sources) * 100.0f)),
-                     32, true);
-        run.writeInt(int(std::floor((float(getStat(CharacterStat::PowerRegen)) +
-                                     getCombatChance(DynamicStat::PowerRegen, nullptr, nullptr, sources)) *
-                                    100.0f)),
-                     32, true);
+        int32_t chances[clientStateChanceCount];
+        gatherClientStateChances(chances);
+        for (int32_t chance : chances)
+            run.writeInt(chance, 32, true);
     }
     playerGatePosition.write(stream);
     raidGatePosition.write(stream);
@@ -568,34 +610,17 @@ void Player::writeClientState(PackedData& stream)
             run.writeInt(getStat(s), 32, true);
         run.writeUInt(flags);
     }
-    // The Loot group shows the shelf of the vendor the player trades with, or
-    // what the player looks into within reach: a stash's places, a body's
-    // loot, another's equipment or another covenant's house.
-    // A shelf is stocked when first looked at, and the client looks at it
-    // through this state (stocking only: writing the state turns nobody).
-    Vendor* vendor = getTradingVendor();
-    if (vendor)
-        vendor->stockForFirstLook(this);
-    int lookedInto = Vendor::stockGroup;
-    const bool looking = actionMode == ActionMode::LookInto || actionMode == ActionMode::Equipment ||
-                         actionMode == ActionMode::CovenantHouse;
-    const InventoryBase* opened = !vendor && looking ? resolveGroup(lookedInto) : nullptr;
+    const ShownGroups shown = findShownGroups();
     stream.writeInt(InventoryBase::groupCount, 32);
     for (int g = 0; g < InventoryBase::groupCount; ++g) {
-        int shownGroup = -1;
-        if (g == Vendor::stockGroup && vendor && vendor->getInventory())
-            vendor->getInventory()->writeGroup(stream, g, false);
-        else if (g == Vendor::stockGroup && opened)
-            opened->writeGroup(stream, lookedInto, false);
-        else if (const InventoryBase* shown = g != Vendor::stockGroup ? bagPlaceShown(g, shownGroup) : nullptr)
-            shown->writeGroup(stream, shownGroup, false);
-        else
-            inventory->writeGroup(stream, g, false);
+        int group = g;
+        const InventoryBase* source = shownGroupSource(shown, group);
+        source->writeGroup(stream, group, false);
     }
     stream.writeString(name, true);
-    Array<int> followerNumbers;
-    collectFollowerNumbers(followerNumbers);
-    stream.writeIntArray(followerNumbers);
+    followerScratch.clear();
+    collectFollowerNumbers(followerScratch);
+    stream.writeIntArray(followerScratch);
     {
         PackedDataRecorder run(stream, characterFunStatCount + 1);
         for (int i = 0; i < characterFunStatCount; ++i) {
@@ -625,4 +650,230 @@ void Player::writeClientState(PackedData& stream)
     run.writeInt(combatMusic ? combatMusic->getId() : -1);
     run.writeFloat(music.getVolume());
     run.writeBool(petStance);
+}
+
+namespace {
+
+// The words of a snapshot, floats by their bits, written through a cursor
+// into the list's storage from its start. A float that is no number differs
+// from itself in a record, so a state holding one is not told by a snapshot
+// (nan is set).
+class SnapshotWords {
+public:
+    explicit SnapshotWords(SnapshotWordList& into) : list(into)
+    {
+        at = list.words.data();
+        end = at + list.words.size();
+    }
+    ~SnapshotWords() { list.count = size_t(at - list.words.data()); }
+    SnapshotWords(const SnapshotWords&) = delete;
+    SnapshotWords& operator=(const SnapshotWords&) = delete;
+
+    bool nan = false;
+
+    void put(int32_t value)
+    {
+        if (at == end)
+            grow();
+        *at++ = uint32_t(value);
+    }
+    void putFloat(float value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        nan |= (bits & 0x7FFFFFFFu) > 0x7F800000u;
+        put(int32_t(bits));
+    }
+    void putBits(const BitArray& bits)
+    {
+        // The places past the end are 0 in every word.
+        put(bits.size());
+        for (int i = 0; i < bits.wordCount(); ++i) {
+            put(int32_t(uint32_t(bits.word(i))));
+            put(int32_t(uint32_t(bits.word(i) >> 32)));
+        }
+    }
+    void putPosition(const Position& place)
+    {
+        put(place.level);
+        putFloat(place.x);
+        putFloat(place.y);
+    }
+
+private:
+    void grow()
+    {
+        Array<uint32_t>& words = list.words;
+        const size_t used = size_t(at - words.data());
+        words.resize(std::max(words.size() * 2, size_t(1024)));
+        at = words.data() + used;
+        end = words.data() + words.size();
+    }
+
+    SnapshotWordList& list;
+    uint32_t* at = nullptr;
+    uint32_t* end = nullptr;
+};
+
+int idOf(const DatabaseEntry* entry)
+{
+    return entry ? entry->getId() : -1;
+}
+
+// What ItemBase::write records of an item for a network update, value for value.
+void snapshotItem(SnapshotWords& out, const ItemBase& item)
+{
+    out.put(idOf(item.getEntry()));
+    out.put(item.identified || item.alwaysIdentified);
+    const int random = GameRules::instance()->getItemRarityRandomMagicModifiers(item.rarity);
+    const int n = std::max(0, std::min(item.modifiers.count(), random));
+    out.put(n);
+    for (int i = item.modifiers.count() - n; i < item.modifiers.count(); ++i) {
+        out.put(idOf(item.modifiers[size_t(i)].entry));
+        out.putFloat(item.modifiers[size_t(i)].quality);
+    }
+    out.put(item.armor);
+    out.put(item.defense);
+    out.put(item.minDamage[0]);
+    out.put(item.maxDamage[0]);
+    out.put(item.count);
+    out.put(idOf(item.linkedEntry));
+    out.put(item.durability);
+    out.put(item.maxDurability);
+    out.put(item.lost);
+    out.put(item.egoLevelRequirement);
+}
+
+// What InventoryBase::writeGroup records of a group for a network update:
+// its slot count and the items of the first networkSlots slots (the rest
+// are empty), each after its slot, the list ended by -1.
+void snapshotGroup(SnapshotWords& out, const InventoryBase& source, int group)
+{
+    const InventoryGroup* slots = source.getGroup(group);
+    const int count = slots ? slots->getNumSlots() : 0;
+    out.put(count);
+    const int held = std::min(count, InventoryBase::networkSlots);
+    ItemBase* const* items = held > 0 ? slots->getSlotData() : nullptr;
+    // Most groups hold nothing: asked of all slots at once.
+    uintptr_t any = 0;
+    for (int i = 0; i < held; ++i)
+        any |= reinterpret_cast<uintptr_t>(items[i]);
+    for (int i = 0; any != 0 && i < held; ++i)
+        if (const ItemBase* item = items[i]) {
+            out.put(i);
+            snapshotItem(out, *item);
+        }
+    out.put(-1);
+}
+
+// What QuestRecord::write records, value for value.
+void snapshotQuest(SnapshotWords& out, const QuestRecord& quest)
+{
+    out.put(quest.level);
+    out.put(int32_t(quest.seed));
+    out.put(quest.count);
+    out.put(quest.definitionId);
+    out.put(quest.startTime.days);
+    out.put(quest.startTime.hours);
+    out.put(quest.startTime.minutes);
+    out.putFloat(quest.startTime.seconds);
+    out.put(quest.id);
+    out.put(quest.failed);
+    out.put(quest.failReason);
+    out.put(quest.obsolete);
+    out.put(int32_t(quest.npcNameSeed));
+    out.put(quest.npcMale);
+    out.put(int32_t(quest.secondNpcNameSeed));
+    out.put(quest.secondNpcMale);
+    out.put(quest.monsterType);
+    out.put(quest.itemEntryId);
+    out.put(quest.secondEntryId);
+    out.put(quest.goals.count());
+    for (const QuestGoalRecord& goal : quest.goals) {
+        out.put(goal.monsterType);
+        out.put(goal.count);
+    }
+    out.put(quest.idle);
+}
+
+}  // namespace
+
+bool snapshotInventory(SnapshotWordList& words, const InventoryBase& source)
+{
+    SnapshotWords w(words);
+    for (int g = 0; g < InventoryBase::groupCount; ++g)
+        snapshotGroup(w, source, g);
+    return !w.nan;
+}
+
+bool Player::takeClientStateSnapshot(PlayerStateSnapshot& out)
+{
+    // An override animation is cleared as it is written: such a state is recorded.
+    if (getAnimationPriority() == AnimationPriority::Override)
+        return false;
+    // Every value writeClientState writes, in its order; a value written
+    // there and missed here would leave a change unsent (the debug build
+    // records each state it skips and compares).
+    // The gate list is built as writing builds it (each time, while the
+    // world has no gate), so that the snapshot is of the state written.
+    if (!knownGates.isBuilt())
+        knownGates.rebuild();
+    SnapshotWords w(out.words);
+    w.put(entityNumber);
+    out.modelFile = modelFile;
+    w.put(getAnimation());
+    w.put(int(getAnimationPriority()));
+    w.put(int(getPlayMode()));
+    for (int i = 0; i < 10; ++i)
+        w.put(getStat(i));
+    w.put(getStat(CharacterStat::Power));
+    w.put(getStat(CharacterStat::MaxPower));
+    w.put(getStat(CharacterStat::PowerRising));
+    for (CharacterStat s : sheetRow)
+        w.put(getStat(s));
+    int32_t chances[clientStateChanceCount];
+    gatherClientStateChances(chances);
+    for (int32_t chance : chances)
+        w.put(chance);
+    w.putPosition(playerGatePosition);
+    w.putPosition(raidGatePosition);
+    for (int s = int(CharacterStat::Skill1); s < int(CharacterStat::Skill1) + 60; ++s)
+        w.put(getStat(s));
+    w.put(int32_t(flags));
+    const ShownGroups shown = findShownGroups();
+    for (int g = 0; g < InventoryBase::groupCount; ++g) {
+        int group = g;
+        snapshotGroup(w, *shownGroupSource(shown, group), group);
+    }
+    out.name = name;
+    out.followers.clear();
+    collectFollowerNumbers(out.followers);
+    w.put(out.followers.count());
+    for (int number : out.followers)
+        w.put(number);
+    for (int i = 0; i < characterFunStatCount; ++i) {
+        int value = funStats.getStat(i);
+        if (i == int(CharacterFunStat::TimePlayedMilliSeconds))
+            value = value / 1000 * 1000;
+        w.put(value);
+    }
+    w.put(int32_t(getStateFlags()));
+    for (const QuestRecord& quest : quests)
+        snapshotQuest(w, quest);
+    w.put(knownGates.count());
+    for (int i = 0; i < knownGates.count(); ++i)
+        w.put(knownGates.get(i).state);
+    const Player* partner = getTradePartner();
+    w.put(numberOf(autoTarget.get()));
+    w.put(numberOf(tradeRequestedBy.get()));
+    w.put(numberOf(tradePartner.get()));
+    w.put(tradeOfferVersion);
+    w.put(partner ? partner->tradeAgreedVersion : -1);
+    w.putBits(visitedLevels);
+    w.putBits(playerFlags);
+    const DatabaseEntry* combatMusic = music.getCurrentMusic();
+    w.put(combatMusic ? combatMusic->getId() : -1);
+    w.putFloat(music.getVolume());
+    w.put(petStance);
+    return !w.nan;
 }

@@ -5,6 +5,7 @@
 #include "covenants/PlayerCovenant.h"
 #include "entities/Entity.h"
 #include "entities/Player.h"
+#include "foundation/LogSystem.h"
 #include "foundation/PackedData.h"
 #include "foundation/PackedDataObject.h"
 #include "game/Game.h"
@@ -258,12 +259,14 @@ bool ClientData::hasBaselineForIndex(int index) const
     return false;
 }
 
-bool ClientData::listsEveryKeptEntity(const Array<Entity*>& sendList) const
+bool ClientData::listsEveryKeptEntity(const Array<Entity*>& sendList, int keptListed) const
 {
     // An object kept under a number outside the table is always pruned.
     for (const auto& entry : otherObjects)
         if (entry.first.second != -1)
             return false;
+    if (keptListed >= 0)
+        return keptListed == entityObjectCount;
     // With no number twice in the list, the count of listed numbers holding
     // an object reaches the count of objects only when each is listed.
     const KeptObject* kept = entityObjects.data();
@@ -279,10 +282,18 @@ bool ClientData::listsEveryKeptEntity(const Array<Entity*>& sendList) const
     return listed == entityObjectCount;
 }
 
-void ClientData::pruneEntities(const Array<Entity*>& sendList, bool distinct)
+void ClientData::pruneEntities(const Array<Entity*>& sendList, bool distinct, int keptListed)
 {
+#ifndef NDEBUG
+    // The count given must be the list's.
+    if (distinct && keptListed >= 0 &&
+        listsEveryKeptEntity(sendList, keptListed) != listsEveryKeptEntity(sendList, -1)) {
+        logPrint("The send list's count of kept objects is wrong\n");
+        keptListed = -1;
+    }
+#endif
     // Most updates remove nothing: every object kept is still in view.
-    if (distinct && listsEveryKeptEntity(sendList))
+    if (distinct && listsEveryKeptEntity(sendList, keptListed))
         return;
     // A mark per number for this list; the marks of earlier lists are stale.
     if (listedMarks.count() < Game::maxEntities)
@@ -291,7 +302,7 @@ void ClientData::pruneEntities(const Array<Entity*>& sendList, bool distinct)
         std::fill(listedMarks.begin(), listedMarks.end(), 0u);
         listedStamp = 1;
     }
-    int keptListed = 0;
+    int listedKept = 0;
     for (Entity* entity : sendList) {
         if (!entity || !isTableNumber(entity->entityNumber))
             continue;
@@ -300,13 +311,13 @@ void ClientData::pruneEntities(const Array<Entity*>& sendList, bool distinct)
             continue;
         listedMarks[size_t(number)] = listedStamp;
         if (number < entityObjects.count() && entityObjects[size_t(number)].object)
-            ++keptListed;
+            ++listedKept;
     }
     const auto listed = [this](int index) { return listedMarks[size_t(index)] == listedStamp; };
     // Removals are queued in the order of (kind, number).
     Array<std::pair<int, int>> pruned;
     // Every object of the table listed: none of them goes.
-    for (int index = 0; keptListed < entityObjectCount && index < entityObjects.count(); ++index) {
+    for (int index = 0; listedKept < entityObjectCount && index < entityObjects.count(); ++index) {
         KeptObject& kept = entityObjects[size_t(index)];
         if (!kept.object || listed(index))
             continue;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "entities/PlayerStateSnapshot.h"
 #include "foundation/Containers.h"
 #include "foundation/Position.h"
 #include "foundation/ResourceManager.h"
@@ -120,8 +121,18 @@ public:
     // Every stored entity object whose number is not in the send list is
     // deleted, and a removal is queued for it. distinct: the list names no
     // number twice (a built send list), so a list holding every stored
-    // object is told by a count, without marking its numbers.
-    void pruneEntities(const Array<Entity*>& sendList, bool distinct = false);
+    // object is told by a count, without marking its numbers. keptListed:
+    // that count, of the list's numbers holding an object in the table, when
+    // the list's maker counted them as it went; -1 to count here.
+    void pruneEntities(const Array<Entity*>& sendList, bool distinct = false, int keptListed = -1);
+    // The kept objects of the table by entity number (see below), for a
+    // caller asking many numbers in a loop.
+    struct KeptObject {
+        NetworkObjectType type = NetworkObjectType::Entity;
+        PackedDataObject* object = nullptr;
+    };
+    const KeptObject* keptTable() const { return entityObjects.data(); }
+    size_t keptTableSize() const { return entityObjects.size(); }
     void queueRemoval(int entityNumber);
     // An entity sent while its removal waits for the client: the removal is
     // stamped with this packet, so it stays until the client has an update
@@ -219,6 +230,13 @@ public:
     // that the same lines are told unchanged without being recorded.
     String playerListAdventure;
     Array<PlayerListLine> playerListLines;
+    // The same for the player's state: the snapshot of the values its kept
+    // record check's record was made from, valid while that record is
+    // playerStateSnapshotOf and its kept object stays; and the snapshot of
+    // this round, whose storage serves again.
+    PlayerStateSnapshot playerStateSnapshot;
+    PlayerStateSnapshot playerStateScratch;
+    const PackedDataObject* playerStateSnapshotOf = nullptr;
 
     // The kept entity objects are stamped with the server's update stamps
     // rather than this client's packet numbers, so that clients sent the same
@@ -272,7 +290,7 @@ private:
     SharedCheck& growSharedChecks(int entityNumber);
     // Whether a list naming no number twice holds the number of every stored
     // entity object, so that pruning it would remove nothing.
-    bool listsEveryKeptEntity(const Array<Entity*>& sendList) const;
+    bool listsEveryKeptEntity(const Array<Entity*>& sendList, int keptListed) const;
     const PackedDataObject* findOtherBaseline(NetworkObjectType type, int index) const;
     // The stored place of the pair; null when there is none.
     PackedDataObject** findSlot(NetworkObjectType type, int index);
@@ -282,10 +300,6 @@ private:
     // (the single objects, and a second kind at a number) in the map, keyed
     // by (kind, index). otherEntityObjects counts the map's pairs of numbers
     // the table covers: while it is 0 the map holds no entity of the table.
-    struct KeptObject {
-        NetworkObjectType type = NetworkObjectType::Entity;
-        PackedDataObject* object = nullptr;
-    };
     Array<KeptObject> entityObjects;
     int entityObjectCount = 0;
     std::map<std::pair<int, int>, PackedDataObject*> otherObjects;

@@ -147,8 +147,10 @@ public:
     void gatherPlayerList(const ClientData* client, Array<ClientData::PlayerListLine>& lines) const;
     void writePlayerList(const Array<ClientData::PlayerListLine>& lines, PackedData& stream) const;
     // What the client is sent this update, in entity-number order: the
-    // entities in view with what each brings along.
-    void buildSendList(ClientData* client, Player* player, Array<Entity*>& list);
+    // entities in view with what each brings along. keptListed, when given:
+    // how many listed numbers hold an object the client keeps in its table
+    // (see ClientData::pruneEntities), or -1 when the list was not counted.
+    void buildSendList(ClientData* client, Player* player, Array<Entity*>& list, int* keptListed = nullptr);
     // Lists that passed over an entity in view (checked in debug builds
     // against a list that asks of every entity).
     int getSendListMismatchCount() const { return sendListMismatches; }

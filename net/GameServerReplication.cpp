@@ -442,9 +442,10 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     writePlayerListFor(client, stream);
     writeGameStateFor(client, player, stream);
 
-    buildSendList(client, player, sendList);
+    int keptListed = -1;
+    buildSendList(client, player, sendList, &keptListed);
     // The send list names each entity once.
-    client->pruneEntities(sendList, true);
+    client->pruneEntities(sendList, true, keptListed);
     const int removals = std::min(client->pendingRemovals.count(), maxRemovalsPerUpdate);
     stream.writeBool(removals > 0);
     if (removals > 0) {
@@ -502,9 +503,50 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
 void GameServer::writePlayerState(ClientData* client, Player* player, PackedData& stream)
 {
     const PackedDataObject* kept = client->findOwnBaseline(NetworkObjectType::PlayerState, -1);
+    // The state mostly holds what it held the last round. Values the same as
+    // those the record last found unchanged against this very kept object was
+    // made from record that record again, which endKeptObject would find
+    // unchanged: the client keeps its object, and the state is not recorded.
+    const ClientData::KeptRecordCheck* check = client->keptRecordCheckFor(NetworkObjectType::PlayerState);
+    bool taken = false;
+    bool known = false;
+    if (kept && stream.isBitPacked() && check && check->record && check->kept == kept &&
+        stream.getAcknowledgedPacketNumber() >= check->acknowledged &&
+        client->playerStateSnapshotOf == check->record.get()) {
+        taken = player->takeClientStateSnapshot(client->playerStateScratch);
+        known = taken && client->playerStateScratch.sameValuesAs(client->playerStateSnapshot);
+    }
+#ifndef NDEBUG
+    if (known) {
+        PackedData own;
+        own.setBitPacked(true);
+        own.beginObjectWrite(nullptr, false);
+        player->writeClientState(own);
+        own.endObjectWrite(false);
+        if (!own.getObject()->isSameRecordAs(*check->record)) {
+            if (sharedMismatches++ == 0)
+                logPrint("The player's state was taken for a record it does not give\n");
+            known = false;
+        }
+    }
+#endif
+    if (known) {
+        stream.writeBool(false);
+        return;
+    }
+    // Writing clears an override animation: the state written then is not
+    // the one a snapshot taken after would see. A snapshot taken above is
+    // of the state the record is written from.
+    const bool overridden = player->getAnimationPriority() == AnimationPriority::Override;
     stream.beginObjectWrite(kept ? kept : Game::instance()->getBaseline(NetworkObjectType::PlayerState), false);
     player->writeClientState(stream);
-    endKeptObject(client, stream, NetworkObjectType::PlayerState, kept);
+    client->playerStateSnapshotOf = nullptr;
+    if (endKeptObject(client, stream, NetworkObjectType::PlayerState, kept) && !overridden && check &&
+        (taken || player->takeClientStateSnapshot(client->playerStateScratch))) {
+        // The check's record is now the record of these values.
+        std::swap(client->playerStateSnapshot, client->playerStateScratch);
+        client->playerStateSnapshotOf = check->record.get();
+    }
 }
 
 bool GameServer::endKeptObject(ClientData* client, PackedData& stream, NetworkObjectType type,
@@ -1147,8 +1189,10 @@ void GameServer::writeSounds(ClientData* client, PackedData& stream)
 
 // ---------------------------------------------------------------- what a client sees
 
-void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*>& list)
+void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*>& list, int* keptListed)
 {
+    if (keptListed)
+        *keptListed = -1;
     list.clear();
     if (!player)
         return;
@@ -1221,13 +1265,23 @@ void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*
         } else {
             // No candidate brings another along this round: each goes in once,
             // in number order, with no marks to keep.
+            // The numbers holding a kept object are counted as they go in,
+            // so that pruning need not ask each listed entity its number.
             list.reserve(count);
             const SendCandidate* const candidates = sendCandidates.data();
+            const ClientData::KeptObject* const kept = client ? client->keptTable() : nullptr;
+            const size_t keptCount = client ? client->keptTableSize() : 0;
+            int held = 0;
             for (size_t i = 0; i < count; ++i) {
                 const uint32_t seen = view[i];
-                if (seen == inBoxView || (seen != 0 && inView(i, seen)))
-                    list.push_back(candidates[i].entity);
+                if (seen == inBoxView || (seen != 0 && inView(i, seen))) {
+                    const SendCandidate& candidate = candidates[i];
+                    list.push_back(candidate.entity);
+                    held += size_t(candidate.number) < keptCount && kept[candidate.number].object ? 1 : 0;
+                }
             }
+            if (keptListed && client)
+                *keptListed = held;
         }
     } else {
         for (int number = 0; number < Game::maxEntities; ++number) {
@@ -1247,6 +1301,8 @@ void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*
             if (sendListMismatches++ == 0)
                 logPrint("The send list of entity %d differs from the scan of the table\n", player->entityNumber);
             list = scanned;
+            if (keptListed)
+                *keptListed = -1;
         }
     }
 #endif
@@ -1340,7 +1396,8 @@ bool GameServer::markFarCandidates(Player* player)
             levels[made] = place.level;
             xs[made] = place.x;
             ys[made] = place.y;
-            reach[made] = (fromAfar ? reachedView : 0u) | (candidate.only || candidate.lowBandOptional ? askedView : 0u);
+            reach[made] = (fromAfar ? reachedView : 0u) |
+                          (candidate.only || candidate.lowBandOptional ? askedView : 0u);
             ++made;
             // Asked once a round, as what an entity brings along holds for
             // every viewer: the lists need marks only when one brings any.

@@ -2,14 +2,18 @@
 // sends, the raid that begins only near the target, the statistics of its
 // destruction and the texts that tell the player of diplomacy.
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "covenants/PlayerCovenant.h"
 #include "covenants/Recruit.h"
 #include "covenants/TradeOffer.h"
 #include "entities/Stash.h"
 #include "items/Inventory.h"
+#include "items/Item.h"
 #include "tests/entities/ActorFixture.h"
+#include "tests/foundation/CapturedLog.h"
 
 namespace quellmoor_test {
 namespace {
@@ -83,6 +87,77 @@ TEST_F(PlayerCovenantTest, JoinDataFillsTheSlotsItNamesAndBuildsTheTown)
     // Without a stash in the join, a bag waits in the stash group.
     EXPECT_NE(covenant->inventory->getItem(6, 0), nullptr);
     EXPECT_EQ(covenant->getMemberCount(), 3);
+}
+
+// The stash goes raw into every update to its player, and a stash holding
+// what it held when last written is copied from the bits written then. A
+// change of any kind, made in place between two writes, is written as the
+// stash now stands, and the copy after it too.
+TEST_F(PlayerCovenantTest, EveryChangeOfTheStashIsWrittenAsItStands)
+{
+    PlayerCovenant* covenant = addCovenant();
+    PackedData join;
+    writeJoin(join, true, 0, {}, 900, 400);
+    join.rewind();
+    ASSERT_TRUE(covenant->readJoinData(join));
+    InventoryBase& stash = *covenant->inventory;
+    ItemBase* bag = stash.getItem(6, 0);
+    ASSERT_NE(bag, nullptr);
+    ItemBase* sword = nullptr;
+    CapturedLog log;
+    // The update's bits up to the stash's end, and the stash written afresh
+    // after the same leading values; each begins off a byte's edge.
+    const auto expectWrittenAsItStands = [&](const std::string& when) {
+        PackedData sent;
+        sent.setBitPacked(true);
+        sent.writeBool(true);
+        covenant->writePackedData(sent);
+        PackedData own;
+        own.setBitPacked(true);
+        own.writeBool(true);
+        own.writeString(covenant->getName());
+        covenant->position.write(own);
+        own.writeInt(covenant->index);
+        stash.write(own, false);
+        ASSERT_GE(sent.getBitOffset(), own.getBitOffset()) << when;
+        int differing = 0;
+        for (int i = 0; i < own.getBitOffset(); ++i)
+            differing += ((sent.getData()[i >> 3] ^ own.getData()[i >> 3]) >> (i & 7)) & 1;
+        EXPECT_EQ(differing, 0) << when;
+        for (const CapturedLog::Line& line : log.lines)
+            EXPECT_LT(line.text.find("stash"), 0) << when << ": " << line.text.c_str();
+        log.clear();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"its durability", [&] { --bag->durability; }},
+        {"its count", [&] { ++bag->count; }},
+        {"its defence", [&] { bag->defense += 4; }},
+        {"its identification", [&] { bag->identified = !bag->identified; }},
+        {"its requirement", [&] { ++bag->egoLevelRequirement; }},
+        {"an item in another slot",
+         [&] {
+             sword = Item::createFromEntry(Database::instance()->getEntry("Sword1-Crude"));
+             stash.setItem(6, 1, sword);
+             EXPECT_EQ(stash.getItem(6, 1), sword) << "the stash group has no second place";
+         }},
+        {"its damage", [&] { ++sword->maxDamage[0]; }},
+        {"the item taken away",
+         [&] {
+             stash.setItem(6, 1, nullptr);
+             delete sword;
+         }},
+    };
+    expectWrittenAsItStands("before the changes");
+    expectWrittenAsItStands("unchanged");
+    for (const Case& c : cases) {
+        c.change();
+        expectWrittenAsItStands(c.what);
+        expectWrittenAsItStands(std::string(c.what) + ", unchanged since");
+    }
 }
 
 TEST_F(PlayerCovenantTest, AJoinWithoutCovenantDataLeavesTheLifestoneUnset)

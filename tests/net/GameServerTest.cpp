@@ -1434,6 +1434,102 @@ TEST_F(GameServerRecordTest, EveryChangeOfAPlayersStateReachesItsClient)
     }
 }
 
+// A player's state that stood still is told unchanged from a snapshot of
+// its values rather than recorded again; a change of any kind of value,
+// made in place between two rounds with no tick, still reaches its client,
+// and so does the state as it was again.
+TEST_F(GameServerRecordTest, EveryKindOfChangeOfAPlayersStateReachesItsClient)
+{
+    Player& player = *players[0];
+    const auto expectHeld = [&](const std::string& when) {
+        PackedData fresh;
+        fresh.setBitPacked(true);
+        fresh.beginObjectWrite(nullptr, false);
+        player.writeClientState(fresh);
+        fresh.endObjectWrite(false);
+        const PackedDataObject* kept = records[0]->findOwnBaseline(NetworkObjectType::PlayerState, -1);
+        ASSERT_NE(kept, nullptr) << when;
+        EXPECT_TRUE(fresh.getObject()->isSameRecordAs(*kept)) << when << ": the client holds an old state";
+        EXPECT_EQ(server->getSharedEncodingMismatchCount(), 0) << when;
+    };
+    InventoryBase* inventory = player.getInventory();
+    ASSERT_NE(inventory, nullptr);
+    InventoryGroup* main = inventory->getGroup(int(InventoryGroupIndex::Main));
+    ASSERT_NE(main, nullptr);
+    ASSERT_GT(main->getNumSlots(), 1);
+    const int slot = main->getNumSlots() - 1;
+    ItemBase* sword = nullptr;
+    ASSERT_GT(player.visitedLevels.size(), 1);
+    ASSERT_GT(player.playerFlags.size(), 2);
+    const auto add = [&player](CharacterStat stat, int amount) { player.setStat(stat, player.getStat(stat) + amount); };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"an item in an empty slot",
+         [&] {
+             sword = Item::createFromEntry(Database::instance()->getEntry("Sword1-Crude"));
+             main->setSlot(slot, sword);
+         }},
+        {"its durability", [&] { --sword->durability; }},
+        {"its count", [&] { ++sword->count; }},
+        {"its armour", [&] { sword->armor += 2; }},
+        {"its identification", [&] { sword->identified = !sword->identified; }},
+        {"its link", [&] { sword->linkedEntry = Database::instance()->getEntry("Sword1-Crude"); }},
+        {"it lost", [&] { sword->lost = true; }},
+        {"the item taken away",
+         [&] {
+             main->setSlot(slot, nullptr);
+             delete sword;
+         }},
+        {"a stat", [&] { add(CharacterStat::Armor, 3); }},
+        {"a skill's points", [&] { add(CharacterStat(int(CharacterStat::Skill1) + 4), 1); }},
+        {"power rising", [&] { add(CharacterStat::PowerRising, 1); }},
+        {"the flag word", [&] { player.flags ^= 1u << 20; }},
+        {"the gate place", [&] { player.playerGatePosition = Position(0, Vector2(3.0f, 4.0f)); }},
+        {"the name", [&] { player.name = "Cyd"; }},
+        {"the model", [&] { player.modelFile = "Models/other.mdl"; }},
+        {"a fun stat", [&] { player.funStats.setStat(int(CharacterFunStat::Kills), 7); }},
+        {"played time, in whole seconds",
+         [&] {
+             const int played = int(CharacterFunStat::TimePlayedMilliSeconds);
+             player.funStats.setStat(played, player.funStats.getStat(played) + 1000);
+         }},
+        {"a state flag", [&] { player.setStateFlag(3, !player.hasStateFlag(3)); }},
+        {"a quest",
+         [&] {
+             player.quests[0].level = 2;
+             player.quests[0].definitionId = 1;
+         }},
+        {"a quest's count", [&] { ++player.quests[0].count; }},
+        {"a quest's start", [&] { player.quests[0].startTime.seconds += 1.5f; }},
+        {"a quest's goal",
+         [&] {
+             player.quests[0].goals.push_back({1, 2});
+         }},
+        {"a goal's count", [&] { ++player.quests[0].goals[0].count; }},
+        {"a quest gone idle", [&] { player.quests[0].idle = true; }},
+        {"a visited level", [&] { player.visitedLevels.set(1, !player.visitedLevels.test(1)); }},
+        {"a player flag", [&] { player.playerFlags.set(2, !player.playerFlags.test(2)); }},
+        {"the auto target", [&] { player.autoTarget = hound; }},
+        {"the trade offer", [&] { ++player.tradeOfferVersion; }},
+        {"the pet stance", [&] { player.petStance = !player.petStance; }},
+    };
+    for (int i = 0; i < 3; ++i)
+        round();
+    expectHeld("before the changes");
+    for (const Case& c : cases) {
+        c.change();
+        round();
+        expectHeld(c.what);
+        // Found unchanged, then told unchanged from its snapshot.
+        round();
+        round();
+        expectHeld(std::string(c.what) + ", held");
+    }
+}
+
 // The player list is told unchanged from the lines it was last recorded
 // from; a change to any value of another player's line, made between two
 // rounds with no tick after rounds in which the list stood still, still
