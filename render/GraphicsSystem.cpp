@@ -584,9 +584,15 @@ void GraphicsSystem::clearRenderSurfaces()
 
 void GraphicsSystem::drawSurfaces()
 {
-    if (!surfaces_ || !batch_)
+    if (surfaces_)
+        drawSurfaceList(surfaces_->getSurfaces());
+}
+
+void GraphicsSystem::drawSurfaceList(Array<RenderSurface*>& list)
+{
+    if (!batch_)
         return;
-    batch_->drawSurfaces(surfaces_->getSurfaces());
+    batch_->drawSurfaces(list);
     trianglesThisFrame_ += batch_->counters.triangles;
     trianglePassesThisFrame_ += batch_->counters.trianglePasses;
     batch_->counters = BatchCounters();

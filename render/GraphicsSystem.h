@@ -256,7 +256,11 @@ public:
     void clearBuffers();
     void setClearColor(float red, float green, float blue, float alpha);
     void clearDepthBuffer();
+    // The view's ground (the opaque part drawn at once) and the objects on its cells.
     void drawWorld(float frameSeconds);
+    // The opaque surfaces queued from that index on, taken off the queue,
+    // drawn and flushed to the driver; the rest stay queued.
+    void drawOpaqueGround(size_t queuedBefore);
     // The object standing in a ground cell, queued at the cell's centre in the camera level's coordinates.
     // model may be null (not loaded yet): nothing is drawn.
     void drawCellObject(int level, int column, int row, ModelResource* model, const LevelObjectCache& cache,
@@ -450,6 +454,8 @@ public:
     void clearRenderSurfaces();
     // Every queued surface sorted and drawn in batches.
     void drawSurfaces();
+    // Those surfaces sorted and drawn in batches; the list is left sorted.
+    void drawSurfaceList(Array<RenderSurface*>& list);
     // A tile surface of side size centred on p, one unit above it: the
     // selection and target markers under entities.
     void addGroundDecal(const ResourceHandle& shader, const Position3& p, float size, const Color& color, float alpha);
@@ -618,6 +624,10 @@ private:
     // What the world's cells draw, looked up once per level.
     GroundDrawCache groundCells_;
     Array<const GroundDrawCell*> groundRow_;
+    // The view's cells, row by row as drawWorld walks them, and the opaque
+    // ground it draws ahead of the rest of the frame.
+    Array<const GroundDrawCell*> viewCells_;
+    Array<RenderSurface*> groundNow_;
     std::unique_ptr<SurfaceBatch> batch_;
     std::unique_ptr<ModelDrawingEnvironment> modelEnvironment_;
     std::unique_ptr<ModelDrawing> modelDrawing_;

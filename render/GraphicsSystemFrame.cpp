@@ -405,36 +405,72 @@ void GraphicsSystem::drawWorld(float frameSeconds)
     const bool blended = blendedTilesVar_.getInt() != 0;
     // Cells beyond the level's sides are the neighbouring levels' cells, drawn in
     // this level's coordinates, so the land past an edge shows as it will be walked.
-    // Rows from the far one down, so that what stands further away is queued first.
     // What each cell draws was looked up once (GroundDrawCache); a cell whose
     // blended ground has not loaded yet shows its plain ground meanwhile.
-    // Every cell of the range is walked for the objects on it (their lights
-    // and fades), but only the ground the view planes may keep is queued:
-    // the queue would test and drop the rest one by one.
+    // Only the ground the view planes may keep is queued: the queue would
+    // test and drop the rest one by one.
     const Color white(1.0f, 1.0f, 1.0f);
     const bool cullGround = cullTilesVar_.getInt() != 0;
+    const size_t queuedBefore = surfaces_->getSurfaces().size();
+    viewCells_.clear();
     for (int row = cells.lastRow; row >= cells.firstRow; --row) {
         groundCells_.getRow(*world, level, row, cells.firstColumn, cells.endColumn, groundRow_);
+        viewCells_.insert(viewCells_.end(), groundRow_.begin(), groundRow_.end());
         int firstShown = cells.firstColumn;
         int endShown = cells.endColumn;
         if (cullGround)
             getGroundColumnsInView(row, tileSize, firstShown, endShown);
-        for (int column = cells.firstColumn; column < cells.endColumn; ++column) {
+        for (int column = std::max(firstShown, cells.firstColumn); column < std::min(endShown, cells.endColumn);
+             ++column) {
             const GroundDrawCell* cell = groundRow_[size_t(column - cells.firstColumn)];
             if (!cell || !cell->tile)
                 continue;
-            if (column >= firstShown && column < endShown) {
-                const Vector3 lower(float(column) * tileSize, float(row) * tileSize, 0.0f);
-                const Vector3 upper(float(column + 1) * tileSize, float(row + 1) * tileSize, 0.0f);
-                if (blended && cell->tile->shader.isValid() && cell->blended)
-                    surfaces_->addBlendedTileSurface(lower, upper, cell->tile, cell->blended, false);
-                else if (cell->plain)
-                    surfaces_->addTileSurface(lower, upper, cell->plain, false, false, white, 1.0f);
-            }
-            if (cell->objectCache)
-                drawCellObject(level, column, row, cell->object, *cell->objectCache, tileSize, frameSeconds);
+            const Vector3 lower(float(column) * tileSize, float(row) * tileSize, 0.0f);
+            const Vector3 upper(float(column + 1) * tileSize, float(row + 1) * tileSize, 0.0f);
+            if (blended && cell->tile->shader.isValid() && cell->blended)
+                surfaces_->addBlendedTileSurface(lower, upper, cell->tile, cell->blended, false);
+            else if (cell->plain)
+                surfaces_->addTileSurface(lower, upper, cell->plain, false, false, white, 1.0f);
         }
     }
+    drawOpaqueGround(queuedBefore);
+    // Every cell of the range is walked for the objects on it (their lights
+    // and fades), rows from the far one down, so that what stands further
+    // away is queued first.
+    size_t next = 0;
+    for (int row = cells.lastRow; row >= cells.firstRow; --row)
+        for (int column = cells.firstColumn; column < cells.endColumn; ++column) {
+            const GroundDrawCell* cell = next < viewCells_.size() ? viewCells_[next] : nullptr;
+            ++next;
+            if (cell && cell->tile && cell->objectCache)
+                drawCellObject(level, column, row, cell->object, *cell->objectCache, tileSize, frameSeconds);
+        }
+}
+
+void GraphicsSystem::drawOpaqueGround(size_t queuedBefore)
+{
+    // The opaque ground is drawn at once, ahead of what stands on it, and
+    // handed to the driver: a software rasteriser shades it (the most of the
+    // frame's fill) while this thread goes on with the figures and the
+    // interface, and a graphics card starts on it sooner. Opaque surfaces
+    // hide one another by depth, so their order leaves the picture as it was
+    // but where two meet at one depth; the ground's other surfaces keep
+    // their place in the frame's sort.
+    Array<RenderSurface*>& queued = surfaces_->getSurfaces();
+    groundNow_.clear();
+    size_t kept = queuedBefore;
+    for (size_t i = queuedBefore; i < queued.size(); ++i) {
+        RenderSurface* surface = queued[i];
+        if (surface->sortType == int32_t(SortType::Opaque))
+            groundNow_.push_back(surface);
+        else
+            queued[kept++] = surface;
+    }
+    queued.resize(std::min(kept, queued.size()));
+    if (groundNow_.empty())
+        return;
+    drawSurfaceList(groundNow_);
+    gl().Flush();
 }
 
 bool GraphicsSystem::getViewGroundBounds(Bounds2& bounds) const

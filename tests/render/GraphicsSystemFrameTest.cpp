@@ -568,3 +568,41 @@ TEST_F(GraphicsSystemFrameTest, ScreenDrawingMapsTheFramesBatchThroughARestart)
 }
 
 }  // namespace
+
+// The opaque ground goes to the driver ahead of the rest of the frame (a
+// software rasteriser shades it while the figures are still being built):
+// its surfaces are drawn and flushed at once, and taken off the queue, so
+// the frame's own flush does not draw them twice. What was queued before the
+// ground, and ground that is not opaque, keep their place in the frame's sort.
+TEST_F(GraphicsSystemFrameTest, OpaqueGroundIsDrawnAndFlushedAheadOfTheRest)
+{
+    Shader water;
+    water.addStage(new ShaderStage());
+    water.sort = SortType::Transparent;
+    water.index = 2;
+    GLRecorder quiet;
+    graphics->clearRenderSurfaces();
+    queueTile(staleShader);
+    const size_t queuedBefore = graphics->getRenderSurfaces()->getSurfaces().size();
+    queueTile(frameShader);
+    queueTile(water);
+    queueTile(frameShader);
+    GLRecorder recorder;
+    graphics->drawOpaqueGround(queuedBefore);
+    // Both opaque tiles in one batch, then the flush.
+    const int draw = recorder.find("DrawElements");
+    ASSERT_GE(draw, 0);
+    EXPECT_EQ(recorder.count("DrawElements"), 1);
+    EXPECT_GT(recorder.find("Flush", draw), draw);
+    const Array<RenderSurface*>& left = graphics->getRenderSurfaces()->getSurfaces();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0]->shader, &staleShader);
+    EXPECT_EQ(left[1]->shader, &water);
+
+    // Nothing opaque queued: no draw and no flush.
+    GLRecorder none;
+    graphics->drawOpaqueGround(left.size());
+    EXPECT_EQ(none.count("DrawElements"), 0);
+    EXPECT_EQ(none.count("Flush"), 0);
+    graphics->clearRenderSurfaces();
+}
