@@ -2,11 +2,13 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/efx.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "foundation/CriticalSection.h"
 #include "foundation/LogSystem.h"
@@ -14,7 +16,9 @@
 struct OpenALChannel {
     ALuint source = 0;
     ALuint buffers[OpenALDriver::rawBuffers] = {};
-    OggVorbis_File vorbis{};
+    // Made by the first stream the channel plays: most channels only ever
+    // play samples, and a decoder state is about a kilobyte.
+    std::unique_ptr<OggVorbis_File> vorbis;
     bool vorbisOpen = false;
     ALenum format = 0;
     int32_t rate = 0;
@@ -147,7 +151,13 @@ bool OpenALDriver::open(int deviceChoice)
     device_ = device;
     const ALCchar* specifier = alcGetString(device, ALC_DEVICE_SPECIFIER);
     logPrint("Opened %s Device\n", specifier ? specifier : "");
-    ALCcontext* context = alcCreateContext(device, nullptr);
+    // The game makes no effect slots, so the context is asked for no
+    // auxiliary sends: the library keeps send state in every voice it
+    // reserves, about 0.8 MB at its default of two. The source count stays
+    // the library's: asking for fewer does not shrink its voices, and each
+    // source left out is a sound dropped in a busy fight.
+    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+    ALCcontext* context = alcCreateContext(device, attributes);
     if (!context) {
         logError("Failed to create sound context!\n");
         close();
@@ -208,7 +218,7 @@ void OpenALDriver::close()
     for (OpenALChannel* channel : channels_) {
         releaseStreamLocked(*channel);
         if (channel->vorbisOpen)
-            ov_clear(&channel->vorbis);
+            ov_clear(channel->vorbis.get());
         alDeleteSources(1, &channel->source);
         checkError();
         delete channel;
@@ -266,8 +276,8 @@ int OpenALDriver::readPcm(OpenALChannel& channel)
     int filled = 0;
     while (filled < int(transfer_.size())) {
         int bitstream = 0;
-        const long got = ov_read(&channel.vorbis, transfer_.data() + filled, int(transfer_.size()) - filled, 0, 2, 1,
-                                 &bitstream);
+        const long got = ov_read(channel.vorbis.get(), transfer_.data() + filled, int(transfer_.size()) - filled, 0, 2,
+                                 1, &bitstream);
         if (got <= 0)
             break;
         filled += int(got);
@@ -289,7 +299,7 @@ void OpenALDriver::updateStreams()
                 checkError();
                 int bytes = readPcm(*channel);
                 if (bytes == 0 && channel->streamLoop) {
-                    ov_pcm_seek(&channel->vorbis, 0);
+                    ov_pcm_seek(channel->vorbis.get(), 0);
                     bytes = readPcm(*channel);
                 }
                 if (bytes > 0) {
@@ -380,7 +390,7 @@ void OpenALDriver::closeStream(int channel, SoundStream*)
         return;
     releaseStreamLocked(*c);
     if (c->vorbisOpen) {
-        ov_clear(&c->vorbis);
+        ov_clear(c->vorbis.get());
         c->vorbisOpen = false;
     }
 }
@@ -533,16 +543,18 @@ void OpenALDriver::playStream(int channel, SoundStream* stream)
     if (!c || !stream)
         return;
     if (c->vorbisOpen) {
-        ov_clear(&c->vorbis);
+        ov_clear(c->vorbis.get());
         c->vorbisOpen = false;
     }
     c->format = 0;
     c->position = 0;
     c->stream = stream;
-    if (ov_open_callbacks(c, &c->vorbis, nullptr, 0, memoryCallbacks) != 0)
+    if (!c->vorbis)
+        c->vorbis = std::make_unique<OggVorbis_File>();
+    if (ov_open_callbacks(c, c->vorbis.get(), nullptr, 0, memoryCallbacks) != 0)
         return;
     c->vorbisOpen = true;
-    const vorbis_info* info = ov_info(&c->vorbis, -1);
+    const vorbis_info* info = ov_info(c->vorbis.get(), -1);
     if (!info || (info->channels != 1 && info->channels != 2) || info->rate <= 0)
         return;
     c->format = info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;

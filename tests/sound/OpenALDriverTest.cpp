@@ -2,6 +2,8 @@
 // opening, sample layouts, streams and raw blocks, and the loader thread
 // making and deleting buffers while sounds start and stop.
 
+#include <AL/alc.h>
+#include <AL/efx.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,6 +59,16 @@ TEST_F(OpenALDriverTest, OpensWithSourcesAndRefusesLayoutsItCannotPlay)
     }
     EXPECT_EQ(al->getLiveBufferCount(), 0);
     EXPECT_EQ(log->count("AL_"), 0) << "no OpenAL call failed";
+}
+
+TEST_F(OpenALDriverTest, AsksForNoEffectSendsAndKeepsEverySource)
+{
+    ALCcontext* context = alcGetCurrentContext();
+    ASSERT_NE(context, nullptr);
+    ALCint sends = -1;
+    alcGetIntegerv(alcGetContextsDevice(context), ALC_MAX_AUXILIARY_SENDS, 1, &sends);
+    EXPECT_EQ(sends, 0) << "no effect slots are made: send state in every voice would be memory for nothing";
+    EXPECT_EQ(al->getNumChannels(), OpenALDriver::maxSources) << "every channel the sound system can fill has a source";
 }
 
 TEST_F(OpenALDriverTest, AStreamPlaysLoopsAndGivesItsBuffersBack)
