@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "AllocationCounter.h"
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
 
@@ -87,10 +88,15 @@ Array<String> namesToFind(const char* suffix)
 void BM_LoadDatabase(benchmark::State& state)
 {
     Database::destroy();
+    // The texts are made once, outside the loads counted.
+    benchmark::DoNotOptimize(mainText().size() + overrideText().size());
+    long long allocations = 0;
     for (auto _ : state) {
+        const long long before = allocationsSoFar();
         Database::create();
         load();
         benchmark::DoNotOptimize(Database::instance()->getEntryCount());
+        allocations += allocationsSoFar() - before;
         state.PauseTiming();
         Database::destroy();
         state.ResumeTiming();
@@ -98,8 +104,12 @@ void BM_LoadDatabase(benchmark::State& state)
     Database::destroy();
     state.SetItemsProcessed(state.iterations() * int64_t(entryCount + overrideCount));
     state.SetBytesProcessed(state.iterations() * int64_t(mainText().size() + overrideText().size()));
+    state.counters["allocationsPerLoad"] = double(allocations) / double(state.iterations());
 }
 BENCHMARK(BM_LoadDatabase)->Unit(benchmark::kMillisecond);
+// A fixed number of loads: for instruction counts under callgrind, where the
+// count divided by the loads is the cost of one.
+BENCHMARK(BM_LoadDatabase)->Name("BM_LoadDatabaseCounted")->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_GetEntryByName(benchmark::State& state)
 {

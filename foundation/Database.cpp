@@ -61,16 +61,25 @@ int findNotText(const char* text, int length)
     const __m128i carriage = _mm_set1_epi8('\r');
     const __m128i end = _mm_set1_epi8(char(0xFF));
     const __m128i belowBlank = _mm_set1_epi8(0x1F);
-    for (; i + 16 <= length; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    auto stops = [&](int at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
         // Unsigned x <= 0x1F: the saturating difference is zero.
         const __m128i control = _mm_cmpeq_epi8(_mm_subs_epu8(x, belowBlank), _mm_setzero_si128());
         const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, newline)),
                                              _mm_cmpeq_epi8(x, carriage));
-        const __m128i stop = _mm_or_si128(_mm_andnot_si128(allowed, control), _mm_cmpeq_epi8(x, end));
+        return _mm_or_si128(_mm_andnot_si128(allowed, control), _mm_cmpeq_epi8(x, end));
+    };
+    // Files are nearly always clean: four tests share one branch, and the
+    // sixteen-byte loop after it finds the block that stopped them.
+    for (; i + 64 <= length; i += 64) {
+        const __m128i stop = _mm_or_si128(_mm_or_si128(stops(i), stops(i + 16)),
+                                          _mm_or_si128(stops(i + 32), stops(i + 48)));
         if (_mm_movemask_epi8(stop) != 0)
             break;
     }
+    for (; i + 16 <= length; i += 16)
+        if (_mm_movemask_epi8(stops(i)) != 0)
+            break;
 #endif
     constexpr int block = 64;
     for (; i + block <= length; i += block) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "foundation/Containers.h"
 #include "foundation/EnumNames.h"
@@ -103,6 +104,8 @@ public:
 
     // Lookups.
     DatabaseEntry* getEntry(const String& name, const String& prefix = String());
+    // The same lookup of a name read in place, with no prefix.
+    DatabaseEntry* findEntry(std::string_view name) { return findByName(name.data(), name.size()); }
     DatabaseEntry* getEntryById(int id) const;
     int getRealIndex(int id) const;
     String getEntryString(const String& entryName, const String& key, const String& prefix = String());

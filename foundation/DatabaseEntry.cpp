@@ -75,24 +75,23 @@ void DatabaseEntry::setEntryValue(const char* key, size_t keyLength, const char*
         storePair(key, keyLength, value, valueLength);
 }
 
-bool DatabaseEntry::setField(const char* key, size_t keyLength, const char* value, size_t valueLength)
+bool DatabaseEntry::setNamedField(const char* key, size_t keyLength, const char* value, size_t valueLength)
 {
-    // Most keys are none of the three: their length tells them apart at once.
     auto keyIs = [&](std::string_view word) {
         return keyLength == word.size() && std::memcmp(key, word.data(), keyLength) == 0;
     };
     if (keyIs("Base")) {
-        const String name(value, valueLength);
+        // Every entry with a base names it: looked up in place, with no copy of the name.
         Database* database = Database::instance();
-        DatabaseEntry* base = database ? database->getEntry(name) : nullptr;
+        DatabaseEntry* base = database ? database->findEntry(std::string_view(value, valueLength)) : nullptr;
         if (!base)
-            PlatformSystem::criticalError(
-                formatString("Couldn't find base %s referenced in %s\n", name.c_str(), name_.c_str()));
+            PlatformSystem::criticalError(formatString("Couldn't find base %s referenced in %s\n",
+                                                       String(value, valueLength).c_str(), name_.c_str()));
         // Only an entry already in the table (made at run time) can be reached
         // from its base; a loop there would never end a lookup.
         if (id_ != -1 && Database::wouldLoop(this, base)) {
             logError("Database entry %s can't have %s as its base: it would inherit from itself\n", name_.c_str(),
-                     name.c_str());
+                     String(value, valueLength).c_str());
             return true;
         }
         base_ = base;
@@ -106,53 +105,61 @@ bool DatabaseEntry::setField(const char* key, size_t keyLength, const char* valu
     return true;
 }
 
+DatabaseEntry::OwnPairs& DatabaseEntry::own()
+{
+    if (!own_)
+        own_ = std::make_unique<OwnPairs>();
+    return *own_;
+}
+
 void DatabaseEntry::storePair(const char* key, size_t keyLength, const char* value, size_t valueLength)
 {
     // Worked out before the pair joins the others: the key may be one of this
     // entry's own values, which the growing array moves away.
     const uint32_t hash = keyHash(key, keyLength);
+    OwnPairs& own = this->own();
+    Array<KeyValue>& pairs = own.pairs;
+    Array<uint32_t>& hashes = own.hashes;
     // Pairs read from a file stay in the database's block, which keeps them
     // there for others; the entry's own lists take them over. The key and
     // value may be among them: the block does not move.
-    if (ownPairs_.size() != pairCount_) {
-        ownPairs_.assign(pairs_, pairs_ + pairCount_);
-        ownHashes_.assign(pairHashes_, pairHashes_ + pairCount_);
+    if (pairs.size() != pairCount_) {
+        pairs.assign(pairs_, pairs_ + pairCount_);
+        hashes.assign(pairHashes_, pairHashes_ + pairCount_);
     }
     // Pairs under one key keep the order they were stored in.
-    if (ownPairs_.empty()) {
-        ownPairs_.reserve(8);
-        ownHashes_.reserve(8);
+    if (pairs.empty()) {
+        pairs.reserve(8);
+        hashes.reserve(8);
     }
     // Appended to the new pair's empty texts: an assignment goes the long way
     // round, as if the text might overlap its own.
-    if (ownPairs_.size() < ownPairs_.capacity()) {
-        KeyValue& pair = ownPairs_.emplace_back();
+    if (pairs.size() < pairs.capacity()) {
+        KeyValue& pair = pairs.emplace_back();
         pair.key.append(key, keyLength);
         pair.value.append(value, valueLength);
     } else {
         // Made before it joins the pairs, for the same reason.
-        ownPairs_.push_back(KeyValue{String(key, keyLength), String(value, valueLength)});
+        pairs.push_back(KeyValue{String(key, keyLength), String(value, valueLength)});
     }
-    ownHashes_.push_back(hash);
-    pairs_ = ownPairs_.data();
-    pairHashes_ = ownHashes_.data();
-    pairCount_ = ownPairs_.size();
+    hashes.push_back(hash);
+    pairs_ = pairs.data();
+    pairHashes_ = hashes.data();
+    pairCount_ = pairs.size();
     if (pairCount_ <= scanLimit)
         return;
-    if (sorted_.empty()) {
+    if (own.sorted.empty()) {
         sortPairs();
         return;
     }
     // The new index is the largest, so it goes after every pair of its hash.
     const uint64_t at = uint64_t(hash) << 32 | (pairCount_ - 1);
-    sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), at), at);
+    own.sorted.insert(std::upper_bound(own.sorted.begin(), own.sorted.end(), at), at);
 }
 
 void DatabaseEntry::usePairs(const KeyValue* pairs, const uint32_t* hashes, size_t count)
 {
-    ownPairs_.clear();
-    ownHashes_.clear();
-    sorted_.clear();
+    own_.reset();
     pairs_ = count ? pairs : nullptr;
     pairHashes_ = count ? hashes : nullptr;
     pairCount_ = count;
@@ -162,11 +169,12 @@ void DatabaseEntry::usePairs(const KeyValue* pairs, const uint32_t* hashes, size
 
 void DatabaseEntry::sortPairs()
 {
-    sorted_.clear();
-    sorted_.reserve(pairCount_ * 2);
+    Array<uint64_t>& sorted = own().sorted;
+    sorted.clear();
+    sorted.reserve(pairCount_ * 2);
     for (size_t i = 0; i < pairCount_; ++i)
-        sorted_.push_back(uint64_t(pairHashes_[i]) << 32 | i);
-    std::sort(sorted_.begin(), sorted_.end());
+        sorted.push_back(uint64_t(pairHashes_[i]) << 32 | i);
+    std::sort(sorted.begin(), sorted.end());
 }
 
 // ---------------------------------------------------------------------------

@@ -132,7 +132,13 @@ private:
     // setEntryValue on text read in place, copied only into the pair it makes.
     void setEntryValue(const char* key, size_t keyLength, const char* value, size_t valueLength);
     // Applies Base, Type or BaseOnly; false for any other key, which makes a pair.
-    bool setField(const char* key, size_t keyLength, const char* value, size_t valueLength);
+    // Nearly every key read is none of them, and its length alone says so:
+    // that test is made in the reading loop, without a call.
+    bool setField(const char* key, size_t keyLength, const char* value, size_t valueLength)
+    {
+        return (keyLength == 4 || keyLength == 8) && setNamedField(key, keyLength, value, valueLength);
+    }
+    bool setNamedField(const char* key, size_t keyLength, const char* value, size_t valueLength);
     // The entry's pairs as read from its file, kept by the database's blocks.
     void usePairs(const KeyValue* pairs, const uint32_t* hashes, size_t count);
     const KeyValue* findValueHashed(const String& key, uint32_t hash) const;
@@ -153,13 +159,20 @@ private:
     const KeyValue* pairs_ = nullptr;
     const uint32_t* pairHashes_ = nullptr;
     size_t pairCount_ = 0;
-    Array<KeyValue> ownPairs_;
-    Array<uint32_t> ownHashes_;
     // Past a few dozen pairs (the game's rule tables hold hundreds) a scan
     // costs more than a search: (hash << 32 | index), sorted, so that pairs
     // under one hash still come in the order they were stored.
     static constexpr size_t scanLimit = 24;
-    Array<uint64_t> sorted_;
+    // Few entries have pairs of their own or a sorted list: those stand
+    // apart, made when first needed, so that the entries a file fills stay
+    // small (a load writes every one of them).
+    struct OwnPairs {
+        Array<KeyValue> pairs;
+        Array<uint32_t> hashes;
+        Array<uint64_t> sorted;
+    };
+    std::unique_ptr<OwnPairs> own_;
+    OwnPairs& own();
     void storePair(const char* key, size_t keyLength, const char* value, size_t valueLength);
     void sortPairs();
     // Calls visit(index) for each own pair stored under hash, in store order,
@@ -196,15 +209,16 @@ private:
 template <typename Visit>
 bool DatabaseEntry::visitPairs(uint32_t hash, Visit&& visit) const
 {
-    if (sorted_.empty()) {
+    if (!own_ || own_->sorted.empty()) {
         const uint32_t* hashes = pairHashes_;
         for (size_t i = 0, n = pairCount_; i < n; ++i)
             if (hashes[i] == hash && visit(i))
                 return true;
         return false;
     }
+    const Array<uint64_t>& sorted = own_->sorted;
     const uint64_t first = uint64_t(hash) << 32;
-    for (auto it = std::lower_bound(sorted_.begin(), sorted_.end(), first); it != sorted_.end() && (*it >> 32) == hash;
+    for (auto it = std::lower_bound(sorted.begin(), sorted.end(), first); it != sorted.end() && (*it >> 32) == hash;
          ++it)
         if (visit(size_t(uint32_t(*it))))
             return true;

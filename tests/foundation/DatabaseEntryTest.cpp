@@ -439,6 +439,41 @@ Odd { Type Weapon }
     EXPECT_FALSE(sword->inheritsFrom(nullptr));
 }
 
+// Only Base, Type and BaseOnly spelled exactly set fields; a key that looks
+// like one (the same length, another case, a letter more or less) is a pair.
+TEST_F(DatabaseEntryTest, OnlyTheExactFieldKeysSetFields)
+{
+    load("fields.gdb", 0, -1, R"(
+Root { Type Item }
+Near
+{
+    base Root
+    TYPE Quest
+    Bases Root
+    Typo Item
+    BaseOnlY 1
+    BaseOnl 1
+    BaseOnlys 1
+    Icon a.png
+}
+Exact { Base Root  BaseOnly 1  Type Quest }
+)");
+    DatabaseEntry* near = entry("Near");
+    EXPECT_EQ(near->getBase(), nullptr);
+    EXPECT_EQ(near->getOwnType(), DatabaseEntryType::None);
+    EXPECT_FALSE(near->isBaseOnly());
+    Array<String> keys;
+    for (const KeyValue& pair : near->getKeyValues())
+        keys.push_back(pair.key);
+    EXPECT_EQ(join(keys), "base,TYPE,Bases,Typo,BaseOnlY,BaseOnl,BaseOnlys,Icon");
+
+    DatabaseEntry* exact = entry("Exact");
+    EXPECT_EQ(exact->getBase(), entry("Root"));
+    EXPECT_EQ(exact->getOwnType(), DatabaseEntryType::Quest);
+    EXPECT_TRUE(exact->isBaseOnly());
+    EXPECT_TRUE(exact->getKeyValues().empty());
+}
+
 TEST_F(DatabaseEntryTest, EntryTypeNamesHoldAll37)
 {
     const EnumNames<DatabaseEntryType>& names = Database::getEntryTypeNames();
