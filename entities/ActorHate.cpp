@@ -149,10 +149,12 @@ bool Actor::isValidTarget(const EnemyInfo& info) const
         return false;
     // Every sentient carries effects that never end (its regeneration), so
     // asking that all have ended would make nothing a target: what rules a
-    // target out is an effect that still takes all its damage.
+    // target out is an effect that still takes all its damage. The flag is
+    // asked first: it lies near the ones the other per-tick tests read, the
+    // ended mark on another line.
     if (const Sentient* s = Sentient::cast(e))
         for (const StatusEffect* effect : s->getStatusEffectList())
-            if (!effect->isEnded() && effect->AbsorbAllDamage)
+            if (effect->AbsorbAllDamage && !effect->isEnded())
                 return false;
     return true;
 }

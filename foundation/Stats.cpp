@@ -194,7 +194,9 @@ void Timers::update(float seconds)
     for (int i = 0; i < first; ++i)
         if (Timer* timer = firstTimers[size_t(i)]; timer->active)
             timer->countDown(seconds);
-    for (Timer* timer : moreTimers)
-        if (timer->active)
-            timer->countDown(seconds);
+    // The spill list is read only when there is one.
+    if (count > inlineCount)
+        for (Timer* timer : moreTimers)
+            if (timer->active)
+                timer->countDown(seconds);
 }

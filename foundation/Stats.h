@@ -106,8 +106,10 @@ public:
 private:
     // An owner has a few timers: those live here, so that making an owner
     // allocates nothing for them and counting down reads no other memory.
+    // The count comes first: an owner with no timers is passed over on the
+    // line its list starts on, often the one its virtual call has read.
     static constexpr int inlineCount = 4;
+    int count = 0;
     std::array<Timer*, inlineCount> firstTimers{};
     Array<Timer*> moreTimers;  // the rest, in the order added
-    int count = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 
 #include "foundation/PackedData.h"
@@ -279,4 +280,24 @@ TEST(TimerTest, TimersCountDownTheActiveOnes)
     EXPECT_TRUE(running.isExpired());
     stopped.start(2.0f);
     EXPECT_EQ(stopped.getRemaining(), 2.0f);
+}
+
+// Lists of every length around the few an owner holds in itself: each timer,
+// the first and the last added alike, counts down once per update.
+TEST(TimerTest, TimersCountDownEveryTimerOfAnyList)
+{
+    for (int n = 0; n <= 7; ++n) {
+        SCOPED_TRACE(n);
+        std::array<Timer, 7> timer;
+        Timers timers;
+        for (int i = 0; i < n; ++i) {
+            timer[size_t(i)].start(4.0f);
+            timers.add(&timer[size_t(i)]);
+        }
+        timers.update(1.0f);
+        timers.update(0.5f);
+        EXPECT_EQ(timers.getCount(), n);
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(timer[size_t(i)].getRemaining(), i < n ? 2.5f : 0.0f) << "timer " << i;
+    }
 }
