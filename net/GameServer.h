@@ -3,8 +3,9 @@
 // local player's own client in every game and remote clients in a
 // multiplayer one. It owns the server endpoint and one ClientData per client,
 // runs the handshake (GameServer.cpp), runs the world in fixed 50 ms ticks
-// and keeps every client's copy of it current (GameServerReplication.cpp),
-// and holds its own console commands and settings (GameServerCommands.cpp).
+// and keeps every client's copy of it current (GameServerReplication.cpp;
+// which entities each client is sent, GameServerSendList.cpp), and holds its
+// own console commands and settings (GameServerCommands.cpp).
 //
 // The Game reaches its clients through this server as its ServerOutbox.
 //
@@ -146,6 +147,7 @@ public:
     // own without its place; and the list's record of them.
     void gatherPlayerList(const ClientData* client, Array<ClientData::PlayerListLine>& lines) const;
     void writePlayerList(const Array<ClientData::PlayerListLine>& lines, PackedData& stream) const;
+    // ---- Send lists (GameServerSendList.cpp) ----
     // What the client is sent this update, in entity-number order: the
     // entities in view with what each brings along. keptListed, when given:
     // how many listed numbers hold an object the client keeps in its table
@@ -156,6 +158,7 @@ public:
     int getSendListMismatchCount() const { return sendListMismatches; }
     void addEntityToSendList(Entity* entity, Array<Entity*>& list);
     bool isEntityInView(ClientData* client, Player* player, Entity* entity);
+    // ---- The clients' packets and the Game's outbox (GameServerReplication.cpp) ----
     void readClientUpdate(ClientData* client, PackedData& stream);
     void handleClientCommands(ClientData* client, PackedData& stream);
     void readCommands(ClientData* client, Player* player, PackedData& stream);
