@@ -107,6 +107,7 @@ ClientData::SharedCheck& ClientData::growSharedChecks(int entityNumber)
 {
     if (sharedChecks.count() <= entityNumber) {
         sharedChecks.resize(size_t(entityNumber) + 1);
+        steadyChecks.resize(size_t(entityNumber) + 1);
         noteTableSizes();
     }
     return sharedChecks[size_t(entityNumber)];
@@ -134,8 +135,10 @@ void ClientData::forgetKeptRecordCheck(NetworkObjectType type, int index)
 
 void ClientData::forgetSharedCheck(int index)
 {
-    if (index >= 0 && index < sharedChecks.count())
+    if (index >= 0 && index < sharedChecks.count()) {
         sharedChecks[size_t(index)] = SharedCheck();
+        steadyChecks[size_t(index)] = SteadyCheck();
+    }
 }
 
 void ClientData::storeBaseline(NetworkObjectType type, int index, PackedDataObject* object)
@@ -246,6 +249,7 @@ void ClientData::clearBaselines()
     otherObjects.clear();
     otherEntityObjects = 0;
     sharedChecks.clear();
+    steadyChecks.clear();
     noteTableSizes();
 }
 

@@ -158,11 +158,24 @@ public:
 
     // The last update round in which an entity's shared record was found
     // unchanged against the kept object, with the acknowledgement then; any
-    // store or removal at that number forgets it.
-    struct SharedCheck {
+    // store or removal at that number forgets it. Kept apart from the rest
+    // of the number's check (SharedCheck) in a table of small entries, as
+    // confirmSteady asks it of most entities in view every update.
+    struct SteadyCheck {
         const PackedDataObject* kept = nullptr;
         uint32_t round = 0;
         int32_t acknowledged = 0;
+    };
+    SteadyCheck& steadyCheckFor(int entityNumber)
+    {
+        if (entityNumber >= 0 && entityNumber < steadyChecks.count())
+            return steadyChecks[size_t(entityNumber)];
+        growSharedChecks(entityNumber);
+        return steadyChecks[size_t(entityNumber)];
+    }
+    // What the kept object of a number was written from; forgotten with the
+    // number's SteadyCheck.
+    struct SharedCheck {
         // The version of the server's shared record the kept object was
         // written from (0: unknown), so that clients holding the same values
         // can share one encoding of the next record.
@@ -190,7 +203,7 @@ public:
         if (unsigned(index) >= unsigned(steadyRange))
             return false;
         const KeptObject& kept = entityObjects[size_t(index)];
-        SharedCheck& check = sharedChecks[size_t(index)];
+        SteadyCheck& check = steadyChecks[size_t(index)];
         if (!kept.object || kept.object != check.kept || kept.type != type || check.round + 1 != round ||
             acknowledged < check.acknowledged)
             return false;
@@ -304,11 +317,13 @@ private:
     int entityObjectCount = 0;
     std::map<std::pair<int, int>, PackedDataObject*> otherObjects;
     int otherEntityObjects = 0;
+    // Both by number, grown together.
     Array<SharedCheck> sharedChecks;
-    // The numbers both entityObjects and sharedChecks cover, kept as either
+    Array<SteadyCheck> steadyChecks;
+    // The numbers both entityObjects and steadyChecks cover, kept as either
     // table grows or empties: confirmSteady asks it of most entities in view.
     int steadyRange = 0;
-    void noteTableSizes() { steadyRange = std::min(entityObjects.count(), sharedChecks.count()); }
+    void noteTableSizes() { steadyRange = std::min(entityObjects.count(), steadyChecks.count()); }
     KeptRecordCheck playerListCheck;
     KeptRecordCheck playerStateCheck;
     // Forgets the kept object of the kind's check (a single object's index is -1).

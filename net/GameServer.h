@@ -153,6 +153,10 @@ public:
     // how many listed numbers hold an object the client keeps in its table
     // (see ClientData::pruneEntities), or -1 when the list was not counted.
     void buildSendList(ClientData* client, Player* player, Array<Entity*>& list, int* keptListed = nullptr);
+    // The numbers of the entities of the list last built, one beside each,
+    // so that a caller going through the list need not read the entities
+    // for them; valid until the next list is built.
+    const int* getListedNumbers() const { return listedNumbers.data(); }
     // Lists that passed over an entity in view (checked in debug builds
     // against a list that asks of every entity).
     int getSendListMismatchCount() const { return sendListMismatches; }
@@ -254,15 +258,17 @@ private:
     // Debug builds: the list asking of every entity, to compare.
     void scanSendList(ClientData* client, Player* player, Array<Entity*>& list);
     // What every list of a round asks of each entity, found once a round:
-    // the valid entities in number order with their answers (their places
-    // are in the plain lists below).
-    struct SendCandidate {
-        Entity* entity = nullptr;
-        int number = -1;
+    // the valid entities in number order with their numbers, and the
+    // answers only a candidate flagged askedView needs (their places are in
+    // the plain lists below). The entities and numbers, which every list
+    // reads of each candidate it takes, are lists of their own.
+    struct SendCandidateRules {
         const Entity* only = nullptr;
         bool lowBandOptional = false;
     };
-    Array<SendCandidate> sendCandidates;
+    Array<Entity*> candidateEntities;
+    Array<int> candidateNumbers;
+    Array<SendCandidateRules> candidateRules;
     uint32_t farCandidatesRound = 0;
     // Whether a candidate of the round brings another entity along
     // (Entity::addRelatedToSendList), asked of each until one does.
@@ -279,6 +285,10 @@ private:
     // above); the viewer's target and group by number.
     Array<uint32_t> candidateView;
     Array<int> viewerNumbers;
+    // See getListedNumbers; the entities of a list of candidates as they are
+    // taken, copied to the list at its end.
+    Array<int> listedNumbers;
+    Array<Entity*> listedEntities;
     Array<Sentient*> groupScratch;
     int sendListMismatches = 0;
     // Which numbers the list being built holds: the mark equals the stamp.
@@ -289,8 +299,11 @@ private:
     // Each record stays attached to its own stream and is kept from round to
     // round while the entity's state snapshot and kind data stay the same;
     // otherwise its object is reset and records the entity again.
-    struct CommonRecord {
-        std::unique_ptr<PackedData> stream;
+    // What every update asks of each listed entity's record before anything
+    // else, apart from the records in a table of its own by entity number:
+    // the loop over a list of mostly steady entities reads these few bytes,
+    // not the large records.
+    struct CommonRecordHead {
         const Entity* entity = nullptr;
         uint32_t round = 0;
         bool steady = false;
@@ -299,23 +312,37 @@ private:
         // A quest giver's record lists the quests offered to the viewer it
         // was made for: it serves only viewers offered the same.
         bool listsOffers = false;
-        Array<int> offered;
-        NetworkObjectType type = NetworkObjectType::Entity;
-        // What the record's state part was written from.
-        Entity::StateSnapshot snapshot;
-        // Whether takeStateSnapshot answered true for it: only then may the
-        // entity be compared with it in place.
-        bool snapshotComparable = false;
+        // The entity's NetworkObjectType.
+        uint8_t kind = 0;
+        NetworkObjectType type() const { return NetworkObjectType(kind); }
+    };
+    // The fields an unchanged entity's check reads come first, together.
+    struct CommonRecord {
+        std::unique_ptr<PackedData> stream;
+        // The stream's object, the record, as the stream's object is kept
+        // from one write to the next; null before the first.
+        const PackedDataObject* recorded = nullptr;
         // The kind's data the record holds. It is recorded into kindScratch
         // (some of it is worked out from the world about the entity) and
         // swapped in when it differs, unless the kind's snapshot tells it
         // the same as when the record was made.
         std::unique_ptr<PackedData> kind;
-        Entity::KindSnapshot kindSnapshot;
+        // Whether kind holds a record, and whether that record is empty
+        // (asked of each entity without reading the kind's object).
+        bool kindRecorded = false;
+        bool kindEmpty = false;
+        // Whether takeStateSnapshot answered true for it: only then may the
+        // entity be compared with it in place.
+        bool snapshotComparable = false;
         bool kindSnapshotTaken = false;
+        // The quests a quest giver's record lists (see CommonRecordHead).
+        Array<int> offered;
         // Changes whenever the record is written anew: kept objects written
         // from one version hold the same values.
         uint64_t version = 0;
+        // What the record's state part was written from.
+        Entity::StateSnapshot snapshot;
+        Entity::KindSnapshot kindSnapshot;
         // This round's encodings of the record against kept objects of one
         // version (see writeEntity).
         struct Encoding {
@@ -349,16 +376,19 @@ private:
     static constexpr uint64_t defaultBaselineVersion = 1;
     uint64_t lastRecordVersion = defaultBaselineVersion;
     CommonRecord* commonRecordOf(int entityNumber);
+    // Both tables by entity number, grown together.
+    void growCommonRecords();
     // For a record of this round that serves the client's viewer and changed
     // since the last: when the client may take the round's encoding of it as
     // writeEntity would, takes it (or keeps its object when the encoding says
     // unchanged) and answers true; false leaves the entity to writeEntity.
-    bool takeRoundEncoding(ClientData* client, PackedData& stream, const CommonRecord& record, int number);
+    bool takeRoundEncoding(ClientData* client, PackedData& stream, const CommonRecord& record, NetworkObjectType type,
+                           int number);
     // The client is sent the encoding's bits and holds the object it made.
     void takeEncoding(ClientData* client, PackedData& stream, NetworkObjectType type, int number,
                       const CommonRecord::Encoding& encoding, uint64_t recordVersion);
     // The entity's record when it was made this round and serves this viewer; null otherwise.
-    const CommonRecord* findRecordOfRound(const Entity* entity, const Player* viewer) const;
+    const CommonRecordHead* findRecordOfRound(const Entity* entity, const Player* viewer) const;
     // Whether the viewer is offered the quests the quest giver's record lists.
     bool offersSameQuests(const CommonRecord& record, const Entity* entity, const Player* viewer) const;
     // The quests of offersSameQuests, reused.
@@ -443,6 +473,7 @@ private:
     int staleRecords = 0;
     int sharedMismatches = 0;
     Array<CommonRecord> commonRecords;
+    Array<CommonRecordHead> recordHeads;
     uint32_t updateRound = 0;
     bool roundOpen = false;
     uint32_t tickCount = 0;

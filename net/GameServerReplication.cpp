@@ -191,8 +191,9 @@ void GameServer::beginUpdateRound()
     roundOpen = true;
     // Records of earlier rounds never match again.
     if (++updateRound == 0) {
+        for (CommonRecordHead& head : recordHeads)
+            head.round = 0;
         for (CommonRecord& record : commonRecords) {
-            record.round = 0;
             for (CommonRecord::Encoding& encoding : record.encodings)
                 encoding.round = 0;
         }
@@ -237,20 +238,20 @@ void GameServer::recordEntity(PackedData& stream, Entity* entity, Player* viewer
 }
 
 // Asked for every entity of every update: kept inline.
-[[gnu::always_inline]] inline const GameServer::CommonRecord* GameServer::findRecordOfRound(const Entity* entity,
-                                                                                            const Player* viewer) const
+[[gnu::always_inline]] inline const GameServer::CommonRecordHead*
+GameServer::findRecordOfRound(const Entity* entity, const Player* viewer) const
 {
     // Recorded already this round: the kind's part of writesCommonState held
     // then and holds for the rest of the round, so only the viewer's part is asked.
     const int number = entity->entityNumber;
-    if (!roundOpen || number < 0 || number >= commonRecords.count())
+    if (!roundOpen || number < 0 || number >= recordHeads.count())
         return nullptr;
-    const CommonRecord& made = commonRecords[size_t(number)];
+    const CommonRecordHead& made = recordHeads[size_t(number)];
     if (made.round != updateRound || made.entity != entity || entity == viewer)
         return nullptr;
     if (made.selectable && viewer && viewer->getSelectedEntity() == entity)
         return nullptr;
-    if (made.listsOffers && !offersSameQuests(made, entity, viewer))
+    if (made.listsOffers && !offersSameQuests(commonRecords[size_t(number)], entity, viewer))
         return nullptr;
     return &made;
 }
@@ -270,22 +271,23 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, NetworkObje
     const int number = entity->entityNumber;
     if (!roundOpen || number < 0 || number >= Game::maxEntities)
         return nullptr;
-    if (const CommonRecord* made = findRecordOfRound(entity, viewer)) {
+    if (const CommonRecordHead* made = findRecordOfRound(entity, viewer)) {
         steady = made->steady;
-        return made->stream->getObject();
+        return commonRecords[size_t(number)].recorded;
     }
     if (!writesCommonState(entity, type, viewer))
         return nullptr;
     if (commonRecords.count() < Game::maxEntities)
-        commonRecords.resize(Game::maxEntities);
+        growCommonRecords();
     CommonRecord& record = commonRecords[size_t(number)];
-    if (record.round == updateRound && record.entity == entity) {
+    CommonRecordHead& head = recordHeads[size_t(number)];
+    if (head.round == updateRound && head.entity == entity) {
         // Made this round for a viewer offered other quests: this viewer's
         // record is its own.
-        if (record.listsOffers)
+        if (head.listsOffers)
             return nullptr;
-        steady = record.steady;
-        return record.stream->getObject();
+        steady = head.steady;
+        return record.recorded;
     }
     if (!record.stream) {
         for (std::unique_ptr<PackedData>* part : {&record.stream, &record.kind}) {
@@ -297,46 +299,67 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, NetworkObje
         kindScratch = std::make_unique<PackedData>();
         kindScratch->setBitPacked(true);
     }
-    const bool follows = record.entity == entity && record.round + 1 == updateRound;
+    const bool same = head.entity == entity;
+    const bool follows = same && head.round + 1 == updateRound;
 
     // Most entities in view stand still: their state is compared as a
     // snapshot of plain values, and so is their kind's data where the kind
     // keeps a snapshot; other kinds' data is recorded and compared. A kind
     // that writes none keeps the empty kind part recorded before.
-    const PackedDataObject* lastKind = record.kind->getObject();
-    bool sameKind = lastKind && lastKind->parmCount() == 0 && !entity->writesKindData();
+    bool sameKind = record.kindRecorded && record.kindEmpty && !entity->writesKindData();
     Entity::KindSnapshot kindSnapshot;
     const bool kindComparable = !sameKind && entity->takeKindSnapshot(kindSnapshot, viewer);
-    if (kindComparable && lastKind && record.entity == entity && record.kindSnapshotTaken &&
+    if (kindComparable && record.kindRecorded && same && record.kindSnapshotTaken &&
         std::memcmp(&kindSnapshot, &record.kindSnapshot, sizeof kindSnapshot) == 0)
         sameKind = true;
-    record.kindSnapshotTaken = kindComparable;
-    if (kindComparable)
+    else if (kindComparable)
         record.kindSnapshot = kindSnapshot;
+    record.kindSnapshotTaken = kindComparable;
     if (!sameKind) {
         PackedData& kind = *kindScratch;
         kind.beginObjectWrite(nullptr, false);
         entity->writeKindData(kind, viewer);
         kind.endObjectWrite(false);
+        const PackedDataObject* lastKind = record.kind->getObject();
         sameKind = lastKind && kind.getObject()->isSameRecordAs(*lastKind);
-        if (!sameKind)
+        if (!sameKind) {
             std::swap(record.kind, kindScratch);
+            record.kindRecorded = true;
+            record.kindEmpty = record.kind->getObject()->parmCount() == 0;
+        }
     }
+#ifndef NDEBUG
+    // The kind's flags must tell what its object holds.
+    const PackedDataObject* lastKind = record.kind->getObject();
+    if (record.kindRecorded != (lastKind != nullptr) ||
+        (lastKind && record.kindEmpty != (lastKind->parmCount() == 0))) {
+        if (staleRecords++ == 0)
+            logPrint("The kind part of entity %d's record is not what its flags tell\n", number);
+        record.kindRecorded = lastKind != nullptr;
+        record.kindEmpty = lastKind && lastKind->parmCount() == 0;
+    }
+#endif
     // An entity whose values are those of the kept snapshot is compared with
     // it where they stand; only one that changed takes a snapshot anew.
-    const PackedDataObject* kept = record.stream->getObject();
-    bool unchanged = record.entity == entity && kept && sameKind && record.snapshotComparable &&
+    bool unchanged = same && record.recorded && sameKind && record.snapshotComparable &&
                      entity->matchesStateSnapshot(record.snapshot);
-    PackedData& stream = *record.stream;
     if (!unchanged) {
+        PackedData& stream = *record.stream;
         stream.beginObjectWrite(nullptr, false);
         entity->writeState(stream, false, viewer);
         stream.writeObjectRecord(*record.kind->getObject());
         stream.endObjectWrite(false);
+        record.recorded = stream.getObject();
         record.snapshotComparable = entity->takeStateSnapshot(record.snapshot);
         record.version = ++lastRecordVersion;
     }
 #ifndef NDEBUG
+    PackedData& stream = *record.stream;
+    if (record.recorded != stream.getObject()) {
+        if (staleRecords++ == 0)
+            logPrint("The shared record of entity %d is not its stream's object\n", number);
+        record.recorded = stream.getObject();
+    }
     // The compare in place must answer as a snapshot taken anew would.
     if (unchanged) {
         Entity::StateSnapshot taken;
@@ -355,23 +378,24 @@ const PackedDataObject* GameServer::findCommonRecord(Entity* entity, NetworkObje
         if (staleRecords++ == 0)
             logPrint("The shared record of entity %d differs from the entity\n", number);
         recordEntity(stream, entity, viewer);
+        record.recorded = stream.getObject();
         record.version = ++lastRecordVersion;
         unchanged = false;
     }
 #endif
     // A record found unchanged is the last round's when the entity was recorded then.
-    record.steady = unchanged && follows;
-    record.type = type;
-    record.selectable = record.type == NetworkObjectType::Actor;
-    record.listsOffers = record.selectable && static_cast<Actor*>(entity)->offersQuests();
-    if (record.listsOffers)
+    head.steady = unchanged && follows;
+    head.kind = uint8_t(type);
+    head.selectable = type == NetworkObjectType::Actor;
+    head.listsOffers = head.selectable && static_cast<Actor*>(entity)->offersQuests();
+    if (head.listsOffers)
         static_cast<Actor*>(entity)->collectOfferedQuests(viewer, record.offered);
     else
         record.offered.clear();
-    record.entity = entity;
-    record.round = updateRound;
-    steady = record.steady;
-    return stream.getObject();
+    head.entity = entity;
+    head.round = updateRound;
+    steady = head.steady;
+    return record.recorded;
 }
 
 void GameServer::sendUpdate(ClientData* client, Player* player, float elapsedSeconds)
@@ -437,21 +461,25 @@ void GameServer::buildServerUpdate(ClientData* client, Player* player, PackedDat
     const Entity* selected = player ? player->getSelectedEntity() : nullptr;
     // Held in locals for the loop: the checks' stores could otherwise be
     // taken to change them, and they would be read again for every entity.
-    const CommonRecord* records = commonRecords.data();
-    const size_t recordCount = quickSteady ? commonRecords.size() : 0;
+    const CommonRecordHead* heads = recordHeads.data();
+    const size_t recordCount = quickSteady ? recordHeads.size() : 0;
     const uint32_t round = updateRound;
     const int32_t acknowledgedStamp = stream.getAcknowledgedPacketNumber();
     // An entity that changed this round mostly goes to every client as the
     // encoding the round's first client was given: that too is taken here.
-    for (Entity* entity : sendList) {
-        const int number = entity->entityNumber;
+    Entity* const* const listed = sendList.data();
+    const int* const numbers = getListedNumbers();
+    const size_t listedCount = sendList.size();
+    for (size_t i = 0; i < listedCount; ++i) {
+        Entity* const entity = listed[i];
+        const int number = numbers[i];
         if (number >= 0 && size_t(number) < recordCount) {
-            const CommonRecord* made = &records[size_t(number)];
-            if (made->round == round && made->entity == entity && entity != player &&
-                !(made->selectable && selected == entity) &&
-                (!made->listsOffers || offersSameQuests(*made, entity, player)) &&
-                (made->steady ? client->confirmSteady(number, made->type, round, acknowledgedStamp)
-                              : takeRoundEncoding(client, stream, *made, number)))
+            const CommonRecordHead& made = heads[size_t(number)];
+            if (made.round == round && made.entity == entity && entity != player &&
+                !(made.selectable && selected == entity) &&
+                (!made.listsOffers || offersSameQuests(commonRecords[size_t(number)], entity, player)) &&
+                (made.steady ? client->confirmSteady(number, made.type(), round, acknowledgedStamp)
+                             : takeRoundEncoding(client, stream, commonRecords[size_t(number)], made.type(), number)))
                 continue;
         }
         appendPendingRun(stream);
@@ -800,7 +828,7 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
         // the acknowledgement has not gone back (every change waiting for
         // one was acknowledged by then).
         const int32_t acknowledged = stream.getAcknowledgedPacketNumber();
-        ClientData::SharedCheck& check = client->sharedCheckFor(number);
+        ClientData::SteadyCheck& check = client->steadyCheckFor(number);
         if (steady && check.kept == kept && check.round + 1 == updateRound && acknowledged >= check.acknowledged) {
             check.round = updateRound;
             return;
@@ -911,14 +939,15 @@ void GameServer::writeEntity(ClientData* client, Player* player, PackedData& str
     }
 }
 
-bool GameServer::takeRoundEncoding(ClientData* client, PackedData& stream, const CommonRecord& record, int number)
+bool GameServer::takeRoundEncoding(ClientData* client, PackedData& stream, const CommonRecord& record,
+                                   NetworkObjectType type, int number)
 {
     // What writeEntity asks before it takes a shared encoding, for a client
     // that holds an object of the entity with no removal waiting and whose
     // record changed this round: the object was written from a version of
     // the record, with no change of it waiting for an acknowledgement, and
     // an encoding against that version at this update's stamp is kept.
-    const PackedDataObject* kept = client->findOwnBaseline(record.type, number);
+    const PackedDataObject* kept = client->findOwnBaseline(type, number);
     if (!kept)
         return false;
     const int32_t acknowledged = stream.getAcknowledgedPacketNumber();
@@ -940,13 +969,13 @@ bool GameServer::takeRoundEncoding(ClientData* client, PackedData& stream, const
     if (!found->sent || found->settled > acknowledged)
         return false;
 #ifndef NDEBUG
-    if (!isSameEncoding(*found, *found->sent, kept, *record.stream->getObject(), stream)) {
+    if (!isSameEncoding(*found, *found->sent, kept, *record.recorded, stream)) {
         if (sharedMismatches++ == 0)
             logPrint("The shared encoding of entity %d differs from the client's own\n", number);
         return false;
     }
 #endif
-    takeEncoding(client, stream, record.type, number, *found, record.version);
+    takeEncoding(client, stream, type, number, *found, record.version);
     return true;
 }
 
@@ -1022,6 +1051,12 @@ bool GameServer::isSameEncoding(const CommonRecord::Encoding& encoding, const Pa
     return true;
 }
 #endif
+
+void GameServer::growCommonRecords()
+{
+    commonRecords.resize(Game::maxEntities);
+    recordHeads.resize(Game::maxEntities);
+}
 
 GameServer::CommonRecord* GameServer::commonRecordOf(int entityNumber)
 {

@@ -54,6 +54,13 @@ void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*
     if (keptListed)
         *keptListed = -1;
     list.clear();
+    // The numbers (and the entities of a list of candidates) are written in
+    // place: their lists only grow.
+    if (listedNumbers.count() < Game::maxEntities) {
+        listedNumbers.resize(Game::maxEntities);
+        listedEntities.resize(Game::maxEntities);
+    }
+    bool numbered = false;
     if (!player)
         return;
     const bool filtered = markFarCandidates(player);
@@ -87,21 +94,20 @@ void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*
         // may be seen from afar or is the viewer's target or in its group can
         // be in view: the rest are passed over without asking. A candidate's
         // number is its entity's in the table, within the marks' range.
-        const size_t count = sendCandidates.size();
+        const size_t count = candidateEntities.size();
         uint32_t* const view = candidateView.data();
         scanViewBox(count, candidateLevels.data(), candidateXs.data(), candidateYs.data(), candidateReach.data(), view,
                     place, sendX, sendY);
         // The candidates are in number order.
         for (int number : viewerNumbers) {
-            const auto at = std::lower_bound(sendCandidates.begin(), sendCandidates.end(), number,
-                                             [](const SendCandidate& c, int n) { return c.number < n; });
-            if (at != sendCandidates.end() && at->number == number)
-                view[at - sendCandidates.begin()] |= reachedView;
+            const auto at = std::lower_bound(candidateNumbers.begin(), candidateNumbers.end(), number);
+            if (at != candidateNumbers.end() && *at == number)
+                view[at - candidateNumbers.begin()] |= reachedView;
         }
         const bool lowBand = client && client->lowBandwidth && !client->isLocal();
         // Whether a candidate the box or the rules of reach leave to ask is in view.
         const auto inView = [&](size_t i, uint32_t seen) {
-            const SendCandidate& candidate = sendCandidates[i];
+            const SendCandidateRules& candidate = candidateRules[i];
             bool inBox = (seen & inBoxView) != 0;
             if (seen & otherLevelView) {
                 const Vector2 d =
@@ -113,33 +119,40 @@ void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*
             if (candidate.only && candidate.only != player)
                 return false;
             return inBox ? !(lowBand && candidate.lowBandOptional)
-                         : candidate.entity->isNetworkRelevantTo(player) || player->isAlwaysRelevant(candidate.entity);
+                         : candidateEntities[i]->isNetworkRelevantTo(player) ||
+                               player->isAlwaysRelevant(candidateEntities[i]);
         };
         if (candidatesBringOthers) {
             for (size_t i = 0; i < count; ++i) {
                 const uint32_t seen = view[i];
                 // Most are in the box on the viewer's level, for every viewer.
                 if (seen == inBoxView || (seen != 0 && inView(i, seen)))
-                    addMarked(sendCandidates[i].entity, sendCandidates[i].number);
+                    addMarked(candidateEntities[i], candidateNumbers[i]);
             }
         } else {
             // No candidate brings another along this round: each goes in once,
             // in number order, with no marks to keep.
             // The numbers holding a kept object are counted as they go in,
             // so that pruning need not ask each listed entity its number.
-            list.reserve(count);
-            const SendCandidate* const candidates = sendCandidates.data();
+            Entity** const outEntities = listedEntities.data();
+            int* const outNumbers = listedNumbers.data();
+            size_t taken = 0;
+            Entity* const* const entities = candidateEntities.data();
+            const int* const candidateNumber = candidateNumbers.data();
             const ClientData::KeptObject* const kept = client ? client->keptTable() : nullptr;
             const size_t keptCount = client ? client->keptTableSize() : 0;
             int held = 0;
             for (size_t i = 0; i < count; ++i) {
                 const uint32_t seen = view[i];
                 if (seen == inBoxView || (seen != 0 && inView(i, seen))) {
-                    const SendCandidate& candidate = candidates[i];
-                    list.push_back(candidate.entity);
-                    held += size_t(candidate.number) < keptCount && kept[candidate.number].object ? 1 : 0;
+                    const int number = candidateNumber[i];
+                    outEntities[taken] = entities[i];
+                    outNumbers[taken++] = number;
+                    held += size_t(number) < keptCount && kept[number].object ? 1 : 0;
                 }
             }
+            list.assign(outEntities, outEntities + taken);
+            numbered = true;
             if (keptListed && client)
                 *keptListed = held;
         }
@@ -163,8 +176,24 @@ void GameServer::buildSendList(ClientData* client, Player* player, Array<Entity*
             list = scanned;
             if (keptListed)
                 *keptListed = -1;
+            numbered = false;
         }
     }
+#endif
+    // The lists that bring entities along (and the scan of the table) ask
+    // each listed entity its number here.
+    if (listedNumbers.size() < list.size())
+        listedNumbers.resize(list.size());
+    if (!numbered)
+        for (size_t i = 0; i < list.size(); ++i)
+            listedNumbers[i] = list[i]->entityNumber;
+#ifndef NDEBUG
+    for (size_t i = 0; i < list.size(); ++i)
+        if (listedNumbers[i] != list[i]->entityNumber) {
+            if (sendListMismatches++ == 0)
+                logPrint("The send list's number of entity %d is wrong\n", list[i]->entityNumber);
+            listedNumbers[i] = list[i]->entityNumber;
+        }
 #endif
 }
 
@@ -230,7 +259,9 @@ bool GameServer::markFarCandidates(Player* player)
     // Once a round for every viewer.
     if (farCandidatesRound != updateRound) {
         farCandidatesRound = updateRound;
-        sendCandidates.clear();
+        candidateEntities.clear();
+        candidateNumbers.clear();
+        candidateRules.clear();
         candidatesBringOthers = false;
         // The plain lists are filled in place, one entry a candidate.
         candidateLevels.resize(size_t(Game::maxEntities));
@@ -251,8 +282,10 @@ bool GameServer::markFarCandidates(Player* player)
                 continue;
             const bool fromAfar = maySendFromAfar(entity);
             const Position& place = entity->position;
-            const SendCandidate& candidate = sendCandidates.emplace_back(
-                SendCandidate{entity, number, entity->getSpecificPlayer(), entity->isLowBandOptional()});
+            candidateEntities.push_back(entity);
+            candidateNumbers.push_back(number);
+            const SendCandidateRules& candidate = candidateRules.emplace_back(
+                SendCandidateRules{entity->getSpecificPlayer(), entity->isLowBandOptional()});
             levels[made] = place.level;
             xs[made] = place.x;
             ys[made] = place.y;

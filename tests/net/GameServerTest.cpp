@@ -265,7 +265,7 @@ TEST_F(GameServerClientData, ASteadyObjectIsConfirmedOnlyWhileHeld)
     ClientData client;
     auto* kept = new PackedDataObject();
     client.storeBaseline(NetworkObjectType::Actor, 4, kept);
-    ClientData::SharedCheck& check = client.sharedCheckFor(4);
+    ClientData::SteadyCheck& check = client.steadyCheckFor(4);
     check.kept = kept;
     check.round = 6;
     check.acknowledged = 10;
@@ -2098,6 +2098,50 @@ TEST_F(GameServerTest, ACompanionTakenBetweenRoundsIsSentInTheNext)
     const Array<Entity*> list = listOfAda();
     EXPECT_NE(list.find(near), -1);
     EXPECT_NE(list.find(away), -1);
+    EXPECT_EQ(server->getSendListMismatchCount(), 0);
+}
+
+// Each listed entity's number stands beside it, however the list was made:
+// from a round's candidates, with a companion brought along, and outside a
+// round (the update's loop reads the numbers, not the entities).
+TEST_F(GameServerTest, EveryListedEntityHasItsNumberBesideIt)
+{
+    ASSERT_NO_FATAL_FAILURE(startTwoRemoteClients(1, -3.0f));
+    Player* ada = players[0];
+    const GameRules* rules = GameRules::instance();
+    const Position home = ada->position;
+    const auto add = [&](Entity* entity, float dx, float dy) {
+        entity->radius = 0.5f;
+        entity->setPosition(Position(home.level, Vector2(home.x + dx, home.y + dy)));
+        EXPECT_NE(Game::instance()->addEntity(entity, false, false), -1);
+        return entity;
+    };
+    auto* near = static_cast<SendRuleThing*>(add(new SendRuleThing, 1.0f, 1.0f));
+    Entity* away = add(new Entity, -rules->EntitySendDistX - 5.0f, 0.0f);
+    struct Case {
+        const char* what;
+        bool inRound;
+        bool companion;
+    };
+    const Case cases[] = {
+        {"a round's list", true, false},
+        {"a round's list with a companion", true, true},
+        {"a list outside a round", false, false},
+    };
+    for (const Case& c : cases) {
+        near->companion = c.companion ? away : nullptr;
+        Array<Entity*> list;
+        if (c.inRound)
+            server->beginUpdateRound();
+        server->buildSendList(records[0], ada, list);
+        if (c.inRound)
+            server->endUpdateRound();
+        ASSERT_GT(list.count(), 2) << c.what;
+        EXPECT_EQ(list.find(away) != -1, c.companion) << c.what;
+        const int* numbers = server->getListedNumbers();
+        for (size_t i = 0; i < list.size(); ++i)
+            EXPECT_EQ(numbers[i], list[i]->entityNumber) << c.what << ": entry " << i;
+    }
     EXPECT_EQ(server->getSendListMismatchCount(), 0);
 }
 
