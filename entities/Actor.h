@@ -341,7 +341,12 @@ public:
     bool stepping = false;
     SafePtr<Entity> moveGoalEntity;
     PathFinder::Path path{};
+    // Side by side: every tick counts them all down.
     Timer deathTimer;
+    Timer wakeCheckTimer;
+    Timer sensesTimer;
+    Timer hearingTimer;
+    Timer moraleTimer;
     int32_t resistanceBonus[damageTypeCount] = {};
     float wakeDistance = 0.0f;
     bool ignoringEnemies = false;
@@ -350,11 +355,8 @@ public:
     bool sprinting = false;
     bool npc = false;
     bool awake = false;
-    Timer wakeCheckTimer;
     MonsterRarity rarity = MonsterRarity::Normal;
     SafePtr<Entity> killer;
-    Timer sensesTimer;
-    Timer hearingTimer;
     bool guard = false;
     uint32_t uniqueSeed = 0;
     uint32_t nameSeed = 0;
@@ -371,7 +373,6 @@ public:
     bool lootDropped = false;
     float moraleBase = 0.0f;
     float morale = 0.0f;
-    Timer moraleTimer;
     bool gargoyle = false;
     bool gargoyleStatue = false;
     Array<DatabaseEntry*> immunities;

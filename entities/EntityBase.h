@@ -165,30 +165,21 @@ public:
     virtual bool canBeStunned() const { return true; }
 
     // Fields, public as the replicas and the update read and write them.
+    // Those every tick reads of nearly every entity stand together, so that
+    // a search or a think touches few of its cache lines: the timers, then
+    // what searches and collisions read, then the animation a think advances.
     Timers timers;
     Position position;
     Position gridPosition;
-    int32_t facing = int32_t(SimpleDirection::West);
-    float height = 0.0f;
+    float radius = 0.0f;
     bool solid = true;
     int32_t solidType = int32_t(SolidType::Normal);
-    String name;
-    int32_t entityNumber = -1;
-    int32_t savedNumber = -1;
-    int32_t maxHealth = 0;
-    int32_t health = 0;
-    int32_t covenantId = -1;
-    Color lightColor;
-    float lightFalloff = 0.0f;
-    Vector2 lightOffset;
-    bool isVendor = false;
-    float scale = 1.0f;
+    uint32_t stateFlags = 0;
+    uint32_t flags = 0;
     int32_t model = -1;
-    String modelFile;
     int32_t previousAnimation = -1;
     float previousFrame = 0.0f;
     int32_t animation = -1;
-    String animationName;
     float frame = 0.0f;
     int32_t numFrames = 0;
     AnimationPriority animationPriority = AnimationPriority::None;
@@ -203,10 +194,22 @@ public:
     bool animationFinished = false;
     bool holdingLastFrame = false;
     int32_t animationCounter = 0;
+    int32_t facing = int32_t(SimpleDirection::West);
+    float height = 0.0f;
+    String name;
+    int32_t entityNumber = -1;
+    int32_t savedNumber = -1;
+    int32_t maxHealth = 0;
+    int32_t health = 0;
+    int32_t covenantId = -1;
+    Color lightColor;
+    float lightFalloff = 0.0f;
+    Vector2 lightOffset;
+    bool isVendor = false;
+    float scale = 1.0f;
+    String modelFile;
+    String animationName;
     float overlayHeight = 0.0f;
-    float radius = 0.0f;
-    uint32_t stateFlags = 0;
-    uint32_t flags = 0;
     float alpha = 1.0f;
     int32_t attachParent = -1;
     int32_t attachTag = -1;

@@ -428,7 +428,9 @@ public:
     static Event* resurrectEvent;
 
     // ---- Fields ----
+    // Side by side: every tick counts both down.
     Timer attackTimer;
+    Timer powerRisingTimer;
     Stats stats;
     InventoryBase* inventory = nullptr;  // owned
     SkillListBase* skills = nullptr;     // owned
@@ -443,7 +445,6 @@ public:
     LinkedList<SafePtr<Entity>> attackers;
     float xpSplit = 1.0f;
     Array<CombatEvent> combatEvents;
-    Timer powerRisingTimer;
     float lightIntensity = 0.0f;
     Color sentientLightColor;
     bool sharesWithAllies = true;

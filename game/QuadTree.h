@@ -105,6 +105,27 @@ public:
         appendOwnLeaves(out);
     }
 
+    // The leaves getLeavesInBox would give, in its order, each handed to
+    // visit(value, place) with the place it was stored at: a caller may test
+    // the place here rather than read what the value stands for.
+    template <class Visit>
+    void visitLeavesInBox(const Vector2& centre, float rangeX, float rangeY, Visit&& visit) const
+    {
+        if (minX > centre.x + rangeX || minY > centre.y + rangeY || centre.x - rangeX > maxX ||
+            centre.y - rangeY > maxY)
+            return;
+        if (children[0]) {
+            for (QuadTree* child : children)
+                child->visitLeavesInBox(centre, rangeX, rangeY, visit);
+            return;
+        }
+        const int inPlace = std::min(leafCount, inPlaceLeaves);
+        for (int i = 0; i < inPlace; ++i)
+            visit(firstLeaves[i].value, firstLeaves[i].position);
+        for (const QuadTreeLeaf<T>& leaf : moreLeaves)
+            visit(leaf.value, leaf.position);
+    }
+
     void getAllLeaves(Array<T>& out) const
     {
         appendOwnLeaves(out);
@@ -164,6 +185,14 @@ public:
     float minX, minY, maxX, maxY;
 
 private:
+    // The bounds, the quarters and the counts share a node's first cache
+    // line: a search passing a node, or finding it empty, reads only that.
+    QuadTree* children[4] = {nullptr, nullptr, nullptr, nullptr};
+    int leafCount = 0;
+    int leafLimit;
+    int depthLimit;
+    int depth;
+
     void insert(const QuadTreeLeaf<T>& leaf)
     {
         if (!children[0]) {
@@ -236,16 +265,11 @@ private:
             out.push_back(leaf.value);
     }
 
-    // The quarters, once split, and their block.
-    QuadTree* children[4] = {nullptr, nullptr, nullptr, nullptr};
-    std::unique_ptr<std::array<QuadTree, 4>> quarters;
     // As many leaves as a node of the usual limit (10) holds before it splits.
     static constexpr int inPlaceLeaves = 9;
     // Leaves in insertion order: the first inPlaceLeaves here, the rest after.
     QuadTreeLeaf<T> firstLeaves[inPlaceLeaves];
     Array<QuadTreeLeaf<T>> moreLeaves;
-    int leafCount = 0;
-    int leafLimit;
-    int depthLimit;
-    int depth;
+    // The block of the quarters, once split.
+    std::unique_ptr<std::array<QuadTree, 4>> quarters;
 };

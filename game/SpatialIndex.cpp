@@ -74,6 +74,8 @@ void SpatialIndex::gridRemove(Entity* entity)
         record->entityGrid->remove(entity->entityNumber, Vector2(entity->position.x, entity->position.y), true);
 }
 
+// Every change of a placed entity's place comes here (Entity::setPosition):
+// the searches measure an entity of the searched level at its leaf's place.
 void SpatialIndex::gridMove(Entity* entity, const Position& oldPlace, const Position& newPlace)
 {
     if (!entity || entity->entityNumber == -1)
@@ -184,6 +186,25 @@ void SpatialIndex::visitInRadius(const Position& centre, float radius, bool edge
             continue;
         Position local(centre);
         local.convertToLevel(levelIndex);
+        if (levelIndex == centre.level && !edgeMode) {
+            // Measured by centres, a candidate of the centre's own grid is
+            // measured at its leaf's place (its place as of its last move),
+            // and only those within the radius are read.
+            const Vector2 middle(local.x, local.y);
+            bool ended = false;
+            record.entityGrid->visitLeavesInBox(middle, range, range, [&](int number, const Vector2& place) {
+                if (ended || !(Vector2(place.x - middle.x, place.y - middle.y).length() <= radius))
+                    return;
+                Entity* entity = table.get(number);
+                if (entity && worth(entity) && take(entity))
+                    ended = true;
+            });
+            if (ended) {
+                giveScratch();
+                return;
+            }
+            continue;
+        }
         numbers.clear();
         record.entityGrid->getLeaves(Vector2(local.x, local.y), range, numbers);
         for (int number : numbers) {
@@ -287,6 +308,18 @@ void SpatialIndex::getEntitiesInBox(const Position& centre, float halfWidth, flo
         const GameLevelData& record = levels[size_t(levelIndex)];
         if (!record.entityGrid)
             continue;
+        if (levelIndex == centre.level) {
+            // A leaf in the centre's own grid holds its entity's place as of
+            // its last move (every move goes through gridMove): the box is
+            // tested there, and only the entities inside it are read.
+            const Vector2 middle(centre.x, centre.y);
+            record.entityGrid->visitLeavesInBox(middle, halfWidth, halfHeight, [&](int number, const Vector2& place) {
+                if (std::fabs(place.x - middle.x) <= halfWidth && std::fabs(place.y - middle.y) <= halfHeight)
+                    if (Entity* entity = table.get(number))
+                        out.push_back(entity);
+            });
+            continue;
+        }
         Position local(centre);
         local.convertToLevel(levelIndex);
         numbers.clear();
@@ -296,11 +329,6 @@ void SpatialIndex::getEntitiesInBox(const Position& centre, float halfWidth, flo
             if (!entity)
                 continue;
             const Position& place = entity->position;
-            if (levelIndex == centre.level && place.level == centre.level) {
-                if (std::fabs(place.x - centre.x) <= halfWidth && std::fabs(place.y - centre.y) <= halfHeight)
-                    out.push_back(entity);
-                continue;
-            }
             const float distance = place.level == levelIndex ? Vector2(place.x - local.x, place.y - local.y).length()
                                                              : (place - centre).length();
             if (!(distance <= radius))

@@ -126,9 +126,10 @@ private:
     // findEntities into this depth's own result list, for a search that
     // reads its result without searching again: no list made per call.
     Array<Entity*>& findIntoScratch(Entity* asker, float radius, uint32_t flags, const Position& centre, bool edgeMode);
-    // The walk of getEntitiesInRadius: each candidate goes to worth() before
-    // it is measured, and each one within the radius to take(), in the order
-    // the search gives them; the walk ends once take() says true.
+    // The walk of getEntitiesInRadius: each candidate goes to worth(), a plain
+    // test (measuring by centres it may see only those within the radius),
+    // and each one worth it and within the radius to take(), in the order the
+    // search gives them; the walk ends once take() says true.
     template <class Worth, class Take>
     void visitInRadius(const Position& centre, float radius, bool edgeMode, Worth&& worth, Take&& take);
     // Whether the segment's box, widened by what may stand on the line, lies

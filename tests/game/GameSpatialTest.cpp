@@ -252,6 +252,45 @@ TEST_F(GameSpatialTest, BoxSearchesFindTheBoxInTheOrderOfTheirCircle)
     }
 }
 
+// Searches measure an entity where the grid last saw it move: after a crowd
+// walks about (splitting the tree, leaving some nodes empty, one entity
+// crossing to another level), each still finds what measuring every
+// entity's place finds.
+TEST_F(GameSpatialTest, SearchesAfterMovesFindWhatMeasuringEveryEntityFinds)
+{
+    Array<Entity*> all;
+    for (int i = 0; i < 24; ++i)
+        all.push_back(spawn(1, 10.0f + float(i % 6) * 2.0f, 10.0f + float(i / 6) * 2.0f));
+    for (int i = 0; i < 24; ++i) {
+        const int level = i == 5 ? 2 : 1;
+        all[size_t(i)]->setPosition(Position(level, Vector2(30.0f + float((i * 7) % 24), 20.0f + float((i * 5) % 17))));
+    }
+    struct Case {
+        float x, y, halfWidth, halfHeight;
+    };
+    const Case cases[] = {{12, 12, 6, 6}, {40, 28, 5, 4}, {36, 24, 12, 3}, {50, 35, 2, 8}, {33, 20, 30, 20}};
+    for (const Case& c : cases) {
+        const Position centre(1, Vector2(c.x, c.y));
+        Array<Entity*> boxed;
+        game->getSpatial().getEntitiesInBox(centre, c.halfWidth, c.halfHeight, boxed);
+        Array<Entity*> circled;
+        game->getSpatial().getEntitiesInRadius(centre, c.halfWidth, false, circled);
+        Array<Entity*> inBox;
+        Array<Entity*> inCircle;
+        for (Entity* entity : all) {
+            const Vector2 offset = entity->position - centre;
+            if (std::fabs(offset.x) <= c.halfWidth && std::fabs(offset.y) <= c.halfHeight)
+                inBox.push_back(entity);
+            if (offset.length() <= c.halfWidth)
+                inCircle.push_back(entity);
+        }
+        for (Array<Entity*>* list : {&boxed, &circled, &inBox, &inCircle})
+            std::sort(list->begin(), list->end());
+        EXPECT_EQ(boxed, inBox) << "box " << c.x << ", " << c.y << " +- " << c.halfWidth << ", " << c.halfHeight;
+        EXPECT_EQ(circled, inCircle) << "circle " << c.x << ", " << c.y << " radius " << c.halfWidth;
+    }
+}
+
 TEST_F(GameSpatialTest, RingSearchOrderAndRingZero)
 {
     SimEntity* mover = spawn(1, 20, 20);

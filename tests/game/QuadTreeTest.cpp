@@ -135,13 +135,17 @@ TEST(QuadTreeTest, GatheringFindsEveryLeafNodeTheSquareMeetsInOrder)
     // A deep, uneven tree: a dense corner, a sparse rest, points on the
     // middle lines and squares touching node edges exactly.
     QuadTree<int> tree(0, 0, 256, 256, 4, 5);
-    int value = 0;
+    Array<Vector2> places;
     for (int i = 0; i < 60; ++i)
-        tree.add(value++, Vector2(float(i % 8) * 4.0f + 1.0f, float(i / 8) * 4.0f + 1.0f));
+        places.push_back(Vector2(float(i % 8) * 4.0f + 1.0f, float(i / 8) * 4.0f + 1.0f));
     for (int i = 0; i < 40; ++i)
-        tree.add(value++, Vector2(float((i * 37) % 256), float((i * 91) % 256)));
-    tree.add(value++, Vector2(128, 128));
-    tree.add(value++, Vector2(64, 192));
+        places.push_back(Vector2(float((i * 37) % 256), float((i * 91) % 256)));
+    places.push_back(Vector2(128, 128));
+    places.push_back(Vector2(64, 192));
+    int value = 0;
+    for (const Vector2& place : places)
+        tree.add(value++, place);
+    auto placeOf = [&](int leaf) { return places[size_t(leaf)]; };
 
     struct Query {
         Vector2 centre;
@@ -157,6 +161,13 @@ TEST(QuadTreeTest, GatheringFindsEveryLeafNodeTheSquareMeetsInOrder)
         Array<int> found;
         tree.getLeaves(q.centre, q.range, found);
         EXPECT_EQ(found, expected) << q.centre.x << "," << q.centre.y << " +- " << q.range;
+        // A visit gives the same leaves in the same order, each with its place.
+        Array<int> visited;
+        tree.visitLeavesInBox(q.centre, q.range, q.range, [&](int leaf, const Vector2& place) {
+            visited.push_back(leaf);
+            EXPECT_EQ(place, placeOf(leaf)) << "leaf " << leaf;
+        });
+        EXPECT_EQ(visited, expected) << q.centre.x << "," << q.centre.y << " +- " << q.range;
     }
     Array<int> everything;
     tree.getLeaves(Vector2(128, 128), 500, everything);
