@@ -138,9 +138,9 @@ UIRelationsMenu::UIRelationsMenu()
     showTreaties_.bind("rel_showTreaties", "1");
     showTradeRoutes_.bind("rel_showTradeRoutes", "1");
     simplify_.bind("rel_simplify", "1");
+    // A covenant's widgets are built when the page first shows it: a game
+    // has a few covenants, and the page may never be opened.
     covenantWidgets_.resize(maxCovenants);
-    for (int k = 0; k < maxCovenants; ++k)
-        buildCovenantWidget(k);
     chosenCrest_ = new UIWidget();
     chosenCrest_->setSize(Vector2(crestSize, crestSize));
     chosenCrest_->setEntityType(UIEntity::EnemyCovenant);
@@ -387,6 +387,8 @@ void UIRelationsMenu::update(float seconds)
     }
     for (int k = 0; k < covenantCount_; ++k) {
         CovenantWidget& entry = covenantWidgets_[size_t(k)];
+        if (!entry.subMenu)
+            buildCovenantWidget(k);
         entry.crest->setTexture(crestName(covenant(k)));
         entry.subMenu->setPosition(position_ + crestCentre(k) - Vector2(crestSize / 2, crestSize / 2));
     }

@@ -17,6 +17,7 @@ class UIWidget;
 
 // One covenant's place on the circle: a small menu of its crest, name,
 // ranks, taxes, lifestone bar and traits, not registered with the UI system.
+// Empty (no sub-menu) until the page first shows that covenant.
 struct CovenantWidget {
     std::unique_ptr<UIMenu> subMenu;
     UIWidget* crest = nullptr;

@@ -232,6 +232,8 @@ const Array<WorldMap::SightPoint>& WorldMap::getSightPoints()
                 sightPoints_.push_back({i + steps, j + steps, h});
         }
     }
+    // Kept for the whole game: the doubling's slack would hold nearly as much again.
+    sightPoints_.shrink_to_fit();
     return sightPoints_;
 }
 

@@ -161,6 +161,19 @@ TEST_F(UIRelationsCovenantsTest, CrestsStandAroundTheCircleClockwiseFromTheTop)
     }
 }
 
+TEST_F(UIRelationsCovenantsTest, WidgetsAreBuiltOnlyForTheCovenantsShown)
+{
+    // Held from the start, every page of 32 covenants cost the town most of a megabyte.
+    for (int k = 0; k < UIRelationsMenu::maxCovenants; ++k)
+        ASSERT_FALSE(page->getCovenantWidget(k).subMenu) << k << " before the page shows";
+    open();
+    for (int k = 0; k < UIRelationsMenu::maxCovenants; ++k)
+        EXPECT_EQ(page->getCovenantWidget(k).subMenu != nullptr, k < 4) << k;
+    const UIMenu* first = page->getCovenantWidget(0).subMenu.get();
+    page->update(0.0f);
+    EXPECT_EQ(page->getCovenantWidget(0).subMenu.get(), first) << "built once, kept while the page lives";
+}
+
 TEST_F(UIRelationsCovenantsTest, ClicksOnCrestsSelectOrTalkAndTheSelectionOutlivesAShowing)
 {
     covenant(2).name = "Ravens of Osk";
