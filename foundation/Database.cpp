@@ -290,15 +290,15 @@ void Database::loadSubDatabase(const String& fileName, int index, int companionI
     registerSubDatabase(fileName, index, companionIndex);
 
     const String path = "Database/" + fileName;
-    TextBlock file;
-    if (!readFile(path, file)) {
+    auto file = std::make_unique<TextBlock>();
+    if (!readFile(path, *file)) {
         // An empty file is a valid empty sub-database; a missing one is a mistake in the list.
         FileSystem* fileSystem = FileSystem::instance();
         if (!fileSystem || !fileSystem->fileExists(path, DirAssets))
             logWarning("Database file %s is missing; sub-database %d stays empty\n", path.c_str(), current_->index);
         return;
     }
-    readEntries(file.data(), file.length());
+    readEntries(std::move(file));
 }
 
 bool Database::readFile(const String& path, TextBlock& block)
@@ -326,8 +326,18 @@ bool Database::readFile(const String& path, TextBlock& block)
 void Database::loadSubDatabaseText(const String& fileName, int index, int companionIndex, const char* text, int length)
 {
     registerSubDatabase(fileName, index, companionIndex);
-    if (text && length > 0)
-        readEntries(text, length);
+    if (!text || length <= 0)
+        return;
+    // The caller keeps its text only for the call; the pairs need it for good.
+    auto file = std::make_unique<TextBlock>();
+    char* copy = file->allocate(length);
+    if (!copy) {
+        logError("No memory to read database file %s; sub-database %d stays empty\n", fileName.c_str(),
+                 current_->index);
+        return;
+    }
+    std::memcpy(copy, text, size_t(length));
+    readEntries(std::move(file));
 }
 
 void Database::registerSubDatabase(const String& fileName, int index, int companionIndex)
@@ -400,11 +410,15 @@ const char* Database::prepareText(const char* text, int& length, TextBlock& copy
     return blanked;
 }
 
-void Database::readEntries(const char* text, int length)
+void Database::readEntries(std::unique_ptr<TextBlock> file)
 {
     beginFile("Database/" + current_->name);
-    TextBlock cleaned;
-    text = prepareText(text, length, cleaned);
+    auto cleaned = std::make_unique<TextBlock>();
+    int length = file->length();
+    const char* text = prepareText(file->data(), length, *cleaned);
+    // Kept whether or not it holds any pair: the text read, which is the
+    // cleaned copy when one was made.
+    fileTexts_.push_back(cleaned->data() && text == cleaned->data() ? std::move(cleaned) : std::move(file));
     // Room for about as many names as a file of this size usually holds, so
     // that the name index seldom grows while it loads (and then at least twofold).
     reserveNames(nameSlotsUsed_ + size_t(length) / 128);
@@ -502,8 +516,14 @@ void Database::parseEntry(TextParser& parser, const String& entryName)
                           shortName(String(key, keyLength)).c_str(), shortName(entryName).c_str(), maxNameLength);
             continue;
         }
-        if (!entry->setField(key, keyLength, value, valueLength))
-            pairBlocks_->add(key, keyLength, value, valueLength);
+        if (entry->setField(key, keyLength, value, valueLength))
+            continue;
+        // A token stands in its scratch text only when reading changed it.
+        if (key == keyScratch.data())
+            key = keepChangedText(key, keyLength);
+        if (value == valueScratch.data())
+            value = keepChangedText(value, valueLength);
+        pairBlocks_->add(key, keyLength, value, valueLength);
     }
     if (!entry)
         return;
@@ -533,6 +553,23 @@ void Database::parseEntry(TextParser& parser, const String& entryName)
         targetEntry->overriding_.push_back(entry);
     else
         targetEntry->added_.push_back(entry);
+}
+
+const char* Database::keepChangedText(const char* text, size_t length)
+{
+    if (length == 0)
+        return "";
+    if (changedSize_ - changedUsed_ < length) {
+        // Such tokens are rare: a block holds many, and a long one gets its own.
+        constexpr size_t blockSize = 16 * 1024;
+        changedSize_ = std::max(blockSize, length);
+        changedTexts_.push_back(std::make_unique_for_overwrite<char[]>(changedSize_));
+        changedUsed_ = 0;
+    }
+    char* copy = changedTexts_.back().get() + changedUsed_;
+    std::memcpy(copy, text, length);
+    changedUsed_ += length;
+    return copy;
 }
 
 void Database::beginFile(const String& path)
