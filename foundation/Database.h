@@ -134,15 +134,19 @@ private:
     Database& operator=(const Database&) = delete;
 
     void registerSubDatabase(const String& fileName, int index, int companionIndex);
-    // Reads a file's entries; the pairs read view its text, so the database keeps it.
-    void readEntries(std::unique_ptr<TextBlock> file);
+    // Reads a file's entries. The pairs read view its text, so the database
+    // keeps it: file, the block holding text, or with none (the caller's
+    // text) a copy.
+    void readEntries(const char* text, int length, std::unique_ptr<TextBlock> file);
     // Reads a file of the asset folders whole into block; false when it is
     // missing, empty or too large.
     bool readFile(const String& path, TextBlock& block);
     // The readable text of a file's bytes: up to the first 0xFF byte, with any
     // other control byte but tab and line ends read as a blank (in copy).
-    // Shortens length to what is readable; logs what it changed.
-    const char* prepareText(const char* text, int& length, TextBlock& copy);
+    // Shortens length to what is readable; logs what it changed. With
+    // copyAlways the text is read from copy in any case, copied in the same
+    // pass that checks it.
+    const char* prepareText(const char* text, int& length, TextBlock& copy, bool copyAlways);
     // Both answer whether an entry of the same name was there already. The
     // forms with a hash take the name index's hash of the entry's name.
     bool appendEntry(DatabaseEntry* entry);
