@@ -48,8 +48,9 @@ bool isStrayControl(unsigned char c)
 
 // The place of the first byte that ends the text (0xFF) or is a stray
 // control byte, or length: one pass over a file that has neither. Runs of
-// text are tested a block at a time, without a branch per byte.
-int findNotText(const char* text, int length)
+// text are tested a block at a time, without a branch per byte. With copy,
+// the bytes before that place are copied there too, in the same pass.
+int findNotText(const char* text, int length, char* copy)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     int i = 0;
@@ -61,8 +62,12 @@ int findNotText(const char* text, int length)
     const __m128i carriage = _mm_set1_epi8('\r');
     const __m128i end = _mm_set1_epi8(char(0xFF));
     const __m128i belowBlank = _mm_set1_epi8(0x1F);
-    auto stops = [&](int at) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    auto load = [bytes](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)); };
+    auto keep = [copy](int at, __m128i x) {
+        if (copy)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + at), x);
+    };
+    auto stops = [&](__m128i x) {
         // Unsigned x <= 0x1F: the saturating difference is zero.
         const __m128i control = _mm_cmpeq_epi8(_mm_subs_epu8(x, belowBlank), _mm_setzero_si128());
         const __m128i allowed = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, newline)),
@@ -72,14 +77,24 @@ int findNotText(const char* text, int length)
     // Files are nearly always clean: four tests share one branch, and the
     // sixteen-byte loop after it finds the block that stopped them.
     for (; i + 64 <= length; i += 64) {
-        const __m128i stop = _mm_or_si128(_mm_or_si128(stops(i), stops(i + 16)),
-                                          _mm_or_si128(stops(i + 32), stops(i + 48)));
+        const __m128i a = load(i);
+        const __m128i b = load(i + 16);
+        const __m128i c = load(i + 32);
+        const __m128i d = load(i + 48);
+        const __m128i stop = _mm_or_si128(_mm_or_si128(stops(a), stops(b)), _mm_or_si128(stops(c), stops(d)));
         if (_mm_movemask_epi8(stop) != 0)
             break;
+        keep(i, a);
+        keep(i + 16, b);
+        keep(i + 32, c);
+        keep(i + 48, d);
     }
-    for (; i + 16 <= length; i += 16)
-        if (_mm_movemask_epi8(stops(i)) != 0)
+    for (; i + 16 <= length; i += 16) {
+        const __m128i x = load(i);
+        if (_mm_movemask_epi8(stops(x)) != 0)
             break;
+        keep(i, x);
+    }
 #endif
     constexpr int block = 64;
     for (; i + block <= length; i += block) {
@@ -91,10 +106,15 @@ int findNotText(const char* text, int length)
         }
         if (any)
             break;
+        if (copy)
+            std::memcpy(copy + i, text + i, size_t(block));
     }
-    for (; i < length; ++i)
+    for (; i < length; ++i) {
         if (isStrayControl(bytes[i]) || bytes[i] == 0xFF)
             return i;
+        if (copy)
+            copy[i] = text[i];
+    }
     return length;
 }
 
@@ -256,7 +276,7 @@ void Database::loadSubDatabaseList(const String& path, Array<String>& loadedName
     beginFile(path);
     TextBlock cleaned;
     int length = file.length();
-    const char* text = prepareText(file.data(), length, cleaned);
+    const char* text = prepareText(file.data(), length, cleaned, false);
     TextParser parser;
     parser.setBuffer(text, length, false);
     String name;
@@ -290,15 +310,17 @@ void Database::loadSubDatabase(const String& fileName, int index, int companionI
     registerSubDatabase(fileName, index, companionIndex);
 
     const String path = "Database/" + fileName;
-    TextBlock file;
-    if (!readFile(path, file)) {
+    auto file = std::make_unique<TextBlock>();
+    if (!readFile(path, *file)) {
         // An empty file is a valid empty sub-database; a missing one is a mistake in the list.
         FileSystem* fileSystem = FileSystem::instance();
         if (!fileSystem || !fileSystem->fileExists(path, DirAssets))
             logWarning("Database file %s is missing; sub-database %d stays empty\n", path.c_str(), current_->index);
         return;
     }
-    readEntries(file.data(), file.length());
+    const char* text = file->data();
+    const int length = file->length();
+    readEntries(text, length, std::move(file));
 }
 
 bool Database::readFile(const String& path, TextBlock& block)
@@ -326,8 +348,9 @@ bool Database::readFile(const String& path, TextBlock& block)
 void Database::loadSubDatabaseText(const String& fileName, int index, int companionIndex, const char* text, int length)
 {
     registerSubDatabase(fileName, index, companionIndex);
+    // The caller keeps its text only for the call: reading copies it.
     if (text && length > 0)
-        readEntries(text, length);
+        readEntries(text, length, nullptr);
 }
 
 void Database::registerSubDatabase(const String& fileName, int index, int companionIndex)
@@ -358,32 +381,41 @@ SubDatabase* Database::addSubDatabase(const String& fileName, int index, int com
     return sub;
 }
 
-const char* Database::prepareText(const char* text, int& length, TextBlock& copy)
+const char* Database::prepareText(const char* text, int& length, TextBlock& copy, bool copyAlways)
 {
     if (!text || length <= 0) {
         length = 0;
         return text;
     }
-    const int first = findNotText(text, length);
+    char* copied = copyAlways ? copy.allocate(length) : nullptr;
+    if (copyAlways && !copied) {
+        reportProblem("no memory to keep its text; nothing is read");
+        length = 0;
+        return nullptr;
+    }
+    // Copied up to the first byte that is not text.
+    const int first = findNotText(text, length, copied);
+    const char* const read = copied ? copied : text;
     if (first == length)
-        return text;
+        return read;
     if (const void* end = std::memchr(text + first, 0xFF, size_t(length - first))) {
         const int at = int(static_cast<const char*>(end) - text);
         reportProblem("byte %d is not text; reading stops there", at);
         length = at;
         if (at == first)
-            return text;
+            return read;
     }
 
     // A stray control byte (a form feed left by an editor, say) must not cost
     // the rest of the file: it reads as a blank, in a copy of the text.
-    char* blanked = copy.allocate(length);
+    char* blanked = copied ? copied : copy.allocate(length);
     if (!blanked) {
         reportProblem("no memory to read past the control byte at byte %d; reading stops there", first);
         length = first;
         return text;
     }
-    std::memcpy(blanked, text, size_t(length));
+    const int done = copied ? first : 0;
+    std::memcpy(blanked + done, text + done, size_t(length - done));
     int count = 0;
     for (int i = first; i < length; ++i) {
         if (isStrayControl(static_cast<unsigned char>(blanked[i]))) {
@@ -400,11 +432,16 @@ const char* Database::prepareText(const char* text, int& length, TextBlock& copy
     return blanked;
 }
 
-void Database::readEntries(const char* text, int length)
+void Database::readEntries(const char* text, int length, std::unique_ptr<TextBlock> file)
 {
     beginFile("Database/" + current_->name);
-    TextBlock cleaned;
-    text = prepareText(text, length, cleaned);
+    auto cleaned = std::make_unique<TextBlock>();
+    text = prepareText(text, length, *cleaned, !file);
+    // Kept whether or not it holds any pair: the text read, which is the copy
+    // when one was made (of the caller's text, or with control bytes blanked).
+    std::unique_ptr<TextBlock> kept = cleaned->data() && text == cleaned->data() ? std::move(cleaned) : std::move(file);
+    if (kept)
+        fileTexts_.push_back(std::move(kept));
     // Room for about as many names as a file of this size usually holds, so
     // that the name index seldom grows while it loads (and then at least twofold).
     reserveNames(nameSlotsUsed_ + size_t(length) / 128);
@@ -502,8 +539,14 @@ void Database::parseEntry(TextParser& parser, const String& entryName)
                           shortName(String(key, keyLength)).c_str(), shortName(entryName).c_str(), maxNameLength);
             continue;
         }
-        if (!entry->setField(key, keyLength, value, valueLength))
-            pairBlocks_->add(key, keyLength, value, valueLength);
+        if (entry->setField(key, keyLength, value, valueLength))
+            continue;
+        // A token stands in its scratch text only when reading changed it.
+        if (key == keyScratch.data())
+            key = keepChangedText(key, keyLength);
+        if (value == valueScratch.data())
+            value = keepChangedText(value, valueLength);
+        pairBlocks_->add(key, keyLength, value, valueLength);
     }
     if (!entry)
         return;
@@ -533,6 +576,23 @@ void Database::parseEntry(TextParser& parser, const String& entryName)
         targetEntry->overriding_.push_back(entry);
     else
         targetEntry->added_.push_back(entry);
+}
+
+const char* Database::keepChangedText(const char* text, size_t length)
+{
+    if (length == 0)
+        return "";
+    if (changedSize_ - changedUsed_ < length) {
+        // Such tokens are rare: a block holds many, and a long one gets its own.
+        constexpr size_t blockSize = 16 * 1024;
+        changedSize_ = std::max(blockSize, length);
+        changedTexts_.push_back(std::make_unique_for_overwrite<char[]>(changedSize_));
+        changedUsed_ = 0;
+    }
+    char* copy = changedTexts_.back().get() + changedUsed_;
+    std::memcpy(copy, text, length);
+    changedUsed_ += length;
+    return copy;
 }
 
 void Database::beginFile(const String& path)

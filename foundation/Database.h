@@ -134,14 +134,19 @@ private:
     Database& operator=(const Database&) = delete;
 
     void registerSubDatabase(const String& fileName, int index, int companionIndex);
-    void readEntries(const char* text, int length);
+    // Reads a file's entries. The pairs read view its text, so the database
+    // keeps it: file, the block holding text, or with none (the caller's
+    // text) a copy.
+    void readEntries(const char* text, int length, std::unique_ptr<TextBlock> file);
     // Reads a file of the asset folders whole into block; false when it is
     // missing, empty or too large.
     bool readFile(const String& path, TextBlock& block);
     // The readable text of a file's bytes: up to the first 0xFF byte, with any
     // other control byte but tab and line ends read as a blank (in copy).
-    // Shortens length to what is readable; logs what it changed.
-    const char* prepareText(const char* text, int& length, TextBlock& copy);
+    // Shortens length to what is readable; logs what it changed. With
+    // copyAlways the text is read from copy in any case, copied in the same
+    // pass that checks it.
+    const char* prepareText(const char* text, int& length, TextBlock& copy, bool copyAlways);
     // Both answer whether an entry of the same name was there already. The
     // forms with a hash take the name index's hash of the entry's name.
     bool appendEntry(DatabaseEntry* entry);
@@ -167,8 +172,16 @@ private:
     static constexpr size_t entryBlockSize = 256;
     Array<std::unique_ptr<DatabaseEntry[]>> entryBlocks_;
     size_t entryBlockUsed_ = 0;
-    // The pairs of the entries read from files.
+    // The pairs of the entries read from files, and the text they view: each
+    // file's text, kept whole, and the few tokens reading changed (an escaped
+    // quote), copied into blocks of their own.
     std::unique_ptr<DatabasePairBlocks> pairBlocks_;
+    Array<std::unique_ptr<TextBlock>> fileTexts_;
+    Array<std::unique_ptr<char[]>> changedTexts_;
+    size_t changedUsed_ = 0;
+    size_t changedSize_ = 0;
+    // A copy of a changed token where it stays as long as the database.
+    const char* keepChangedText(const char* text, size_t length);
     Array<SubDatabase*> subDatabases_;
     SubDatabase* current_ = nullptr;
     int lastHit_ = -1;

@@ -1,5 +1,7 @@
 #include "foundation/DatabaseEntry.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +45,47 @@ uint32_t keyHash(const char* key, size_t length)
 }
 
 std::atomic<uint64_t> DatabaseEntry::definitionChanges_{0};
+
+KeyValue::KeyValue(KeyValue&& other) noexcept
+    : key_(other.key_),
+      value_(other.value_),
+      keyLength_(other.keyLength_),
+      valueLength_(other.valueLength_),
+      made_(other.made_.exchange(nullptr, std::memory_order_relaxed))
+{
+}
+
+KeyValue& KeyValue::operator=(const KeyValue& other)
+{
+    if (this != &other)
+        *this = KeyValue(other);
+    return *this;
+}
+
+KeyValue& KeyValue::operator=(KeyValue&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    key_ = other.key_;
+    value_ = other.value_;
+    keyLength_ = other.keyLength_;
+    valueLength_ = other.valueLength_;
+    delete made_.exchange(other.made_.exchange(nullptr, std::memory_order_relaxed), std::memory_order_relaxed);
+    return *this;
+}
+
+const String& KeyValue::valueText() const
+{
+    if (const String* made = made_.load(std::memory_order_acquire))
+        return *made;
+    auto* text = new String(value_, valueLength_);
+    String* expected = nullptr;
+    if (made_.compare_exchange_strong(expected, text, std::memory_order_acq_rel, std::memory_order_acquire))
+        return *text;
+    // Another thread made it first.
+    delete text;
+    return *expected;
+}
 
 DatabaseKey::DatabaseKey(const String& text) : text_(text), hash_(nameHash(text))
 {
@@ -114,34 +157,26 @@ DatabaseEntry::OwnPairs& DatabaseEntry::own()
 
 void DatabaseEntry::storePair(const char* key, size_t keyLength, const char* value, size_t valueLength)
 {
-    // Worked out before the pair joins the others: the key may be one of this
-    // entry's own values, which the growing array moves away.
+    if (keyLength > UINT32_MAX || valueLength > UINT32_MAX) {
+        logError("Database entry %s: a value of %zu bytes is too long to store\n", name_.c_str(), valueLength);
+        return;
+    }
     const uint32_t hash = keyHash(key, keyLength);
     OwnPairs& own = this->own();
+    // Copied first, into a text of the entry's own: the key and value may be
+    // another pair's, and views of anything else could outlive it.
+    String& text = own.texts.emplace_back(key, keyLength);
+    text.append(value, valueLength);
     Array<KeyValue>& pairs = own.pairs;
     Array<uint32_t>& hashes = own.hashes;
     // Pairs read from a file stay in the database's block, which keeps them
-    // there for others; the entry's own lists take them over. The key and
-    // value may be among them: the block does not move.
+    // there for others; the entry's own lists take them over.
     if (pairs.size() != pairCount_) {
         pairs.assign(pairs_, pairs_ + pairCount_);
         hashes.assign(pairHashes_, pairHashes_ + pairCount_);
     }
     // Pairs under one key keep the order they were stored in.
-    if (pairs.empty()) {
-        pairs.reserve(8);
-        hashes.reserve(8);
-    }
-    // Appended to the new pair's empty texts: an assignment goes the long way
-    // round, as if the text might overlap its own.
-    if (pairs.size() < pairs.capacity()) {
-        KeyValue& pair = pairs.emplace_back();
-        pair.key.append(key, keyLength);
-        pair.value.append(value, valueLength);
-    } else {
-        // Made before it joins the pairs, for the same reason.
-        pairs.push_back(KeyValue{String(key, keyLength), String(value, valueLength)});
-    }
+    pairs.emplace_back(text.data(), uint32_t(keyLength), text.data() + keyLength, uint32_t(valueLength));
     hashes.push_back(hash);
     pairs_ = pairs.data();
     pairHashes_ = hashes.data();
@@ -210,9 +245,7 @@ void DatabasePairBlocks::add(const char* key, size_t keyLength, const char* valu
         block = blocks_.back().get();
         runStart_ = 0;
     }
-    KeyValue& pair = block->pairs.emplace_back();
-    pair.key.append(key, keyLength);
-    pair.value.append(value, valueLength);
+    block->pairs.emplace_back(key, uint32_t(keyLength), value, uint32_t(valueLength));
     block->hashes.push_back(keyHash(key, keyLength));
 }
 
@@ -253,7 +286,7 @@ const KeyValue* DatabaseEntry::findValueHashed(const String& key, uint32_t hash)
     const KeyValue* found = nullptr;
     walkLookupOrder([&](const DatabaseEntry& entry) {
         return entry.visitPairs(hash, [&](size_t i) {
-            if (!sameKey(entry.pairs_[i].key, key))
+            if (!sameKey(entry.pairs_[i].key(), key))
                 return false;
             found = &entry.pairs_[i];
             return true;
@@ -271,21 +304,21 @@ namespace {
 
 const String& textOf(const KeyValue* found)
 {
-    return found ? found->value : emptyText;
+    return found ? found->valueText() : emptyText;
 }
 
 int wholeNumberOf(const KeyValue* found, int defaultValue)
 {
-    if (!found || found->value.empty())
+    if (!found || found->value().empty())
         return defaultValue;
-    return DatabaseEntry::toWholeNumber(found->value);
+    return DatabaseEntry::toWholeNumber(found->value());
 }
 
 float decimalOf(const KeyValue* found, float defaultValue)
 {
-    if (!found || found->value.empty())
+    if (!found || found->value().empty())
         return defaultValue;
-    return DatabaseEntry::toDecimal(found->value);
+    return DatabaseEntry::toDecimal(found->value());
 }
 
 }  // namespace
@@ -340,8 +373,8 @@ void DatabaseEntry::collect(const String& key, uint32_t hash, Array<T>& out, boo
     // stack of our own, as chains can be as long as the files make them.
     auto collectOwn = [&](const DatabaseEntry* entry) {
         entry->visitPairs(hash, [&](size_t i) {
-            if (sameKey(entry->pairs_[i].key, key))
-                out.push_back(convert(entry->pairs_[i].value));
+            if (sameKey(entry->pairs_[i].key(), key))
+                out.push_back(convert(entry->pairs_[i].value()));
             return false;
         });
     };
@@ -416,49 +449,51 @@ void DatabaseEntry::getValues(const String& key, Array<String>& out, bool clear,
 {
     if (clear)
         out.clear();
-    collect(key, nameHash(key), out, onlyIfNone, [](const String& value) { return value; });
+    collect(key, nameHash(key), out, onlyIfNone,
+            [](std::string_view value) { return String(value.data(), value.size()); });
 }
 
 void DatabaseEntry::getIntValues(const String& key, Array<int>& out, bool clear, bool onlyIfNone) const
 {
     if (clear)
         out.clear();
-    collect(key, nameHash(key), out, onlyIfNone, [](const String& value) { return toWholeNumber(value); });
+    collect(key, nameHash(key), out, onlyIfNone, [](std::string_view value) { return toWholeNumber(value); });
 }
 
 void DatabaseEntry::getFloatValues(const String& key, Array<float>& out, bool clear, bool onlyIfNone) const
 {
     if (clear)
         out.clear();
-    collect(key, nameHash(key), out, onlyIfNone, [](const String& value) { return toDecimal(value); });
+    collect(key, nameHash(key), out, onlyIfNone, [](std::string_view value) { return toDecimal(value); });
 }
 
 void DatabaseEntry::getValues(const DatabaseKey& key, Array<String>& out, bool clear, bool onlyIfNone) const
 {
     if (clear)
         out.clear();
-    collect(key.text(), key.hash(), out, onlyIfNone, [](const String& value) { return value; });
+    collect(key.text(), key.hash(), out, onlyIfNone,
+            [](std::string_view value) { return String(value.data(), value.size()); });
 }
 
 void DatabaseEntry::getIntValues(const DatabaseKey& key, Array<int>& out, bool clear, bool onlyIfNone) const
 {
     if (clear)
         out.clear();
-    collect(key.text(), key.hash(), out, onlyIfNone, [](const String& value) { return toWholeNumber(value); });
+    collect(key.text(), key.hash(), out, onlyIfNone, [](std::string_view value) { return toWholeNumber(value); });
 }
 
 void DatabaseEntry::getFloatValues(const DatabaseKey& key, Array<float>& out, bool clear, bool onlyIfNone) const
 {
     if (clear)
         out.clear();
-    collect(key.text(), key.hash(), out, onlyIfNone, [](const String& value) { return toDecimal(value); });
+    collect(key.text(), key.hash(), out, onlyIfNone, [](std::string_view value) { return toDecimal(value); });
 }
 
 void DatabaseEntry::getBoolValues(const String& key, Array<bool>& out, bool clear, bool onlyIfNone) const
 {
     if (clear)
         out.clear();
-    collect(key, nameHash(key), out, onlyIfNone, [](const String& value) { return toWholeNumber(value) != 0; });
+    collect(key, nameHash(key), out, onlyIfNone, [](std::string_view value) { return toWholeNumber(value) != 0; });
 }
 
 void DatabaseEntry::getEntryValues(const String& key, Array<DatabaseEntry*>& out, bool clear, bool onlyIfNone) const
@@ -475,12 +510,36 @@ void DatabaseEntry::getEntryValues(const String& key, Array<DatabaseEntry*>& out
 // ---------------------------------------------------------------------------
 // Readings
 
-int DatabaseEntry::toWholeNumber(const String& text)
+int DatabaseEntry::toWholeNumber(std::string_view text)
 {
-    return text.toInt();
+    // String::toInt's reading (atoi's, saturated), with the view's end
+    // standing where a String's terminating zero would: a value read is most
+    // often a number, and a copy to make a String of it would cost more than
+    // the reading.
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r'))
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    long long value = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > (long long)INT_MAX + 1)
+            value = (long long)INT_MAX + 1;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    return int(value);
 }
 
-float DatabaseEntry::toDecimal(const String& text)
+float DatabaseEntry::toDecimal(std::string_view text)
 {
-    return parseDecimal(text);
+    // The reading needs a terminating zero; a number fits a String's own room.
+    return parseDecimal(String(text.data(), text.size()));
 }

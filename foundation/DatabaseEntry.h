@@ -12,15 +12,43 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 
 #include "foundation/Containers.h"
 #include "foundation/Database.h"
 #include "foundation/String.h"
 
+// One key and its value as read. Both are views: a pair read from a file
+// into the text the database keeps of it, a pair stored at run time into
+// text its entry owns; either lives as long as the entry.
 class KeyValue {
 public:
-    String key;
-    String value;  // the text as read
+    KeyValue() = default;
+    KeyValue(const char* key, uint32_t keyLength, const char* value, uint32_t valueLength)
+        : key_(key), value_(value), keyLength_(keyLength), valueLength_(valueLength)
+    {
+    }
+    // A copy views the same text and makes its own String when asked; a move
+    // takes the String along, so that a reference to it stays good.
+    KeyValue(const KeyValue& other) : KeyValue(other.key_, other.keyLength_, other.value_, other.valueLength_) {}
+    KeyValue(KeyValue&& other) noexcept;
+    KeyValue& operator=(const KeyValue& other);
+    KeyValue& operator=(KeyValue&& other) noexcept;
+    ~KeyValue() { delete made_.load(std::memory_order_relaxed); }
+
+    std::string_view key() const { return {key_, keyLength_}; }
+    std::string_view value() const { return {value_, valueLength_}; }
+    // The value as a String, for readers that take one: made on the first
+    // ask and kept with the pair.
+    const String& valueText() const;
+
+private:
+    const char* key_ = "";
+    const char* value_ = "";
+    uint32_t keyLength_ = 0;
+    uint32_t valueLength_ = 0;
+    // Made at most once, from any thread that reads the database.
+    mutable std::atomic<String*> made_{nullptr};
 };
 
 // A key asked of many entries: its text with the hash a lookup needs,
@@ -102,12 +130,12 @@ public:
 
     // The readings every typed getter uses: optional sign and decimal digits;
     // the longest decimal prefix (no hex, infinity or NaN forms). 0 when none.
-    static int toWholeNumber(const String& text);
-    static float toDecimal(const String& text);
+    static int toWholeNumber(std::string_view text);
+    static float toDecimal(std::string_view text);
     // Keys match ignoring ASCII case.
-    static bool sameKey(const String& stored, const String& key)
+    static bool sameKey(std::string_view stored, std::string_view key)
     {
-        return stored.size() == key.size() && stored.compareNoCase(key) == 0;
+        return equalsNoCase(stored.data(), stored.size(), key.data(), key.size());
     }
 
     // Visits the entries a single lookup by key searches, in its order: the
@@ -154,8 +182,9 @@ private:
     // Pairs are stored while the entry is made and never after it is looked
     // up, so a found pair (and its text) stays where it is. A flat store: an
     // entry holds a handful of pairs, and a scan of their hashes beats a tree.
-    // The pairs read from a file stand in the database's blocks; a pair
-    // stored later copies them into the entry's own lists first.
+    // The pairs read from a file stand in the database's blocks and view the
+    // text it keeps; a pair stored later copies them into the entry's own
+    // lists first, and its text into the entry's own texts.
     const KeyValue* pairs_ = nullptr;
     const uint32_t* pairHashes_ = nullptr;
     size_t pairCount_ = 0;
@@ -170,6 +199,9 @@ private:
         Array<KeyValue> pairs;
         Array<uint32_t> hashes;
         Array<uint64_t> sorted;
+        // The key and value of each pair stored at run time, one text a pair;
+        // list nodes never move, so the pairs' views stay good.
+        LinkedList<String> texts;
     };
     std::unique_ptr<OwnPairs> own_;
     OwnPairs& own();
@@ -191,6 +223,8 @@ class DatabasePairBlocks {
 public:
     // Starts the pairs of the next entry read.
     void beginRun();
+    // The key and value are viewed, not copied: the caller keeps their text
+    // for as long as the blocks.
     void add(const char* key, size_t keyLength, const char* value, size_t valueLength);
     // Gives the pairs added since beginRun to entry.
     void endRun(DatabaseEntry& entry);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 
 #include "foundation/Database.h"
@@ -99,7 +100,7 @@ void findTableValues(const StatKeys& keys, const DatabaseEntry* start, TableValu
             const KeyValue& pair = pairs[i];
             auto range = keys.byHash.equal_range(hashes[i]);
             for (auto it = range.first; it != range.second; ++it)
-                if (!found[size_t(it->second)] && DatabaseEntry::sameKey(pair.key, *keys.tableNames[it->second]))
+                if (!found[size_t(it->second)] && DatabaseEntry::sameKey(pair.key(), *keys.tableNames[it->second]))
                     found[size_t(it->second)] = &pair;
         }
         return false;
@@ -109,12 +110,12 @@ void findTableValues(const StatKeys& keys, const DatabaseEntry* start, TableValu
 // The readings DatabaseEntry::getInt and getFloat give a found pair.
 int pairInt(const KeyValue* pair)
 {
-    return !pair || pair->value.empty() ? 0 : DatabaseEntry::toWholeNumber(pair->value);
+    return !pair || pair->value().empty() ? 0 : DatabaseEntry::toWholeNumber(pair->value());
 }
 
 float pairFloat(const KeyValue* pair)
 {
-    return !pair || pair->value.empty() ? 0.0f : DatabaseEntry::toDecimal(pair->value);
+    return !pair || pair->value().empty() ? 0.0f : DatabaseEntry::toDecimal(pair->value());
 }
 
 const StatKeys& statKeys()
@@ -413,8 +414,13 @@ void addEntryPairs(uint64_t& h, const DatabaseEntry& entry)
     const DatabaseEntry* self = &entry;
     addFingerprint(h, &self, sizeof self);
     for (const KeyValue& pair : entry.getKeyValues()) {
-        addFingerprint(h, pair.key.c_str(), pair.key.size() + 1);
-        addFingerprint(h, pair.value.c_str(), pair.value.size() + 1);
+        // Each text with a zero after it, so that "ab" "c" and "a" "bc" differ.
+        const std::string_view key = pair.key();
+        const std::string_view value = pair.value();
+        addFingerprint(h, key.data(), key.size());
+        addFingerprint(h, "", 1);
+        addFingerprint(h, value.data(), value.size());
+        addFingerprint(h, "", 1);
     }
 }
 

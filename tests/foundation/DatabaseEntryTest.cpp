@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "foundation/Database.h"
 #include "foundation/DatabaseEntry.h"
@@ -42,6 +43,11 @@ protected:
     quellmoor_test::CapturedLog log;
     Database* db = nullptr;
 };
+
+String textOf(std::string_view view)
+{
+    return String(view.data(), view.size());
+}
 
 std::string join(const Array<String>& values)
 {
@@ -234,6 +240,76 @@ TEST_F(DatabaseEntryTest, TypedSingleValues)
     EXPECT_FLOAT_EQ(values->getFloat(absent, 2.5f), 2.5f);
 }
 
+// Pairs view their text: a number is read up to the view's end, never into
+// the bytes after it, and reads as String::toInt reads the same text.
+TEST_F(DatabaseEntryTest, WholeNumbersEndWithTheirView)
+{
+    const char* const texts[] = {"12345",        " -7 ", "+42x", "2147483647", "2147483648", "-2147483648",
+                                 "-99999999999", "",     "-",    "abc",        "\t\n 8"};
+    for (const char* text : texts) {
+        const std::string whole = std::string(text) + "987";
+        for (size_t cut = 0; cut <= whole.size(); ++cut) {
+            const std::string_view view(whole.data(), cut);
+            SCOPED_TRACE(std::string(view));
+            EXPECT_EQ(DatabaseEntry::toWholeNumber(view), textOf(view).toInt());
+            EXPECT_EQ(DatabaseEntry::toDecimal(view), parseDecimal(textOf(view)));
+        }
+    }
+    const std::string withZero("4\0"
+                               "5",
+                               3);
+    EXPECT_EQ(DatabaseEntry::toWholeNumber(withZero), 4);
+}
+
+// Values read from text the caller then drops, values an escape changed (read
+// through one scratch text), values stored at run time from temporaries, and
+// values of a file read after them: each must still read as it was given.
+TEST_F(DatabaseEntryTest, ValuesOutliveTheTextTheyWereReadFrom)
+{
+    std::string text =
+        "Gem { Shine \"a \\\"bright\\\" one\"  Shine \"a \\\"dull\\\" one\"  Cut a-long-plain-value-of-the-gem"
+        "  \"Odd\\\"Key\" 3 }\n";
+    load("gems.gdb", 3, 7, text);
+    text.assign(text.size(), '#');
+    text.clear();
+    text.shrink_to_fit();
+    DatabaseEntry* gem = entry("Gem");
+    const String& cut = gem->getString("Cut");
+    Array<String> shines;
+    gem->getValues("Shine", shines);
+    EXPECT_EQ(join(shines), "a \"bright\" one,a \"dull\" one");
+    EXPECT_EQ(gem->getInt("odd\"key"), 3);
+
+    DatabaseEntry* made = db->addEntry("GemCopy", gem);
+    ASSERT_NE(made, nullptr);
+    for (int i = 0; i < 20; ++i)
+        made->setEntryValue(String("Facet") + std::to_string(i % 3), String(40, char('a' + i)));
+    made->setEntryValue("Base", "Gem");
+    gem->setEntryValue("Cut", String("a run-time cut that replaces nothing"));
+
+    // A later file that overrides the entry, in text of its own.
+    load("gemsExp.gdb", 4, -1, "GemExp overrides Gem { Cut short  Shine \"a new \\\"glow\\\"\" }\n");
+    EXPECT_EQ(cut, "a-long-plain-value-of-the-gem");
+    EXPECT_EQ(gem->getString("Cut"), "short");
+    gem->getValues("Shine", shines);
+    EXPECT_EQ(join(shines), "a new \"glow\"");
+    Array<String> facets;
+    made->getValues("facet1", facets);
+    EXPECT_EQ(join(facets), String(40, 'b') + "," + String(40, 'e') + "," + String(40, 'h') + "," + String(40, 'k') +
+                                "," + String(40, 'n') + "," + String(40, 'q') + "," + String(40, 't'));
+    EXPECT_EQ(made->getString("Cut"), "short");  // through its base, which is overridden
+    Array<String> cuts;
+    gem->getValues("Cut", cuts);
+    EXPECT_EQ(join(cuts), "short");
+
+    // Read again into a new database, the values are the new file's.
+    Database::destroy();
+    Database::create();
+    db = Database::instance();
+    load("gems.gdb", 3, 7, "Gem { Cut another-long-value-of-the-new-gem }\n");
+    EXPECT_EQ(entry("Gem")->getString("Cut"), "another-long-value-of-the-new-gem");
+}
+
 TEST_F(DatabaseEntryTest, HugeDecimalsSaturateAndNeverGiveNaN)
 {
     load("big.gdb", 0, -1, "Big { Up 1e999  Down -1e999  Tiny 1e-999  Long " + std::string(300, '1') + " }\n");
@@ -264,7 +340,7 @@ TEST_F(DatabaseEntryTest, StoredKeyHashesAreTheLookupHashes)
     ASSERT_EQ(pairs.size(), 5u);
     ASSERT_EQ(hashed->getKeyHashes().size(), 5u);
     for (size_t i = 0; i < pairs.size(); ++i)
-        EXPECT_EQ(hashed->getKeyHashes()[i], nameHash(pairs[i].key)) << pairs[i].key;
+        EXPECT_EQ(hashed->getKeyHashes()[i], nameHash(textOf(pairs[i].key()))) << pairs[i].key();
     EXPECT_EQ(hashed->getInt("mixedCASE"), 1);
     EXPECT_EQ(hashed->getInt("upper_9"), 3);
     EXPECT_EQ(hashed->getInt("CAF\xE9"), 4);
@@ -360,9 +436,9 @@ TEST_F(DatabaseEntryTest, EveryEntryKeepsItsOwnPairsAcrossTheSharedBlocks)
         ASSERT_EQ(pairs.size(), size_t(pairCount(e))) << sized->getName();
         ASSERT_EQ(sized->getKeyHashes().size(), pairs.size());
         for (size_t p = 0; p < pairs.size(); ++p) {
-            ASSERT_EQ(pairs[p].key, "K" + std::to_string(p % 5)) << sized->getName();
-            ASSERT_EQ(pairs[p].value, valueOf(e, int(p))) << sized->getName();
-            ASSERT_EQ(sized->getKeyHashes()[p], nameHash(pairs[p].key)) << sized->getName();
+            ASSERT_EQ(pairs[p].key(), "K" + std::to_string(p % 5)) << sized->getName();
+            ASSERT_EQ(pairs[p].value(), valueOf(e, int(p))) << sized->getName();
+            ASSERT_EQ(sized->getKeyHashes()[p], nameHash(textOf(pairs[p].key()))) << sized->getName();
         }
         if (pairCount(e) > 4) {
             Array<String> fours;
@@ -464,7 +540,7 @@ Exact { Base Root  BaseOnly 1  Type Quest }
     EXPECT_FALSE(near->isBaseOnly());
     Array<String> keys;
     for (const KeyValue& pair : near->getKeyValues())
-        keys.push_back(pair.key);
+        keys.push_back(textOf(pair.key()));
     EXPECT_EQ(join(keys), "base,TYPE,Bases,Typo,BaseOnlY,BaseOnl,BaseOnlys,Icon");
 
     DatabaseEntry* exact = entry("Exact");
@@ -676,7 +752,7 @@ TEST_F(DatabaseEntryTest, AValueCopiedFromTheSameEntrySurvivesThePairsGrowing)
     made->setEntryValue("Long", "a-value-longer-than-any-short-string");
     for (int i = 0; i < 40; ++i) {
         const size_t from = size_t(i % 2);  // 0: the short value, 1: the long one
-        made->setEntryValue(from ? "Long" : "Short", made->getKeyValues()[from].value);
+        made->setEntryValue(from ? "Long" : "Short", made->getKeyValues()[from].valueText());
     }
     Array<String> shorts;
     Array<String> longs;

@@ -107,9 +107,17 @@ TEST_F(DatabaseTest, ListFilesThenUnlistedFilesInNameOrder)
 
     EXPECT_TRUE(logged("Database file Database/lost.gdb is missing; sub-database 6 stays empty\n"));
     EXPECT_EQ(log.warnings().count(), 1);
-    // The files' text is counted under General while it is held, and given back.
+    // The files' text is counted under General: the lists' given back once
+    // read, the definition files' held as long as the database (its pairs
+    // view it), then given back too.
+    const MemoryCategoryStats loaded = MemorySystem::instance().getStats(MemoryCategory::General);
+    EXPECT_EQ(loaded.totalAllocations - before.totalAllocations, 7);  // two lists, five files with text
+    EXPECT_EQ(loaded.totalDeallocations - before.totalDeallocations, 2);
+    EXPECT_GT(loaded.bytesAllocated, before.bytesAllocated);
+    Database::destroy();
     const MemoryCategoryStats after = MemorySystem::instance().getStats(MemoryCategory::General);
-    EXPECT_EQ(after.totalAllocations - before.totalAllocations, 7);  // two lists, five files with text
+    Database::create();
+    db = Database::instance();
     EXPECT_EQ(after.totalDeallocations - before.totalDeallocations, after.totalAllocations - before.totalAllocations);
     EXPECT_EQ(after.bytesAllocated, before.bytesAllocated);
     EXPECT_GT(after.maxBytesAllocated, 0);
