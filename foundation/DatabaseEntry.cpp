@@ -1,6 +1,5 @@
 #include "foundation/DatabaseEntry.h"
 
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -512,30 +511,9 @@ void DatabaseEntry::getEntryValues(const String& key, Array<DatabaseEntry*>& out
 
 int DatabaseEntry::toWholeNumber(std::string_view text)
 {
-    // String::toInt's reading (atoi's, saturated), with the view's end
-    // standing where a String's terminating zero would: a value read is most
-    // often a number, and a copy to make a String of it would cost more than
-    // the reading.
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r'))
-        ++p;
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) {
-        negative = *p == '-';
-        ++p;
-    }
-    long long value = 0;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + (*p - '0');
-        if (value > (long long)INT_MAX + 1)
-            value = (long long)INT_MAX + 1;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        return INT_MAX;
-    return int(value);
+    // Read in place: a value read is most often a number, and a copy to make
+    // a String of it would cost more than the reading.
+    return parseWholeNumber(text);
 }
 
 float DatabaseEntry::toDecimal(std::string_view text)

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #define QM_PRINTF(fmtIndex, firstArg) __attribute__((format(printf, fmtIndex, firstArg)))
 
@@ -87,6 +88,10 @@ int scanDecimal(const char* text, int* start);
 // The reading of that number, 0 when there is none; beyond the float range
 // it is plus or minus infinity.
 float parseDecimal(const String& text);
+// atoi's reading of the whole number at the start of text (white space, an
+// optional sign, digits), saturated instead of overflowing; 0 when none. The
+// view's end stands where a terminating zero would.
+int parseWholeNumber(std::string_view text);
 uint16_t swapBytes16(uint16_t value);
 
 // ASCII case folding, the one rule every name comparison ignoring case uses:
