@@ -34,6 +34,14 @@ size_t capacityBytes(const Array<T>& values)
     return values.capacity() * sizeof(T);
 }
 
+// Every value of `from` after those of `to` (most lists of a record are empty).
+template <typename T>
+void appendAll(Array<T>& to, const Array<T>& from)
+{
+    if (!from.empty())
+        to.insert(to.end(), from.begin(), from.end());
+}
+
 template <typename T>
 bool validRange(const Array<T>& values, int32_t index, int32_t count)
 {
@@ -334,12 +342,12 @@ void PackedDataObject::addRecordOf(const PackedDataObject& record)
     const int32_t boolBase = bools_.count();
     const int32_t stringBase = strings_.count();
     const int32_t bitArrayBase = bitArrays_.count();
-    ints_.insert(ints_.end(), record.ints_.begin(), record.ints_.end());
-    floats_.insert(floats_.end(), record.floats_.begin(), record.floats_.end());
-    doubles_.insert(doubles_.end(), record.doubles_.begin(), record.doubles_.end());
-    bools_.insert(bools_.end(), record.bools_.begin(), record.bools_.end());
-    strings_.insert(strings_.end(), record.strings_.begin(), record.strings_.end());
-    bitArrays_.insert(bitArrays_.end(), record.bitArrays_.begin(), record.bitArrays_.end());
+    appendAll(ints_, record.ints_);
+    appendAll(floats_, record.floats_);
+    appendAll(doubles_, record.doubles_);
+    appendAll(bools_, record.bools_);
+    appendAll(strings_, record.strings_);
+    appendAll(bitArrays_, record.bitArrays_);
     // Recorded into an empty object, the usual case, every value keeps its place.
     const bool shifted = (intBase | floatBase | doubleBase | boolBase | stringBase | bitArrayBase) != 0;
     if (!shifted) {
@@ -350,8 +358,16 @@ void PackedDataObject::addRecordOf(const PackedDataObject& record)
         absent.resend = true;
         const size_t first = parms_.size();
         parms_.insert(parms_.end(), record.parms_.begin(), record.parms_.end());
-        for (size_t i = first; i < parms_.size(); ++i) {
-            PackedDataParm& parm = parms_[i];
+        // Nearly all are plain values, passed here; the list is held in a
+        // local, as the stamps' stores could otherwise be taken to move it.
+        PackedDataParm* parms = parms_.data();
+        const size_t end = parms_.size();
+        for (size_t i = first; i < end; ++i) {
+            PackedDataParm& parm = parms[i];
+            if (parm.type != PackedDataParmType::OptionalChild && parm.type != PackedDataParmType::ChildWithId) {
+                parm.stamp = -1;
+                continue;
+            }
             switch (parm.type) {
             case PackedDataParmType::OptionalChild:
                 if (parm.present) {
@@ -379,6 +395,50 @@ void PackedDataObject::addRecordOf(const PackedDataObject& record)
             }
             default:
                 parm.stamp = -1;
+                break;
+            }
+        }
+        return;
+    }
+    if (record.children_.empty()) {
+        // No child to make (an absent one has no object): the parameters are
+        // taken whole, each moved past the values recorded before.
+        PackedDataParm absent = blankParm(PackedDataParmType::OptionalChild);
+        absent.index = -1;
+        absent.resend = true;
+        const size_t first = parms_.size();
+        parms_.insert(parms_.end(), record.parms_.begin(), record.parms_.end());
+        PackedDataParm* parms = parms_.data();
+        const size_t end = parms_.size();
+        for (size_t i = first; i < end; ++i) {
+            PackedDataParm& parm = parms[i];
+            parm.stamp = -1;
+            switch (parm.type) {
+            case PackedDataParmType::Int:
+            case PackedDataParmType::IntArray:
+                parm.index += intBase;
+                break;
+            case PackedDataParmType::Float:
+                parm.index += floatBase;
+                break;
+            case PackedDataParmType::Double:
+                parm.index += doubleBase;
+                break;
+            case PackedDataParmType::Bool:
+                parm.index += boolBase;
+                break;
+            case PackedDataParmType::String:
+            case PackedDataParmType::StringArray:
+                parm.index += stringBase;
+                break;
+            case PackedDataParmType::BoolArray:
+                parm.index += bitArrayBase;
+                break;
+            case PackedDataParmType::OptionalChild:
+                parm = absent;
+                openChild_ = nullptr;
+                break;
+            case PackedDataParmType::ChildWithId:
                 break;
             }
         }
@@ -572,11 +632,27 @@ void PackedDataObject::computeChanges()
     // inline, as an object holds hundreds of them (a player's empty slots).
     const int based = b ? std::min(n, b->parmCount()) : 0;
     const PackedDataParm* bases = b ? b->parms_.data() : nullptr;
+    // Ints and floats, most of the values, are compared here through lists
+    // held in locals: the stamps stored below could otherwise be taken to
+    // change the lists, which would then be looked up again for every value.
+    const uint32_t* ints = ints_.data();
+    const float* floats = floats_.data();
+    const uint32_t* baseInts = b ? b->ints_.data() : nullptr;
+    const float* baseFloats = b ? b->floats_.data() : nullptr;
+    const uint32_t baseIntCount = b ? uint32_t(b->ints_.size()) : 0;
+    const uint32_t baseFloatCount = b ? uint32_t(b->floats_.size()) : 0;
+    const int32_t stamp = packetNumber_;
+    const int32_t acknowledged = acknowledgedPacketNumber_;
     for (int i = 0; i < based; ++i) {
         PackedDataParm& parm = parms[i];
         const PackedDataParm& base = bases[i];
         bool changed;
-        if (parm.type == PackedDataParmType::OptionalChild && base.type == parm.type && !parm.present && !base.present)
+        if (parm.type == PackedDataParmType::Int && base.type == parm.type)
+            changed = uint32_t(base.index) >= baseIntCount || ints[parm.index] != baseInts[base.index];
+        else if (parm.type == PackedDataParmType::Float && base.type == parm.type)
+            changed = uint32_t(base.index) >= baseFloatCount || floats[parm.index] != baseFloats[base.index];
+        else if (parm.type == PackedDataParmType::OptionalChild && base.type == parm.type && !parm.present &&
+                 !base.present)
             changed = false;  // an empty slot where the baseline has one
         else if (parm.type == PackedDataParmType::OptionalChild || parm.type == PackedDataParmType::ChildWithId)
             changed = parmChangedAgainst(parm, base);
@@ -584,11 +660,11 @@ void PackedDataObject::computeChanges()
             changed = parm.type != base.type || valueChangedAgainst(parm, *b, base);
         if (parm.resend) {
             if (changed) {
-                parm.stamp = packetNumber_;
+                parm.stamp = stamp;
             } else {
                 // Sent again until the peer acknowledges the message that carried the change.
                 parm.stamp = base.stamp;
-                changed = parm.stamp > acknowledgedPacketNumber_;
+                changed = parm.stamp > acknowledged;
             }
         }
         if (changed)

@@ -812,11 +812,12 @@ TEST_F(PackedDataObjectTest, FreeListBoundsTheBytesItHolds)
 TEST_F(PackedDataObjectTest, ACopiedRecordWritesWhatItsWritersWould)
 {
     // Every kind of value, a child with an id and optional children, one of
-    // them against a default baseline the writer names.
+    // them against a default baseline the writer names; or the values and
+    // empty slots alone, a record with no child object.
     PackedDataObject slotDefault;
     slotDefault.addInt(5, 32, true, false);
-    auto writer = [&](int round) {
-        return [&slotDefault, round](PackedData& d) {
+    auto writer = [&](int round, bool children) {
+        return [&slotDefault, round, children](PackedData& d) {
             d.writeInt(round * 3, 32, true);
             d.writeFloat(1.5f * float(round % 2));
             d.writeDouble(0.25);
@@ -825,29 +826,39 @@ TEST_F(PackedDataObjectTest, ACopiedRecordWritesWhatItsWritersWould)
             d.writeIntArray(Array<int>(size_t(round), 7), true);
             d.writeStringArray(Array<String>{"a", String(round > 1 ? "b" : "c")});
             d.writeBoolArray(BitArray(round + 1, true));
-            d.beginSubObject(round > 2 ? 9 : 4);
-            d.writeInt(round, 8);
-            d.endSubObjectWrite();
-            d.beginOptionalSubObject(round % 2 == 1, &slotDefault);
-            if (round % 2 == 1)
-                d.writeInt(5 + round / 3, 32);
-            d.endOptionalSubObjectWrite();
-            d.beginOptionalSubObject(true);
-            d.writeBool(round == 2, true);
-            d.endOptionalSubObjectWrite();
+            if (children) {
+                d.beginSubObject(round > 2 ? 9 : 4);
+                d.writeInt(round, 8);
+                d.endSubObjectWrite();
+                d.beginOptionalSubObject(round % 2 == 1, &slotDefault);
+                if (round % 2 == 1)
+                    d.writeInt(5 + round / 3, 32);
+                d.endOptionalSubObjectWrite();
+                d.beginOptionalSubObject(true);
+                d.writeBool(round == 2, true);
+                d.endOptionalSubObjectWrite();
+            }
             // Runs of empty slots, one longer than any single block of them.
             d.writeAbsentSubObjects(round % 2 == 0 ? 3 : 70);
-            d.beginOptionalSubObject(round > 3);
-            if (round > 3)
-                d.writeInt(round, 8);
-            d.endOptionalSubObjectWrite();
+            if (children) {
+                d.beginOptionalSubObject(round > 3);
+                if (round > 3)
+                    d.writeInt(round, 8);
+                d.endOptionalSubObjectWrite();
+            }
+            d.writeInt(round + 40, 16);
         };
     };
     // The record copied into an empty object, and after values of its own
     // (its values then follow those in each list).
-    for (const bool lead : {false, true}) {
+    struct Case {
+        bool children;
+        bool lead;
+    };
+    for (const Case c : {Case{true, false}, Case{true, true}, Case{false, false}, Case{false, true}}) {
+        const bool lead = c.lead;
         auto leadThen = [&](int round) {
-            return [lead, write = writer(round)](PackedData& d) {
+            return [lead, write = writer(round, c.children)](PackedData& d) {
                 if (lead) {
                     d.writeInt(11, 32, true);
                     d.writeBool(true);
@@ -867,7 +878,7 @@ TEST_F(PackedDataObjectTest, ACopiedRecordWritesWhatItsWritersWould)
             PackedData source;
             source.setBitPacked(true);
             source.beginObjectWrite(nullptr, false);
-            writer(round)(source);
+            writer(round, c.children)(source);
             source.endObjectWrite(false);
             PackedData copied;
             copied.setBitPacked(true);
@@ -883,9 +894,11 @@ TEST_F(PackedDataObjectTest, ACopiedRecordWritesWhatItsWritersWould)
             copied.endObjectWrite(true);
             copyBase.reset(copied.detachObject());
 
-            ASSERT_EQ(copied.getBitsWritten(), expected.getBitsWritten()) << "lead " << lead << " round " << round;
+            const std::string where = "children " + std::to_string(c.children) + " lead " + std::to_string(lead) +
+                                      " round " + std::to_string(round);
+            ASSERT_EQ(copied.getBitsWritten(), expected.getBitsWritten()) << where;
             EXPECT_EQ(bitsOf(copied, 0, copied.getBitsWritten()), bitsOf(expected, 0, expected.getBitsWritten()))
-                << "lead " << lead << " round " << round;
+                << where;
         }
     }
 }

@@ -376,6 +376,8 @@ int pickFreePort()
     return port;
 }
 
+class SendRuleThing;
+
 class GameServerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -623,6 +625,14 @@ protected:
         EXPECT_EQ(server->getSharedEncodingMismatchCount(), 0);
         EXPECT_EQ(server->getSendListMismatchCount(), 0);
     }
+
+    // A send-rule thing beside the first player and a plain entity out of
+    // its view, both in the game.
+    struct NearAndAway {
+        SendRuleThing* near = nullptr;
+        Entity* away = nullptr;
+    };
+    NearAndAway addNearAndAway();
 
     GameServer* server = nullptr;
     int serverPort = GameServer::defaultServerPort;
@@ -1966,6 +1976,22 @@ public:
     SafePtr<Entity> companion;
 };
 
+GameServerTest::NearAndAway GameServerTest::addNearAndAway()
+{
+    const GameRules* rules = GameRules::instance();
+    const Position home = players[0]->position;
+    const auto add = [&](Entity* entity, float dx, float dy) {
+        entity->radius = 0.5f;
+        entity->setPosition(Position(home.level, Vector2(home.x + dx, home.y + dy)));
+        EXPECT_NE(Game::instance()->addEntity(entity, false, false), -1);
+        return entity;
+    };
+    NearAndAway made;
+    made.near = static_cast<SendRuleThing*>(add(new SendRuleThing, 1.0f, 1.0f));
+    made.away = add(new Entity, -rules->EntitySendDistX - 5.0f, 0.0f);
+    return made;
+}
+
 // Who is sent what: Ada and Bob stand far apart. What one player owns or
 // must track reaches that player wherever it lies and nobody else; what an
 // entity brings along comes with it, and a loop of such ends.
@@ -2076,16 +2102,7 @@ TEST_F(GameServerTest, ACompanionTakenBetweenRoundsIsSentInTheNext)
 {
     ASSERT_NO_FATAL_FAILURE(startTwoRemoteClients(1, -3.0f));
     Player* ada = players[0];
-    const GameRules* rules = GameRules::instance();
-    const Position home = ada->position;
-    const auto add = [&](Entity* entity, float dx, float dy) {
-        entity->radius = 0.5f;
-        entity->setPosition(Position(home.level, Vector2(home.x + dx, home.y + dy)));
-        EXPECT_NE(Game::instance()->addEntity(entity, false, false), -1);
-        return entity;
-    };
-    auto* near = static_cast<SendRuleThing*>(add(new SendRuleThing, 1.0f, 1.0f));
-    Entity* away = add(new Entity, -rules->EntitySendDistX - 5.0f, 0.0f);
+    const auto [near, away] = addNearAndAway();
     const auto listOfAda = [&] {
         Array<Entity*> list;
         server->beginUpdateRound();
@@ -2108,16 +2125,7 @@ TEST_F(GameServerTest, EveryListedEntityHasItsNumberBesideIt)
 {
     ASSERT_NO_FATAL_FAILURE(startTwoRemoteClients(1, -3.0f));
     Player* ada = players[0];
-    const GameRules* rules = GameRules::instance();
-    const Position home = ada->position;
-    const auto add = [&](Entity* entity, float dx, float dy) {
-        entity->radius = 0.5f;
-        entity->setPosition(Position(home.level, Vector2(home.x + dx, home.y + dy)));
-        EXPECT_NE(Game::instance()->addEntity(entity, false, false), -1);
-        return entity;
-    };
-    auto* near = static_cast<SendRuleThing*>(add(new SendRuleThing, 1.0f, 1.0f));
-    Entity* away = add(new Entity, -rules->EntitySendDistX - 5.0f, 0.0f);
+    const auto [near, away] = addNearAndAway();
     struct Case {
         const char* what;
         bool inRound;
