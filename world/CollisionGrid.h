@@ -123,13 +123,26 @@ public:
     bool isAttached() const { return grid_ != nullptr; }
     bool isCellBlocked(int x, int y) { return testCell(x, y, false); }
     bool isCellSightBlocked(int x, int y) { return testCell(x, y, true); }
+    // The parts of a cell's block number from its column and its row, for a
+    // caller that asks cell after cell of a few columns and rows and keeps
+    // them: the divisions are made once for each column and row.
+    int blockOfColumn(int x) const { return x / cellsPerBlockRow_; }
+    int blockOfRow(int y) const { return (y / cellsPerBlockColumn_) * blocksPerRow_; }
+    // isCellBlocked for a cell whose block number the two above give.
+    bool isCellBlockedInBlock(int x, int y, int block) { return testCellInBlock(x, y, block, false); }
 
 private:
     bool testCell(int x, int y, bool sight)
     {
         if (x < 0 || y < 0 || x >= perRow_ || y >= perColumn_)
             return true;
-        const int index = x / cellsPerBlockRow_ + (y / cellsPerBlockColumn_) * blocksPerRow_;
+        return testCellInBlock(x, y, blockOfColumn(x) + blockOfRow(y), sight);
+    }
+    // Inline in its callers: a search asks it for every cell it tests.
+    [[gnu::always_inline]] bool testCellInBlock(int x, int y, int index, bool sight)
+    {
+        if (x < 0 || y < 0 || x >= perRow_ || y >= perColumn_)
+            return true;
         if (index < 64) {
             const uint64_t bit = uint64_t(1) << index;
             if (readable_ & bit)

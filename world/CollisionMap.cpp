@@ -542,34 +542,33 @@ CollisionMap::Ground CollisionMap::groundAt(int x, int y)
     const CollisionWorld* world = CollisionWorld::instance();
     if (!world)
         return Ground::Unloaded;
-    // The centre by the same sums as cellToPosition: inside the mover's own
-    // level it is the plain sum; only one beyond its edges is moved into a
-    // neighbour level.
+    // A cell whose centre lies inside the mover's own level (its column's and
+    // row's centres, by the sums of cellToPosition, are in the search's
+    // tables) is read from that level's cells; only one beyond its edges is
+    // moved into a neighbour level.
+    const bool inLevel = inside(x, y) && ((columnsInLevel_ >> x) & 1u) != 0 && ((rowsInLevel_ >> y) & 1u) != 0;
+    if (!inLevel) {
+        const Position position = cellToPosition(x, y);
+        if (!isLevelLoaded(*world, position.level))
+            return Ground::Unloaded;
+        return world->isPositionBlocked(position) ? Ground::Solid : Ground::Open;
+    }
+    if (!isLevelLoaded(*world, origin_.level))
+        return Ground::Unloaded;
+    if (!levelCellsAsked_)
+        attachLevelCells(*world);
+    if (cellReader_.isAttached()) {
+        const int cellX = levelCellOfColumn(x);
+        const int cellY = levelCellOfRow(y);
+        if (cellX >= 0 && cellY >= 0 && cellX < levelCells_.width && cellY < levelCells_.height)
+            return cellReader_.isCellBlockedInBlock(cellX, cellY, columnBlock_[x] + rowBlock_[y]) ? Ground::Solid
+                                                                                                  : Ground::Open;
+    }
     Position position;
     position.level = origin_.level;
-    position.x = origin_.x;
-    position.y = origin_.y;
+    position.x = columnCentre_[x];
+    position.y = rowCentre_[y];
     position.crossLevels = origin_.crossLevels;
-    position.x += float(x - centre) * cellWidth_;
-    position.y += float(y - centre) * cellHeight_;
-    const bool inLevel = position.x >= 0.0f && position.y >= 0.0f && position.x < levelWidth_ &&
-                         position.y < levelHeight_;
-    if (!inLevel)
-        position = cellToPosition(x, y);
-    if (!isLevelLoaded(*world, position.level))
-        return Ground::Unloaded;
-    if (inLevel) {
-        if (!levelCellsAsked_)
-            attachLevelCells(*world);
-        if (cellReader_.isAttached()) {
-            // The world's own rounding of a place to its cell.
-            const LevelCells& cells = levelCells_;
-            const int cellX = int(floorOnGrid((position.x - cells.offset) / cells.cellSize + 0.5f));
-            const int cellY = int(floorOnGrid((position.y - cells.offset) / cells.cellSize + 0.5f));
-            if (cellX >= 0 && cellY >= 0 && cellX < cells.width && cellY < cells.height)
-                return cellReader_.isCellBlocked(cellX, cellY) ? Ground::Solid : Ground::Open;
-        }
-    }
     return world->isPositionBlocked(position) ? Ground::Solid : Ground::Open;
 }
 
@@ -580,6 +579,33 @@ void CollisionMap::attachLevelCells(const CollisionWorld& world)
     if (!world.getLevelCells(origin_.level, levelCells_) || !(levelCells_.cellSize > 0.0f))
         levelCells_.grid = nullptr;
     cellReader_.attach(levelCells_.grid, levelCells_.layout);
+    columnsCelled_ = 0;
+    rowsCelled_ = 0;
+}
+
+int CollisionMap::levelCellOfColumn(int x)
+{
+    const uint64_t bit = uint64_t(1) << x;
+    if (!(columnsCelled_ & bit)) {
+        columnsCelled_ |= bit;
+        // The world's own rounding of a place to its cell.
+        const int cell = int(floorOnGrid((columnCentre_[x] - levelCells_.offset) / levelCells_.cellSize + 0.5f));
+        columnCell_[x] = cell;
+        columnBlock_[x] = cellReader_.blockOfColumn(cell);
+    }
+    return columnCell_[x];
+}
+
+int CollisionMap::levelCellOfRow(int y)
+{
+    const uint64_t bit = uint64_t(1) << y;
+    if (!(rowsCelled_ & bit)) {
+        rowsCelled_ |= bit;
+        const int cell = int(floorOnGrid((rowCentre_[y] - levelCells_.offset) / levelCells_.cellSize + 0.5f));
+        rowCell_[y] = cell;
+        rowBlock_[y] = cellReader_.blockOfRow(cell);
+    }
+    return rowCell_[y];
 }
 
 bool CollisionMap::isTooNarrow(int x, int y, int mask)

@@ -166,7 +166,15 @@ private:
         bool placed = false;  // the rest worked out, its cell marked
         bool covers = false;  // it reaches some cell of the window
 
-        Position place() const { return Position(level, Vector2(x, y)); }
+        // Filled in place: placing and covering ask it of every obstacle.
+        Position place() const
+        {
+            Position position;
+            position.level = level;
+            position.x = x;
+            position.y = y;
+            return position;
+        }
     };
     void prepareBandOf(int y)
     {
@@ -198,6 +206,12 @@ private:
     bool isLevelLoaded(const CollisionWorld& world, int level);
     // The mover's own level's cells, asked of the world once per search.
     void attachLevelCells(const CollisionWorld& world);
+    // The level cell of a window column (x) or row (y) inside the mover's
+    // level, by the world's own rounding, and its part of the cell's block
+    // number: worked out when a search first asks a cell of that column or
+    // row, for a search asks many cells of few of them.
+    int levelCellOfColumn(int x);
+    int levelCellOfRow(int y);
     void measureClearance();
     void measureCentres();
 
@@ -220,6 +234,12 @@ private:
     bool levelCellsAsked_ = false;
     LevelCells levelCells_;
     CollisionCellReader cellReader_;
+    uint64_t columnsCelled_ = 0;
+    uint64_t rowsCelled_ = 0;
+    int columnCell_[width] = {};
+    int rowCell_[width] = {};
+    int columnBlock_[width] = {};
+    int rowBlock_[width] = {};
     // The square of cells round a cell that the mover's disc needs clear:
     // its half-width in cells (-1 until worked out) and whether its corners
     // lie outside the disc.

@@ -102,11 +102,13 @@ TEST_F(LevelLoadingTest, ASearchReadsEachCellAsTheWorldAnswersIt)
     int open = 0;
     int beyond = 0;
     // The middle of the town, and a corner whose window reaches past two
-    // sides, where cells lie in the neighbours or off the loaded world.
+    // sides, where cells lie in the neighbours or off the loaded world. One
+    // map serves every search, as the path finder's does: nothing one search
+    // worked out of the level's cells may answer for the next.
+    CollisionMap map;
     for (Vector2 at : {Vector2(rules.levelWidth / 2.0f, rules.levelHeight / 2.0f), Vector2(3.0f, 4.0f),
                        Vector2(rules.levelWidth - 2.0f, rules.levelHeight - 7.0f)}) {
         PathTestEntity mover(at.x, at.y, 0.5f);
-        CollisionMap map;
         map.reset(&mover, 1);
         for (int y = 0; y < CollisionMap::width; ++y)
             for (int x = 0; x < CollisionMap::width; ++x) {
