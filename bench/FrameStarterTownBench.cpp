@@ -16,12 +16,14 @@
 // vertices those draws send split by what they show (ground, models,
 // shadows, effects, text, interface), and the main thread's processor time
 // a frame over the timed frames, and that of the other threads (the software
-// rasteriser's, under llvmpipe). A diagnostic case draws the same steady
-// frame one draw at a time for the rasteriser's time and fragments by kind.
+// rasteriser's, under llvmpipe), and the page faults a frame takes in all
+// threads. A diagnostic case draws the same steady frame one draw at a time
+// for the rasteriser's time and fragments by kind.
 
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -388,6 +390,16 @@ double processCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+// The process's minor page faults so far: a steady frame that takes many is
+// being handed fresh pages, as when the heap shrinks after each frame and
+// grows again in the next.
+long long minorPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // The longest frame in milliseconds over that many seconds of frames.
 double longestFrameFor(double seconds)
 {
@@ -741,8 +753,10 @@ static void BM_FrameStarterTown(benchmark::State& state)
         countCallsPerFrame(state, 20);
         const double cpuBefore = threadCpuSeconds();
         const double processBefore = processCpuSeconds();
+        const long long faultsBefore = minorPageFaults();
         state.counters["allocations_per_frame"] = countedFrames(state, [] {});
         const double frames = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        state.counters["page_faults_per_frame"] = double(minorPageFaults() - faultsBefore) / frames;
         const double mainCpu = threadCpuSeconds() - cpuBefore;
         state.counters["main_thread_cpu_ms_per_frame"] = mainCpu * 1000.0 / frames;
         state.counters["other_threads_cpu_ms_per_frame"] = (processCpuSeconds() - processBefore - mainCpu) * 1000.0 /

@@ -430,7 +430,10 @@ void startUp(void* windowContext, void* displayContext)
     // they do not follow the program's history. Left adjusting, a software
     // GL driver's per-draw buffers could land where the heap shrank and grew
     // again each frame: every frame then faulted its pages in afresh, and the
-    // town's frame took three to four times as long in some runs.
+    // town's frame took three to four times as long in some runs. Those
+    // buffers (27 to 54 blocks of 64 KiB a town frame) are most of what the
+    // heap keeps free in town, so a lower threshold or a trim once loading
+    // ends gives back little that the next frames do not fault in again.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     setRunning(true);
