@@ -99,15 +99,6 @@ void stepIntoNeighbour(int& level, float& x, float& y, bool inclusiveUpper)
 
 }
 
-Position::Position(int levelIndex, const Vector2& coordinates)
-    : level(levelIndex), x(coordinates.x), y(coordinates.y), crossLevels(true)
-{
-}
-
-Position::Position(const Position& other) : level(other.level), x(other.x), y(other.y), crossLevels(true)
-{
-}
-
 Position::Position(const Position3& other) : level(other.level), x(other.x), y(other.y), crossLevels(true)
 {
 }

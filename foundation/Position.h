@@ -48,9 +48,10 @@ public:
     // constructor sets it, the copy constructor too; assignment copies it.
     bool crossLevels = true;
 
+    // Inline: places are copied in every search and collision test.
     Position() = default;
-    Position(int levelIndex, const Vector2& coordinates);
-    Position(const Position& other);
+    Position(int levelIndex, const Vector2& coordinates) : level(levelIndex), x(coordinates.x), y(coordinates.y) {}
+    Position(const Position& other) : level(other.level), x(other.x), y(other.y) {}
     explicit Position(const Position3& other);
     Position& operator=(const Position& other) = default;
 

@@ -166,15 +166,7 @@ private:
         bool placed = false;  // the rest worked out, its cell marked
         bool covers = false;  // it reaches some cell of the window
 
-        // Filled in place: placing and covering ask it of every obstacle.
-        Position place() const
-        {
-            Position position;
-            position.level = level;
-            position.x = x;
-            position.y = y;
-            return position;
-        }
+        Position place() const { return Position(level, Vector2(x, y)); }
     };
     void prepareBandOf(int y)
     {
