@@ -350,6 +350,34 @@ void PackedDataObject::addRecordOf(const PackedDataObject& record)
     appendAll(bitArrays_, record.bitArrays_);
     // Recorded into an empty object, the usual case, every value keeps its place.
     const bool shifted = (intBase | floatBase | doubleBase | boolBase | stringBase | bitArrayBase) != 0;
+    // A copied value parameter's place moved past the values recorded before.
+    auto moveValueIndex = [&](PackedDataParm& parm) {
+        switch (parm.type) {
+        case PackedDataParmType::Int:
+        case PackedDataParmType::IntArray:
+            parm.index += intBase;
+            break;
+        case PackedDataParmType::Float:
+            parm.index += floatBase;
+            break;
+        case PackedDataParmType::Double:
+            parm.index += doubleBase;
+            break;
+        case PackedDataParmType::Bool:
+            parm.index += boolBase;
+            break;
+        case PackedDataParmType::String:
+        case PackedDataParmType::StringArray:
+            parm.index += stringBase;
+            break;
+        case PackedDataParmType::BoolArray:
+            parm.index += bitArrayBase;
+            break;
+        case PackedDataParmType::OptionalChild:
+        case PackedDataParmType::ChildWithId:
+            break;
+        }
+    };
     if (!shifted) {
         // Every value keeps its place: the parameters are taken whole, and
         // each child is made in place as its adder would make it.
@@ -413,33 +441,11 @@ void PackedDataObject::addRecordOf(const PackedDataObject& record)
         for (size_t i = first; i < end; ++i) {
             PackedDataParm& parm = parms[i];
             parm.stamp = -1;
-            switch (parm.type) {
-            case PackedDataParmType::Int:
-            case PackedDataParmType::IntArray:
-                parm.index += intBase;
-                break;
-            case PackedDataParmType::Float:
-                parm.index += floatBase;
-                break;
-            case PackedDataParmType::Double:
-                parm.index += doubleBase;
-                break;
-            case PackedDataParmType::Bool:
-                parm.index += boolBase;
-                break;
-            case PackedDataParmType::String:
-            case PackedDataParmType::StringArray:
-                parm.index += stringBase;
-                break;
-            case PackedDataParmType::BoolArray:
-                parm.index += bitArrayBase;
-                break;
-            case PackedDataParmType::OptionalChild:
+            if (parm.type == PackedDataParmType::OptionalChild) {
                 parm = absent;
                 openChild_ = nullptr;
-                break;
-            case PackedDataParmType::ChildWithId:
-                break;
+            } else {
+                moveValueIndex(parm);
             }
         }
         return;
@@ -466,32 +472,8 @@ void PackedDataObject::addRecordOf(const PackedDataObject& record)
         }
         PackedDataParm& parm = parms_.emplace_back(from);
         parm.stamp = -1;
-        if (!shifted)
-            continue;
-        switch (from.type) {
-        case PackedDataParmType::Int:
-        case PackedDataParmType::IntArray:
-            parm.index += intBase;
-            break;
-        case PackedDataParmType::Float:
-            parm.index += floatBase;
-            break;
-        case PackedDataParmType::Double:
-            parm.index += doubleBase;
-            break;
-        case PackedDataParmType::Bool:
-            parm.index += boolBase;
-            break;
-        case PackedDataParmType::String:
-        case PackedDataParmType::StringArray:
-            parm.index += stringBase;
-            break;
-        case PackedDataParmType::BoolArray:
-            parm.index += bitArrayBase;
-            break;
-        default:
-            break;
-        }
+        if (shifted)
+            moveValueIndex(parm);
     }
 }
 
