@@ -378,9 +378,10 @@ void PackedDataObject::addRecordOf(const PackedDataObject& record)
             break;
         }
     };
-    if (!shifted) {
-        // Every value keeps its place: the parameters are taken whole, and
-        // each child is made in place as its adder would make it.
+    if (!shifted || record.children_.empty()) {
+        // The parameters are taken whole: each value keeps its place or moves
+        // past the values recorded before, and each child is made in place as
+        // its adder would make it (a record with no child has only absent ones).
         PackedDataParm absent = blankParm(PackedDataParmType::OptionalChild);
         absent.index = -1;
         absent.resend = true;
@@ -394,6 +395,8 @@ void PackedDataObject::addRecordOf(const PackedDataObject& record)
             PackedDataParm& parm = parms[i];
             if (parm.type != PackedDataParmType::OptionalChild && parm.type != PackedDataParmType::ChildWithId) {
                 parm.stamp = -1;
+                if (shifted)
+                    moveValueIndex(parm);
                 continue;
             }
             switch (parm.type) {
@@ -424,28 +427,6 @@ void PackedDataObject::addRecordOf(const PackedDataObject& record)
             default:
                 parm.stamp = -1;
                 break;
-            }
-        }
-        return;
-    }
-    if (record.children_.empty()) {
-        // No child to make (an absent one has no object): the parameters are
-        // taken whole, each moved past the values recorded before.
-        PackedDataParm absent = blankParm(PackedDataParmType::OptionalChild);
-        absent.index = -1;
-        absent.resend = true;
-        const size_t first = parms_.size();
-        parms_.insert(parms_.end(), record.parms_.begin(), record.parms_.end());
-        PackedDataParm* parms = parms_.data();
-        const size_t end = parms_.size();
-        for (size_t i = first; i < end; ++i) {
-            PackedDataParm& parm = parms[i];
-            parm.stamp = -1;
-            if (parm.type == PackedDataParmType::OptionalChild) {
-                parm = absent;
-                openChild_ = nullptr;
-            } else {
-                moveValueIndex(parm);
             }
         }
         return;
